@@ -1,0 +1,247 @@
+#include "MidiTestSupport.h"
+
+#include "vqframework/threads/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VQ {
+namespace {
+
+using test::Bytes;
+using test::BytesOf;
+using test::CapturingClient;
+using test::SysEx;
+using test::Text;
+
+class MidiCaptureTest : public test::MidiDriverFixture {
+protected:
+    void SetUp() override
+    {
+        input = driver.AddInput(u"RKT4");
+        Listen();
+        ASSERT_EQ(comm->OpenCapturePort(Text(u"RKT4"), port), S_OK);
+    }
+
+    uint32_t input = 0;
+};
+
+TEST_F(MidiCaptureTest, ReplyInOneBufferIsOneMessageWithoutTimeStamp)
+{
+    const Bytes reply = SysEx(66);
+    driver.Feed(input, reply);
+    ASSERT_TRUE(client->WaitFor(1));
+    const RCPtr<LMidiCaptureNotificationData> message = client->Messages()[0];
+    EXPECT_EQ(BytesOf(*message), reply);
+    EXPECT_EQ(message->GetTimeStamp(), 0u);
+    EXPECT_EQ(message->GetSourceId(), comm->GetPortId(port));
+    EXPECT_EQ(std::string(message->GetPortName().ToUTF8().GetString()), "RKT4");
+}
+
+TEST_F(MidiCaptureTest, SysExOverThreeBuffersIsOneMessageAfterTheLast)
+{
+    const Bytes message = SysEx(600);
+    driver.Feed(input, message);
+    driver.Feed(input, {0xFE});
+    // The active sensing after it arrives second: nothing came of the first two buffers alone.
+    ASSERT_TRUE(client->WaitFor(2));
+    const auto messages = client->Messages();
+    EXPECT_EQ(BytesOf(*messages[0]), message);
+    EXPECT_EQ(BytesOf(*messages[1]), Bytes{0xFE});
+}
+
+struct ShortCase {
+    Bytes fed;
+    Bytes captured;
+};
+
+class MidiShortCaptureTest : public MidiCaptureTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(MidiShortCaptureTest, KeepsTheBytesItsStatusGives)
+{
+    driver.Feed(input, GetParam().fed);
+    ASSERT_TRUE(client->WaitFor(1));
+    EXPECT_EQ(BytesOf(*client->Messages()[0]), GetParam().captured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MidiShortCaptureTest,
+                         ::testing::Values(ShortCase{{0x90, 0x3C, 0x64}, {0x90, 0x3C, 0x64}},
+                                           ShortCase{{0xC0, 0x05}, {0xC0, 0x05}}, ShortCase{{0xFE}, {0xFE}},
+                                           ShortCase{{0xE0, 0x00, 0x40}, {0xE0, 0x00, 0x40}},
+                                           // System common messages keep their data.
+                                           ShortCase{{0xF2, 0x10, 0x20}, {0xF2, 0x10, 0x20}},
+                                           ShortCase{{0xF1, 0x31}, {0xF1, 0x31}}, ShortCase{{0xF3, 0x02}, {0xF3, 0x02}}));
+
+TEST_F(MidiCaptureTest, SysExWithoutItsEndIsDroppedOnceItOutgrowsTheLimit)
+{
+    Bytes runaway(LMidiComm::MaxPendingSysExBytes + 1024, 0x11);
+    runaway.front() = 0xF0;
+    runaway.push_back(0xF7);
+    driver.Feed(input, runaway);
+    const Bytes reply = SysEx(66);
+    driver.Feed(input, reply);
+    // Neither the runaway message nor a piece of it comes through; the next reply does.
+    ASSERT_TRUE(client->WaitFor(1));
+    EXPECT_EQ(BytesOf(*client->Messages()[0]), reply);
+}
+
+TEST_F(MidiCaptureTest, MessagesArriveInTheOrderReceived)
+{
+    driver.Feed(input, {0x90, 0x3C, 0x64});
+    driver.Feed(input, SysEx(300));
+    driver.Feed(input, {0x80, 0x3C, 0x00});
+    ASSERT_TRUE(client->WaitFor(3));
+    const auto messages = client->Messages();
+    EXPECT_EQ(messages[0]->GetCount(), 3u);
+    EXPECT_EQ(messages[1]->GetCount(), 300u);
+    EXPECT_EQ(BytesOf(*messages[2]), (Bytes{0x80, 0x3C, 0x00}));
+}
+
+// Answers a fixed verdict and counts its calls; reports its destruction and the thread it came on.
+class VerdictFilter : public LIMidiFilterByIncludePrefixList {
+public:
+    explicit VerdictFilter(bool verdict) : m_verdict(verdict) {}
+    ~VerdictFilter() override
+    {
+        destroyedOn.store(std::this_thread::get_id());
+        if (destroyed)
+            destroyed->Set();
+    }
+
+    bool IsIncluded(const IArray<signed char>&) override
+    {
+        ++calls;
+        return m_verdict;
+    }
+
+    std::atomic<int> calls{0};
+    TrafficLight* destroyed = nullptr;
+    static inline std::atomic<std::thread::id> destroyedOn;
+
+private:
+    const bool m_verdict;
+};
+
+class MidiDispatchTest : public ::testing::Test {
+protected:
+    ~MidiDispatchTest() override
+    {
+        for (const RCPtr<CapturingClient>& client : clients)
+            client->UnregisterAll();
+    }
+
+    RCPtr<CapturingClient> Add(const std::string& name)
+    {
+        clients.push_back(MakeRC<CapturingClient>(name, &log));
+        clients.back()->Register(comm, MidiDataCapturedName, 0);
+        return clients.back();
+    }
+
+    RCPtr<LMidiCaptureNotificationData> Message(const Bytes& bytes)
+    {
+        RCPtr<LMidiCaptureNotificationData> data = LMidiCaptureNotificationData::Create(Text(u"RKT4"), 7);
+        data->AppendBytes(bytes.data(), uint32_t(bytes.size()));
+        return data;
+    }
+
+    RCPtr<LMidiComm> comm = LMidiComm::Create();
+    std::vector<RCPtr<CapturingClient>> clients;
+    std::vector<std::string> log;
+};
+
+TEST_F(MidiDispatchTest, WithoutClientsTheMessageIsDropped)
+{
+    EXPECT_EQ(comm->DispatchCaptured(Message({0xFE})), S_FALSE);
+}
+
+TEST_F(MidiDispatchTest, LastRegisteredClientReceivesFirst)
+{
+    Add("first");
+    Add("second");
+    Add("third");
+    EXPECT_EQ(comm->DispatchCaptured(Message({0xFE})), S_OK);
+    EXPECT_EQ(log, (std::vector<std::string>{"third", "second", "first"}));
+}
+
+TEST_F(MidiDispatchTest, RefusingFilterSkipsItsClientOnlyAndOneNotificationServesTheRest)
+{
+    auto first = Add("first");
+    auto refused = Add("refused");
+    auto accepted = Add("accepted");
+    auto no = MakeRC<VerdictFilter>(false);
+    auto yes = MakeRC<VerdictFilter>(true);
+    comm->SetFilter(refused, no);
+    comm->SetFilter(accepted, yes);
+    EXPECT_EQ(comm->DispatchCaptured(Message({0x90, 0x3C, 0x64})), S_OK);
+    EXPECT_EQ(log, (std::vector<std::string>{"accepted", "first"}));
+    EXPECT_EQ(no->calls.load(), 1);
+    EXPECT_EQ(yes->calls.load(), 1);
+    ASSERT_EQ(first->notifications.size(), 1u);
+    ASSERT_EQ(accepted->notifications.size(), 1u);
+    EXPECT_EQ(first->notifications[0], accepted->notifications[0]);
+}
+
+TEST_F(MidiDispatchTest, FilterIsReplacedAndRemoved)
+{
+    auto client = Add("client");
+    auto no = MakeRC<VerdictFilter>(false);
+    auto yes = MakeRC<VerdictFilter>(true);
+    RCPtr<LIMidiFilterByIncludePrefixList> filter;
+
+    EXPECT_EQ(comm->SetFilter(client, no), S_OK);
+    comm->GetFilter(filter, client);
+    EXPECT_EQ(filter.Get(), no.Get());
+    comm->DispatchCaptured(Message({0xFE}));
+    EXPECT_TRUE(log.empty());
+
+    EXPECT_EQ(comm->SetFilter(client, yes), S_OK);
+    comm->DispatchCaptured(Message({0xFE}));
+    EXPECT_EQ(log.size(), 1u);
+
+    EXPECT_EQ(comm->SetFilter(client, no), S_OK);
+    EXPECT_EQ(comm->SetFilter(client, nullptr), S_OK);
+    comm->GetFilter(filter, client);
+    EXPECT_FALSE(filter);
+    comm->DispatchCaptured(Message({0xFE}));
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(MidiDispatchTest, EmptyMessageBypassesFilters)
+{
+    auto client = Add("client");
+    comm->SetFilter(client, MakeRC<VerdictFilter>(false));
+    EXPECT_EQ(comm->DispatchCaptured(Message({})), S_OK);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(MidiCaptureTest, LayerReleasedLastOnItsDispatchThreadEndsThere)
+{
+    TrafficLight released;
+    TrafficLight destroyed;
+    std::atomic<std::thread::id> dispatchThread;
+    auto filter = MakeRC<VerdictFilter>(true);
+    filter->destroyed = &destroyed;
+    comm->SetFilter(client, filter);
+    filter = nullptr;
+    // The handler waits until every other reference is gone, then lets go of the registration: the
+    // dispatch item's reference is the last.
+    client->action = [&, comm = comm.Get(), self = client.Get()] {
+        dispatchThread.store(std::this_thread::get_id());
+        released.Wait(Infinite);
+        self->Unregister(RCPtr<LNotificationDistributor>(comm), LNotification::InternID(MidiDataCapturedName));
+    };
+    driver.Feed(input, {0xFE});
+    ASSERT_TRUE(client->WaitFor(1));
+    port = nullptr;
+    comm = nullptr;
+    released.Set();
+    ASSERT_EQ(destroyed.Wait(10000), WaitObject0);
+    EXPECT_EQ(VerdictFilter::destroyedOn.load(), dispatchThread.load());
+}
+
+} // namespace
+} // namespace VQ
