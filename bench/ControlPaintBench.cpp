@@ -1,7 +1,7 @@
 // Painting a window's worth of controls on the Cairo-drawn back end: the whole window, as after a
 // resize, and one control that changed, as a value change or a hover does.
 #include "bench/ControlTreeBenchSupport.h"
-#include "tests/vqframework/control/FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 #include "vqframework/renderer/gdi/GDIRenderer.h"
 
 #include <benchmark/benchmark.h>

@@ -58,12 +58,21 @@ public:
     int32_t GetSettingsFileHandle(int32_t) override { return 0; }
     RCPtr<LMeasurementRenderer> GetMeasurementRenderer() override { return nullptr; }
     uint32_t GetTimeMs() override { return 0; }
+    double GetTimeSeconds() override { return 0; }
     LControlFactory* GetControlFactory() override { return m_factory; }
     RCPtr<LFont> GetDefaultFont() override { return nullptr; }
     RectT<int32_t> GetWorkArea() override { return {0, 0, 1920, 1080}; }
     LRootWindow* GetActiveRootWindow() override { return nullptr; }
     LRootWindow* GetRootWindow(int32_t) override { return nullptr; }
+    int32_t IndexOfRootWindow(const LRootWindow*) override { return -1; }
+    int32_t GetRootWindowCount() override { return 0; }
     PointT<int32_t> GetScreenCursorPos() override { return {}; }
+    VQRESULT GetKeyState(uint32_t, bool& pressed, bool& toggled) override
+    {
+        pressed = toggled = false;
+        return S_OK;
+    }
+    uint32_t GetMouseButtons() override { return 0; }
     uintptr_t GetCursorHandle(const char16_t*) override { return 0; }
 
 private:

@@ -26,4 +26,10 @@ uint32_t GetApplicationTimeMs()
     return services ? services->GetTimeMs() : Platform::GetMonotonicMs();
 }
 
+double GetApplicationTimeSeconds()
+{
+    IApplicationServices* services = GetApplicationServices();
+    return services ? services->GetTimeSeconds() : double(Platform::GetMonotonicMs()) / 1000.0;
+}
+
 } // namespace VQ

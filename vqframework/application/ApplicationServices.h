@@ -6,6 +6,7 @@
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/objectbase/RCPtr.h"
 #include "vqframework/objectbase/RefCountedObject.h"
+#include "vqframework/objectbase/Result.h"
 #include "vqframework/storage/RectT.h"
 #include "vqframework/storage/StringT.h"
 
@@ -42,6 +43,8 @@ public:
 
     // The application's millisecond clock (wrapping at 2^32), which cache purges are timed by.
     virtual uint32_t GetTimeMs() = 0;
+    // The application's running time in seconds, which animations step by.
+    virtual double GetTimeSeconds() = 0;
 
     // The control factory the application created and holds; null before start-up and after
     // shutdown.
@@ -57,8 +60,16 @@ public:
     // The application's root windows in the order they were added, the main window first; null
     // beyond the last.
     virtual LRootWindow* GetRootWindow(int32_t index) = 0;
+    // The index of the root window in that list, searching from the end; -1 when absent.
+    virtual int32_t IndexOfRootWindow(const LRootWindow* window) = 0;
+    virtual int32_t GetRootWindowCount() = 0;
     // The pointer position in screen pixels.
     virtual PointT<int32_t> GetScreenCursorPos() = 0;
+    // The system's state of a virtual key: pressed while held, toggled for a lock key that is on.
+    // Returns 0.
+    virtual VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) = 0;
+    // The buttons held, wherever the pointer is: 1 left, 2 middle, 4 right.
+    virtual uint32_t GetMouseButtons() = 0;
     // The cursor of an id such as "UI_CURSOR_ARROW"; 0 for an unknown id.
     virtual uintptr_t GetCursorHandle(const char16_t* id) = 0;
 
@@ -78,5 +89,7 @@ void SetApplicationServices(IApplicationServices* services);
 
 // The installed application's clock; the system's monotonic milliseconds while none is installed.
 uint32_t GetApplicationTimeMs();
+// The installed application's seconds; the system's monotonic seconds while none is installed.
+double GetApplicationTimeSeconds();
 
 } // namespace VQ

@@ -29,7 +29,7 @@ RCPtr<LRootWindow> LRootWindow::Create(const RCPtr<LRenderer>& renderer, IWindow
 VQRESULT LRootWindow::ReleaseCyclicReferences()
 {
     RemoveAllClients();
-    m_services = nullptr;
+    ClearOSServices();
     SetRootControl(RCPtr<LControl>());
     Shutdown();
     return GetCyclicCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
@@ -37,10 +37,10 @@ VQRESULT LRootWindow::ReleaseCyclicReferences()
 
 RectT<int32_t> LRootWindow::GetScreenRect()
 {
-    if (m_services) {
+    if (IWindowOSServices* services = GetOSServices()) {
         RectT<int32_t> client = m_windowRect;
         PointT<int32_t> origin{m_windowRect.x, m_windowRect.y};
-        if (m_services->GetClientRect(client) >= 0 && m_services->ClientToScreen(origin, {0, 0}) >= 0)
+        if (services->GetClientRect(client) >= 0 && services->ClientToScreen(origin, {0, 0}) >= 0)
             m_windowRect = {origin.x, origin.y, client.width, client.height};
     }
     return m_windowRect;
@@ -54,9 +54,10 @@ PointT<int32_t> LRootWindow::GetClientSize()
 
 void LRootWindow::SetWindowRect(const RectT<int32_t>& rect)
 {
-    if (!m_services || rect == GetScreenRect())
+    IWindowOSServices* services = GetOSServices();
+    if (!services || rect == GetScreenRect())
         return;
-    m_services->SetWindowRect(rect.x, rect.y, rect.width, rect.height);
+    services->SetWindowRect(rect.x, rect.y, rect.width, rect.height);
 }
 
 void LRootWindow::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -116,11 +117,12 @@ VQRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         }
         root->SetPlacementXY(position[0], size[0], position[1], size[1]);
     }
-    if (!m_focusControl && m_services) {
-        if (m_services->HasFocus())
+    IWindowOSServices* services = GetOSServices();
+    if (!m_focusControl && services) {
+        if (services->HasFocus())
             root->SetFocus(true);
         else
-            m_services->SetFocus();
+            services->SetFocus();
     }
     if (!reinstall)
         AddCyclicReferences(1);
@@ -128,5 +130,13 @@ VQRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     Invalidate(0, 0, client.x, client.y);
     return S_OK;
 }
+
+// Stubs until built.
+int32_t LRootWindow::ConstrainClientSize(PointT<int32_t>&) { return 0; }
+void LRootWindow::OnResize(int32_t, int32_t) {}
+void LRootWindow::Redraw() {}
+VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>&) { return S_OK; }
+VQRESULT LRootWindow::Close(int32_t) { return E_FAIL; }
+bool LRootWindow::ProcessNotifications(bool sendIdle) { return LNotificationQueue::ProcessNotifications(sendIdle); }
 
 } // namespace VQ

@@ -69,30 +69,48 @@ void LRootWindow::SetHoverControl(const RCPtr<LControl>& control)
 PointT<int32_t> LRootWindow::GetCursorPos()
 {
     PointT<int32_t> point;
-    if (!m_services)
+    IWindowOSServices* services = GetOSServices();
+    if (!services)
         return point;
-    if (m_services->IsActive()) {
-        if (Failed(m_services->GetCursorPos(point)))
+    if (services->IsActive()) {
+        if (Failed(services->GetCursorPos(point)))
             point = {};
         return point;
     }
     IApplicationServices* application = GetApplicationServices();
     if (!application)
         return point;
-    if (Failed(m_services->ScreenToClient(point, application->GetScreenCursorPos())))
+    if (Failed(services->ScreenToClient(point, application->GetScreenCursorPos())))
         point = {};
     return point;
 }
 
 IWindowOSServices::CursorHandle LRootWindow::SetCursor(IWindowOSServices::CursorHandle cursor)
 {
-    if (!m_services)
+    IWindowOSServices* services = GetOSServices();
+    if (!services)
         return 0;
     if (!cursor) {
         IApplicationServices* application = GetApplicationServices();
         cursor = application ? application->GetCursorHandle(u"UI_CURSOR_ARROW") : 0;
     }
-    return m_services->SetCursor(cursor);
+    return services->SetCursor(cursor);
 }
+
+uint32_t LRootWindow::GetMouseButtons()
+{
+    IWindowOSServices* services = GetOSServices();
+    if (!services)
+        return 0;
+    if (services->IsActive())
+        return services->GetMouseButtons();
+    IApplicationServices* application = GetApplicationServices();
+    return application ? application->GetMouseButtons() : 0;
+}
+
+// Stubs until built.
+void LRootWindow::MouseButton(int32_t, int32_t, uint32_t, const PointT<int32_t>&, int32_t) {}
+void LRootWindow::MouseMove(const PointT<int32_t>&, uint32_t, int32_t) {}
+void LRootWindow::MouseWheel(const PointT<int32_t>&, uint32_t, int32_t) {}
 
 } // namespace VQ

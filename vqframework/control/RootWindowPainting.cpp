@@ -21,8 +21,8 @@ void LRootWindow::Paint(const RectRegion& region)
     // drawn again at the next paint.
     const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
     if (context && !context->GetSavedStates().empty()) {
-        if (m_services)
-            m_services->InvalidateAll();
+        if (IWindowOSServices* services = GetOSServices())
+            services->InvalidateAll();
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "vqframework/system/LIniFileManager.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     int32_t GetSettingsFileHandle(int32_t kind) override { return kind == SettingsFileUser ? settingsFileHandle : 0; }
     RCPtr<LMeasurementRenderer> GetMeasurementRenderer() override { return measurementRenderer; }
     uint32_t GetTimeMs() override { return timeMs; }
+    double GetTimeSeconds() override { return timeSeconds; }
     LControlFactory* GetControlFactory() override { return controlFactory; }
     RCPtr<LFont> GetDefaultFont() override { return defaultFont; }
     RectT<int32_t> GetWorkArea() override { return workArea; }
@@ -51,7 +53,22 @@ public:
     {
         return index >= 0 && static_cast<size_t>(index) < rootWindows.size() ? rootWindows[index] : nullptr;
     }
+    int32_t IndexOfRootWindow(const LRootWindow* window) override
+    {
+        for (size_t i = rootWindows.size(); i-- > 0;)
+            if (rootWindows[i] == window)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    int32_t GetRootWindowCount() override { return static_cast<int32_t>(rootWindows.size()); }
     PointT<int32_t> GetScreenCursorPos() override { return screenCursorPos; }
+    VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override
+    {
+        pressed = keysDown.count(virtualKey) != 0;
+        toggled = false;
+        return S_OK;
+    }
+    uint32_t GetMouseButtons() override { return mouseButtons; }
     uintptr_t GetCursorHandle(const char16_t* id) override
     {
         const auto found = cursors.find(id ? id : u"");
@@ -72,6 +89,7 @@ public:
     int32_t settingsFileHandle = 0;
     RCPtr<LMeasurementRenderer> measurementRenderer;
     uint32_t timeMs = 0;
+    double timeSeconds = 0;
     // Not held: the test keeps the factory and the root windows alive while they are installed.
     LControlFactory* controlFactory = nullptr;
     RCPtr<LFont> defaultFont;
@@ -80,6 +98,9 @@ public:
     std::vector<LRootWindow*> rootWindows;
     PointT<int32_t> screenCursorPos;
     std::map<std::u16string, uintptr_t> cursors;
+    // Virtual keys GetKeyState reports as held.
+    std::set<uint32_t> keysDown;
+    uint32_t mouseButtons = 0;
 };
 
 } // namespace VQ::test

@@ -2,7 +2,7 @@
 // point on, z order and effective z order, docked, scrolled, unclipped and excluded controls, the
 // depth-first descendant list and the drop-target search.
 #include "tests/vqframework/control/ControlTestSupport.h"
-#include "tests/vqframework/control/FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 #include "tests/vqframework/controlbase/LookTestSupport.h"
 #include "vqframework/controlbase/LookDescriptor.h"
 #include "vqframework/controlbase/VisualPartDescriptor.h"

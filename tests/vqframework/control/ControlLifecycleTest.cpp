@@ -4,7 +4,7 @@
 
 #include "tests/support/TemporaryFolder.h"
 #include "tests/vqframework/control/ControlTestSupport.h"
-#include "tests/vqframework/control/FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/renderer/Renderer.h"
 

@@ -1,5 +1,5 @@
 #include "tests/vqframework/control/ControlTestSupport.h"
-#include "tests/vqframework/control/FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // controls that do not clip to their parents, looks at opacity 0, children docked on both axes of a
 // scrolled parent, one tree drawn through the Cairo back end, and the UI-thread check.
 #include "tests/vqframework/control/ControlTestSupport.h"
-#include "tests/vqframework/control/FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
 #include "tests/vqframework/controlbase/LookTestSupport.h"
 #include "vqframework/renderer/gdi/GDIRenderContextInfo.h"

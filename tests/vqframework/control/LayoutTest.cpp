@@ -2,7 +2,7 @@
 // limits from text and children, SetRect's propagation down, sideways and up, the run-time setters,
 // the coordinate conversions, and the layout descriptor's records.
 #include "ControlTestSupport.h"
-#include "FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
 #include "vqframework/graphics/Colorizer.h"
 #include "vqframework/renderer/Renderer.h"

@@ -1,6 +1,6 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/vqframework/control/ControlTestSupport.h"
-#include "tests/vqframework/control/FakeWindowOSServices.h"
+#include "tests/harness/FakeWindowOSServices.h"
 
 #include <gtest/gtest.h>
 
@@ -391,7 +391,7 @@ TEST_F(RootWindowSwapTest, FocusGoesToTheRootOrIsAskedOfTheWindow)
     EXPECT_EQ((std::vector<bool>{true}), focused->focusCalls);
     EXPECT_EQ(0, services.focusRequests);
 
-    services.active = false;
+    services.hasFocus = false;
     const RCPtr<CountedControl> unfocused = New({}, u"unfocused");
     window->SetRootControl(unfocused);
     EXPECT_TRUE(unfocused->focusCalls.empty());
