@@ -5,6 +5,7 @@
 
 #include "vqframework/control/WindowOSServices.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,7 @@ public:
     }
     VQRESULT GetClientRect(RectT<int32_t>& rect) override
     {
+        ++clientRectRequests;
         rect = {0, 0, clientSize.x, clientSize.y};
         return S_OK;
     }
@@ -65,6 +67,8 @@ public:
         endModalResults.push_back(result);
         m_modalResult = result;
         m_modalEnded = true;
+        if (onEndModal)
+            onEndModal(result);
         return S_OK;
     }
     // Runs modalStep (an idle pass, say) until EndModal is called, at most modalStepLimit times;
@@ -139,6 +143,10 @@ public:
     std::vector<int32_t> endModalResults;
     std::vector<TextInputCall> textInputCalls;
     std::function<void()> modalStep;
+    // Runs inside EndModal, as a platform window that destroys itself there.
+    std::function<void(int32_t)> onEndModal;
+    // Counted from any thread: only the UI thread may ask for the client area.
+    std::atomic<int32_t> clientRectRequests{0};
     int32_t modalStepLimit = 100;
 
 private:

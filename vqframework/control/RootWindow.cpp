@@ -2,7 +2,10 @@
 
 #include "vqframework/control/Control.h"
 
+#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/renderer/Renderer.h"
+#include "vqframework/threads/UIThread.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,8 +43,12 @@ RectT<int32_t> LRootWindow::GetScreenRect()
     if (IWindowOSServices* services = GetOSServices()) {
         RectT<int32_t> client = m_windowRect;
         PointT<int32_t> origin{m_windowRect.x, m_windowRect.y};
-        if (services->GetClientRect(client) >= 0 && services->ClientToScreen(origin, {0, 0}) >= 0)
+        if (services->GetClientRect(client) >= 0 && services->ClientToScreen(origin, {0, 0}) >= 0) {
             m_windowRect = {origin.x, origin.y, client.width, client.height};
+            // Invalidations from other threads clip to this copy.
+            std::scoped_lock lock(m_regionLock);
+            m_clipSize = {client.width, client.height};
+        }
     }
     return m_windowRect;
 }
@@ -58,20 +65,87 @@ void LRootWindow::SetWindowRect(const RectT<int32_t>& rect)
     if (!services || rect == GetScreenRect())
         return;
     services->SetWindowRect(rect.x, rect.y, rect.width, rect.height);
+    if (const RCPtr<LControl> root = m_rootControl)
+        root->Invalidate({0, 0, root->GetRect().width, root->GetRect().height}, true);
+}
+
+int32_t LRootWindow::ConstrainClientSize(PointT<int32_t>& size)
+{
+    const PointT<int32_t> proposed = size;
+    if (const RCPtr<LControl> root = m_rootControl) {
+        IApplicationServices* application = GetApplicationServices();
+        const RectT<int32_t> client = GetScreenRect();
+        const RectT<int32_t> workArea = application ? application->GetWorkArea() : RectT<int32_t>{};
+        const RectT<double> screen{-double(client.x), -double(client.y), double(workArea.width),
+                                   double(workArea.height)};
+        const PointT<double> cursor =
+            application ? application->GetScreenCursorPos().ToDouble() : PointT<double>{};
+        const PointT<double> proposedSize = proposed.ToDouble();
+        RectT<double> rect;
+        if (LControl::ComputeControlRect(root->GetLayout().Get(), nullptr, screen, proposedSize, cursor, rect) != S_OK)
+            rect = {0, 0, proposedSize.x, proposedSize.y};
+        rect.Normalize();
+        PointT<double> position{rect.x, rect.y};
+        PointT<double> extent{rect.width, rect.height};
+        root->ApplyMaxSize(position, extent);
+        root->ApplyMinSize(position, extent);
+        rect = {position.x, position.y, extent.x, extent.y};
+        rect.Normalize();
+        size = {ConvertCoordinate<int32_t>(rect.width), ConvertCoordinate<int32_t>(rect.height)};
+    }
+    size.x = std::max(size.x, 1);
+    size.y = std::max(size.y, 1);
+    return size == proposed ? 0 : 1;
+}
+
+void LRootWindow::OnResize(int32_t width, int32_t height)
+{
+    if (const RCPtr<LControl> root = m_rootControl)
+        static_cast<UITarget&>(*root).UpdateLayout(width, height);
 }
 
 void LRootWindow::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
+    // Only the UI thread may ask the platform window for its size; other threads clip to the size
+    // it last saw.
+    PointT<int32_t> client;
+    if (IsUIThread()) {
+        const RectT<int32_t> rect = GetScreenRect();
+        client = {rect.width, rect.height};
+    } else {
+        std::scoped_lock lock(m_regionLock);
+        client = m_clipSize;
+    }
+    // In 64 bits: x + width may leave the 32-bit range.
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(x) + width, client.x);
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + height, client.y);
+    if (right <= left || bottom <= top)
         return;
-    const int64_t right = std::min<int64_t>(int64_t(x) + width, INT32_MAX);
-    const int64_t bottom = std::min<int64_t>(int64_t(y) + height, INT32_MAX);
-    std::scoped_lock lock(m_regionLock);
-    m_dirtyRegion.AddRect(x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom));
+    {
+        std::scoped_lock lock(m_regionLock);
+        m_dirtyRegion.AddRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+    }
+    if (IWindowOSServices* services = GetOSServices())
+        services->InvalidateRect(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top));
+}
+
+void LRootWindow::Redraw()
+{
+    const PointT<int32_t> client = GetClientSize();
+    Invalidate(0, 0, client.x, client.y);
+    if (IWindowOSServices* services = GetOSServices())
+        services->Redraw();
 }
 
 void LRootWindow::TakeDirtyRegion(RectRegion& region)
 {
+    if (m_fullRedraw) {
+        const PointT<int32_t> client = GetClientSize();
+        Invalidate(0, 0, client.x, client.y);
+        m_fullRedraw = false;
+    }
     region.Clear();
     std::scoped_lock lock(m_regionLock);
     region.Append(m_dirtyRegion);
@@ -131,12 +205,36 @@ VQRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     return S_OK;
 }
 
-// Stubs until built.
-int32_t LRootWindow::ConstrainClientSize(PointT<int32_t>&) { return 0; }
-void LRootWindow::OnResize(int32_t, int32_t) {}
-void LRootWindow::Redraw() {}
-VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>&) { return S_OK; }
-VQRESULT LRootWindow::Close(int32_t) { return E_FAIL; }
-bool LRootWindow::ProcessNotifications(bool sendIdle) { return LNotificationQueue::ProcessNotifications(sendIdle); }
+VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>& name)
+{
+    RCPtr<LControl> control;
+    IApplicationServices* application = GetApplicationServices();
+    LControlFactory* factory = application ? application->GetControlFactory() : nullptr;
+    if (factory && !name.IsEmpty())
+        factory->CreateTopLevelControl(control, name, this);
+    return SetRootControl(control);
+}
+
+VQRESULT LRootWindow::Close(int32_t result)
+{
+    if (!GetOSServices())
+        return E_FAIL;
+    m_closeResult = result;
+    m_closePending = true;
+    return S_OK;
+}
+
+bool LRootWindow::ProcessNotifications(bool sendIdle)
+{
+    // EndModal may destroy the platform window, which releases this window.
+    const RCPtr<LRootWindow> self(this);
+    const bool pending = LNotificationQueue::ProcessNotifications(sendIdle);
+    if (m_closePending) {
+        m_closePending = false;
+        if (IWindowOSServices* services = GetOSServices())
+            services->EndModal(m_closeResult);
+    }
+    return pending;
+}
 
 } // namespace VQ

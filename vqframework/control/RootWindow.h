@@ -132,6 +132,11 @@ public:
     PointT<int32_t> GetCursorPos();
     // The buttons held: 1 left, 2 middle, 4 right.
     uint32_t GetMouseButtons();
+    // The buttons the window saw go down and not yet up for a pointer; 0 outside 0 to PointerCount - 1.
+    uint32_t GetPointerButtons(int32_t pointerIndex) const
+    {
+        return pointerIndex >= 0 && pointerIndex < PointerCount ? m_buttonsHeld[pointerIndex] : 0;
+    }
     // 1 Ctrl, 8 Shift, 0x40 Alt, from the application's key state.
     uint32_t GetKeyModifiers();
     // 0 applies the application's arrow cursor; returns the previous cursor (0 without services).

@@ -70,11 +70,73 @@ uint32_t LRootWindow::GetKeyModifiers()
     return modifiers;
 }
 
-// Stubs until built.
-void LRootWindow::KeyInput(const RCPtr<LKeyParam>&) {}
-void LRootWindow::RestoreFocus() {}
-void LRootWindow::OnDeactivate() {}
-void LRootWindow::FocusNextWindow(const RCPtr<LKeyParam>&) {}
-void LRootWindow::SetTextInputFocus(bool, const RCPtr<LControl>&, const StringT<char16_t, char>&) {}
+void LRootWindow::KeyInput(const RCPtr<LKeyParam>& param)
+{
+    const RCPtr<LRootWindow> self(this);
+    if (const RCPtr<LControl> owner = m_tooltipOwner)
+        owner->ShowTooltip(false);
+    if (const RCPtr<LControl> focus = m_focusControl)
+        focus->KeyInput(param);
+}
+
+void LRootWindow::RestoreFocus()
+{
+    if (!m_focusControl) {
+        // Only a control still in this window's tree may take the focus back.
+        if (const RCPtr<LControl> previous = m_previousFocusControl; previous && previous->GetRootWindow().Get() == this) {
+            previous->SetFocus(true);
+            return;
+        }
+    }
+    if (const RCPtr<LControl> root = m_rootControl)
+        root->SetFocus(true);
+}
+
+void LRootWindow::OnDeactivate()
+{
+    SetHoverControl(RCPtr<LControl>());
+    // Focus on the root, then killed: the control that had it is kept as the previous focus.
+    if (const RCPtr<LControl> root = m_rootControl) {
+        root->SetFocus(true);
+        static_cast<UITarget&>(*root).KillFocus();
+    }
+}
+
+void LRootWindow::FocusNextWindow(const RCPtr<LKeyParam>& param)
+{
+    IWindowOSServices* services = GetOSServices();
+    if (!services || !services->IsActive() || services->IsModal())
+        return;
+    const bool backward = param && (param->key.GetCode() & KeyCode::ShiftBit) != 0;
+    IApplicationServices* application = GetApplicationServices();
+    const int32_t count = application ? application->GetRootWindowCount() : 0;
+    if (count <= 1) {
+        if (const RCPtr<LControl> root = m_rootControl) {
+            static_cast<UITarget&>(*root).KillFocus();
+            root->SetFocus(!backward);
+        }
+        return;
+    }
+    int32_t index = application->IndexOfRootWindow(this) + (backward ? -1 : 1);
+    if (index < 0)
+        index = count - 1;
+    else if (index >= count)
+        index = 0;
+    LRootWindow* next = application->GetRootWindow(index);
+    IWindowOSServices* nextServices = next ? next->GetOSServices() : nullptr;
+    if (nextServices && !nextServices->IsActive())
+        nextServices->SetFocus();
+}
+
+void LRootWindow::SetTextInputFocus(bool active, const RCPtr<LControl>& control, const StringT<char16_t, char>& value)
+{
+    IWindowOSServices* services = GetOSServices();
+    if (!services)
+        return;
+    if (active && control)
+        services->SetTextInputFocus(true, value);
+    else if (!active)
+        services->SetTextInputFocus(false, value);
+}
 
 } // namespace VQ

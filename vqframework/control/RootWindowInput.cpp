@@ -108,9 +108,117 @@ uint32_t LRootWindow::GetMouseButtons()
     return application ? application->GetMouseButtons() : 0;
 }
 
-// Stubs until built.
-void LRootWindow::MouseButton(int32_t, int32_t, uint32_t, const PointT<int32_t>&, int32_t) {}
-void LRootWindow::MouseMove(const PointT<int32_t>&, uint32_t, int32_t) {}
-void LRootWindow::MouseWheel(const PointT<int32_t>&, uint32_t, int32_t) {}
+namespace {
+
+// A client point in the coordinates of a control of the tree.
+PointT<int32_t> ToControl(LControl& control, const PointT<int32_t>& point)
+{
+    const PointT<int32_t> origin = control.GetPositionInWindow().Round();
+    return {detail::NarrowCoordinate<int32_t>(int64_t(point.x) - origin.x),
+            detail::NarrowCoordinate<int32_t>(int64_t(point.y) - origin.y)};
+}
+
+bool IsButtonBit(int32_t button)
+{
+    return button == 1 || button == 2 || button == 4;
+}
+
+} // namespace
+
+void LRootWindow::MouseButton(int32_t kind, int32_t button, uint32_t modifiers, const PointT<int32_t>& point,
+                              int32_t pointerIndex)
+{
+    IWindowOSServices* services = GetOSServices();
+    if (!services || !services->IsActive())
+        return;
+    // Held: the controls' hooks may drop the window's last other reference.
+    const RCPtr<LRootWindow> self(this);
+    // Hover and capture first see the pointer where the button went.
+    if (point != GetCursorPos())
+        MouseMove(point, modifiers, pointerIndex);
+    if (const RCPtr<LControl> owner = m_tooltipOwner)
+        owner->ShowTooltip(false);
+    const bool knownPointer = pointerIndex >= 0 && pointerIndex < PointerCount;
+    const uint32_t bit = IsButtonBit(button) ? uint32_t(button) : 0;
+
+    if (kind == ButtonRelease) {
+        if (knownPointer)
+            m_buttonsHeld[pointerIndex] &= ~uint32_t(button);
+        const RCPtr<LControl> capture = m_captureControl;
+        if (!capture || !bit)
+            return;
+        const RCPtr<LMouseButtonParam> param =
+            LMouseButtonParam::Create(button, ToControl(*capture, point), modifiers,
+                                      (m_doubleClickButtons & bit) ? 1 : 0, GetMouseButtons(), pointerIndex);
+        m_doubleClickButtons &= ~bit;
+        capture->MouseUp(param);
+        return;
+    }
+    if (kind != ButtonPress && kind != ButtonDoubleClick)
+        return;
+
+    // A double click comes in place of the second press: its button is held as well.
+    if (knownPointer)
+        m_buttonsHeld[pointerIndex] |= uint32_t(button);
+    RCPtr<LControl> target = m_captureControl;
+    PointT<int32_t> local;
+    if (target)
+        local = ToControl(*target, point);
+    else
+        target = ControlAtPoint(point, local, true);
+    if (!target || !bit)
+        return;
+    const bool doubleClick = kind == ButtonDoubleClick;
+    const RCPtr<LMouseButtonParam> param =
+        LMouseButtonParam::Create(button, local, modifiers, doubleClick ? 1 : 0, GetMouseButtons(), pointerIndex);
+    if (doubleClick)
+        m_doubleClickButtons |= bit;
+    else
+        m_doubleClickButtons &= ~bit;
+    target->MouseDown(param);
+}
+
+void LRootWindow::MouseMove(const PointT<int32_t>& point, uint32_t modifiers, int32_t pointerIndex)
+{
+    IWindowOSServices* services = GetOSServices();
+    if (!services || !services->IsActive())
+        return;
+    const RCPtr<LRootWindow> self(this);
+    PointT<int32_t> local;
+    // The hover rule keeps the hover on the capture control, or none, while there is one.
+    RCPtr<LControl> target = ControlAtPoint(point, local, true);
+    if (const RCPtr<LControl> capture = m_captureControl) {
+        target = capture;
+        local = ToControl(*capture, point);
+    }
+    if (target)
+        target->MouseMove(LPointWithModifiersParam::Create(local, modifiers, pointerIndex));
+}
+
+void LRootWindow::MouseWheel(const PointT<int32_t>& point, uint32_t modifiers, int32_t direction)
+{
+    IWindowOSServices* services = GetOSServices();
+    if (!services || !services->IsActive())
+        return;
+    const RCPtr<LRootWindow> self(this);
+    if (const RCPtr<LControl> owner = m_tooltipOwner)
+        owner->ShowTooltip(false);
+    RCPtr<LControl> target = m_captureControl;
+    if (!target) {
+        PointT<int32_t> local;
+        target = ControlAtPoint(point, local, true);
+    }
+    if (!target)
+        return;
+    // The point stays in client pixels: the controls pass the wheel on to others.
+    const RCPtr<LMouseWheelParam> param = LMouseWheelParam::Create(point, modifiers, direction);
+    const bool vertical = direction == 0 || direction == 1;
+    const auto send = [&](LControl& control) {
+        return vertical ? control.MouseWheel(param) : control.MouseHWheel(param);
+    };
+    if (send(*target) == 1)
+        if (const RCPtr<LControl> focus = m_focusControl)
+            send(*focus);
+}
 
 } // namespace VQ

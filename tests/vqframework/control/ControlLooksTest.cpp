@@ -102,8 +102,9 @@ TEST_F(ControlInvalidationTest, UnclippedControlReachesTheWindowUncut)
 {
     child->SetClipToParent(false);
     Dirty();
-    child->Invalidate({-20, -20, 100, 100}, true);
-    EXPECT_EQ((RectT<int32_t>{-10, -10, 100, 100}), Dirty());
+    // Past the parent's bottom edge but inside the window's client area, which the window clips to.
+    child->Invalidate({-5, -5, 100, 100}, true);
+    EXPECT_EQ((RectT<int32_t>{5, 5, 100, 100}), Dirty());
 }
 
 TEST_F(ControlInvalidationTest, HiddenOrEmptyControlInvalidatesNothing)

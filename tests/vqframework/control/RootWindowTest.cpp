@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -472,6 +473,262 @@ TEST(ControlTooltipOwnerTest, OwnerIsTheNearestControlWithTextOrThatDoesNotInher
         EXPECT_EQ(std::string(c.owner), leaf->GetTooltipOwner()->GetName().ToUTF8().GetString());
         root->ReleaseCyclicReferences();
     }
+}
+
+
+// Every rectangle of a region, as (left, top, right, bottom).
+std::vector<std::vector<int32_t>> Edges(const RectRegion& region)
+{
+    Array<RectT<int32_t>> rects;
+    region.GetRects(rects);
+    std::vector<std::vector<int32_t>> edges;
+    for (uint32_t i = 0; i < rects.GetCount(); ++i) {
+        const RectT<int32_t>& r = rects.GetAt(i);
+        edges.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    return edges;
+}
+
+class RootWindowGeometryTest : public ::testing::Test {
+protected:
+    RootWindowGeometryTest() : window(LRootWindow::Create({}, &services)) {}
+    ~RootWindowGeometryTest() override
+    {
+        if (window)
+            window->ReleaseCyclicReferences();
+        if (root)
+            root->ReleaseCyclicReferences();
+    }
+
+    // A root control installed with the dirty region and the fake's record emptied after.
+    void InstallRoot()
+    {
+        root = Testing::PlaceControl(RCPtr<LControl>(), u"root", {0, 0, 1200, 550});
+        window->SetRootControl(root);
+        Drain();
+    }
+    std::vector<std::vector<int32_t>> Drain()
+    {
+        RectRegion region;
+        window->TakeDirtyRegion(region);
+        services.ClearInvalidated();
+        return Edges(region);
+    }
+
+    Testing::ControlTestApplication app;
+    Testing::FakeWindowOSServices services;
+    RCPtr<LRootWindow> window;
+    RCPtr<Testing::TestControl> root;
+};
+
+TEST_F(RootWindowGeometryTest, CacheStartsAtTheDefaultUntilTheWindowAnswers)
+{
+    const RCPtr<LRootWindow> bare = LRootWindow::Create({}, nullptr);
+    EXPECT_EQ((RectT<int32_t>{0, 0, 1024, 768}), bare->GetScreenRect());
+    EXPECT_EQ((PointT<int32_t>{1024, 768}), bare->GetClientSize());
+    EXPECT_EQ(S_OK, bare->ReleaseCyclicReferences());
+
+    EXPECT_EQ((RectT<int32_t>{100, 50, 1200, 550}), window->GetScreenRect());
+    services.clientSize = {640, 480};
+    EXPECT_EQ((PointT<int32_t>{640, 480}), window->GetClientSize());
+}
+
+TEST_F(RootWindowGeometryTest, InvalidationIsClippedToTheClientArea)
+{
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    struct Case {
+        RectT<int32_t> rect;
+        std::vector<int32_t> clipped;  // left, top, right, bottom; empty: nothing
+    } cases[] = {
+        {{10, 20, 30, 40}, {10, 20, 40, 60}},
+        {{-10, -20, 30, 40}, {0, 0, 20, 20}},
+        {{1190, 540, 30, 40}, {1190, 540, 1200, 550}},
+        {{Min, Min, Max, Max}, {}},
+        {{-5, -5, Max, Max}, {0, 0, 1200, 550}},
+        {{1200, 0, 10, 10}, {}},
+        {{0, 550, 10, 10}, {}},
+        {{-40, 0, 40, 10}, {}},
+        {{5, 5, 0, 10}, {}},
+        {{5, 5, 10, -3}, {}},
+        {{Max, Max, Max, Max}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
+        window->Invalidate(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+        const std::vector<RectT<int32_t>> asked = services.Invalidated();
+        const std::vector<std::vector<int32_t>> dirty = Drain();
+        if (c.clipped.empty()) {
+            EXPECT_TRUE(dirty.empty());
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::vector<int32_t>>{c.clipped}), dirty);
+        ASSERT_EQ(1u, asked.size());
+        const std::vector<int32_t> c2 = c.clipped;
+        EXPECT_EQ((RectT<int32_t>{c2[0], c2[1], c2[2] - c2[0], c2[3] - c2[1]}), asked[0]);
+    }
+
+    // Without services the default client size clips, and nothing is asked.
+    const RCPtr<LRootWindow> bare = LRootWindow::Create({}, nullptr);
+    bare->Invalidate(1000, 700, 100, 100);
+    RectRegion region;
+    bare->TakeDirtyRegion(region);
+    EXPECT_EQ((std::vector<std::vector<int32_t>>{{1000, 700, 1024, 768}}), Edges(region));
+    bare->ReleaseCyclicReferences();
+}
+
+TEST_F(RootWindowGeometryTest, RedrawAndFullRedrawCoverTheWholeClientArea)
+{
+    window->Redraw();
+    EXPECT_EQ(1, services.redrawCount);
+    EXPECT_EQ((std::vector<std::vector<int32_t>>{{0, 0, 1200, 550}}), Drain());
+
+    window->SetFullRedraw();
+    EXPECT_EQ((std::vector<std::vector<int32_t>>{{0, 0, 1200, 550}}), Drain());
+    EXPECT_TRUE(Drain().empty()) << "the flag is cleared";
+}
+
+TEST_F(RootWindowGeometryTest, SetWindowRectMovesTheWindowAndRedrawsTheRoot)
+{
+    InstallRoot();
+    window->SetWindowRect({100, 50, 1200, 550});
+    EXPECT_TRUE(services.windowRects.empty()) << "the window covers that rectangle already";
+    EXPECT_TRUE(Drain().empty());
+
+    window->SetWindowRect({10, 20, 800, 600});
+    EXPECT_EQ((std::vector<RectT<int32_t>>{{10, 20, 800, 600}}), services.windowRects);
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    RectRegion region;
+    window->TakeDirtyRegion(region);
+    ASSERT_TRUE(region.GetBounds(left, top, right, bottom));
+    EXPECT_EQ(0, left);
+    EXPECT_EQ(0, top);
+    EXPECT_GE(right, 800);
+    EXPECT_GE(bottom, 550);
+
+    window->ClearOSServices();
+    window->SetWindowRect({0, 0, 10, 10});
+    EXPECT_EQ(1u, services.windowRects.size());
+}
+
+TEST_F(RootWindowGeometryTest, ConstrainClientSizeKeepsAtLeastOnePixelWithoutARoot)
+{
+    struct Case {
+        PointT<int32_t> proposed;
+        PointT<int32_t> result;
+        int32_t changed;
+    } cases[] = {
+        {{300, 200}, {300, 200}, 0}, {{0, 200}, {1, 200}, 1}, {{300, -7}, {300, 1}, 1}, {{1, 1}, {1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        PointT<int32_t> size = c.proposed;
+        EXPECT_EQ(c.changed, window->ConstrainClientSize(size));
+        EXPECT_EQ(c.result, size);
+    }
+}
+
+TEST_F(RootWindowGeometryTest, ConstrainClientSizeAppliesTheRootsSizeLimits)
+{
+    InstallRoot();
+    LLayoutDescriptor& layout = *root->GetLayout();
+    layout.XMinSize.abs = 200;
+    layout.YMinSize.abs = 150;
+    layout.XMaxSize.abs = 900;
+    layout.YMaxSize.abs = 700;
+    struct Case {
+        PointT<int32_t> proposed;
+        PointT<int32_t> result;
+        int32_t changed;
+    } cases[] = {
+        {{400, 300}, {400, 300}, 0}, {{100, 300}, {200, 300}, 1}, {{400, 100}, {400, 150}, 1},
+        {{1000, 800}, {900, 700}, 1}, {{0, -5}, {200, 150}, 1}, {{900, 700}, {900, 700}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.proposed.x << "x" << c.proposed.y);
+        PointT<int32_t> size = c.proposed;
+        EXPECT_EQ(c.changed, window->ConstrainClientSize(size));
+        EXPECT_EQ(c.result, size);
+    }
+
+    // The minimum wins over a smaller maximum, as it is applied last; below 1 still becomes 1.
+    layout.XMaxSize.abs = 100;
+    layout.YMinSize.abs = 0;
+    PointT<int32_t> size{500, 0};
+    EXPECT_EQ(1, window->ConstrainClientSize(size));
+    EXPECT_EQ((PointT<int32_t>{200, 1}), size);
+}
+
+TEST_F(RootWindowGeometryTest, CloseEndsTheWindowAtTheNextNotificationPass)
+{
+    const RCPtr<LRootWindow> bare = LRootWindow::Create({}, nullptr);
+    EXPECT_EQ(E_FAIL, bare->Close(3));
+    bare->ProcessNotifications(true);
+    bare->ReleaseCyclicReferences();
+
+    EXPECT_EQ(S_OK, window->Close(7));
+    EXPECT_TRUE(services.endModalResults.empty()) << "never inside the caller";
+    window->ProcessNotifications(false);
+    EXPECT_EQ((std::vector<int32_t>{7}), services.endModalResults);
+    window->ProcessNotifications(true);
+    EXPECT_EQ(1u, services.endModalResults.size());
+
+    // Close (5) and an idle pass end the modal loop with 5.
+    services.endModalResults.clear();
+    EXPECT_EQ(S_OK, window->Close(5));
+    services.modalStep = [this] { window->ProcessNotifications(true); };
+    EXPECT_EQ(5, services.RunModalLoop());
+    EXPECT_EQ((std::vector<int32_t>{5}), services.endModalResults);
+}
+
+TEST_F(RootWindowGeometryTest, EndModalMayReleaseTheWindowInsideItsOwnPass)
+{
+    // The platform window's teardown: it cuts the window loose and drops the last other reference.
+    LRootWindow* raw = window.Get();
+    bool alive = false;
+    services.onEndModal = [&](int32_t) {
+        window->ReleaseCyclicReferences();
+        window.Release();
+        alive = raw->GetRefCount() > 0;
+    };
+    raw->Close(1);
+    raw->ProcessNotifications(true);
+    EXPECT_TRUE(alive) << "the pass holds the window until it returns";
+    EXPECT_FALSE(window);
+}
+
+TEST_F(RootWindowGeometryTest, LoadRootControlCreatesTheNamedTopLevelControl)
+{
+    static constexpr const char* Skin = R"(<Root><Skins><Skin Name="Test">
+        <SubControl Name="mainControl" Class="Test.Control" /></Skin></Skins></Root>)";
+    ASSERT_EQ(S_OK, app.factory->ParseXML(Skin, int32_t(std::strlen(Skin))));
+    app.factory->SetCurrentSkinIndex(0);
+
+    EXPECT_EQ(S_OK, window->LoadRootControl(String(u"mainControl")));
+    const RCPtr<LControl> loaded = window->GetRootControl();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::string("mainControl"), loaded->GetName().ToUTF8().GetString());
+    EXPECT_EQ(RCPtr<LRootWindow>(window), loaded->GetRootWindow());
+
+    // An unknown or empty name installs none.
+    for (const char16_t* name : {u"missing", u""}) {
+        window->SetRootControl(loaded);
+        EXPECT_EQ(S_OK, window->LoadRootControl(String(name)));
+        EXPECT_FALSE(window->GetRootControl());
+    }
+    loaded->ReleaseCyclicReferences();
+}
+
+TEST_F(RootWindowGeometryTest, TeardownBreaksTheCyclesOfAWindowWithARoot)
+{
+    InstallRoot();
+    window->SetFocusControl(root);
+    window->SetCaptureControl(root);
+    EXPECT_EQ(S_OK, window->ReleaseCyclicReferences());
+    EXPECT_FALSE(window->GetRootControl());
+    EXPECT_FALSE(window->GetOSServices());
+    EXPECT_FALSE(root->GetRootWindow());
+    window.Release();
 }
 
 } // namespace
