@@ -20,6 +20,18 @@ bool IsButton(int32_t button)
     return button == ButtonLeft || button == ButtonMiddle || button == ButtonRight;
 }
 
+// Sets a flag for its lifetime, clearing it again even when the scope throws.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 bool ClipsToParent(const LControl& control)
 {
     const RCPtr<LLayoutDescriptor>& layout = control.GetLayout();
@@ -176,14 +188,10 @@ VQRESULT LControl::MouseMove(const RCPtr<LPointWithModifiersParam>& param)
         if (distance >= m_dragThreshold) {
             // The move to the press point sees the same down flags; with a threshold of 0 it would
             // cross the threshold again itself, so it skips this test.
-            m_pressPointMove = true;
-            try {
+            {
+                const FlagScope pressPointMove(m_pressPointMove);
                 MouseMove(LPointWithModifiersParam::Create(press, param->modifiers, param->pointerIndex));
-            } catch (...) {
-                m_pressPointMove = false;
-                throw;
             }
-            m_pressPointMove = false;
             if (m_leftDown)
                 m_leftDrag = true;
             else if (m_middleDown)
