@@ -400,6 +400,9 @@ public:
     void SetHighlighted(bool highlighted);
     // The control's own cursor, applied while the pointer is over it; 0 for none.
     void SetCursor(CursorHandle cursor);
+    // How far the pointer must move from a press before it counts as a drag; 0 drags at the press.
+    // E_INVALIDARG for a negative value.
+    VQRESULT SetDragThreshold(int32_t pixels);
     double GetValue() const { return m_value; }
     double NormalizedToValue(double normalized) const;
     double ValueToNormalized(double value) const;
@@ -528,6 +531,11 @@ protected:
 
 private:
     friend class ChildControlList;
+
+    // MouseWheel and MouseHWheel: the hook chosen by direction, offered along the routing.
+    VQRESULT RouteWheel(const RCPtr<LMouseWheelParam>& param);
+    // Set while the move to the press point runs, so that it does not test the threshold again.
+    bool m_pressPointMove = false;
 
     // Adds delta to the overflow count of every ancestor.
     void AddOverflowToAncestors(int32_t delta);
