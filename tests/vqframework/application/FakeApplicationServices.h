@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqframework/application/ApplicationServices.h"
+#include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/graphics/Font.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/NotificationCenter.h"
@@ -74,6 +75,7 @@ public:
         const auto found = cursors.find(id ? id : u"");
         return found == cursors.end() ? 0 : found->second;
     }
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
 
     struct MessageBox {
         std::string caption;
@@ -101,6 +103,7 @@ public:
     // Virtual keys GetKeyState reports as held.
     std::set<uint32_t> keysDown;
     uint32_t mouseButtons = 0;
+    RCPtr<LGlobalHotKeyManager> hotKeyManager;
 };
 
 } // namespace VQ::test
