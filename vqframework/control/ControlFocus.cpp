@@ -387,7 +387,7 @@ void LControl::OrderSiblingKeyReceivers(const RCPtr<LKeyParam>& param, const Arr
     int64_t counter = std::numeric_limits<int32_t>::min();
     for (uint32_t i = 0; i < receivers.GetCount(); ++i) {
         const int32_t index = static_cast<int32_t>(i);
-        auto* control = dynamic_cast<LControl*>(const_cast<Array<LNotificationClient*>&>(receivers).GetAt(i));
+        const auto* control = dynamic_cast<const LControl*>(receivers.GetAt(i));
         if (!control)
             entries.push_back({index, counter++, false});
         else if (control->m_parent.Get() != this)

@@ -75,7 +75,9 @@ public:
         const auto found = cursors.find(id ? id : u"");
         return found == cursors.end() ? 0 : found->second;
     }
-    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
+    // None: the manager lives in the control library, which not every test links; a test that needs
+    // one overrides this.
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
 
     struct MessageBox {
         std::string caption;
@@ -103,7 +105,6 @@ public:
     // Virtual keys GetKeyState reports as held.
     std::set<uint32_t> keysDown;
     uint32_t mouseButtons = 0;
-    RCPtr<LGlobalHotKeyManager> hotKeyManager;
 };
 
 } // namespace VQ::test

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -137,15 +139,23 @@ KeyCode CtrlKey(char letter)
     return KeyCode::FromVirtualKey(uint32_t(letter), true, false, KeyCode::ModifierCtrl);
 }
 
+// The fake application of the control tests, with a hot-key manager the test sets.
+struct KeysApplication : test::FakeApplicationServices {
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
+
+    RCPtr<LGlobalHotKeyManager> hotKeyManager;
+};
+
 // A tree made from a skin and string tables, shown in a root window whose platform window does not
 // have the keyboard focus, so that nothing takes the focus on its own.
 class ControlKeysTest : public ::testing::Test {
 protected:
-    ControlKeysTest() : window(LRootWindow::Create({}, &services))
+    ControlKeysTest() : factory(Testing::NewFactory()), window(LRootWindow::Create({}, &services))
     {
         KeyControl::log = &log;
         services.hasFocus = false;
-        app.factory->RegisterControlCreateFunction(String(u"Test.Keys"), &CreateKeyControl);
+        app.controlFactory = factory.Get();
+        factory->RegisterControlCreateFunction(String(u"Test.Keys"), &CreateKeyControl);
     }
     ~ControlKeysTest() override
     {
@@ -162,13 +172,13 @@ protected:
         if (!strings.empty()) {
             const std::string path = folder.Path() + "/strings.xml";
             std::ofstream(path, std::ios::binary) << StringTableBytes(strings);
-            ASSERT_EQ(S_OK, app.factory->LoadStringTables(String(path.c_str()), String(), 0x0409));
+            ASSERT_EQ(S_OK, factory->LoadStringTables(String(path.c_str()), String(), 0x0409));
         }
         const std::string body =
             R"(<Application Name="PresetEditor" /><Skins><Skin Name="S">)" + tree + "</Skin></Skins>";
-        ASSERT_EQ(S_OK, Testing::Parse(*app.factory, body));
-        app.factory->SetCurrentSkinIndex(0);
-        app.factory->CreateControl(root, app.factory->GetControlDescriptor(String(u"root")), RCPtr<LControl>());
+        ASSERT_EQ(S_OK, Testing::Parse(*factory, body));
+        factory->SetCurrentSkinIndex(0);
+        factory->CreateControl(root, factory->GetControlDescriptor(String(u"root")), RCPtr<LControl>());
         ASSERT_TRUE(root);
         window->SetRootControl(root);
         log.clear();
@@ -205,7 +215,8 @@ protected:
     }
 
     test::TemporaryFolder folder;
-    Testing::ControlTestApplication app;
+    RCPtr<LControlFactory> factory;
+    KeysApplication app;
     Testing::FakeWindowOSServices services;
     RCPtr<LRootWindow> window;
     RCPtr<LControl> root;
@@ -347,8 +358,8 @@ TEST_F(ControlKeysTest, ALocalHotKeyRaisesItsCommandFromTheControlAndFromASiblin
     Show(Sub("root", "", Sub("k") + Sub("f")), LocalKeys(u"k", {{u"NID_K_CMD", u"Ctrl+VKEY_K"}}));
     // The application's binding of the same key is never reached.
     const RCPtr<test::RecordingClient> application = Recorder("app");
-    app.services.hotKeyManager = LGlobalHotKeyManager::Create(application);
-    ASSERT_EQ(S_OK, app.services.hotKeyManager->GetHotKeyMap().Add(CtrlKey('K'), u"NID_APP_K"));
+    app.hotKeyManager = LGlobalHotKeyManager::Create(application);
+    ASSERT_EQ(S_OK, app.hotKeyManager->GetHotKeyMap().Add(CtrlKey('K'), u"NID_APP_K"));
 
     struct Case {
         const char* focus;
@@ -377,7 +388,7 @@ TEST_F(ControlKeysTest, AnUnhandledKeyGoesToTheSiblingsThenTheWindowThenTheAppli
     const RCPtr<test::RecordingClient> atWindow = Recorder("window");
     atWindow->Register(RCPtr<LNotificationDistributor>(window.Get()), u"NID_WIN_COPY", 0);
     const RCPtr<test::RecordingClient> application = Recorder("app");
-    app.services.hotKeyManager = LGlobalHotKeyManager::Create(application);
+    app.hotKeyManager = LGlobalHotKeyManager::Create(application);
 
     struct Case {
         bool windowBinds;
@@ -393,11 +404,11 @@ TEST_F(ControlKeysTest, AnUnhandledKeyGoesToTheSiblingsThenTheWindowThenTheAppli
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.windowBinds) + std::to_string(c.applicationBinds));
         window->GetHotKeyManager()->GetHotKeyMap().Clear();
-        app.services.hotKeyManager->GetHotKeyMap().Clear();
+        app.hotKeyManager->GetHotKeyMap().Clear();
         if (c.windowBinds)
             window->GetHotKeyManager()->GetHotKeyMap().Add(CtrlKey('C'), u"NID_WIN_COPY");
         if (c.applicationBinds)
-            app.services.hotKeyManager->GetHotKeyMap().Add(CtrlKey('C'), u"NID_APP_COPY");
+            app.hotKeyManager->GetHotKeyMap().Add(CtrlKey('C'), u"NID_APP_COPY");
         window->ProcessNotifications(false);
         log.clear();
 
