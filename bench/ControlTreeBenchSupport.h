@@ -74,6 +74,7 @@ public:
     }
     uint32_t GetMouseButtons() override { return 0; }
     uintptr_t GetCursorHandle(const char16_t*) override { return 0; }
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
 
 private:
     LControlFactory* m_factory;

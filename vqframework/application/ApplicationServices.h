@@ -16,6 +16,7 @@ namespace VQ {
 
 class LControlFactory;
 class LFont;
+class LGlobalHotKeyManager;
 class LIniFileManager;
 class LMeasurementRenderer;
 class LRootWindow;
@@ -72,6 +73,8 @@ public:
     virtual uint32_t GetMouseButtons() = 0;
     // The cursor of an id such as "UI_CURSOR_ARROW"; 0 for an unknown id.
     virtual uintptr_t GetCursorHandle(const char16_t* id) = 0;
+    // The application's hot-key manager; empty when it holds none.
+    virtual RCPtr<LGlobalHotKeyManager> GetHotKeyManager() = 0;
 
     // The user's settings file, "UserSettings.ini".
     static constexpr int32_t SettingsFileUser = 1;

@@ -539,6 +539,11 @@ private:
 
     // Adds delta to the overflow count of every ancestor.
     void AddOverflowToAncestors(int32_t delta);
+    // Tells the parent chain that the child took the focus; false when this control already
+    // contained the focus and no other child held it.
+    bool PropagateFocusUp(const RCPtr<LControl>& child);
+    // CanTakeFocus without the test for a focusable child.
+    bool CanTakeFocusItself();
 };
 
 } // namespace VQ

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqframework/application/ApplicationServices.h"
+#include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/graphics/Font.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/NotificationCenter.h"
@@ -74,6 +75,9 @@ public:
         const auto found = cursors.find(id ? id : u"");
         return found == cursors.end() ? 0 : found->second;
     }
+    // None: the manager lives in the control library, which not every test links; a test that needs
+    // one overrides this.
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
 
     struct MessageBox {
         std::string caption;
