@@ -272,8 +272,9 @@ TEST_F(ControlHarnessTest, ThePressedControlHoldsTheCaptureUntilTheRelease)
     log.clear();
     harness.Move(UIHarness::CenterOf(second));
     harness.Release(UIHarness::CenterOf(second));
-    // Released over another control: the captured one gets the move and the release, and no click.
-    EXPECT_EQ((Log{"first:NID_MOUSE_MOVE", "first:NID_MOUSE_UP"}), log);
+    // Released over another control: the captured one gets the moves (the drag starts with one at the
+    // press point) and the release, and no click.
+    EXPECT_EQ((Log{"first:NID_MOUSE_MOVE", "first:NID_MOUSE_MOVE", "first:NID_MOUSE_UP"}), log);
     EXPECT_FALSE(harness.RootWindow()->GetCaptureControl());
 }
 
