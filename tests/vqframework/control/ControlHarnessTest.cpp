@@ -29,6 +29,23 @@ public:
         return LControl::OnKey(param);
     }
 
+    void OnLeftDown(const RCPtr<LMouseButtonParam>& param) override { presses.push_back(Of(*param)); }
+    void OnLeftUp(const RCPtr<LMouseButtonParam>& param) override { releases.push_back(Of(*param)); }
+    VQRESULT OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override
+    {
+        wheels.push_back({param->direction, param->modifiers});
+        return S_OK;
+    }
+
+    // The double-click flag and the buttons held of a press or release.
+    using Button = std::pair<uint32_t, uint32_t>;
+    static Button Of(const LMouseButtonParam& param) { return {param.doubleClick, param.buttonsHeld}; }
+
+    std::vector<Button> presses;
+    std::vector<Button> releases;
+    // Direction and modifiers.
+    std::vector<std::pair<int32_t, uint32_t>> wheels;
+
     struct Tick {
         uint32_t ms;
         double seconds;
@@ -68,7 +85,8 @@ protected:
     void Listen(std::initializer_list<RCPtr<RecordingControl>> controls)
     {
         for (const RCPtr<RecordingControl>& control : controls) {
-            RCPtr<test::RecordingClient> listener(new test::RecordingClient(control->GetName().ToUTF8().GetString(), &log));
+            const std::string name = control->GetName().ToUTF8().GetString();
+            RCPtr<test::RecordingClient> listener(new test::RecordingClient(name, &log));
             listener->withId = true;
             for (const char16_t* id : PointerIds)
                 listener->Register(RCPtr<LNotificationDistributor>(control.Get()), id, 0);
@@ -101,7 +119,7 @@ TEST_F(ControlHarnessTest, BuildsTheFixturePanelFromTheSkinLaidOutForTheClient)
     EXPECT_TRUE(label->IsNotFocusable());
     EXPECT_DOUBLE_EQ(0.25, second->GetValue());
     EXPECT_EQ(1u, second->GetLookCount());
-    EXPECT_EQ(0u, first->GetLookCount());
+    EXPECT_EQ((RectT<double>{2, 2, 96, 26}), second->GetLookClientRect(-1));
 
     // The string tables: the label's text, the panel's local and global hot keys.
     EXPECT_EQ(String(u"Label"), label->GetText());
@@ -276,6 +294,26 @@ TEST_F(ControlHarnessTest, ThePressedControlHoldsTheCaptureUntilTheRelease)
     // press point) and the release, and no click.
     EXPECT_EQ((Log{"first:NID_MOUSE_MOVE", "first:NID_MOUSE_MOVE", "first:NID_MOUSE_UP"}), log);
     EXPECT_FALSE(harness.RootWindow()->GetCaptureControl());
+}
+
+// Needs the root window's pointer dispatch and the base control's mouse input.
+TEST_F(ControlHarnessTest, ADoubleClickComesAsAFlaggedSecondPressAndItsRelease)
+{
+    const PointT<int32_t> point = UIHarness::CenterOf(second);
+    harness.Click(point);
+    harness.DoubleClick(point);
+    harness.Release(point);
+    using Button = RecordingControl::Button;
+    EXPECT_EQ((std::vector<Button>{{0, 1}, {1, 1}}), second->presses);
+    EXPECT_EQ((std::vector<Button>{{0, 0}, {1, 0}}), second->releases);
+}
+
+// Needs the root window's wheel dispatch and the base control's wheel routing.
+TEST_F(ControlHarnessTest, TheWheelReachesTheControlUnderThePointer)
+{
+    harness.Wheel(UIHarness::CenterOf(second), 1, KeyCode::ModifierCtrl);
+    EXPECT_EQ((std::vector<std::pair<int32_t, uint32_t>>{{1, KeyCode::ModifierCtrl}}), second->wheels);
+    EXPECT_TRUE(first->wheels.empty());
 }
 
 // Needs the base control's focus and keys and the root window's key dispatch.
