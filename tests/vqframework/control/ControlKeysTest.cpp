@@ -1,3 +1,4 @@
+// Keys at the base control: Tab navigation, local hot keys, keys passed to siblings and the hot-key managers.
 #include "tests/harness/FakeWindowOSServices.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/vqframework/control/ControlTestSupport.h"
@@ -184,18 +185,9 @@ protected:
         log.clear();
     }
 
-    static RCPtr<LControl> Find(const RCPtr<LControl>& from, const String& name)
-    {
-        if (from->GetName() == name)
-            return from;
-        for (uint32_t i = 0; i < from->GetChildren().GetCount(); ++i)
-            if (RCPtr<LControl> found = Find(from->GetChildren().GetAt(i, 0), name))
-                return found;
-        return RCPtr<LControl>();
-    }
     KeyControl& C(const char* name)
     {
-        const RCPtr<LControl> control = Find(root, String(name));
+        const RCPtr<LControl> control = Testing::FindControl(root, String(name));
         EXPECT_TRUE(control) << name;
         return dynamic_cast<KeyControl&>(*control);
     }
@@ -495,6 +487,20 @@ TEST_F(ControlKeysTest, SiblingKeyReceiversAreOrderedByTabPositionAroundTheSourc
             seen.push_back(order.GetAt(i));
         EXPECT_EQ(c.expected, seen);
     }
+
+    // Without a focusable entry the sorted order stands whatever the source.
+    Array<LNotificationClient*> unfocusable;
+    for (LNotificationClient* client :
+         std::initializer_list<LNotificationClient*>{first.Get(), &C("D"), second.Get()})
+        unfocusable.Add(client);
+    const RCPtr<LKeyParam> param = LKeyParam::Create(CtrlKey('C'), 1);
+    param->path.Add(RCPtr<LControl>(&C("C")));
+    Array<int32_t> order;
+    root->OrderSiblingKeyReceivers(param, unfocusable, order);
+    std::vector<int32_t> seen;
+    for (uint32_t i = 0; i < order.GetCount(); ++i)
+        seen.push_back(order.GetAt(i));
+    EXPECT_EQ((std::vector<int32_t>{0, 2, 1}), seen);
 }
 
 } // namespace

@@ -58,6 +58,17 @@ inline RCPtr<LControlDescriptor> MakeDescriptor(const char16_t* name, const RCPt
     return descriptor;
 }
 
+// The control named name in the tree under from, from itself included, depth first; none when absent.
+inline RCPtr<LControl> FindControl(const RCPtr<LControl>& from, const LControl::String& name)
+{
+    if (from->GetName() == name)
+        return from;
+    for (uint32_t i = 0; i < from->GetChildren().GetCount(); ++i)
+        if (RCPtr<LControl> found = FindControl(from->GetChildren().GetAt(i, 0), name))
+            return found;
+    return RCPtr<LControl>();
+}
+
 // A control of class T with a layout that keeps it at the given place, its looks added and sized.
 template <class T = TestControl>
 RCPtr<T> PlaceControl(const RCPtr<LControl>& parent, const char16_t* name, const RectT<double>& rect,
