@@ -166,6 +166,10 @@ VQRESULT LControl::SetFocus(bool first)
             const RCPtr<LControl> holder = FocusHolder(*this, nullptr);
             result = holder ? (holder->KillFocus() ? S_FALSE : S_OK) : E_FAIL;
         }
+        // A receiver told of the change may have moved the focus on; then the new holder is the one
+        // the window records.
+        if (!m_hasFocus)
+            return E_FAIL;
         if (window)
             window->SetFocusControl(self);
         UpdateConditions();
@@ -210,7 +214,8 @@ bool LControl::KillFocus()
     if (m_hasFocus) {
         m_hasFocus = false;
         UpdateConditions();
-        if (const RCPtr<LRootWindow> window = GetRootWindow())
+        // The receivers above may have given the focus to another control, which the window keeps.
+        if (const RCPtr<LRootWindow> window = GetRootWindow(); window && window->GetFocusControl().Get() == this)
             window->ClearFocusControl();
         return true;
     }
@@ -250,12 +255,13 @@ void LControl::SetNotFocusable(bool notFocusable)
         return;
     m_notFocusable = notFocusable;
     if (m_layout) {
-        // The sign of TabStop carries the flag: 0 becomes -1 and n becomes -n; back, -n becomes n.
+        // The sign of TabStop carries the flag: 0 becomes -1 and n becomes -n; back, -n becomes n,
+        // and the lowest value, which has no positive counterpart, becomes the highest.
         int32_t& tabStop = m_layout->TabStop;
         if (notFocusable && tabStop >= 0)
             tabStop = tabStop == 0 ? -1 : -tabStop;
-        else if (!notFocusable && tabStop < 0 && tabStop != INT32_MIN)
-            tabStop = -tabStop;
+        else if (!notFocusable && tabStop < 0)
+            tabStop = tabStop == INT32_MIN ? INT32_MAX : -tabStop;
     }
     const RCPtr<LControl> self(this);
     const RCPtr<LControl> parent = m_parent;

@@ -1,3 +1,4 @@
+// Keyboard focus of the base control: taking it, passing it on, vetoes, losing it and the tab order.
 #include "tests/harness/FakeWindowOSServices.h"
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
@@ -5,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -87,18 +90,9 @@ protected:
         window->SetRootControl(root);
     }
 
-    static RCPtr<LControl> Find(const RCPtr<LControl>& from, const String& name)
-    {
-        if (from->GetName() == name)
-            return from;
-        for (uint32_t i = 0; i < from->GetChildren().GetCount(); ++i)
-            if (RCPtr<LControl> found = Find(from->GetChildren().GetAt(i, 0), name))
-                return found;
-        return RCPtr<LControl>();
-    }
     FocusControl& C(const char* name)
     {
-        const RCPtr<LControl> control = Find(root, String(name));
+        const RCPtr<LControl> control = Testing::FindControl(root, String(name));
         EXPECT_TRUE(control) << name;
         return dynamic_cast<FocusControl&>(*control);
     }
@@ -209,6 +203,71 @@ TEST_F(ControlFocusTest, AVetoOfTheFocusedControlKeepsTheFocus)
     C("a").mayLoseFocus = true;
     EXPECT_EQ(S_FALSE, C("b").SetFocus(true));
     EXPECT_EQ("b", FocusName());
+}
+
+TEST_F(ControlFocusTest, AVetoOfTheFocusedControlHoldsAgainstAPressOnAnotherControl)
+{
+    Show(Sub("root", "", Sub("a") + Sub("b")));
+    ASSERT_EQ(S_FALSE, C("a").SetFocus(true));
+    C("a").mayLoseFocus = false;
+
+    services.mouseButtons = 1;
+    EXPECT_EQ(S_OK, C("b").MouseDown(LMouseButtonParam::Create(1, {1, 1}, 0, 0, 1, 0)));
+    EXPECT_EQ("(root) a ", Flags({"root", "a", "b"}));
+    EXPECT_EQ("a", FocusName());
+    // The press itself goes on.
+    EXPECT_EQ(P("b"), window->GetCaptureControl());
+    services.mouseButtons = 0;
+    C("b").MouseUp(LMouseButtonParam::Create(1, {1, 1}, 0, 0, 0, 0));
+}
+
+TEST_F(ControlFocusTest, AReceiverThatMovesTheFocusDuringAChangeLeavesTheWindowWithTheRealHolder)
+{
+    Show(Sub("root", "", Sub("a") + Sub("b") + Sub("c") + Sub("panel", "", Sub("p"))));
+    struct Case {
+        const char* heard;
+        const char16_t* id;
+        const char* target;
+    };
+    const Case cases[] = {
+        // The old holder's loss is heard by a sibling while b takes the focus.
+        {"a", u"NID_HAS_FOCUS_CONDITION_CHANGE", "b"},
+        // The panel's gain is heard while p takes the focus, before p is recorded.
+        {"panel", u"NID_CONTAINS_FOCUS_CONDITION_CHANGE", "p"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.target);
+        root->KillFocus();
+        ASSERT_EQ(S_FALSE, C("a").SetFocus(true));
+        bool moved = false;
+        RCPtr<test::RecordingClient> client(new test::RecordingClient("mover", nullptr));
+        client->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                             const RCPtr<LNotification>&) {
+            if (!std::exchange(moved, true))
+                C("c").SetFocus(true);
+        };
+        client->Register(RCPtr<LNotificationDistributor>(P(k.heard).Get()), k.id, 0);
+        clients.push_back(client);
+
+        EXPECT_EQ(E_FAIL, C(k.target).SetFocus(true));
+        EXPECT_TRUE(moved);
+        EXPECT_EQ("(root) c ", Flags({"root", "a", "b", "c", "panel", "p"}));
+        EXPECT_EQ("c", FocusName());
+        client->UnregisterAll();
+    }
+}
+
+TEST_F(ControlFocusTest, AFocusedControlThatCanNoLongerTakeTheFocusFails)
+{
+    // Disabled at the top, it has no parent to hand the focus to and keeps it.
+    Show(Sub("root", ""));
+    ASSERT_EQ(S_OK, root->SetFocus(true));
+    root->SetEnabled(false);
+    ASSERT_TRUE(root->HasFocus());
+
+    EXPECT_EQ(E_FAIL, root->SetFocus(true));
+    EXPECT_TRUE(root->HasFocus());
+    EXPECT_EQ("root", FocusName());
 }
 
 TEST_F(ControlFocusTest, KillFocusClearsTheBranchAndSaysWhetherAnyoneHeldTheFocus)
@@ -336,6 +395,8 @@ TEST_F(ControlFocusTest, SetNotFocusableKeepsTheFlagInTheSignOfTabStop)
     const Case cases[] = {
         {"zeroOff", 0, true, -1, true},    {"threeOff", 3, true, -3, true}, {"minusOneOn", -1, false, 1, true},
         {"minusFourOn", -4, false, 4, true}, {"zeroOn", 0, false, 0, false}, {"minusTwoOff", -2, true, -2, false},
+        // The lowest value has no positive counterpart.
+        {"lowestOn", INT32_MIN, false, INT32_MAX, true},
     };
     std::string children;
     for (const Case& c : cases)
@@ -343,6 +404,7 @@ TEST_F(ControlFocusTest, SetNotFocusableKeepsTheFlagInTheSignOfTabStop)
     Show(Sub("root", "", children));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.tabStop, C(c.name).GetLayout()->TabStop);
         const int32_t count = root->GetChildren().GetModificationCount();
         C(c.name).SetNotFocusable(c.notFocusable);
         EXPECT_EQ(c.notFocusable, C(c.name).IsNotFocusable());
