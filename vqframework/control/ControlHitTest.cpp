@@ -53,14 +53,6 @@ void AppendDescendants(const LControl& control, RCPtrArray<LControl>& list)
     }
 }
 
-bool Contains(const RCPtrArray<LControl>& list, const LControl* control)
-{
-    for (uint32_t i = 0; i < list.GetCount(); ++i)
-        if (list.GetAt(i).Get() == control)
-            return true;
-    return false;
-}
-
 } // namespace
 
 bool LControl::ContainsPoint(const PointT<int32_t>& point)
@@ -207,7 +199,7 @@ void LControl::ControlAtPoint(RCPtr<LControl>& target, const RCPtr<LControl>& dr
             candidate = RCPtr<LControl>(candidate->m_parent);
             continue;
         }
-        if (Contains(visited, candidate.Get())) {
+        if (visited.Find(candidate) >= 0) {
             candidate.Release();
             break;
         }
@@ -223,7 +215,7 @@ void LControl::ControlAtPoint(RCPtr<LControl>& target, const RCPtr<LControl>& dr
             PointT<int32_t> localPoint;
             found = rootWindow->ControlAtPoint(windowPoint, localPoint, false);
         }
-        candidate = found && !Contains(visited, found.Get()) ? found : RCPtr<LControl>();
+        candidate = found && visited.Find(found) < 0 ? found : RCPtr<LControl>();
     }
     target = candidate;
 }

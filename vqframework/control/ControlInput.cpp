@@ -20,6 +20,12 @@ bool IsButton(int32_t button)
     return button == ButtonLeft || button == ButtonMiddle || button == ButtonRight;
 }
 
+// The button's place in the left, middle, right order of the flags; -1 for none.
+int32_t ButtonIndex(int32_t button)
+{
+    return button == ButtonLeft ? 0 : button == ButtonMiddle ? 1 : button == ButtonRight ? 2 : -1;
+}
+
 // Sets a flag for its lifetime, clearing it again even when the scope throws.
 class FlagScope {
 public:
@@ -45,14 +51,6 @@ bool ClipsAlongChain(const LControl& control)
         if (!ClipsToParent(*c))
             return false;
     return true;
-}
-
-bool Contains(const RCPtrArray<LControl>& list, const LControl* control)
-{
-    for (uint32_t i = 0; i < list.GetCount(); ++i)
-        if (list.GetAt(i).Get() == control)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -162,7 +160,7 @@ VQRESULT LControl::SetCapture(int32_t button, int32_t x, int32_t y)
     if (m_dragThreshold == 0) {
         bool* const down[] = {&m_leftDown, &m_middleDown, &m_rightDown};
         bool* const drag[] = {&m_leftDrag, &m_middleDrag, &m_rightDrag};
-        const int32_t index = button == ButtonLeft ? 0 : button == ButtonMiddle ? 1 : button == ButtonRight ? 2 : -1;
+        const int32_t index = ButtonIndex(button);
         if (index >= 0 && *down[index]) {
             *down[index] = false;
             *drag[index] = true;
@@ -238,8 +236,18 @@ VQRESULT LControl::MouseUp(const RCPtr<LMouseButtonParam>& param)
         break;
     }
     Send(LNotification::Create(u"NID_MOUSE_UP", param));
-    if (m_captured && param->buttonsHeld == 0)
+    if (m_captured && param->buttonsHeld == 0) {
         ReleaseCapture();
+    } else if (m_captured) {
+        // The capture stays for the buttons still held; this one's press or drag is over.
+        bool* const down[] = {&m_leftDown, &m_middleDown, &m_rightDown};
+        bool* const drag[] = {&m_leftDrag, &m_middleDrag, &m_rightDrag};
+        const int32_t index = ButtonIndex(param->button);
+        if (*down[index] || *drag[index]) {
+            *down[index] = *drag[index] = false;
+            UpdateConditions();
+        }
+    }
     if (click && m_layout && m_layout->IsEnabled && (!m_parent || m_parent->IsEnabled(true)))
         OnClick(param);
     return S_OK;
@@ -316,7 +324,7 @@ VQRESULT LControl::RouteWheel(const RCPtr<LMouseWheelParam>& param)
             PointT<int32_t> localPoint;
             found = window->ControlAtPoint({param->x, param->y}, localPoint, true);
         }
-        receiver = found && !Contains(tried, found.Get()) ? found : RCPtr<LControl>();
+        receiver = found && tried.Find(found) < 0 ? found : RCPtr<LControl>();
     }
     return result;
 }
@@ -382,8 +390,7 @@ VQRESULT LControl::RightClick(const RCPtr<LMouseButtonParam>& param)
     const RCPtr<LControl> self(this);
     RightClickAction(param);
     Send(LNotification::Create(u"NID_RIGHT_CLICK", param));
-    // Showing the menu at the pointer belongs to the popup menus, which build on this.
-    GetContextMenu();
+    // The context menu is shown by the popup menus, which build on this.
     return S_OK;
 }
 

@@ -213,7 +213,7 @@ TEST_F(ControlMouseTest, PressAndReleaseInPlaceClickWithEachButton)
          {"c:OnMiddleUp", "c:NID_MOUSE_UP", "c:MiddleClickAction", "c:NID_MIDDLE_CLICK"}},
         {Right,
          {"root:RequestFocus(c)", "c:OnRightDown", "c:NID_MOUSE_DOWN"},
-         {"c:OnRightUp", "c:NID_MOUSE_UP", "c:RightClickAction", "c:NID_RIGHT_CLICK", "c:GetContextMenu"}},
+         {"c:OnRightUp", "c:NID_MOUSE_UP", "c:RightClickAction", "c:NID_RIGHT_CLICK"}},
     };
     c->MouseEnter();
     for (const Case& k : cases) {
@@ -300,6 +300,31 @@ TEST_F(ControlMouseTest, CrossingTheThresholdFirstMovesToThePressPoint)
               (Log{log.at(0), log.at(2)}));
 }
 
+TEST_F(ControlMouseTest, ThePressPointRoundsToTheNearestPixelAtAFractionalPosition)
+{
+    // Pressed at (10, 10) with the control at (20, 30), then moved: the press point lies at a
+    // fraction inside it.
+    struct Case {
+        PointT<double> position;
+        const char* pressPointMove;
+    } cases[] = {
+        {{20.4, 30.6}, "c:move 10,9 down"},
+        {{40.6, 50.4}, "c:move -11,-10 down"},
+        {{20.5, 29.5}, "c:move 10,11 down"},
+    };
+    ASSERT_EQ(S_OK, c->SetDragThreshold(5));
+    for (const Case& k : cases) {
+        c->SetRect({20, 30}, {100, 50});
+        ASSERT_EQ(S_OK, Press(c, Left, 10, 10));
+        c->SetRect(k.position, {100, 50});
+        log.clear();
+        Move(c, 100, 100);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(k.pressPointMove, log.front()) << k.position.x << "," << k.position.y;
+        Release(c, Left, 100, 100);
+    }
+}
+
 TEST_F(ControlMouseTest, ThresholdZeroDragsAtThePress)
 {
     ASSERT_EQ(S_OK, c->SetDragThreshold(0));
@@ -349,12 +374,28 @@ TEST_F(ControlMouseTest, CaptureLastsUntilTheLastButtonIsReleased)
     Release(c, Left, 10, 10);
     EXPECT_TRUE(c->IsCaptured());
     EXPECT_EQ(c, window->GetCaptureControl());
+    // The released button's press is over though the capture stays.
+    EXPECT_EQ("", c->Flags());
     log.clear();
     Release(c, Right, 10, 10);
     EXPECT_FALSE(c->IsCaptured());
     EXPECT_FALSE(window->GetCaptureControl());
     // The right button was never down on its own capture: no right click.
     EXPECT_EQ((Log{"c:OnRightUp", "c:NID_MOUSE_UP"}), log);
+
+    // So is its drag: moves under the remaining button drag nothing.
+    ASSERT_EQ(S_OK, Press(c, Left, 10, 10));
+    c->SetDragModeField(LControl::DragModeMove);
+    Move(c, 30, 10);
+    ASSERT_EQ("l", c->Flags());
+    ASSERT_EQ(S_OK, Press(c, Right, 30, 10));
+    Release(c, Left, 30, 10);
+    EXPECT_TRUE(c->IsCaptured());
+    EXPECT_EQ("", c->Flags());
+    log.clear();
+    Move(c, 40, 10);
+    EXPECT_EQ((Log{"c:move 40,10", "c:NID_MOUSE_MOVE"}), log);
+    Release(c, Right, 40, 10);
 }
 
 TEST_F(ControlMouseTest, DisabledWhileCapturedGetsItsReleaseButNoClick)
@@ -416,6 +457,7 @@ TEST_F(ControlMouseTest, BadArgumentsChangeNothing)
     EXPECT_EQ(E_INVALIDARG, c->LeftClick(none));
     EXPECT_EQ(E_INVALIDARG, c->MiddleClick(none));
     EXPECT_EQ(E_INVALIDARG, c->RightClick(none));
+    EXPECT_EQ(E_INVALIDARG, c->MouseMove(RCPtr<LPointWithModifiersParam>()));
     EXPECT_EQ(-1, c->MouseWheel(RCPtr<LMouseWheelParam>()));
     EXPECT_EQ(-1, c->MouseHWheel(RCPtr<LMouseWheelParam>()));
     EXPECT_EQ(Log{}, log);
