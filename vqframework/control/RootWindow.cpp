@@ -109,7 +109,8 @@ void LRootWindow::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height
     // Only the UI thread may ask the platform window for its size; other threads clip to the size
     // it last saw.
     PointT<int32_t> client;
-    if (IsUIThread()) {
+    const bool onUIThread = std::this_thread::get_id() == m_uiThread;
+    if (onUIThread) {
         const RectT<int32_t> rect = GetScreenRect();
         client = {rect.width, rect.height};
     } else {
@@ -127,8 +128,17 @@ void LRootWindow::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height
         std::scoped_lock lock(m_regionLock);
         m_dirtyRegion.AddRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
     }
+    std::unique_lock<Mutex> servicesLock;
+    if (!onUIThread)
+        servicesLock = std::unique_lock<Mutex>(m_servicesLock);
     if (IWindowOSServices* services = GetOSServices())
         services->InvalidateRect(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top));
+}
+
+void LRootWindow::ClearOSServices()
+{
+    std::scoped_lock lock(m_servicesLock);
+    m_services.store(nullptr, std::memory_order_release);
 }
 
 void LRootWindow::Redraw()

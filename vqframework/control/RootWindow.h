@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace VQ {
 
@@ -39,7 +40,9 @@ public:
     VQRESULT ReleaseCyclicReferences() override;
 
     IWindowOSServices* GetOSServices() const { return m_services.load(std::memory_order_acquire); }
-    void ClearOSServices() { m_services.store(nullptr, std::memory_order_release); }
+    // Waits for an invalidation another thread is passing to the services, so that the platform
+    // window may go once this returns.
+    void ClearOSServices();
     const RCPtr<LRenderer>& GetRenderer() const { return m_renderer; }
 
     // Geometry ----------------------------------------------------------------------------------------
@@ -158,6 +161,10 @@ private:
     RCPtr<LRenderer> m_renderer;
     // Atomic: Invalidate reads it from any thread.
     std::atomic<IWindowOSServices*> m_services;
+    // Held by another thread's Invalidate while it calls the services, and by ClearOSServices.
+    Mutex m_servicesLock;
+    // The thread that made the window, the one that may ask the platform window for its geometry.
+    const std::thread::id m_uiThread = std::this_thread::get_id();
     // Until the platform window answers. UI thread only.
     RectT<int32_t> m_windowRect{0, 0, 1024, 768};
     RCPtr<LControl> m_rootControl;

@@ -143,7 +143,7 @@ void LRootWindow::MouseButton(int32_t kind, int32_t button, uint32_t modifiers, 
 
     if (kind == ButtonRelease) {
         if (knownPointer)
-            m_buttonsHeld[pointerIndex] &= ~uint32_t(button);
+            m_buttonsHeld[pointerIndex] &= ~bit;
         const RCPtr<LControl> capture = m_captureControl;
         if (!capture || !bit)
             return;
@@ -159,7 +159,7 @@ void LRootWindow::MouseButton(int32_t kind, int32_t button, uint32_t modifiers, 
 
     // A double click comes in place of the second press: its button is held as well.
     if (knownPointer)
-        m_buttonsHeld[pointerIndex] |= uint32_t(button);
+        m_buttonsHeld[pointerIndex] |= bit;
     RCPtr<LControl> target = m_captureControl;
     PointT<int32_t> local;
     if (target)

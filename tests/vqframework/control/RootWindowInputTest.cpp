@@ -250,10 +250,17 @@ TEST_F(RootWindowInputTest, DoubleClickFlagsThePressAndItsReleaseOnly)
         EXPECT_EQ((Log{step.expected}), log);
         log.clear();
     }
-    // Buttons other than 1, 2 and 4 reach no control.
-    Button(Press, 8, {250, 130});
-    Button(DoubleClick, 3, {250, 130});
-    Button(Release, 8, {250, 130});
+    // Buttons other than 1, 2 and 4 reach no control and change no held button.
+    Button(Press, 2, {250, 130});
+    log.clear();
+    for (const int32_t button : {8, 3, -1, 0}) {
+        SCOPED_TRACE(button);
+        Button(Press, button, {250, 130});
+        Button(DoubleClick, button, {250, 130});
+        EXPECT_EQ(2u, window->GetPointerButtons(0));
+        Button(Release, button, {250, 130});
+        EXPECT_EQ(2u, window->GetPointerButtons(0));
+    }
     EXPECT_TRUE(log.empty());
 }
 
