@@ -101,8 +101,11 @@ private:
 // the datagrams that opened the socket are kept for the test that looks at them.
 class DebugTraceTest : public ::testing::Test {
 protected:
+    // Made once and kept: the process keeps sending to it across repeated runs of the suite.
     static void SetUpTestSuite()
     {
+        if (receiver)
+            return;
         receiver = new TraceReceiver();
         ASSERT_GT(receiver->Port(), 0);
         SendDebugDatagram("127.0.0.1", receiver->Port(), nullptr);
@@ -110,12 +113,6 @@ protected:
             opening.push_back(receiver->Next());
         ApplyDebugConsoleOption("editor -debug_console:" + std::to_string(receiver->Port()) + ":127.0.0.1");
     }
-    static void TearDownTestSuite()
-    {
-        delete receiver;
-        receiver = nullptr;
-    }
-
     static TraceReceiver* receiver;
     static std::vector<std::string> opening;
 };
