@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqframework/application/ApplicationServices.h"
+#include "vqframework/control/Clipboard.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
@@ -56,6 +57,7 @@ public:
     StringT<char16_t, char> GetLocalizedString(const char16_t*) override { return {}; }
     RCPtr<LIniFileManager> GetSettingsStore() override { return nullptr; }
     int32_t GetSettingsFileHandle(int32_t) override { return 0; }
+    RCPtr<LClipboard> GetClipboard() override { return nullptr; }
     RCPtr<LMeasurementRenderer> GetMeasurementRenderer() override { return nullptr; }
     uint32_t GetTimeMs() override { return 0; }
     double GetTimeSeconds() override { return 0; }

@@ -37,6 +37,8 @@ public:
     virtual RCPtr<LIniFileManager> GetSettingsStore() = 0;
     // The store's handle of a settings file the application opened (SettingsFileUser); 0 when none.
     virtual int32_t GetSettingsFileHandle(int32_t kind) = 0;
+    // The application's clipboard service; empty when it holds none.
+    virtual RCPtr<class LClipboard> GetClipboard() = 0;
 
     // The renderer fonts and text layout measure with (the first window's); empty while there is
     // no window.

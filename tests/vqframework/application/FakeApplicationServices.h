@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqframework/application/ApplicationServices.h"
+#include "vqframework/control/Clipboard.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/graphics/Font.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
@@ -43,6 +44,9 @@ public:
     }
     RCPtr<LIniFileManager> GetSettingsStore() override { return settingsStore; }
     int32_t GetSettingsFileHandle(int32_t kind) override { return kind == SettingsFileUser ? settingsFileHandle : 0; }
+    // None: the clipboard lives in the control library, which not every test links; a test that
+    // needs one overrides this.
+    RCPtr<LClipboard> GetClipboard() override { return nullptr; }
     RCPtr<LMeasurementRenderer> GetMeasurementRenderer() override { return measurementRenderer; }
     uint32_t GetTimeMs() override { return timeMs; }
     double GetTimeSeconds() override { return timeSeconds; }
