@@ -37,6 +37,7 @@ const bool g_offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
 class DialogProbe : public Probe, public IDialogControl {
 public:
     DialogProbe(const RCPtr<LControl>& parent, const String& name) : Probe(parent, name) {}
+    using Probe::Close;
     VQRESULT Close(int32_t result) override
     {
         closeResults.push_back(result);
