@@ -77,6 +77,16 @@ public:
     uint32_t GetMouseButtons() override { return 0; }
     uintptr_t GetCursorHandle(const char16_t*) override { return 0; }
     RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
+    void AddRootWindow(const RCPtr<LRootWindow>&) override {}
+    int32_t RemoveRootWindow(const LRootWindow*) override { return -1; }
+    bool ProcessNotifications(bool sendIdle) override { return m_center->ProcessNotifications(sendIdle); }
+    StringT<char16_t, char> GetMainWindowClassName() override { return {}; }
+    VQRESULT WriteProfileBinary(const StringT<char16_t, char>&, const StringT<char16_t, char>&, const uint8_t*,
+                                uint32_t) override
+    {
+        return S_OK;
+    }
+    int32_t ReceiveCommandLine(const StringT<char16_t, char>&) override { return 0; }
 
 private:
     LControlFactory* m_factory;

@@ -103,7 +103,7 @@ public:
         return S_OK;
     }
     uint32_t GetMouseButtons() override { return mouseButtons; }
-    SDL_Window* GetWindowHandle() override { return nullptr; }
+    Platform::Window* GetWindowHandle() override { return nullptr; }
     VQRESULT SetTextInputFocus(bool active, const String& value) override
     {
         textInputCalls.push_back({active, value});

@@ -78,6 +78,25 @@ public:
     // The application's hot-key manager; empty when it holds none.
     virtual RCPtr<LGlobalHotKeyManager> GetHotKeyManager() = 0;
 
+    // Root windows, idle processing and the platform windows' hand-overs ------------------------------
+
+    // Appends the root window unless it is listed already, and holds it until RemoveRootWindow.
+    virtual void AddRootWindow(const RCPtr<LRootWindow>& window) = 0;
+    // The index it had; negative when it was not listed.
+    virtual int32_t RemoveRootWindow(const LRootWindow* window) = 0;
+    // One idle pass: the notification centres, then every root window from the last to the first,
+    // each sending "NID_IDLE" after its drain when sendIdle is set. The windows are walked over a
+    // held copy of the list, since a window that closes during its drain leaves the list. True
+    // when any of them still holds notifications.
+    virtual bool ProcessNotifications(bool sendIdle) = 0;
+    // The window class of the main window, which also names its section of the profile.
+    virtual StringT<char16_t, char> GetMainWindowClassName() = 0;
+    // Stores bytes under an entry of a section of the application's profile; 0, or E_FAIL.
+    virtual VQRESULT WriteProfileBinary(const StringT<char16_t, char>& section, const StringT<char16_t, char>& entry,
+                                        const uint8_t* data, uint32_t size) = 0;
+    // The command line a second instance of the program handed over; returns 0.
+    virtual int32_t ReceiveCommandLine(const StringT<char16_t, char>& commandLine) = 0;
+
     // The user's settings file, "UserSettings.ini".
     static constexpr int32_t SettingsFileUser = 1;
 

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 
-struct SDL_Window;
-
 namespace VQ {
+
+namespace Platform {
+class Window;
+}
 
 class IWindowOSServices {
 public:
@@ -46,7 +48,8 @@ public:
     virtual VQRESULT GetCursorPos(PointT<int32_t>& point) = 0;
     // 1 left, 2 middle, 4 right.
     virtual uint32_t GetMouseButtons() = 0;
-    virtual SDL_Window* GetWindowHandle() = 0;
+    // The platform window, which owns dialogs and the clipboard; null while there is none.
+    virtual Platform::Window* GetWindowHandle() = 0;
     virtual VQRESULT SetTextInputFocus(bool active, const String& value) = 0;
 
 protected:

@@ -11,6 +11,7 @@
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/system/LIniFileManager.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -83,6 +84,48 @@ public:
     // one overrides this.
     RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
 
+    // Root windows, idle processing and the platform windows' hand-overs ------------------------------
+
+    void AddRootWindow(const RCPtr<LRootWindow>& window) override
+    {
+        if (window && IndexOfRootWindow(window.Get()) < 0)
+            rootWindows.push_back(window.Get());
+    }
+    int32_t RemoveRootWindow(const LRootWindow* window) override
+    {
+        const int32_t index = IndexOfRootWindow(window);
+        if (index >= 0)
+            rootWindows.erase(rootWindows.begin() + index);
+        return index;
+    }
+    // The "application" centre alone, unless the test gives the pass (root windows need the control
+    // library, which not every test links).
+    bool ProcessNotifications(bool sendIdle) override
+    {
+        idlePasses.push_back(sendIdle);
+        if (processNotifications)
+            return processNotifications(sendIdle);
+        return center && center->ProcessNotifications(sendIdle);
+    }
+    StringT<char16_t, char> GetMainWindowClassName() override { return mainWindowClassName; }
+    VQRESULT WriteProfileBinary(const StringT<char16_t, char>& section, const StringT<char16_t, char>& entry,
+                                const uint8_t* data, uint32_t size) override
+    {
+        profileWrites.push_back({section, entry, std::vector<uint8_t>(data, data + size)});
+        return S_OK;
+    }
+    int32_t ReceiveCommandLine(const StringT<char16_t, char>& commandLine) override
+    {
+        commandLines.push_back(commandLine);
+        return 0;
+    }
+
+    struct ProfileWrite {
+        StringT<char16_t, char> section;
+        StringT<char16_t, char> entry;
+        std::vector<uint8_t> bytes;
+    };
+
     struct MessageBox {
         std::string caption;
         std::string text;
@@ -109,6 +152,12 @@ public:
     // Virtual keys GetKeyState reports as held.
     std::set<uint32_t> keysDown;
     uint32_t mouseButtons = 0;
+    // The sendIdle argument of every idle pass, in order.
+    std::vector<bool> idlePasses;
+    std::function<bool(bool sendIdle)> processNotifications;
+    StringT<char16_t, char> mainWindowClassName{u"RKT4EditorMainWindowClass"};
+    std::vector<ProfileWrite> profileWrites;
+    std::vector<StringT<char16_t, char>> commandLines;
 };
 
 } // namespace VQ::test

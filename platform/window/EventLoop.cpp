@@ -1,0 +1,525 @@
+#include "platform/window/EventLoop.h"
+
+#include "platform/window/InputTranslation.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowRegistry.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace VQ::Platform {
+
+namespace {
+
+struct VideoState {
+    bool started = false;
+    std::string problem;
+    uint32_t firstEvent = 0;
+};
+
+// Immortal: windows may be destroyed by objects that outlive main.
+VideoState& Video()
+{
+    static VideoState* state = new VideoState();
+    return *state;
+}
+
+std::vector<Window*>& Registry()
+{
+    static std::vector<Window*>* windows = new std::vector<Window*>();
+    return *windows;
+}
+
+// Nesting depth of RunEventLoop: a quit seen inside a nested loop is posted again for the outer one.
+int32_t g_loopDepth = 0;
+// The last pointer position a motion event carried: a motion that does not move resets no idle.
+int32_t g_lastMotionX = INT32_MIN;
+int32_t g_lastMotionY = INT32_MIN;
+
+uint32_t ButtonsFromSdl(uint32_t mask)
+{
+    uint32_t buttons = 0;
+    if (mask & SDL_BUTTON_LMASK)
+        buttons |= 1;
+    if (mask & SDL_BUTTON_MMASK)
+        buttons |= 2;
+    if (mask & SDL_BUTTON_RMASK)
+        buttons |= 4;
+    return buttons;
+}
+
+InputState StateFromSdl(uint16_t modifiers, uint32_t buttonMask)
+{
+    static constexpr struct {
+        uint32_t virtualKey;
+        uint32_t bit;
+    } Keys[] = {
+        {VirtualKey::LeftShift, InputState::LeftShift},     {VirtualKey::RightShift, InputState::RightShift},
+        {VirtualKey::LeftControl, InputState::LeftControl}, {VirtualKey::RightControl, InputState::RightControl},
+        {VirtualKey::LeftMenu, InputState::LeftMenu},       {VirtualKey::RightMenu, InputState::RightMenu},
+        {VirtualKey::LeftWin, InputState::LeftWin},         {VirtualKey::RightWin, InputState::RightWin},
+    };
+    InputState state;
+    for (const auto& key : Keys)
+        if (KeyStateFromSdl(key.virtualKey, modifiers, buttonMask).pressed)
+            state.keys |= key.bit;
+    state.buttons = ButtonsFromSdl(buttonMask);
+    return state;
+}
+
+InputState CurrentState()
+{
+    return StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), SDL_GetMouseState(nullptr, nullptr));
+}
+
+// Typed text carries the Alt context of a system key: Alt held without Ctrl.
+uint16_t CharacterFlags(const InputState& state)
+{
+    const bool alt = state.IsPressed(VirtualKey::Menu);
+    const bool control = state.IsPressed(VirtualKey::Control);
+    return alt && !control ? KeyMessage::AltContextFlag : 0;
+}
+
+void DispatchText(Window& window, const char* utf8)
+{
+    const InputState state = CurrentState();
+    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", utf8, SDL_strlen(utf8) + 1);
+    if (!converted)
+        return;
+    // Units one at a time: a handler may destroy the window, so it is looked up again for each.
+    const uint32_t id = window.GetId();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(converted);
+    for (size_t i = 0;; i += 2) {
+        const char16_t unit = char16_t(bytes[i] | (bytes[i + 1] << 8));
+        Window* target = FindWindow(id);
+        if (unit == 0 || !target || !target->GetEventHandler())
+            break;
+        target->GetEventHandler()->OnCharacter({unit, CharacterFlags(state), state});
+    }
+    SDL_free(converted);
+}
+
+void DispatchKey(Window& window, const SDL_KeyboardEvent& event)
+{
+    IWindowEvents* events = window.GetEventHandler();
+    const KeyMessage message = TranslateKey(event);
+    const InputState state = StateFromSdl(ModifiersOfKeyEvent(event), SDL_GetMouseState(nullptr, nullptr));
+    const uint32_t id = window.GetId();
+    events->OnKey({message.system, message.down, message.virtualKey, message.flags, state});
+    if (!message.down)
+        return;
+    // The characters the text events do not bring.
+    if (const char16_t character = SynthesizedCharacter(event.keysym)) {
+        if (Window* target = FindWindow(id); target && target->GetEventHandler())
+            target->GetEventHandler()->OnCharacter({character, message.flags, state});
+    }
+}
+
+void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
+{
+    const uint32_t button = ButtonFromSdl(event.button);
+    if (button == 0)
+        return;
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    // The window is activated before it gets the click, which X11 may deliver before the focus.
+    if (down && !window.HasInputFocus()) {
+        window.SetHasFocus(true);
+        window.GetEventHandler()->OnFocusGained();
+        if (FindWindow(event.windowID) != &window || !window.GetEventHandler())
+            return;
+    }
+    ButtonInput input;
+    input.button = button;
+    input.down = down;
+    input.doubleClick = down && IsDoubleClick(event.clicks);
+    input.x = event.x;
+    input.y = event.y;
+    input.state = CurrentState();
+    window.GetEventHandler()->OnButton(input);
+}
+
+void DispatchWheel(Window& window, const SDL_MouseWheelEvent& event)
+{
+    const WheelDelta delta = WheelDeltaFromSdl(event);
+    const InputState state = CurrentState();
+    const uint32_t id = window.GetId();
+    if (delta.vertical != 0)
+        window.GetEventHandler()->OnWheel({0, delta.vertical, event.mouseX, event.mouseY, state});
+    Window* target = FindWindow(id);
+    if (delta.horizontal != 0 && target && target->GetEventHandler())
+        target->GetEventHandler()->OnWheel({1, delta.horizontal, event.mouseX, event.mouseY, state});
+}
+
+SizeKind SizeKindOf(const Window& window)
+{
+    if (window.IsMinimized())
+        return SizeKind::Minimized;
+    return window.IsMaximized() ? SizeKind::Maximized : SizeKind::Restored;
+}
+
+void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
+{
+    IWindowEvents* events = window.GetEventHandler();
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        window.InvalidateAll();
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        window.RefreshGeometry();
+        events->OnMove();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+        window.RefreshGeometry();
+        const WindowRect client = window.GetClientRect();
+        events->OnSize(SizeKindOf(window), client.width, client.height);
+        // A new size shows the whole client area anew.
+        if (Window* target = FindWindow(event.windowID))
+            target->InvalidateAll();
+        break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+        events->OnSize(SizeKind::Minimized, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        window.SetHasFocus(true);
+        events->OnFocusGained();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        window.SetHasFocus(false);
+        events->OnFocusLost();
+        break;
+    case SDL_WINDOWEVENT_LEAVE: {
+        if (!window.IsEnabled())
+            break;
+        // One move to where the pointer went, so the window sees it leave.
+        int32_t x = 0;
+        int32_t y = 0;
+        const uint32_t buttons = SDL_GetGlobalMouseState(&x, &y);
+        const WindowRect client = window.GetClientRect();
+        events->OnPointerMove({x - client.x, y - client.y,
+                               StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), buttons)});
+        break;
+    }
+    case SDL_WINDOWEVENT_CLOSE:
+        if (window.IsEnabled())
+            events->OnCloseRequest();
+        break;
+    default:
+        break;
+    }
+}
+
+bool IsInputEvent(uint32_t type)
+{
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t WindowIdOf(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    default: return event.type >= SDL_USEREVENT ? event.user.windowID : 0;
+    }
+}
+
+enum class Dispatched { Idle, ResetsIdle, Quit };
+
+// Hands one event to its window's handler.
+Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& quitCode)
+{
+    if (event.type == QuitEventType()) {
+        quitCode = event.user.code;
+        return Dispatched::Quit;
+    }
+    if (event.type == PaintEventType())
+        return Dispatched::Idle;
+    if (event.type == SDL_QUIT) {
+        if (client && client->exitRequested)
+            client->exitRequested();
+        return Dispatched::ResetsIdle;
+    }
+    if (event.type == SDL_DISPLAYEVENT) {
+        for (Window* window : AllWindows())
+            if (FindWindow(window->GetId()) == window && window->GetEventHandler())
+                window->GetEventHandler()->OnDisplayChange();
+        return Dispatched::ResetsIdle;
+    }
+    if (event.type == SDL_CLIPBOARDUPDATE) {
+        // The clipboard service takes the system clipboard's change here.
+        return Dispatched::ResetsIdle;
+    }
+
+    Dispatched result = Dispatched::ResetsIdle;
+    if (event.type == SDL_MOUSEMOTION) {
+        if (event.motion.x == g_lastMotionX && event.motion.y == g_lastMotionY)
+            result = Dispatched::Idle;
+        g_lastMotionX = event.motion.x;
+        g_lastMotionY = event.motion.y;
+    }
+    Window* window = FindWindow(WindowIdOf(event));
+    if (!window || !window->GetEventHandler())
+        return result;
+    if (event.type == CloseEventType()) {
+        window->GetEventHandler()->OnClosePosted();
+        return result;
+    }
+    if (IsInputEvent(event.type) && !window->IsEnabled()) {
+        // A click on a window behind its modal dialog brings the dialog forward.
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            if (Window* dialog = window->GetModalDialog())
+                dialog->SetInputFocus();
+        return result;
+    }
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        DispatchKey(*window, event.key);
+        break;
+    case SDL_TEXTINPUT:
+        DispatchText(*window, event.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        window->GetEventHandler()->OnPointerMove(
+            {event.motion.x, event.motion.y,
+             StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), event.motion.state)});
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        DispatchButton(*window, event.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        DispatchWheel(*window, event.wheel);
+        break;
+    case SDL_WINDOWEVENT:
+        DispatchWindowEvent(*window, event.window);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+bool EventsWaiting()
+{
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+} // namespace
+
+bool StartVideo(std::string* error)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VideoState& video = Video();
+        // The framework needs screen coordinates, which Wayland does not give.
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        if (!chosen || !*chosen)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // The application decides when it ends, not the last window.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
+        SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
+        SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
+        // Window surfaces are plain memory copied to the screen, not textures of a GL renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The first click into an inactive window is a click, as the framework's windows expect.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            video.problem = SDL_GetError();
+            return;
+        }
+        const uint32_t first = SDL_RegisterEvents(3);
+        if (first == uint32_t(-1)) {
+            video.problem = "no event types left for the window layer";
+            return;
+        }
+        video.firstEvent = first;
+        video.started = true;
+    });
+    const VideoState& video = Video();
+    if (!video.started && error)
+        *error = video.problem;
+    return video.started;
+}
+
+uint32_t PaintEventType()
+{
+    return Video().firstEvent;
+}
+
+uint32_t CloseEventType()
+{
+    return Video().firstEvent + 1;
+}
+
+uint32_t QuitEventType()
+{
+    return Video().firstEvent + 2;
+}
+
+void RegisterWindow(Window* window)
+{
+    Registry().push_back(window);
+}
+
+void UnregisterWindow(Window* window)
+{
+    auto& windows = Registry();
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
+Window* FindWindow(uint32_t id)
+{
+    for (Window* window : Registry())
+        if (window->GetId() == id)
+            return window;
+    return nullptr;
+}
+
+std::vector<Window*> AllWindows()
+{
+    return Registry();
+}
+
+Window* Window::FromId(uint32_t id)
+{
+    return FindWindow(id);
+}
+
+PointerState GetPointerState()
+{
+    PointerState state;
+    if (Video().started)
+        state.buttons = ButtonsFromSdl(SDL_GetGlobalMouseState(&state.x, &state.y));
+    return state;
+}
+
+void PostQuit(int32_t code)
+{
+    if (!Video().started)
+        return;
+    SDL_Event event{};
+    event.type = QuitEventType();
+    event.user.code = code;
+    (void)SDL_PushEvent(&event);
+}
+
+void PaintPendingWindows()
+{
+    for (Window* window : AllWindows())
+        // Looked up again: an earlier window's paint may have destroyed this one.
+        if (FindWindow(window->GetId()) == window)
+            window->PaintNow();
+}
+
+int32_t PumpEvents()
+{
+    int32_t handled = 0;
+    int32_t quitCode = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ++handled;
+        if (Dispatch(event, nullptr, quitCode) == Dispatched::Quit) {
+            PostQuit(quitCode);
+            break;
+        }
+    }
+    PaintPendingWindows();
+    return handled;
+}
+
+bool PumpEventsWaiting(int32_t timeoutMs)
+{
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeoutMs))
+        return false;
+    int32_t quitCode = 0;
+    if (Dispatch(event, nullptr, quitCode) == Dispatched::Quit) {
+        PostQuit(quitCode);
+        return true;
+    }
+    PumpEvents();
+    return true;
+}
+
+bool RunEventLoop(const LoopClient& client, int32_t* quitCode)
+{
+    struct Depth {
+        Depth() { ++g_loopDepth; }
+        ~Depth() { --g_loopDepth; }
+    } depth;
+    const auto done = [&client] { return client.done && client.done(); };
+    const auto quit = [quitCode](int32_t code) {
+        if (quitCode)
+            *quitCode = code;
+        if (g_loopDepth > 1)
+            PostQuit(code);
+        return true;
+    };
+
+    bool idling = true;
+    int32_t idleCount = 0;
+    uint32_t nextTick = SDL_GetTicks() + LoopTickMs;
+    for (;;) {
+        while (idling && !EventsWaiting()) {
+            if (!client.idle || !client.idle(idleCount++))
+                idling = false;
+            if (done())
+                return false;
+        }
+        const int32_t wait = std::max<int32_t>(0, int32_t(nextTick - SDL_GetTicks()));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, wait)) {
+            do {
+                int32_t code = 0;
+                const Dispatched dispatched = Dispatch(event, &client, code);
+                if (dispatched == Dispatched::Quit)
+                    return quit(code);
+                if (dispatched == Dispatched::ResetsIdle) {
+                    idling = true;
+                    idleCount = 0;
+                }
+                if (done()) {
+                    PaintPendingWindows();
+                    return false;
+                }
+            } while (SDL_PollEvent(&event));
+        }
+        // The tick is the timer message that restarts idle processing.
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), nextTick)) {
+            nextTick = SDL_GetTicks() + LoopTickMs;
+            idling = true;
+            idleCount = 0;
+        }
+        PaintPendingWindows();
+        if (done())
+            return false;
+    }
+}
+
+} // namespace VQ::Platform

@@ -1,0 +1,47 @@
+// The UI thread's message loop over the video system: it waits for events up to the next 33 ms tick,
+// hands them to the windows' handlers, paints the windows with pending updates once the queue is
+// drained, and runs idle passes in between. Modal windows run the same loop nested.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace VQ::Platform {
+
+class Window;
+
+// Starts the video system once per process (it is never shut down): the X11 driver unless
+// SDL_VIDEODRIVER names another, no quit when the last window closes, double clicks within 500 ms and
+// a few pixels, one pixel a pixel. False (with the reason) when it cannot start.
+bool StartVideo(std::string* error = nullptr);
+
+// The period of the loop's tick, which wakes idle processing as a timer message would.
+inline constexpr uint32_t LoopTickMs = 33;
+
+struct LoopClient {
+    // An idle pass with the count of passes since the last idle-resetting event; true asks for another.
+    std::function<bool(int32_t idleCount)> idle;
+    // Checked after every event: true leaves the loop.
+    std::function<bool()> done;
+    // The system asked the program to end (a signal).
+    std::function<void()> exitRequested;
+};
+
+// Runs until a quit is posted (true, with its code) or done() returns true (false). A quit seen in a
+// nested loop is posted again, so every enclosing loop ends too.
+bool RunEventLoop(const LoopClient& client, int32_t* quitCode = nullptr);
+
+// Handles the events already queued and paints what is pending, without waiting; the number of
+// events handled. For tests and benchmarks that drive the loop step by step.
+int32_t PumpEvents();
+// Like PumpEvents, but waits up to timeoutMs for the first event. Returns when an event was handled.
+bool PumpEventsWaiting(int32_t timeoutMs);
+
+// Ends the loops with the code. Any thread.
+void PostQuit(int32_t code);
+
+// Paints every window with a pending update.
+void PaintPendingWindows();
+
+} // namespace VQ::Platform

@@ -1,0 +1,286 @@
+#include "platform/window/Window.h"
+
+#include "platform/window/EventLoop.h"
+#include "platform/window/WindowRegistry.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace VQ::Platform {
+
+namespace {
+
+WindowRect Union(const WindowRect& a, const WindowRect& b)
+{
+    const int64_t left = std::min(a.x, b.x);
+    const int64_t top = std::min(a.y, b.y);
+    const int64_t right = std::max(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    const int64_t bottom = std::max(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    return {int32_t(left), int32_t(top), int32_t(std::min<int64_t>(right - left, INT32_MAX)),
+            int32_t(std::min<int64_t>(bottom - top, INT32_MAX))};
+}
+
+void PushWindowEvent(uint32_t type, uint32_t windowId)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.user.windowID = windowId;
+    (void)SDL_PushEvent(&event);
+}
+
+} // namespace
+
+bool InputState::IsPressed(uint32_t virtualKey) const
+{
+    switch (virtualKey) {
+    case 0x01: return (buttons & 1) != 0;
+    case 0x04: return (buttons & 2) != 0;
+    case 0x02: return (buttons & 4) != 0;
+    case 0x10: return (keys & (LeftShift | RightShift)) != 0;
+    case 0x11: return (keys & (LeftControl | RightControl)) != 0;
+    case 0x12: return (keys & (LeftMenu | RightMenu)) != 0;
+    case 0xA0: return (keys & LeftShift) != 0;
+    case 0xA1: return (keys & RightShift) != 0;
+    case 0xA2: return (keys & LeftControl) != 0;
+    case 0xA3: return (keys & RightControl) != 0;
+    case 0xA4: return (keys & LeftMenu) != 0;
+    case 0xA5: return (keys & RightMenu) != 0;
+    case 0x5B: return (keys & LeftWin) != 0;
+    case 0x5C: return (keys & RightWin) != 0;
+    default: return false;
+    }
+}
+
+Window* Window::Create(const WindowOptions& options, IWindowEvents* events, std::string* error)
+{
+    if (!StartVideo(error))
+        return nullptr;
+    // Hidden until the owner is set, so the window manager sees a dialog from its first map.
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if (options.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    const WindowRect& rect = options.rect;
+    SDL_Window* native = SDL_CreateWindow(options.title.c_str(), rect.x, rect.y, std::max(rect.width, 1),
+                                          std::max(rect.height, 1), flags);
+    if (!native) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    Window* window = new Window(native, options, events);
+    if (options.owner)
+        (void)SDL_SetWindowModalFor(native, options.owner->m_window);
+    if (options.visible)
+        window->Show(ShowCommand::Show);
+    return window;
+}
+
+Window::Window(SDL_Window* window, const WindowOptions& options, IWindowEvents* events)
+    : m_window(window),
+      m_id(SDL_GetWindowID(window)),
+      m_className(options.className.empty() ? DefaultClassName : options.className),
+      m_events(events),
+      m_owner(options.owner)
+{
+    RegisterWindow(this);
+    RefreshGeometry();
+}
+
+Window::~Window()
+{
+    UnregisterWindow(this);
+    for (Window* other : AllWindows())
+        if (other->m_modalDialog == this)
+            other->m_modalDialog = nullptr;
+    SDL_DestroyWindow(m_window);
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+WindowRect Window::GetClientRect() const
+{
+    std::scoped_lock lock(m_geometryLock);
+    return m_clientRect;
+}
+
+void Window::RefreshGeometry()
+{
+    WindowRect rect;
+    SDL_GetWindowPosition(m_window, &rect.x, &rect.y);
+    SDL_GetWindowSize(m_window, &rect.width, &rect.height);
+    std::scoped_lock lock(m_geometryLock);
+    m_clientRect = rect;
+}
+
+void Window::SetClientRect(const WindowRect& rect)
+{
+    SDL_SetWindowPosition(m_window, rect.x, rect.y);
+    SDL_SetWindowSize(m_window, std::max(rect.width, 1), std::max(rect.height, 1));
+    RefreshGeometry();
+}
+
+void Window::GetBorders(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const
+{
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+        left = top = right = bottom = 0;
+}
+
+void Window::SetMinimumClientSize(int32_t width, int32_t height)
+{
+    SDL_SetWindowMinimumSize(m_window, std::max(width, 1), std::max(height, 1));
+}
+
+bool Window::IsVisible() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool Window::IsMinimized() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool Window::IsMaximized() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+bool Window::Show(ShowCommand command)
+{
+    const bool wasVisible = IsVisible();
+    switch (command) {
+    case ShowCommand::Hide:
+        SDL_HideWindow(m_window);
+        break;
+    case ShowCommand::Show:
+        SDL_ShowWindow(m_window);
+        break;
+    case ShowCommand::Minimize:
+        SDL_ShowWindow(m_window);
+        SDL_MinimizeWindow(m_window);
+        break;
+    case ShowCommand::Maximize:
+        SDL_ShowWindow(m_window);
+        SDL_MaximizeWindow(m_window);
+        break;
+    case ShowCommand::Restore:
+        SDL_ShowWindow(m_window);
+        SDL_RestoreWindow(m_window);
+        break;
+    }
+    RefreshGeometry();
+    return wasVisible;
+}
+
+void Window::Raise()
+{
+    SDL_RaiseWindow(m_window);
+}
+
+void Window::SetAlwaysOnTop(bool onTop)
+{
+    SDL_SetWindowAlwaysOnTop(m_window, onTop ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::SetInputFocus()
+{
+    SDL_RaiseWindow(m_window);
+    // Fails on a window not mapped yet; the raise then gives the focus when it is.
+    (void)SDL_SetWindowInputFocus(m_window);
+}
+
+void Window::Invalidate(const WindowRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    bool wake = false;
+    {
+        std::scoped_lock lock(m_pendingLock);
+        m_pending = m_hasPending ? Union(m_pending, rect) : rect;
+        wake = !m_hasPending;
+        m_hasPending = true;
+    }
+    // One wake-up per pending update, however many threads add to it.
+    if (wake)
+        PushWindowEvent(PaintEventType(), m_id);
+}
+
+void Window::InvalidateAll()
+{
+    const WindowRect client = GetClientRect();
+    Invalidate({0, 0, std::max(client.width, 1), std::max(client.height, 1)});
+}
+
+bool Window::TakePendingUpdate(WindowRect& update)
+{
+    std::scoped_lock lock(m_pendingLock);
+    if (!m_hasPending)
+        return false;
+    update = m_pending;
+    m_hasPending = false;
+    m_pending = {};
+    return true;
+}
+
+void Window::PaintNow()
+{
+    // The renderer refuses a frame inside a frame; the loop's next paint takes the update.
+    if (m_painting)
+        return;
+    WindowRect update;
+    // Validated before the handler runs, so what it invalidates while painting stays pending.
+    const bool pending = TakePendingUpdate(update);
+    if (!m_events || !pending)
+        return;
+    m_painting = true;
+    m_events->OnPaint(update);
+    m_painting = false;
+    FlushPresented();
+}
+
+bool Window::Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface || !source.pixels)
+        return false;
+    SDL_Rect target{x, y, width, height};
+    const SDL_Rect bounds{0, 0, surface->w, surface->h};
+    if (!SDL_IntersectRect(&target, &bounds, &target))
+        return true;
+    // The source is premultiplied, so dropping alpha shows it over black.
+    const auto* from = reinterpret_cast<const uint8_t*>(source.pixels) + size_t(target.y) * size_t(source.stride) +
+                       size_t(target.x) * 4;
+    auto* to = static_cast<uint8_t*>(surface->pixels) + size_t(target.y) * size_t(surface->pitch) +
+               size_t(target.x) * surface->format->BytesPerPixel;
+    if (SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, from, source.stride,
+                          surface->format->format, to, surface->pitch) != 0)
+        return false;
+    m_presented.push_back({target.x, target.y, target.w, target.h});
+    // Outside a paint nothing else will show it.
+    if (!m_painting)
+        FlushPresented();
+    return true;
+}
+
+void Window::FlushPresented()
+{
+    if (m_presented.empty())
+        return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(m_presented.size());
+    for (const WindowRect& rect : m_presented)
+        rects.push_back({rect.x, rect.y, rect.width, rect.height});
+    m_presented.clear();
+    (void)SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size()));
+}
+
+void Window::PostClose()
+{
+    PushWindowEvent(CloseEventType(), m_id);
+}
+
+} // namespace VQ::Platform

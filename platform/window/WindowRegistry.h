@@ -1,0 +1,25 @@
+// The windows alive in the process by their video-system id, and the event types the window layer
+// posts to its own loop. UI thread only, except the event types, which are fixed once video starts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace VQ::Platform {
+
+class Window;
+
+void RegisterWindow(Window* window);
+void UnregisterWindow(Window* window);
+Window* FindWindow(uint32_t id);
+// A copy: handlers may create and destroy windows while the caller walks it.
+std::vector<Window*> AllWindows();
+
+// A window has a pending update (the wake-up of the loop).
+uint32_t PaintEventType();
+// A close posted to a window.
+uint32_t CloseEventType();
+// A quit posted to the loops; its code travels in the event.
+uint32_t QuitEventType();
+
+} // namespace VQ::Platform

@@ -1,0 +1,227 @@
+// The window layer on SDL's offscreen driver (no display): pending updates from many threads, input
+// to disabled windows, presenting pixels and the loop's idle and quit rules.
+#include "platform/window/EventLoop.h"
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace VQ::Platform {
+namespace {
+
+// Before the video system starts, which happens once per process.
+const bool g_offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
+
+class RecordingEvents : public IWindowEvents {
+public:
+    void OnPaint(const WindowRect& update) override { paints.push_back(update); }
+    void OnKey(const KeyInput&) override { ++keys; }
+    void OnCharacter(const CharacterInput&) override {}
+    void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
+    void OnPointerMove(const PointerMoveInput&) override {}
+    void OnWheel(const WheelInput&) override {}
+    void OnFocusGained() override { ++focusGained; }
+    void OnFocusLost() override {}
+    void OnSize(SizeKind, int32_t, int32_t) override {}
+    void OnMove() override {}
+    void OnCloseRequest() override { ++closeRequests; }
+    void OnClosePosted() override { ++closesPosted; }
+    void OnDisplayChange() override {}
+    void OnCopyData(uint32_t, const void*, size_t) override {}
+
+    std::vector<WindowRect> paints;
+    std::vector<ButtonInput> buttons;
+    int32_t keys = 0;
+    int32_t focusGained = 0;
+    int32_t closeRequests = 0;
+    int32_t closesPosted = 0;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_offscreen);
+        std::string error;
+        window.reset(Window::Create({"test", "", {40, 30, 200, 100}, false, false, nullptr}, &events, &error));
+        ASSERT_TRUE(window) << error;
+        // Whatever creation queued (exposure, size) goes before the test's own events.
+        PumpEvents();
+        events = RecordingEvents();
+    }
+
+    void PushButton(uint32_t windowId, uint8_t button)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.windowID = windowId;
+        event.button.button = button;
+        event.button.clicks = 1;
+        event.button.x = 5;
+        event.button.y = 6;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+
+    RecordingEvents events;
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(WindowTest, UpdatesFromManyThreadsWakeTheLoopOnceAndPaintTheirBoundingBox)
+{
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int32_t i = 0; i < 50; ++i)
+                window->Invalidate({10 * t, i, 5, 1});
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(1, SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT)) << "one wake-up";
+    PumpEvents();
+    ASSERT_EQ(1u, events.paints.size());
+    EXPECT_EQ((WindowRect{0, 0, 35, 50}), events.paints[0]);
+    WindowRect left;
+    EXPECT_FALSE(window->TakePendingUpdate(left)) << "validated before painting";
+}
+
+TEST_F(WindowTest, APendingUpdateIsClearedEvenWithoutAHandler)
+{
+    window->SetEventHandler(nullptr);
+    window->Invalidate({0, 0, 10, 10});
+    PumpEvents();
+    WindowRect left;
+    EXPECT_FALSE(window->TakePendingUpdate(left)) << "no repaint spin";
+    window->Invalidate({0, 0, 0, 10});
+    EXPECT_FALSE(window->TakePendingUpdate(left)) << "an empty rectangle is nothing to paint";
+}
+
+TEST_F(WindowTest, ADisabledWindowDropsInputAndCloseRequestsAndAClickRaisesItsDialog)
+{
+    RecordingEvents dialogEvents;
+    std::unique_ptr<Window> dialog(
+        Window::Create({"dialog", "", {60, 60, 80, 40}, false, false, window.get()}, &dialogEvents));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(window.get(), dialog->GetOwner());
+    EXPECT_EQ(Window::DefaultClassName, dialog->GetClassName());
+    PumpEvents();
+
+    window->SetEnabled(false);
+    window->SetModalDialog(dialog.get());
+    PushButton(window->GetId(), SDL_BUTTON_LEFT);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = window->GetId();
+    SDL_PushEvent(&close);
+    PumpEvents();
+    EXPECT_TRUE(events.buttons.empty());
+    EXPECT_EQ(0, events.closeRequests);
+
+    window->SetEnabled(true);
+    window->SetHasFocus(false);
+    PushButton(window->GetId(), SDL_BUTTON_LEFT);
+    SDL_PushEvent(&close);
+    window->PostClose();
+    PumpEvents();
+    ASSERT_EQ(1u, events.buttons.size());
+    EXPECT_EQ(1u, events.buttons[0].button);
+    EXPECT_TRUE(events.buttons[0].down);
+    EXPECT_EQ(5, events.buttons[0].x);
+    EXPECT_EQ(1, events.focusGained) << "a press activates an inactive window first";
+    EXPECT_TRUE(window->HasInputFocus());
+    EXPECT_EQ(1, events.closeRequests);
+    EXPECT_EQ(1, events.closesPosted);
+
+    // The dialog goes first: the owner forgets it.
+    dialog.reset();
+    EXPECT_EQ(nullptr, window->GetModalDialog());
+}
+
+TEST_F(WindowTest, EventsOfADestroyedWindowAreDropped)
+{
+    const uint32_t id = window->GetId();
+    window->Invalidate({0, 0, 10, 10});
+    window->PostClose();
+    PushButton(id, SDL_BUTTON_LEFT);
+    window.reset();
+    EXPECT_EQ(nullptr, Window::FromId(id));
+    EXPECT_GE(PumpEvents(), 3);
+    EXPECT_TRUE(events.paints.empty());
+    EXPECT_TRUE(events.buttons.empty());
+    EXPECT_EQ(0, events.closesPosted);
+}
+
+TEST_F(WindowTest, PresentCopiesTheRectangleOfTheSourceToTheWindowSurface)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window->GetNativeWindow());
+    ASSERT_NE(nullptr, surface);
+    SDL_FillRect(surface, nullptr, 0);
+    std::vector<uint32_t> source(200 * 100, 0xFF102030u);
+    for (int32_t y = 20; y < 30; ++y)
+        for (int32_t x = 50; x < 60; ++x)
+            source[y * 200 + x] = 0xFFA0B0C0u;
+    ASSERT_TRUE(window->Present({source.data(), 200, 100, 200 * 4}, 50, 20, 10, 10));
+    const auto pixel = [&](int32_t x, int32_t y) {
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+        uint8_t r = 0, g = 0, b = 0;
+        SDL_GetRGB(reinterpret_cast<const uint32_t*>(row)[x], surface->format, &r, &g, &b);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    };
+    EXPECT_EQ(0xA0B0C0u, pixel(50, 20));
+    EXPECT_EQ(0xA0B0C0u, pixel(59, 29));
+    EXPECT_EQ(0u, pixel(60, 29)) << "nothing outside the rectangle";
+    EXPECT_EQ(0u, pixel(49, 20));
+    // A rectangle beyond the window is cut to it, not written past the surface.
+    EXPECT_TRUE(window->Present({source.data(), 200, 100, 200 * 4}, 190, 90, 10, 10));
+    EXPECT_FALSE(window->Present({nullptr, 0, 0, 0}, 0, 0, 1, 1));
+}
+
+TEST_F(WindowTest, GeometryIsTheClientAreaInScreenPixels)
+{
+    EXPECT_EQ((WindowRect{40, 30, 200, 100}), window->GetClientRect());
+    window->SetClientRect({70, 80, 120, 60});
+    EXPECT_EQ((WindowRect{70, 80, 120, 60}), window->GetClientRect());
+    EXPECT_FALSE(window->Show(Window::ShowCommand::Show));
+    EXPECT_TRUE(window->Show(Window::ShowCommand::Hide)) << "the previous visibility";
+    EXPECT_FALSE(window->IsVisible());
+}
+
+TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    std::vector<int32_t> counts;
+    LoopClient client;
+    client.idle = [&](int32_t count) {
+        counts.push_back(count);
+        // A tick restarts idling at 0; the third start ends the test.
+        if (count == 0 && counts.size() > 4)
+            PostQuit(7);
+        return count < 2;
+    };
+    int32_t code = 0;
+    EXPECT_TRUE(RunEventLoop(client, &code));
+    EXPECT_EQ(7, code);
+    ASSERT_GE(counts.size(), 6u);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 1, 2}), std::vector<int32_t>(counts.begin(), counts.begin() + 6));
+}
+
+TEST(EventLoopTest, DoneEndsTheLoopWithoutAQuit)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    int32_t passes = 0;
+    LoopClient client;
+    client.idle = [&](int32_t) { return ++passes < 3; };
+    client.done = [&] { return passes >= 3; };
+    EXPECT_FALSE(RunEventLoop(client));
+    EXPECT_EQ(3, passes);
+}
+
+} // namespace
+} // namespace VQ::Platform

@@ -1,0 +1,475 @@
+// The OS window's handling of its platform window's events, on SDL's offscreen driver (no display):
+// wheel notches, press count and capture, key and character codes, the paint sequence, system close,
+// placement, modal loops and the command-line hand-over.
+#include "tests/vqframework/control/OSWindowTestSupport.h"
+#include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
+#include "tests/vqframework/notification/NotificationTestSupport.h"
+#include "tests/vqframework/renderer/RecordingRenderer.h"
+#include "platform/window/EventLoop.h"
+#include "vqframework/control/DialogControl.h"
+#include "vqframework/control/EventParams.h"
+#include "vqframework/control/KeyCode.h"
+#include "vqframework/control/OSWindow.h"
+#include "vqframework/threads/UIThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VQ {
+namespace {
+
+using String = StringT<char16_t, char>;
+using Platform::InputState;
+using Testing::PlainLook;
+using Testing::Probe;
+using Testing::Received;
+
+// Before the video system starts, which happens once per process.
+const bool g_offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
+
+// A dialog's root control: the close box closes it with a result.
+class DialogProbe : public Probe, public IDialogControl {
+public:
+    DialogProbe(const RCPtr<LControl>& parent, const String& name) : Probe(parent, name) {}
+    using Probe::Close;
+    VQRESULT Close(int32_t result) override
+    {
+        closeResults.push_back(result);
+        return S_OK;
+    }
+    std::vector<int32_t> closeResults;
+};
+
+class FailingContextRenderer : public LRecordingRenderer {
+public:
+    VQRESULT InitRenderContextInfo(const RectT<int32_t>&, Platform::IPresentTarget*, bool,
+                                   RCPtr<LRenderContextInfo>& context) override
+    {
+        context.Release();
+        return E_OUTOFMEMORY;
+    }
+};
+
+class OSWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_offscreen);
+        SetUIThread();
+        app.services.measurementRenderer = RCPtr<test::FakeMeasurementRenderer>(new test::FakeMeasurementRenderer());
+        main = MakeWindow(Platform::Window::MainWindowClassName, nullptr);
+        ASSERT_TRUE(main);
+        probe = &Populate(main);
+    }
+    void TearDown() override
+    {
+        for (const RCPtr<OSWindow>& window : windows)
+            (void)window->DestroyWindow();
+        for (const RCPtr<Probe>& control : probes)
+            control->ReleaseCyclicReferences();
+        Platform::PumpEvents();
+    }
+
+    // A 200 x 100 window at (100, 100) with the recording renderer, active.
+    RCPtr<OSWindow> MakeWindow(const char* className, OSWindow* owner)
+    {
+        Platform::WindowOptions options;
+        options.className = className;
+        options.rect = {100, 100, 200, 100};
+        options.owner = owner ? owner->GetWindowHandle() : nullptr;
+        std::string error;
+        RCPtr<OSWindow> window = OSWindow::Create(options, &error);
+        EXPECT_TRUE(window) << error;
+        if (!window)
+            return window;
+        EXPECT_EQ(S_OK, window->AttachRenderer(renderer));
+        window->GetWindowHandle()->SetHasFocus(true);
+        window->OnSize(Platform::SizeKind::Restored, 200, 100);
+        windows.push_back(window);
+        return window;
+    }
+
+    // A root control filling the window with two halves, the root holding the focus; what they receive.
+    template <class T = Probe> Received& Populate(const RCPtr<OSWindow>& window, RCPtr<T>* rootOut = nullptr)
+    {
+        Received& record = received.emplace_back();
+        RCPtr<T> root = Testing::PlaceControl<T>({}, u"root", {0, 0, 200, 100}, {PlainLook()});
+        RCPtr<Probe> left = Testing::PlaceControl<Probe>(root, u"left", {0, 0, 100, 100});
+        RCPtr<Probe> right = Testing::PlaceControl<Probe>(root, u"right", {100, 0, 100, 100});
+        for (Probe* control : {static_cast<Probe*>(root.Get()), left.Get(), right.Get()})
+            control->received = &record;
+        left->log = &painted;
+        right->log = &painted;
+        window->GetRootWindow()->SetRootControl(root);
+        root->SetNotFocusable(false);
+        window->GetRootWindow()->SetFocusControl(root);
+        probes.push_back(root);
+        if (rootOut)
+            *rootOut = root;
+        return record;
+    }
+
+    static Platform::ButtonInput Button(uint32_t button, bool down, int32_t x, int32_t y, uint32_t held,
+                                        bool doubleClick = false)
+    {
+        Platform::ButtonInput input;
+        input.button = button;
+        input.down = down;
+        input.doubleClick = doubleClick;
+        input.x = x;
+        input.y = y;
+        input.state.buttons = held;
+        return input;
+    }
+
+    Testing::ControlTestApplication app;
+    RCPtr<LRecordingRenderer> renderer = LRecordingRenderer::Create();
+    std::vector<RCPtr<OSWindow>> windows;
+    std::vector<RCPtr<Probe>> probes;
+    std::deque<Received> received;
+    std::vector<std::string> painted;
+    RCPtr<OSWindow> main;
+    Received* probe = nullptr;
+};
+
+struct WheelCase {
+    int32_t axis;
+    std::vector<int32_t> deltas;
+    std::vector<int32_t> directions;
+    int32_t remainder;
+};
+
+TEST_F(OSWindowTest, WheelDeltasAddUpToNotchesAndEachMessageStepsAtMostOnce)
+{
+    const WheelCase cases[] = {
+        {0, {60, 60}, {1}, 0},        {0, {360}, {1}, 0},   {0, {-130}, {0}, -10}, {1, {120}, {3}, 0},
+        {1, {-120}, {2}, 0},          {0, {60}, {}, 60},    {0, {-60, 200}, {1}, 20},
+        {1, {119, 1, -240}, {3, 2}, 0},
+    };
+    for (const WheelCase& c : cases) {
+        const RCPtr<OSWindow> window = MakeWindow(Platform::Window::DefaultClassName, nullptr);
+        const Received& root = Populate(window);
+        for (int32_t delta : c.deltas)
+            window->OnWheel({c.axis, delta, 10, 10, {}});
+        EXPECT_EQ(c.directions, root.wheels) << "axis " << c.axis << ", first delta " << c.deltas[0];
+        EXPECT_EQ(c.remainder, window->GetWheelSum(c.axis));
+        EXPECT_EQ(0, window->GetWheelSum(1 - c.axis));
+    }
+}
+
+TEST_F(OSWindowTest, PressesInsideKeepTheCaptureUntilTheLastReleaseOutside)
+{
+    main->OnButton(Button(1, true, 10, 10, 1));
+    EXPECT_TRUE(main->IsCaptured());
+    main->OnButton(Button(4, true, 20, 10, 1 | 4));
+    main->OnButton(Button(1, false, 20, 10, 4));
+    EXPECT_TRUE(main->IsCaptured());
+    EXPECT_EQ(2u, main->GetPressCount());
+    EXPECT_EQ(4u, main->GetMouseButtons()) << "the window's own record while captured";
+    main->OnButton(Button(4, false, 300, 300, 0));
+    EXPECT_FALSE(main->IsCaptured());
+    EXPECT_EQ(0u, main->GetPressCount());
+    main->OnButton(Button(1, true, 10, 10, 1, true));
+    EXPECT_EQ((std::vector<int32_t>{1, 4, -1}), probe->presses) << "presses, then a double click";
+
+    // A release outside while another button is held keeps the capture.
+    main->OnButton(Button(2, true, 10, 10, 1 | 2));
+    main->OnButton(Button(2, false, 300, 10, 1));
+    EXPECT_TRUE(main->IsCaptured());
+}
+
+TEST_F(OSWindowTest, PointerMovesTakeTheCaptureOverTheClientAreaAndLeaveItOutside)
+{
+    main->OnPointerMove({10, 10, {}});
+    EXPECT_TRUE(main->IsCaptured());
+    main->OnPointerMove({-5, 10, {0, 1}});
+    EXPECT_TRUE(main->IsCaptured()) << "a button still held";
+    main->OnPointerMove({-5, 10, {}});
+    EXPECT_FALSE(main->IsCaptured());
+    main->GetWindowHandle()->SetHasFocus(false);
+    main->OnPointerMove({10, 10, {}});
+    EXPECT_FALSE(main->IsCaptured()) << "an inactive window does not take it";
+}
+
+TEST_F(OSWindowTest, FocusLossEndsTheCapture)
+{
+    main->OnButton(Button(1, true, 10, 10, 1));
+    main->OnFocusLost();
+    EXPECT_FALSE(main->IsCaptured());
+    EXPECT_EQ(0u, main->GetPressCount());
+}
+
+TEST_F(OSWindowTest, KeyMessagesCarryTheirModifierBitsSidesAndPreviousState)
+{
+    const uint32_t keyA = 'A';
+    main->OnKey({false, true, keyA, 0, {InputState::LeftControl, 0}});
+    main->OnKey({false, true, keyA, 0x4000, {InputState::LeftControl, 0}});
+    main->OnKey({false, false, keyA, 0xC000, {}});
+    // Alt counts through the message's context, with its side.
+    main->OnKey({true, true, keyA, 0x2000, {InputState::RightMenu | InputState::LeftShift, 0}});
+    main->OnKey({false, true, keyA, 0, {InputState::LeftMenu, 0}});
+    ASSERT_EQ(5u, probe->keys.size());
+    EXPECT_EQ(KeyCode::FromVirtualKey(keyA, true, false, 1 | 2), probe->keys[0]);
+    EXPECT_EQ(KeyCode::SideLeftCtrl, probe->keys[0].GetSideMask());
+    EXPECT_NE(0u, probe->keys[0].GetCode() & KeyCode::CtrlBit);
+    EXPECT_EQ(0, probe->keys[0].GetPreviousState());
+    EXPECT_EQ(1, probe->keys[1].GetPreviousState()) << "an autorepeat";
+    EXPECT_EQ(1, probe->keys[2].GetPreviousState()) << "every release";
+    EXPECT_FALSE(probe->keys[2].IsVirtualKeyDown());
+    EXPECT_EQ(KeyCode::SideRightAlt | KeyCode::SideLeftShift, probe->keys[3].GetSideMask());
+    EXPECT_NE(0u, probe->keys[3].GetCode() & KeyCode::AltBit);
+    EXPECT_EQ(0u, probe->keys[4].GetCode() & KeyCode::AltBit) << "no Alt without the context flag";
+}
+
+TEST_F(OSWindowTest, KeysWithoutAVirtualKeyMakeACodeOnlyAsSystemKeysOrChords)
+{
+    main->OnKey({false, true, 0, 0, {InputState::LeftControl, 0}});
+    EXPECT_TRUE(probe->keys.empty());
+    main->OnKey({false, true, 0, 0x2000, {InputState::LeftControl | InputState::LeftMenu, 0}});
+    main->OnKey({true, true, 0, 0, {}});
+    ASSERT_EQ(2u, probe->keys.size());
+    EXPECT_EQ(0, probe->keys[0].GetCharacter());
+    EXPECT_NE(0u, probe->keys[0].GetCode() & KeyCode::CtrlBit);
+}
+
+TEST_F(OSWindowTest, CharactersCarryShiftCtrlAndAltContextAndNoneWhileAWindowsKeyIsHeld)
+{
+    main->OnCharacter({u'é', 0, {InputState::RightShift, 0}});
+    main->OnCharacter({u'x', 0x2000, {InputState::LeftMenu, 0}});
+    main->OnCharacter({u'y', 0, {InputState::LeftWin, 0}});
+    ASSERT_EQ(2u, probe->keys.size());
+    EXPECT_EQ(KeyCode::FromCharacter(u'é', KeyCode::ModifierShift), probe->keys[0]);
+    EXPECT_EQ(KeyCode::FromCharacter(u'x', KeyCode::ModifierAlt), probe->keys[1]);
+}
+
+struct PaintCase {
+    const char* name;
+    RectT<int32_t> dirty;
+    Platform::WindowRect update;
+    std::vector<std::string> painted;
+};
+
+TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWholeClient)
+{
+    const PaintCase cases[] = {
+        {"dirty alone", {0, 0, 100, 100}, {}, {"left"}},
+        {"update alone is only copied", {}, {100, 0, 100, 100}, {}},
+        {"dirty and update make the whole", {0, 0, 100, 100}, {100, 0, 100, 100}, {"left", "right"}},
+        {"dirty and part of the rest", {0, 0, 100, 100}, {100, 0, 50, 50}, {"left"}},
+    };
+    for (const PaintCase& c : cases) {
+        RectRegion discard;
+        main->GetRootWindow()->TakeDirtyRegion(discard);
+        painted.clear();
+        if (c.dirty.width > 0)
+            main->GetRootWindow()->Invalidate(c.dirty.x, c.dirty.y, c.dirty.width, c.dirty.height);
+        main->OnPaint(c.update);
+        EXPECT_EQ(c.painted, painted) << c.name;
+        RectRegion left;
+        main->GetRootWindow()->TakeDirtyRegion(left);
+        EXPECT_EQ(0u, left.GetCount()) << c.name << ": the dirty region was taken";
+    }
+}
+
+TEST_F(OSWindowTest, TheLoopPaintsWhatTheRootWindowInvalidatesFromAnotherThread)
+{
+    // The first paint lays the tree out, which invalidates it again.
+    for (int32_t round = 0; round < 10 && Platform::PumpEvents() > 0; ++round) {
+    }
+    RectRegion discard;
+    main->GetRootWindow()->TakeDirtyRegion(discard);
+    painted.clear();
+    std::thread other([this] { main->GetRootWindow()->Invalidate(120, 10, 5, 5); });
+    other.join();
+    ASSERT_TRUE(Platform::PumpEventsWaiting(5000));
+    EXPECT_EQ((std::vector<std::string>{"right"}), painted);
+}
+
+TEST_F(OSWindowTest, AWindowWithoutARootWindowClearsItsUpdateAndIgnoresInput)
+{
+    const RCPtr<OSWindow> bare = OSWindow::Create({});
+    ASSERT_TRUE(bare);
+    bare->GetWindowHandle()->Invalidate({0, 0, 10, 10});
+    Platform::PumpEvents();
+    Platform::WindowRect update;
+    EXPECT_FALSE(bare->GetWindowHandle()->TakePendingUpdate(update));
+    bare->OnKey({false, true, 'A', 0, {}});
+    bare->OnButton(Button(1, true, 1, 1, 1));
+    EXPECT_EQ(0u, bare->GetPressCount());
+    EXPECT_EQ(S_OK, bare->DestroyWindow());
+    EXPECT_EQ(E_FAIL, bare->DestroyWindow());
+    RectT<int32_t> rect{1, 2, 3, 4};
+    EXPECT_EQ(E_FAIL, bare->GetClientRect(rect));
+    EXPECT_EQ((RectT<int32_t>{1, 2, 3, 4}), rect);
+}
+
+TEST_F(OSWindowTest, AFailedRenderContextFailsTheAttachment)
+{
+    const RCPtr<OSWindow> window = OSWindow::Create({});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(E_OUTOFMEMORY, window->AttachRenderer(RCPtr<LRenderer>(new FailingContextRenderer())));
+    EXPECT_FALSE(window->GetRootWindow());
+    EXPECT_EQ(1, app.services.GetRootWindowCount()) << "the main window alone";
+    window->DestroyWindow();
+}
+
+TEST_F(OSWindowTest, ClientRectAndConversionsUseTheClientArea)
+{
+    RectT<int32_t> rect;
+    EXPECT_EQ(S_OK, main->GetClientRect(rect));
+    EXPECT_EQ((RectT<int32_t>{0, 0, 200, 100}), rect);
+    PointT<int32_t> point;
+    main->ClientToScreen(point, {5, 6});
+    EXPECT_EQ((PointT<int32_t>{105, 106}), point);
+    main->ScreenToClient(point, {105, 106});
+    EXPECT_EQ((PointT<int32_t>{5, 6}), point);
+    EXPECT_EQ(S_OK, main->SetWindowRect(50, 60, 300, 150));
+    main->ClientToScreen(point, {0, 0});
+    EXPECT_EQ((PointT<int32_t>{50, 60}), point);
+}
+
+TEST_F(OSWindowTest, TheMainWindowsCloseBoxAsksTheApplicationToExit)
+{
+    std::vector<std::string> log;
+    RCPtr<test::RecordingClient> client(new test::RecordingClient("exit", &log));
+    client->Register(app.services.center, u"NID_APP_EXIT_REQ", 0);
+    main->OnCloseRequest();
+    app.services.center->ProcessNotifications(false);
+    EXPECT_EQ((std::vector<std::string>{"exit"}), log);
+    EXPECT_NE(nullptr, main->GetWindowHandle()) << "not closed by itself";
+    EXPECT_TRUE(app.services.profileWrites.empty());
+    client->UnregisterAll();
+}
+
+TEST_F(OSWindowTest, ClosingTheMainWindowWritesItsPlacement)
+{
+    main->OnClosePosted();
+    EXPECT_EQ(nullptr, main->GetWindowHandle());
+    EXPECT_EQ(0, app.services.GetRootWindowCount());
+    ASSERT_EQ(1u, app.services.profileWrites.size());
+    const auto& write = app.services.profileWrites[0];
+    EXPECT_EQ(String(u"RKT4EditorMainWindowClass"), write.section);
+    EXPECT_EQ(String(u"WP"), write.entry);
+    ASSERT_EQ(44u, write.bytes.size());
+    int32_t fields[11];
+    std::memcpy(fields, write.bytes.data(), sizeof fields);
+    // Length, flags, shown normally, no minimised or maximised position, the outer rectangle (the
+    // offscreen driver draws no frame).
+    EXPECT_EQ((std::vector<int32_t>{44, 0, 1, -1, -1, -1, -1, 100, 100, 300, 200}),
+              std::vector<int32_t>(fields, fields + 11));
+}
+
+TEST_F(OSWindowTest, ADialogsCloseBoxClosesItWithoutWritingAPlacement)
+{
+    const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(dialog);
+    dialog->OnCloseRequest();
+    const RCPtr<LRootWindow> root = dialog->GetRootWindow();
+    root->ProcessNotifications(false);
+    EXPECT_EQ(nullptr, dialog->GetWindowHandle()) << "closed with the root window's drain";
+    EXPECT_EQ(1, app.services.GetRootWindowCount());
+    EXPECT_TRUE(app.services.profileWrites.empty());
+
+    const RCPtr<OSWindow> other = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    RCPtr<DialogProbe> dialogRoot;
+    Populate<DialogProbe>(other, &dialogRoot);
+    other->OnCloseRequest();
+    EXPECT_EQ((std::vector<int32_t>{2}), dialogRoot->closeResults);
+}
+
+TEST_F(OSWindowTest, EndModalOutsideALoopDestroysTheWindowDuringItsRootWindowsDrain)
+{
+    RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(dialog);
+    const RCPtr<LRootWindow> root = dialog->GetRootWindow();
+    EXPECT_EQ(S_OK, root->Close(3));
+    // Only the window's hold on itself remains: the drain destroys it from inside a call on it.
+    windows.pop_back();
+    dialog.Release();
+    root->ProcessNotifications(false);
+    EXPECT_EQ(nullptr, root->GetOSServices());
+    EXPECT_EQ(1, app.services.GetRootWindowCount());
+}
+
+TEST_F(OSWindowTest, AModalLoopDisablesItsOwnerAndReturnsTheCloseResult)
+{
+    const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(dialog);
+    const RCPtr<LRootWindow> root = dialog->GetRootWindow();
+    bool ownerEnabledDuringLoop = true;
+    bool shownDuringLoop = false;
+    app.services.processNotifications = [&](bool sendIdle) {
+        ownerEnabledDuringLoop = main->GetWindowHandle()->IsEnabled();
+        shownDuringLoop = dialog->GetWindowHandle()->IsVisible();
+        EXPECT_TRUE(dialog->IsModal());
+        root->Close(5);
+        return root->ProcessNotifications(sendIdle);
+    };
+    EXPECT_EQ(5, dialog->RunModalLoop());
+    EXPECT_FALSE(ownerEnabledDuringLoop);
+    EXPECT_TRUE(shownDuringLoop) << "a hidden dialog shows at its first idle moment";
+    EXPECT_TRUE(main->GetWindowHandle()->IsEnabled());
+    EXPECT_EQ(nullptr, main->GetWindowHandle()->GetModalDialog());
+    EXPECT_EQ(nullptr, dialog->GetWindowHandle()) << "the loop ends with the window";
+    EXPECT_FALSE(dialog->IsModal());
+}
+
+TEST_F(OSWindowTest, AModalLoopReturnsMinusOneWhenTheApplicationQuits)
+{
+    const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(dialog);
+    app.services.processNotifications = [](bool) {
+        Platform::PostQuit(0);
+        return false;
+    };
+    EXPECT_EQ(-1, dialog->RunModalLoop());
+    EXPECT_TRUE(main->GetWindowHandle()->IsEnabled());
+}
+
+TEST_F(OSWindowTest, IdleKicksFollowTheApplicationsCountRule)
+{
+    bool pending = true;
+    app.services.processNotifications = [&](bool) { return pending; };
+    EXPECT_TRUE(OSWindow::KickIdle(0));
+    EXPECT_TRUE(OSWindow::KickIdle(1));
+    EXPECT_FALSE(OSWindow::KickIdle(2));
+    pending = false;
+    EXPECT_FALSE(OSWindow::KickIdle(0));
+    EXPECT_EQ((std::vector<bool>{true, false, false, true}), app.services.idlePasses) << "NID_IDLE at count 0";
+}
+
+struct CopyDataCase {
+    const char* name;
+    uint32_t dataId;
+    std::string bytes;
+    bool enabled;
+    std::vector<String> received;
+};
+
+TEST_F(OSWindowTest, ACommandLineHandOverIsReadWithinItsBytesAndOnlyWhileEnabled)
+{
+    const CopyDataCase cases[] = {
+        {"text to its zero", 1125, std::string("-open a.syx\0junk", 17), true, {String(u"-open a.syx")}},
+        {"no zero: no further than the bytes sent", 1125, "abc", true, {String(u"abc")}},
+        {"other id", 7, std::string("abc\0", 4), true, {}},
+        {"disabled", 1125, std::string("abc\0", 4), false, {}},
+    };
+    for (const CopyDataCase& c : cases) {
+        app.services.commandLines.clear();
+        main->GetWindowHandle()->SetEnabled(c.enabled);
+        // A copy of just those bytes, so an over-read shows under the address sanitizer.
+        std::vector<char> bytes(c.bytes.begin(), c.bytes.end());
+        main->OnCopyData(c.dataId, bytes.data(), bytes.size());
+        EXPECT_EQ(c.received, app.services.commandLines) << c.name;
+    }
+    main->GetWindowHandle()->SetEnabled(true);
+}
+
+} // namespace
+} // namespace VQ

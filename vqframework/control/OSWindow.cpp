@@ -1,0 +1,714 @@
+#include "vqframework/control/OSWindow.h"
+
+#include "platform/window/Cursors.h"
+#include "platform/window/EventLoop.h"
+#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/control/Control.h"
+#include "vqframework/control/DialogControl.h"
+#include "vqframework/control/EventParams.h"
+#include "vqframework/control/KeyCode.h"
+#include "vqframework/notification/NotificationCenter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace VQ {
+
+namespace {
+
+// Virtual keys of the system key states the window reads.
+constexpr uint32_t KeyShift = 0x10;
+constexpr uint32_t KeyControl = 0x11;
+constexpr uint32_t KeyMenu = 0x12;
+constexpr uint32_t KeyLeftWin = 0x5B;
+constexpr uint32_t KeyRightWin = 0x5C;
+constexpr uint32_t KeyLeftShift = 0xA0;
+constexpr uint32_t KeyRightShift = 0xA1;
+constexpr uint32_t KeyLeftControl = 0xA2;
+constexpr uint32_t KeyRightControl = 0xA3;
+constexpr uint32_t KeyLeftMenu = 0xA4;
+constexpr uint32_t KeyRightMenu = 0xA5;
+
+// Key-data flags of a key message.
+constexpr uint16_t AltContextFlag = 0x2000;
+constexpr uint16_t PreviousStateFlag = 0x4000;
+
+constexpr uint32_t AllButtons = 1 | 2 | 4;
+constexpr int32_t WheelNotch = 120;
+
+// Pointer messages carry Ctrl and Shift; Alt comes from the key state. No sides.
+uint32_t MouseModifiers(const Platform::InputState& state)
+{
+    uint32_t modifiers = 0;
+    if (state.IsPressed(KeyControl))
+        modifiers |= KeyCode::ModifierCtrl;
+    if (state.IsPressed(KeyShift))
+        modifiers |= KeyCode::ModifierShift;
+    if (state.IsPressed(KeyMenu))
+        modifiers |= KeyCode::ModifierAlt;
+    return modifiers;
+}
+
+uint32_t KeyModifiers(const Platform::InputState& state, uint16_t flags)
+{
+    uint32_t modifiers = 0;
+    if (state.IsPressed(KeyShift)) {
+        modifiers |= KeyCode::ModifierShift;
+        if (state.IsPressed(KeyLeftShift))
+            modifiers |= KeyCode::ModifierLeftShift;
+        if (state.IsPressed(KeyRightShift))
+            modifiers |= KeyCode::ModifierRightShift;
+    }
+    if (state.IsPressed(KeyControl)) {
+        modifiers |= KeyCode::ModifierCtrl;
+        if (state.IsPressed(KeyLeftControl))
+            modifiers |= KeyCode::ModifierLeftCtrl;
+        if (state.IsPressed(KeyRightControl))
+            modifiers |= KeyCode::ModifierRightCtrl;
+    }
+    if (state.IsPressed(KeyLeftWin))
+        modifiers |= KeyCode::ModifierWin | KeyCode::ModifierLeftWin;
+    if (state.IsPressed(KeyRightWin))
+        modifiers |= KeyCode::ModifierWin | KeyCode::ModifierRightWin;
+    // Alt counts only as the message's context says (not with Ctrl, which makes no system key).
+    if (flags & AltContextFlag) {
+        modifiers |= KeyCode::ModifierAlt;
+        if (state.IsPressed(KeyLeftMenu))
+            modifiers |= KeyCode::ModifierLeftAlt;
+        if (state.IsPressed(KeyRightMenu))
+            modifiers |= KeyCode::ModifierRightAlt;
+    }
+    return modifiers;
+}
+
+void PutInt32(uint8_t* out, int32_t value)
+{
+    const auto bits = uint32_t(value);
+    for (int32_t i = 0; i < 4; ++i)
+        out[i] = uint8_t(bits >> (8 * i));
+}
+
+} // namespace
+
+RCPtr<OSWindow> OSWindow::Create(const Platform::WindowOptions& options, std::string* error)
+{
+    Platform::Window* window = Platform::Window::Create(options, nullptr, error);
+    if (!window)
+        return nullptr;
+    RCPtr<OSWindow> made(new OSWindow(window));
+    made->m_alive = made;
+    window->SetEventHandler(made.Get());
+    return made;
+}
+
+OSWindow::OSWindow(Platform::Window* window) : m_window(window) {}
+
+OSWindow::~OSWindow()
+{
+    // Destroyed only through DestroyWindow, which leaves nothing behind; this is for an object
+    // whose creation stopped halfway.
+    delete m_window.exchange(nullptr);
+}
+
+bool OSWindow::IsMainWindow() const
+{
+    IApplicationServices* application = GetApplicationServices();
+    return m_rootWindow && application && application->GetRootWindow(0) == m_rootWindow.Get();
+}
+
+bool OSWindow::IsInsideClient(int32_t x, int32_t y) const
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return false;
+    const Platform::WindowRect client = window->GetClientRect();
+    return x >= 0 && y >= 0 && x < client.width && y < client.height;
+}
+
+// Creation and destruction -----------------------------------------------------------------------------
+
+VQRESULT OSWindow::CreateRenderer(int32_t rendererType)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    RectT<int32_t> client;
+    if (Failed(GetClientRect(client)))
+        return E_FAIL;
+    const RCPtr<LRenderer> renderer = LRenderer::Create(rendererType, client, window);
+    if (!renderer)
+        return E_FAIL;
+    return AttachRenderer(renderer);
+}
+
+VQRESULT OSWindow::AttachRenderer(const RCPtr<LRenderer>& renderer)
+{
+    Platform::Window* window = Native();
+    RectT<int32_t> client;
+    if (!window || !renderer || Failed(GetClientRect(client)))
+        return E_FAIL;
+    RCPtr<LRenderContextInfo> context;
+    const VQRESULT made = renderer->InitRenderContextInfo(client, window, false, context);
+    // A window without its context would fail at its first paint; it fails here instead.
+    if (Failed(made) || !context)
+        return Failed(made) ? made : E_FAIL;
+    m_renderer = renderer;
+    m_context = context;
+    m_rootWindow = LRootWindow::Create(renderer, this);
+    if (IApplicationServices* application = GetApplicationServices())
+        application->AddRootWindow(m_rootWindow);
+    return S_OK;
+}
+
+void OSWindow::ShowOrHide(bool show)
+{
+    Show(show ? ShowNormal : ShowHide);
+}
+
+OSWindow::Placement OSWindow::GetPlacement() const
+{
+    Placement record{};
+    Platform::Window* window = Native();
+    int32_t showState = 1;
+    Platform::WindowRect client;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    if (window) {
+        showState = window->IsMinimized() ? 2 : window->IsMaximized() ? 3 : 1;
+        client = window->GetClientRect();
+        window->GetBorders(left, top, right, bottom);
+    }
+    PutInt32(&record[0], int32_t(PlacementSize));
+    PutInt32(&record[4], 0);
+    PutInt32(&record[8], showState);
+    for (size_t offset = 12; offset < 28; offset += 4)
+        PutInt32(&record[offset], -1);
+    PutInt32(&record[28], client.x - left);
+    PutInt32(&record[32], client.y - top);
+    PutInt32(&record[36], client.x + client.width + right);
+    PutInt32(&record[40], client.y + client.height + bottom);
+    return record;
+}
+
+VQRESULT OSWindow::DestroyWindow()
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    // Whatever releases the last reference below, this call finishes on a live object.
+    const RCPtr<OSWindow> self(this);
+    IApplicationServices* application = GetApplicationServices();
+    if (application && IsMainWindow() && !window->GetOwner()) {
+        const Placement placement = GetPlacement();
+        (void)application->WriteProfileBinary(application->GetMainWindowClassName(), StringT<char16_t, char>(u"WP"),
+                                              placement.data(), PlacementSize);
+    }
+    window->SetEventHandler(nullptr);
+    if (const RCPtr<LRootWindow> root = std::move(m_rootWindow)) {
+        if (application)
+            (void)application->RemoveRootWindow(root.Get());
+        root->ReleaseCyclicReferences();
+    }
+    m_context.Release();
+    m_renderer.Release();
+    delete m_window.exchange(nullptr);
+    m_alive.Release();
+    return S_OK;
+}
+
+// Window services --------------------------------------------------------------------------------------
+
+VQRESULT OSWindow::SetCaption(const String& text)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    std::string utf8;
+    text.ToUTF8(utf8);
+    window->SetTitle(utf8);
+    return S_OK;
+}
+
+VQRESULT OSWindow::InvalidateAll()
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    window->InvalidateAll();
+    return S_OK;
+}
+
+VQRESULT OSWindow::InvalidateRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    window->Invalidate({x, y, width, height});
+    return S_OK;
+}
+
+VQRESULT OSWindow::GetClientRect(RectT<int32_t>& rect)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    const Platform::WindowRect client = window->GetClientRect();
+    // A size the system cannot tell is a failure, not a success without an answer.
+    if (client.width < 0 || client.height < 0)
+        return E_FAIL;
+    rect = {0, 0, client.width, client.height};
+    return S_OK;
+}
+
+VQRESULT OSWindow::ScreenToClient(PointT<int32_t>& result, const PointT<int32_t>& point)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    const Platform::WindowRect client = window->GetClientRect();
+    result = {point.x - client.x, point.y - client.y};
+    return S_OK;
+}
+
+VQRESULT OSWindow::ClientToScreen(PointT<int32_t>& result, const PointT<int32_t>& point)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    const Platform::WindowRect client = window->GetClientRect();
+    result = {point.x + client.x, point.y + client.y};
+    return S_OK;
+}
+
+VQRESULT OSWindow::SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    // The window system places client areas itself, so no frame arithmetic is needed.
+    window->SetClientRect({x, y, width, height});
+    return S_OK;
+}
+
+bool OSWindow::Show(int32_t showCommand)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return false;
+    using Command = Platform::Window::ShowCommand;
+    switch (showCommand) {
+    case ShowHide: return window->Show(Command::Hide);
+    case ShowMinimized:
+    case ShowMinimize:
+    case ShowMinNoActive: return window->Show(Command::Minimize);
+    case ShowMaximized: return window->Show(Command::Maximize);
+    case ShowNormal:
+    case ShowRestore: return window->Show(Command::Restore);
+    default: return window->Show(Command::Show);
+    }
+}
+
+VQRESULT OSWindow::Redraw()
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    window->InvalidateAll();
+    window->PaintNow();
+    return S_OK;
+}
+
+VQRESULT OSWindow::BringToTop()
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    window->Raise();
+    return S_OK;
+}
+
+VQRESULT OSWindow::SetTopMost(bool topMost)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    window->SetAlwaysOnTop(topMost);
+    return S_OK;
+}
+
+VQRESULT OSWindow::EndModal(int32_t result)
+{
+    if (m_modal) {
+        m_modalResult = result;
+        m_continueModal = false;
+        m_modal = false;
+        return S_OK;
+    }
+    // Called by the root window while it drains; it holds itself, and this call holds the window.
+    const RCPtr<OSWindow> self(this);
+    (void)DestroyWindow();
+    return S_OK;
+}
+
+bool OSWindow::KickIdle(int32_t idleCount)
+{
+    IApplicationServices* application = GetApplicationServices();
+    if (!application)
+        return false;
+    const bool pending = application->ProcessNotifications(idleCount == 0);
+    return pending && idleCount < 2;
+}
+
+int32_t OSWindow::RunModalLoop()
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return -1;
+    const RCPtr<OSWindow> self(this);
+    m_modal = true;
+    m_continueModal = true;
+    m_modalResult = -1;
+    Platform::Window* owner = window->GetOwner();
+    const uint32_t ownerId = owner ? owner->GetId() : 0;
+    const bool disabledOwner = owner && owner->IsEnabled();
+    if (disabledOwner) {
+        owner->SetEnabled(false);
+        owner->SetModalDialog(window);
+    }
+    window->SetEnabled(true);
+    bool hidden = !window->IsVisible();
+
+    Platform::LoopClient client;
+    client.idle = [this, &hidden](int32_t idleCount) {
+        if (hidden) {
+            hidden = false;
+            if (Platform::Window* shown = Native())
+                shown->Show(Platform::Window::ShowCommand::Show);
+        }
+        return KickIdle(idleCount);
+    };
+    client.done = [this] { return !m_continueModal || !Native(); };
+    client.exitRequested = [] {
+        if (IApplicationServices* application = GetApplicationServices())
+            if (const RCPtr<LNotificationCenter> center = application->GetNotificationCenter())
+                (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
+    };
+    const bool quit = Platform::RunEventLoop(client);
+
+    m_modal = false;
+    m_continueModal = false;
+    const bool wasActive = Native() && Native()->HasInputFocus();
+    // The owner may have gone while the loop ran.
+    if (Platform::Window* stillOwner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
+        if (disabledOwner)
+            stillOwner->SetEnabled(true);
+        stillOwner->SetModalDialog(nullptr);
+        if (wasActive)
+            stillOwner->SetInputFocus();
+    }
+    (void)DestroyWindow();
+    return quit ? -1 : m_modalResult;
+}
+
+bool OSWindow::IsActive()
+{
+    Platform::Window* window = Native();
+    return window && window->HasInputFocus();
+}
+
+bool OSWindow::HasFocus()
+{
+    return IsActive();
+}
+
+VQRESULT OSWindow::SetFocus()
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    window->SetInputFocus();
+    return S_OK;
+}
+
+IWindowOSServices::CursorHandle OSWindow::SetCursor(CursorHandle cursor)
+{
+    return Platform::SetCurrentCursor(cursor);
+}
+
+VQRESULT OSWindow::GetCursorPos(PointT<int32_t>& point)
+{
+    if (!m_captured) {
+        const Platform::PointerState pointer = Platform::GetPointerState();
+        PointT<int32_t> client;
+        if (Failed(ScreenToClient(client, {pointer.x, pointer.y})))
+            return E_FAIL;
+        m_lastPosition = client;
+    }
+    point = m_lastPosition;
+    return S_OK;
+}
+
+uint32_t OSWindow::GetMouseButtons()
+{
+    if (!m_captured)
+        m_buttonsDown = Platform::GetPointerState().buttons & AllButtons;
+    return m_buttonsDown;
+}
+
+// Window events ----------------------------------------------------------------------------------------
+
+void OSWindow::OnPaint(const Platform::WindowRect& update)
+{
+    // Without a root window the update was validated already, which is all there is to do.
+    if (!m_rootWindow || !m_context || !m_renderer)
+        return;
+    const RCPtr<OSWindow> self(this);
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    const RCPtr<LRenderer> renderer = m_renderer;
+    const RCPtr<LRenderContextInfo> context = m_context;
+
+    RectRegion local;
+    root->TakeDirtyRegion(local);
+    RectRegion& region = context->GetRegion();
+    region.Clear();
+    region.Append(local);
+    if (!update.IsEmpty())
+        region.AddRect(update.x, update.y, int32_t(int64_t(update.x) + update.width),
+                       int32_t(int64_t(update.y) + update.height));
+    region.Normalize();
+
+    (void)renderer->RenderStart(context);
+    const RectT<int32_t>& whole = context->GetRect();
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    const bool full = region.GetCount() == 1 && region.GetBounds(left, top, right, bottom) && left == whole.x &&
+                      top == whole.y && int64_t(right) - left == whole.width && int64_t(bottom) - top == whole.height;
+    // The update rectangle alone is only copied again from the offscreen surface by RenderFinish.
+    root->Paint(full ? region : local);
+    (void)renderer->RenderFinish(context);
+    local.Clear();
+}
+
+void OSWindow::OnKey(const Platform::KeyInput& input)
+{
+    if (!m_rootWindow)
+        return;
+    const RCPtr<OSWindow> self(this);
+    const uint32_t modifiers = KeyModifiers(input.state, input.flags);
+    KeyCode code;
+    if (input.virtualKey != 0) {
+        const bool previousState = input.down ? (input.flags & PreviousStateFlag) != 0 : true;
+        code = KeyCode::FromVirtualKey(input.virtualKey, input.down, previousState, modifiers);
+    } else {
+        const bool chord = (modifiers & KeyCode::ModifierCtrl) && (modifiers & KeyCode::ModifierAlt);
+        if (!input.system && !chord)
+            return;
+        code = KeyCode::FromCharacter(0, modifiers);
+    }
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    root->KeyInput(LKeyParam::Create(code, 1));
+}
+
+void OSWindow::OnCharacter(const Platform::CharacterInput& input)
+{
+    if (!m_rootWindow || input.state.IsPressed(KeyLeftWin) || input.state.IsPressed(KeyRightWin))
+        return;
+    const RCPtr<OSWindow> self(this);
+    uint32_t modifiers = 0;
+    if (input.state.IsPressed(KeyShift))
+        modifiers |= KeyCode::ModifierShift;
+    if (input.state.IsPressed(KeyControl))
+        modifiers |= KeyCode::ModifierCtrl;
+    if (input.flags & AltContextFlag)
+        modifiers |= KeyCode::ModifierAlt;
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    root->KeyInput(LKeyParam::Create(KeyCode::FromCharacter(input.character, modifiers), 1));
+}
+
+void OSWindow::OnButton(const Platform::ButtonInput& input)
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!root)
+        return;
+    const RCPtr<OSWindow> self(this);
+    const PointT<int32_t> position{input.x, input.y};
+    const uint32_t modifiers = MouseModifiers(input.state);
+    const int32_t button = int32_t(input.button);
+    m_lastPosition = position;
+    if (input.down) {
+        if (!root->GetFocusControl())
+            (void)SetFocus();
+        m_buttonsDown |= input.button;
+        if (m_pressCount++ == 0 && !m_captured)
+            m_captured = true;
+        root->MouseButton(input.doubleClick ? LRootWindow::ButtonDoubleClick : LRootWindow::ButtonPress, button,
+                          modifiers, position, 0);
+        return;
+    }
+    m_buttonsDown &= ~input.button;
+    // The last button let go outside the window ends the capture with the release.
+    if (!IsInsideClient(input.x, input.y) && (input.state.buttons & AllButtons) == 0 && m_pressCount != 0) {
+        m_pressCount = 0;
+        m_captured = false;
+    }
+    root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
+}
+
+void OSWindow::OnPointerMove(const Platform::PointerMoveInput& input)
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!root)
+        return;
+    const RCPtr<OSWindow> self(this);
+    const bool inside = IsInsideClient(input.x, input.y);
+    if (m_captured) {
+        if ((input.state.buttons & AllButtons) == 0 && !inside)
+            m_captured = false;
+    } else if (inside && IsActive()) {
+        // Held while the pointer is over the client area, so that the window sees it leave.
+        m_captured = true;
+    }
+    m_lastPosition = {input.x, input.y};
+    root->MouseMove(m_lastPosition, MouseModifiers(input.state), 0);
+}
+
+void OSWindow::OnWheel(const Platform::WheelInput& input)
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!root)
+        return;
+    const int32_t axis = input.axis == 0 ? 0 : 1;
+    int32_t& sum = m_wheelSum[axis];
+    // The delta is a signed 16-bit quantity, as the system's message carries it.
+    sum += int16_t(std::clamp(input.delta, int32_t(INT16_MIN), int32_t(INT16_MAX)));
+    int32_t direction = -1;
+    if (sum >= WheelNotch) {
+        while (sum >= WheelNotch)
+            sum -= WheelNotch;
+        direction = axis == 0 ? 1 : 3;
+    } else if (sum <= -WheelNotch) {
+        while (sum <= -WheelNotch)
+            sum += WheelNotch;
+        direction = axis == 0 ? 0 : 2;
+    }
+    if (direction < 0)
+        return;
+    const RCPtr<OSWindow> self(this);
+    // One event however many notches: the framework's windows step once a message.
+    m_lastPosition = {input.x, input.y};
+    root->MouseWheel(m_lastPosition, MouseModifiers(input.state), direction);
+}
+
+void OSWindow::OnFocusGained()
+{
+    if (const RCPtr<LRootWindow> root = m_rootWindow) {
+        const RCPtr<OSWindow> self(this);
+        root->RestoreFocus();
+    }
+}
+
+void OSWindow::OnFocusLost()
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!root)
+        return;
+    const RCPtr<OSWindow> self(this);
+    // The capture ends with the focus, as another window now takes the pointer.
+    if (m_captured) {
+        m_captured = false;
+        m_pressCount = 0;
+        root->OnCaptureLost();
+    }
+    root->OnDeactivate();
+}
+
+void OSWindow::OnSize(Platform::SizeKind kind, int32_t width, int32_t height)
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!root)
+        return;
+    const RCPtr<OSWindow> self(this);
+    if (kind != Platform::SizeKind::Minimized) {
+        root->OnResize(width, height);
+        root->SetFullRedraw();
+    }
+    if (m_context)
+        m_context->SetRect({0, 0, width, height});
+}
+
+void OSWindow::OnMove()
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    Platform::Window* window = Native();
+    if (!root || !window)
+        return;
+    if (m_beyondWorkArea) {
+        root->SetFullRedraw();
+        m_beyondWorkArea = false;
+    }
+    IApplicationServices* application = GetApplicationServices();
+    if (!application)
+        return;
+    const RectT<int32_t> work = application->GetWorkArea();
+    const Platform::WindowRect client = window->GetClientRect();
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    window->GetBorders(left, top, right, bottom);
+    const int64_t outerLeft = int64_t(client.x) - left;
+    const int64_t outerTop = int64_t(client.y) - top;
+    const int64_t outerRight = int64_t(client.x) + client.width + right;
+    const int64_t outerBottom = int64_t(client.y) + client.height + bottom;
+    m_beyondWorkArea = outerLeft < work.x || outerTop < work.y || outerRight > int64_t(work.x) + work.width ||
+                       outerBottom > int64_t(work.y) + work.height;
+}
+
+void OSWindow::OnCloseRequest()
+{
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!root)
+        return;
+    const RCPtr<OSWindow> self(this);
+    if (IsMainWindow()) {
+        // The application decides whether and how it ends.
+        if (const RCPtr<LNotificationCenter> center = GetApplicationServices()->GetNotificationCenter())
+            (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
+        return;
+    }
+    if (auto* dialog = dynamic_cast<IDialogControl*>(root->GetRootControl().Get())) {
+        (void)dialog->Close(2);
+        return;
+    }
+    if (root->GetOSServices())
+        (void)root->Close(0);
+}
+
+void OSWindow::OnClosePosted()
+{
+    const RCPtr<OSWindow> self(this);
+    (void)DestroyWindow();
+}
+
+void OSWindow::OnDisplayChange()
+{
+    if (const RCPtr<LRootWindow> root = m_rootWindow) {
+        const PointT<int32_t> size = root->GetClientSize();
+        root->Invalidate(0, 0, size.x, size.y);
+    }
+}
+
+void OSWindow::OnCopyData(uint32_t dataId, const void* data, size_t size)
+{
+    Platform::Window* window = Native();
+    if (dataId != CommandLineDataId || !window || !window->IsEnabled() || (!data && size != 0))
+        return;
+    // The text ends at its first zero, and never beyond the bytes another process sent.
+    const auto* text = static_cast<const char*>(data);
+    const void* zero = size ? std::memchr(text, 0, size) : nullptr;
+    const size_t length = zero ? size_t(static_cast<const char*>(zero) - text) : size;
+    if (length > size_t(INT32_MAX))
+        return;
+    StringT<char16_t, char> commandLine;
+    commandLine.AssignUTF8(text ? text : "", int32_t(length));
+    if (IApplicationServices* application = GetApplicationServices())
+        (void)application->ReceiveCommandLine(commandLine);
+}
+
+} // namespace VQ
