@@ -20,10 +20,8 @@ ClipboardBackEnd& ChosenBackEnd()
 struct ClipboardState {
     uint32_t changeCount = 1;
     bool marker = false;
-    // A set of ours whose update event has not come yet, and what it put there ("" for the marker):
-    // a back end may report our own sets as updates too.
-    bool ownSetUnanswered = false;
-    std::string ownText;
+    // Our last set is on the clipboard: no other program has taken it since.
+    bool owned = false;
     ClipboardLostHandler lostHandler = nullptr;
 };
 
@@ -46,8 +44,7 @@ bool SetOwnContent(std::string_view text, bool marker)
     state.marker = false;
     Bump(state);
     const bool done = ChosenBackEnd().SetText(text);
-    state.ownSetUnanswered = done;
-    state.ownText.assign(done ? text : std::string_view());
+    state.owned = done;
     state.marker = done && marker;
     return done;
 }
@@ -81,7 +78,12 @@ bool GetClipboardText(std::string& text)
 
 uint32_t GetClipboardChangeCount()
 {
-    return State().changeCount;
+    // While another program owns the clipboard, a third may replace its content without a word to
+    // us: every look then counts as a change.
+    ClipboardState& state = State();
+    if (!state.owned)
+        Bump(state);
+    return state.changeCount;
 }
 
 void SetClipboardLostHandler(ClipboardLostHandler handler)
@@ -91,17 +93,13 @@ void SetClipboardLostHandler(ClipboardLostHandler handler)
 
 void OnClipboardUpdate()
 {
+    // The system reports only another program taking the clipboard from us, never our own sets.
     ClipboardState& state = State();
-    if (state.ownSetUnanswered) {
-        state.ownSetUnanswered = false;
-        std::string text;
-        (void)ChosenBackEnd().GetText(text);
-        if (text == state.ownText)
-            return;
-    }
-    Bump(state);
+    const bool wasOwned = state.owned;
+    state.owned = false;
     state.marker = false;
-    if (state.lostHandler)
+    Bump(state);
+    if (wasOwned && state.lostHandler)
         state.lostHandler();
 }
 

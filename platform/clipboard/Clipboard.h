@@ -21,8 +21,9 @@ bool HasClipboardText();
 // The clipboard's text in UTF-8; false, with text emptied, when it offers none or cannot be read.
 bool GetClipboardText(std::string& text);
 
-// Moves on every set of ours and every change another program makes; never 0, so that 0 can stand
-// for "never read".
+// Moves on every set of ours and every change another program makes, and at every call while
+// another program owns the clipboard (the system does not tell us when a third replaces its
+// content); never 0, so that 0 can stand for "never read".
 uint32_t GetClipboardChangeCount();
 
 // Called when another program has taken the clipboard, after the counter moved and the marker went.
@@ -30,8 +31,8 @@ using ClipboardLostHandler = void (*)();
 // Null removes the handler.
 void SetClipboardLostHandler(ClipboardLostHandler handler);
 
-// For the window loop, on the system's clipboard-update event: tells the echo of our own last set
-// from a change by another program, and for the latter moves the counter, drops the marker and
+// For the window loop, on the system's clipboard-update event, which reports another program
+// taking the clipboard: moves the counter, drops the marker and, when our content was there,
 // calls the lost handler.
 void OnClipboardUpdate();
 

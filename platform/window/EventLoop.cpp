@@ -1,5 +1,6 @@
 #include "platform/window/EventLoop.h"
 
+#include "platform/clipboard/Clipboard.h"
 #include "platform/window/InputTranslation.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowRegistry.h"
@@ -269,7 +270,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return Dispatched::ResetsIdle;
     }
     if (event.type == SDL_CLIPBOARDUPDATE) {
-        // The clipboard service takes the system clipboard's change here.
+        OnClipboardUpdate();
         return Dispatched::ResetsIdle;
     }
 

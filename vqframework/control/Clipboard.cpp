@@ -5,6 +5,7 @@
 #include "vqframework/control/Control.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/storage/ConvertUTF.h"
 
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,48 @@ void ForgetApplicationClipboard()
     IApplicationServices* services = GetApplicationServices();
     if (const RCPtr<LClipboard> clipboard = services ? services->GetClipboard() : nullptr)
         (void)clipboard->SetText(nullptr);
+}
+
+// Other programs may put any bytes on the clipboard: each byte that starts no well-formed sequence
+// reads as U+FFFD, and the text goes on after it.
+LClipboard::String FromClipboardText(std::string_view utf8)
+{
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    std::u16string units(utf8.size(), u'\0');
+    const char* source = utf8.data();
+    const char* const end = source + utf8.size();
+    char16_t* target = units.data();
+    char16_t* const targetEnd = target + units.size();
+    while (source != end) {
+        if (ConvertUTF8ToUTF16(&source, end, &target, targetEnd, StrictConversion) == ConversionOK)
+            break;
+        *target++ = u'\xFFFD';
+        ++source;
+    }
+    LClipboard::String text;
+    text.Assign(units.data(), int32_t(target - units.data()));
+    return text;
+}
+
+// Our own text may hold unpaired surrogates, which are no UTF-8: they go out as U+FFFD.
+std::string ToClipboardText(const LClipboard::String& text)
+{
+    const std::u16string_view units = text.View();
+    // Three bytes a unit at most: a pair of four bytes is two units.
+    std::string utf8(units.size() * 3, '\0');
+    const char16_t* source = units.data();
+    const char16_t* const end = source + units.size();
+    char* target = utf8.data();
+    char* const targetEnd = target + utf8.size();
+    while (source != end) {
+        if (ConvertUTF16ToUTF8(&source, end, &target, targetEnd, StrictConversion) == ConversionOK)
+            break;
+        for (const char byte : {'\xEF', '\xBF', '\xBD'})
+            *target++ = byte;
+        ++source;
+    }
+    utf8.resize(size_t(target - utf8.data()));
+    return utf8;
 }
 
 } // namespace
@@ -65,9 +108,7 @@ VQRESULT LClipboard::SetText(const RCPtr<LRefCountedObject>& content)
 
     bool written;
     if (const auto* text = dynamic_cast<const TextObject*>(content.Get())) {
-        std::string utf8;
-        text->ToUTF8(utf8);
-        written = Platform::SetClipboardText(utf8);
+        written = Platform::SetClipboardText(ToClipboardText(*text));
     } else {
         written = Platform::SetClipboardObjectMarker();
     }
@@ -92,7 +133,7 @@ RCPtr<LRefCountedObject> LClipboard::GetText()
     }
     std::string utf8;
     if (Platform::GetClipboardText(utf8))
-        m_content = TextObject::Create(String(std::string_view(utf8)));
+        m_content = TextObject::Create(FromClipboardText(utf8));
     else
         m_content = nullptr;
     m_sequenceNumber = sequenceNumber;

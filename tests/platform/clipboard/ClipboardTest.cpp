@@ -56,38 +56,37 @@ protected:
     ScopedEnvironmentVariable backEnd{"VQ_CLIPBOARD", "memory"};
 };
 
-TEST_F(MemoryClipboardTest, OwnSetsMoveTheCounterAndTheirEchoIsNoChange)
+TEST_F(MemoryClipboardTest, OwnSetsMoveTheCounterWhichThenHoldsWhileTheContentIsOurs)
 {
     const uint32_t before = Platform::GetClipboardChangeCount();
     ASSERT_TRUE(Platform::SetClipboardText("abc"));
     const uint32_t afterSet = Platform::GetClipboardChangeCount();
     EXPECT_NE(before, afterSet);
+    EXPECT_EQ(afterSet, Platform::GetClipboardChangeCount());
     EXPECT_TRUE(Platform::HasClipboardText());
     EXPECT_EQ("abc", Text());
-
-    // A back end may report our own set as an update.
-    Platform::OnClipboardUpdate();
-    EXPECT_EQ(afterSet, Platform::GetClipboardChangeCount());
     EXPECT_EQ(0, g_lost);
 }
 
-TEST_F(MemoryClipboardTest, AnotherProgramsChangeMovesTheCounterAndReportsTheLoss)
+TEST_F(MemoryClipboardTest, AnotherProgramTakingTheClipboardIsReportedOnceAndEveryLookCountsAsAChange)
 {
     ASSERT_TRUE(Platform::SetClipboardText("ours"));
     const uint32_t ours = Platform::GetClipboardChangeCount();
 
     Platform::SetMemoryClipboardFromOtherProgram("theirs");
     Platform::OnClipboardUpdate();
-    const uint32_t theirs = Platform::GetClipboardChangeCount();
-    EXPECT_NE(ours, theirs);
     EXPECT_EQ(1, g_lost);
     EXPECT_EQ("theirs", Text());
+    // A third program may replace the content without any update reaching us.
+    const uint32_t first = Platform::GetClipboardChangeCount();
+    const uint32_t second = Platform::GetClipboardChangeCount();
+    EXPECT_NE(ours, first);
+    EXPECT_NE(first, second);
 
-    // No own set is waiting for its echo any more: every further update is a change.
+    // Nothing of ours is left to lose.
     Platform::SetMemoryClipboardFromOtherProgram("ours");
     Platform::OnClipboardUpdate();
-    EXPECT_NE(theirs, Platform::GetClipboardChangeCount());
-    EXPECT_EQ(2, g_lost);
+    EXPECT_EQ(1, g_lost);
 }
 
 TEST_F(MemoryClipboardTest, TheMarkerHoldsUntilAnotherProgramTakesTheClipboard)
@@ -96,10 +95,9 @@ TEST_F(MemoryClipboardTest, TheMarkerHoldsUntilAnotherProgramTakesTheClipboard)
     ASSERT_TRUE(Platform::SetClipboardObjectMarker());
     EXPECT_TRUE(Platform::HasClipboardObjectMarker());
     EXPECT_FALSE(Platform::HasClipboardText()) << "the object replaces the text";
-    Platform::OnClipboardUpdate();
-    EXPECT_TRUE(Platform::HasClipboardObjectMarker()) << "the echo of our own set";
 
-    Platform::SetMemoryClipboardFromOtherProgram("copied elsewhere");
+    // Another program copying something that is not text takes it as well.
+    Platform::SetMemoryClipboardFromOtherProgram(std::nullopt);
     Platform::OnClipboardUpdate();
     EXPECT_FALSE(Platform::HasClipboardObjectMarker());
     EXPECT_EQ(1, g_lost);

@@ -101,16 +101,40 @@ TEST_F(ClipboardTest, NonAsciiTextTravelsWhole)
     EXPECT_EQ(u"\u00F6\U0001F3B8", TextOf(clipboard->GetText()));
 }
 
-TEST_F(ClipboardTest, AnotherProgramsContentIsReadOnceAfterItChanged)
+TEST_F(ClipboardTest, AnotherProgramsContentIsReadAgainAtEveryLook)
 {
     ASSERT_EQ(S_OK, clipboard->SetText(TextObject(u"ours")));
     OtherProgramCopies("theirs");
-    const RCPtr<LRefCountedObject> first = clipboard->GetText();
-    EXPECT_EQ(u"theirs", TextOf(first));
-    EXPECT_EQ(first.Get(), clipboard->GetText().Get()) << "unchanged since the read";
+    EXPECT_EQ(u"theirs", TextOf(clipboard->GetText()));
 
-    OtherProgramCopies(std::nullopt);
+    // A third program replaces it; the system tells only the program that lost it.
+    Platform::SetMemoryClipboardFromOtherProgram("a third's");
+    EXPECT_EQ(u"a third's", TextOf(clipboard->GetText()));
+    Platform::SetMemoryClipboardFromOtherProgram(std::nullopt);
     EXPECT_EQ(u"<null>", TextOf(clipboard->GetText())) << "an image is no text";
+}
+
+TEST_F(ClipboardTest, IllFormedTextIsCarriedWithReplacementCharacters)
+{
+    struct Case {
+        const char* theirs;
+        std::u16string read;
+    } cases[] = {
+        {"abc\xFF" "def", u"abc\uFFFDdef"},
+        {"\xE9t\xE9", u"\uFFFDt\uFFFD"},
+        {"ab\xE2\x82", u"ab\uFFFD\uFFFD"},
+        {"\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        OtherProgramCopies(c.theirs);
+        EXPECT_EQ(c.read, TextOf(clipboard->GetText()));
+    }
+
+    // Our own unpaired surrogates are no UTF-8 either.
+    const char16_t lone[] = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00), 0};
+    ASSERT_EQ(S_OK, clipboard->SetText(TextObject(lone)));
+    EXPECT_EQ("a\xEF\xBF\xBD" "b\xEF\xBF\xBD", PlatformText());
 }
 
 TEST_F(ClipboardTest, AnObjectIsMarkedAndGivenBackUntilAnotherProgramTakesTheClipboard)
