@@ -407,7 +407,16 @@ public:
     double NormalizedToValue(double normalized) const;
     double ValueToNormalized(double value) const;
     VQRESULT RequestIdle();
+    // 1 when no request is held.
     VQRESULT ReleaseIdle();
+    // Whether the first line of the shown look's text is wider than the look's text area.
+    bool IsTextClipped();
+    // Commands of the menu's items run as their hot keys do. Returns 0.
+    VQRESULT SetContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // Opens the skin's "contextMenu" popup with the menu at the pointer. Returns 0.
+    VQRESULT ShowContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // Appends the menus of the string table's "CONTEXT_MENU" entries. Returns 1.
+    VQRESULT CreateContextMenu(RCPtrArray<LMenuDescriptor>& menus) const;
     int32_t GetIdleRequests() const { return m_idleRequests; }
     const PointT<double>& GetScrollOffset() const { return m_scrollOffset; }
 
@@ -420,6 +429,10 @@ protected:
     VQRESULT OnSiblingKey(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
     // The handler of "NID_IDLE" while idle ticks are requested.
     VQRESULT OnIdleTick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
+    // The handler of a menu item's command, which arrives without a sender.
+    VQRESULT OnMenuCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
+    // Adds or removes OnMenuCommand for every command of the tree that has a hot key.
+    void RegisterMenuCommandHandlers(const RCPtr<LMenuDescriptor>& menu, bool add);
 
     // Fields, in the framework's order ----------------------------------------------------------------
 
@@ -531,6 +544,9 @@ protected:
 
 private:
     friend class ChildControlList;
+
+    // One step of every kinetic axis at each idle tick.
+    void KineticStep();
 
     // MouseWheel and MouseHWheel: the hook chosen by direction, offered along the routing.
     VQRESULT RouteWheel(const RCPtr<LMouseWheelParam>& param);

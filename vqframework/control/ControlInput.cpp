@@ -390,7 +390,9 @@ VQRESULT LControl::RightClick(const RCPtr<LMouseButtonParam>& param)
     const RCPtr<LControl> self(this);
     RightClickAction(param);
     Send(LNotification::Create(u"NID_RIGHT_CLICK", param));
-    // The context menu is shown by the popup menus, which build on this.
+    // A copy: PrepareContextMenu may give the control another menu.
+    if (const RCPtr<LMenuDescriptor> menu = GetContextMenu())
+        ShowContextMenu(menu);
     return S_OK;
 }
 

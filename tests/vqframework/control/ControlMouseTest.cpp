@@ -213,7 +213,7 @@ TEST_F(ControlMouseTest, PressAndReleaseInPlaceClickWithEachButton)
          {"c:OnMiddleUp", "c:NID_MOUSE_UP", "c:MiddleClickAction", "c:NID_MIDDLE_CLICK"}},
         {Right,
          {"root:RequestFocus(c)", "c:OnRightDown", "c:NID_MOUSE_DOWN"},
-         {"c:OnRightUp", "c:NID_MOUSE_UP", "c:RightClickAction", "c:NID_RIGHT_CLICK"}},
+         {"c:OnRightUp", "c:NID_MOUSE_UP", "c:RightClickAction", "c:NID_RIGHT_CLICK", "c:GetContextMenu"}},
     };
     c->MouseEnter();
     for (const Case& k : cases) {
