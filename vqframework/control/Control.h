@@ -403,6 +403,13 @@ public:
     // How far the pointer must move from a press before it counts as a drag; 0 drags at the press.
     // E_INVALIDARG for a negative value.
     VQRESULT SetDragThreshold(int32_t pixels);
+    // Scrolls the content along an axis (0 X, 1 Y) at a speed in pixels per second within the
+    // offsets [minimum, maximum] on idle ticks, re-dragging redrag after each step when given.
+    // E_INVALIDARG for another axis.
+    VQRESULT StartKineticScroll(int32_t axis, double velocity, double maximum, double minimum,
+                                const RCPtr<LControl>& redrag);
+    // 1 when the axis was not scrolling.
+    VQRESULT StopKineticScroll(int32_t axis);
     double GetValue() const { return m_value; }
     double NormalizedToValue(double normalized) const;
     double ValueToNormalized(double value) const;
@@ -433,6 +440,8 @@ protected:
     VQRESULT OnMenuCommand(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
     // Adds or removes OnMenuCommand for every command of the tree that has a hot key.
     void RegisterMenuCommandHandlers(const RCPtr<LMenuDescriptor>& menu, bool add);
+    // One step of each axis that scrolls kinetically; run on every idle tick.
+    void KineticStep();
 
     // Fields, in the framework's order ----------------------------------------------------------------
 
@@ -525,6 +534,8 @@ protected:
         // Application clock, seconds.
         double lastStepTime = 0;
         RCPtr<LControl> redragControl;
+        // The axis's idle request; a press deactivates the axis without releasing it.
+        bool idleHeld = false;
     };
     KineticAxis m_kinetic[2];
     // Velocities measured during a content drag, pixels per second, and the release time (ms).
@@ -544,9 +555,6 @@ protected:
 
 private:
     friend class ChildControlList;
-
-    // One step of every kinetic axis at each idle tick.
-    void KineticStep();
 
     // MouseWheel and MouseHWheel: the hook chosen by direction, offered along the routing.
     VQRESULT RouteWheel(const RCPtr<LMouseWheelParam>& param);

@@ -177,9 +177,6 @@ VQRESULT LControl::OnIdleTick(const RCPtr<LNotificationDistributor>&, const RCPt
     return S_OK;
 }
 
-// An empty stand-in for the kinetic step of the drag code, which replaces it.
-void LControl::KineticStep() {}
-
 // Tooltips ------------------------------------------------------------------------------------------
 
 LControl::String LControl::GetTooltipText()
