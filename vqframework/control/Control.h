@@ -304,6 +304,9 @@ public:
     int32_t SetParent(const RCPtr<LControl>& parent);
     // The last child of exactly that name, or a shared empty reference.
     const RCPtr<LControl>& FindChild(const String& name) const;
+    // The child's index in that order (ChildControlList::Order...), searching from the end; -1 when it
+    // is not a child or the order is unknown.
+    int32_t GetChildIndex(const RCPtr<LControl>& child, int32_t order) const;
     ChildControlList& GetChildren() { return m_children; }
     const ChildControlList& GetChildren() const { return m_children; }
     int32_t GetOverflowCount() const { return m_overflowCount; }

@@ -258,6 +258,16 @@ const RCPtr<LControl>& LControl::FindChild(const String& name) const
     return RCPtr<LControl>::Null;
 }
 
+int32_t LControl::GetChildIndex(const RCPtr<LControl>& child, int32_t order) const
+{
+    if (!child || order < ChildControlList::OrderInsertion || order > ChildControlList::OrderTab)
+        return -1;
+    for (uint32_t i = m_children.GetCount(); i-- > 0;)
+        if (m_children.GetAt(i, order) == child)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 void LControl::OnChildRemoved(const RCPtr<LControl>&, int32_t) {}
 
 VQRESULT LControl::OnChildChanged(const RCPtr<LControl>& child)
