@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -320,16 +321,22 @@ TEST_F(ScrollViewTest, TheWheelStepsTheShownBarByALineOrWithShiftByAPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         view->SetClientExtent(c.extent.x, c.extent.y);
-        vBar->SetValue(0.1);
-        hBar->SetValue(0.1);
-        StandInScrollBar& moved = *(std::strcmp(c.bar, "v") == 0 ? vBar : hBar);
-        StandInScrollBar& kept = *(std::strcmp(c.bar, "v") == 0 ? hBar : vBar);
+        // A tenth of the way along each axis that scrolls; the bars follow the offset.
+        const RectT<double> range = view->GetScrollRange(RCPtr<LControl>(view.Get()));
+        view->SetScrollOffset({std::round(range.width * 0.1), std::round(range.height * 0.1)});
+        const PointT<double> before = view->GetScrollOffset();
+        const int32_t axis = std::strcmp(c.bar, "v") == 0 ? 1 : 0;
+        StandInScrollBar& moved = *(axis == 1 ? vBar : hBar);
+        const double start = moved.GetValue();
         const double step = c.page ? moved.pageStep : moved.lineStep;
         ASSERT_GT(step, 0);
         const RCPtr<LMouseWheelParam> param = WheelParam(c.direction, c.modifiers);
         EXPECT_EQ(S_OK, c.horizontalWheel ? view->OnMouseHWheel(param) : view->OnMouseWheel(param));
-        EXPECT_NEAR(0.1 + c.sign * step, moved.GetValue(), 1e-9);
-        EXPECT_DOUBLE_EQ(0.1, kept.GetValue());
+        // The bar's new value scrolls the content, rounded to whole pixels; the other axis stays.
+        const double maximum = axis == 1 ? range.height : range.width;
+        const double expected = std::round(maximum * std::clamp(start + c.sign * step, 0.0, 1.0));
+        EXPECT_EQ(expected, view->GetScrollOffset()[axis]);
+        EXPECT_EQ(before[1 - axis], view->GetScrollOffset()[1 - axis]);
     }
 
     // Without a shown bar the wheel goes on to the parent.
@@ -341,8 +348,10 @@ TEST_F(ScrollViewTest, TheWheelStepsTheShownBarByALineOrWithShiftByAPage)
 TEST_F(ScrollViewTest, TheWheelOverTheViewReachesItsBar)
 {
     view->SetClientExtent(150, 500);
+    const double maximum = view->GetScrollRange(RCPtr<LControl>(view.Get())).height;
+    const double step = vBar->lineStep;
     harness.Wheel({60, 60}, 0);
-    EXPECT_NEAR(vBar->lineStep, vBar->GetValue(), 1e-9);
+    EXPECT_EQ(std::round(maximum * step), view->GetScrollOffset().y);
 }
 
 TEST_F(ScrollViewTest, LineModeCountsWholeLinesAndAPositiveLineSizeOnly)
