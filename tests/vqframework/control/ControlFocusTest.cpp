@@ -16,13 +16,7 @@ namespace {
 
 using String = LControl::String;
 using Log = std::vector<std::string>;
-
-std::string U8(const String& text)
-{
-    std::string utf8;
-    text.ToUTF8(utf8);
-    return utf8;
-}
+using Testing::U8;
 
 // A control whose veto, focus-scope flag and focus requests the tests set and see.
 class FocusControl : public Testing::TestControl {

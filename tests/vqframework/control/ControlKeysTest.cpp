@@ -17,32 +17,11 @@ namespace {
 
 using String = LControl::String;
 using Log = std::vector<std::string>;
+using Testing::PathOf;
+using Testing::TabCall;
+using Testing::U8;
+using Testing::VirtualKeyTab;
 
-constexpr uint32_t VirtualKeyTab = 9;
-
-std::string U8(const String& text)
-{
-    std::string utf8;
-    text.ToUTF8(utf8);
-    return utf8;
-}
-
-std::string PathOf(const RCPtr<LKeyParam>& param)
-{
-    std::string text;
-    for (uint32_t i = 0; i < param->path.GetCount(); ++i)
-        text += (i ? " " : "") + U8(param->path.GetAt(i)->GetName());
-    return text;
-}
-
-// One Tab navigation a control was asked for.
-struct TabCall {
-    uint32_t code;
-    int32_t route;
-    std::string path;
-
-    bool operator==(const TabCall&) const = default;
-};
 
 // Logs the notifications it receives ("name:id", "name<parent:id" when its parent delivered), and the
 // keys and Tab navigations it is given.

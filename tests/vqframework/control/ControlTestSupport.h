@@ -5,9 +5,11 @@
 #include "tests/vqframework/application/FakeApplicationServices.h"
 #include "tests/vqframework/controlbase/ControlBaseTestSupport.h"
 #include "vqframework/control/Control.h"
+#include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace VQ::Testing {
 
@@ -92,5 +94,25 @@ RCPtr<T> PlaceControl(const RCPtr<LControl>& parent, const char16_t* name, const
     control->SetRect({rect.x, rect.y}, {rect.width, rect.height});
     return control;
 }
+
+// The names of the controls a key has passed, in order, separated by blanks.
+inline std::string PathOf(const RCPtr<LKeyParam>& param)
+{
+    std::string text;
+    for (uint32_t i = 0; i < param->path.GetCount(); ++i)
+        text += (i ? " " : "") + U8(param->path.GetAt(i)->GetName());
+    return text;
+}
+
+inline constexpr uint32_t VirtualKeyTab = 9;
+
+// One Tab navigation a control was asked for: the key's code and route and the path it came with.
+struct TabCall {
+    uint32_t code;
+    int32_t route;
+    std::string path;
+
+    bool operator==(const TabCall&) const = default;
+};
 
 } // namespace VQ::Testing

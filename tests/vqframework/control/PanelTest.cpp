@@ -16,24 +16,12 @@ namespace {
 
 using String = LControl::String;
 using Log = std::vector<std::string>;
+using Testing::PathOf;
+using Testing::TabCall;
+using Testing::U8;
+using Testing::VirtualKeyTab;
 
-constexpr uint32_t VirtualKeyTab = 9;
 constexpr uint32_t VirtualKeyF4 = 0x73;
-
-std::string U8(const String& text)
-{
-    std::string utf8;
-    text.ToUTF8(utf8);
-    return utf8;
-}
-
-std::string PathOf(const RCPtr<LKeyParam>& param)
-{
-    std::string text;
-    for (uint32_t i = 0; i < param->path.GetCount(); ++i)
-        text += (i ? " " : "") + U8(param->path.GetAt(i)->GetName());
-    return text;
-}
 
 KeyCode Tab(bool shift = false, bool ctrl = false)
 {
@@ -45,15 +33,6 @@ KeyCode CtrlKey(char letter)
 {
     return KeyCode::FromVirtualKey(uint32_t(letter), true, false, KeyCode::ModifierCtrl);
 }
-
-// One Tab navigation a panel was asked for: the key's code and route and the path it came with.
-struct TabCall {
-    uint32_t code;
-    int32_t route;
-    std::string path;
-
-    bool operator==(const TabCall&) const = default;
-};
 
 class RecordingPanel : public LPanel {
 public:
