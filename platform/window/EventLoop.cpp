@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace VQ::Platform {
@@ -34,8 +35,6 @@ std::vector<Window*>& Registry()
     return *windows;
 }
 
-// Nesting depth of RunEventLoop: a quit seen inside a nested loop is posted again for the outer one.
-int32_t g_loopDepth = 0;
 // The last pointer position a motion event carried: a motion that does not move resets no idle.
 int32_t g_lastMotionX = INT32_MIN;
 int32_t g_lastMotionY = INT32_MIN;
@@ -87,7 +86,10 @@ uint16_t CharacterFlags(const InputState& state)
 void DispatchText(Window& window, const char* utf8)
 {
     const InputState state = CurrentState();
-    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", utf8, SDL_strlen(utf8) + 1);
+    // Freed however the handlers end, an exception included.
+    const std::unique_ptr<char, decltype(&SDL_free)> owned(
+        SDL_iconv_string("UTF-16LE", "UTF-8", utf8, SDL_strlen(utf8) + 1), &SDL_free);
+    const char* converted = owned.get();
     if (!converted)
         return;
     // Units one at a time: a handler may destroy the window, so it is looked up again for each.
@@ -100,7 +102,6 @@ void DispatchText(Window& window, const char* utf8)
             break;
         target->GetEventHandler()->OnCharacter({unit, CharacterFlags(state), state});
     }
-    SDL_free(converted);
 }
 
 void DispatchKey(Window& window, const SDL_KeyboardEvent& event)
@@ -264,8 +265,8 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return Dispatched::ResetsIdle;
     }
     if (event.type == SDL_DISPLAYEVENT) {
-        for (Window* window : AllWindows())
-            if (FindWindow(window->GetId()) == window && window->GetEventHandler())
+        for (const uint32_t id : AllWindowIds())
+            if (Window* window = FindWindow(id); window && window->GetEventHandler())
                 window->GetEventHandler()->OnDisplayChange();
         return Dispatched::ResetsIdle;
     }
@@ -407,6 +408,15 @@ std::vector<Window*> AllWindows()
     return Registry();
 }
 
+std::vector<uint32_t> AllWindowIds()
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(Registry().size());
+    for (const Window* window : Registry())
+        ids.push_back(window->GetId());
+    return ids;
+}
+
 Window* Window::FromId(uint32_t id)
 {
     return FindWindow(id);
@@ -432,9 +442,9 @@ void PostQuit(int32_t code)
 
 void PaintPendingWindows()
 {
-    for (Window* window : AllWindows())
+    for (const uint32_t id : AllWindowIds())
         // Looked up again: an earlier window's paint may have destroyed this one.
-        if (FindWindow(window->GetId()) == window)
+        if (Window* window = FindWindow(id))
             window->PaintNow();
 }
 
@@ -470,16 +480,10 @@ bool PumpEventsWaiting(int32_t timeoutMs)
 
 bool RunEventLoop(const LoopClient& client, int32_t* quitCode)
 {
-    struct Depth {
-        Depth() { ++g_loopDepth; }
-        ~Depth() { --g_loopDepth; }
-    } depth;
     const auto done = [&client] { return client.done && client.done(); };
     const auto quit = [quitCode](int32_t code) {
         if (quitCode)
             *quitCode = code;
-        if (g_loopDepth > 1)
-            PostQuit(code);
         return true;
     };
 

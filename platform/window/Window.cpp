@@ -236,10 +236,17 @@ void Window::PaintNow()
     const bool pending = TakePendingUpdate(update);
     if (!m_events || !pending)
         return;
-    m_painting = true;
+    // A handler that throws still ends the paint, so the window paints again next time.
+    struct PaintScope {
+        Window& window;
+        explicit PaintScope(Window& painting) : window(painting) { window.m_painting = true; }
+        ~PaintScope()
+        {
+            window.m_painting = false;
+            window.FlushPresented();
+        }
+    } scope(*this);
     m_events->OnPaint(update);
-    m_painting = false;
-    FlushPresented();
 }
 
 bool Window::Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height)

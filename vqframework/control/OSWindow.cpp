@@ -393,21 +393,36 @@ int32_t OSWindow::RunModalLoop()
             if (const RCPtr<LNotificationCenter> center = application->GetNotificationCenter())
                 (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
     };
-    const bool quit = Platform::RunEventLoop(client);
-
-    m_modal = false;
-    m_continueModal = false;
-    const bool wasActive = Native() && Native()->HasInputFocus();
-    // The owner may have gone while the loop ran.
-    if (Platform::Window* stillOwner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
-        if (disabledOwner)
-            stillOwner->SetEnabled(true);
-        stillOwner->SetModalDialog(nullptr);
-        if (wasActive)
-            stillOwner->SetInputFocus();
+    // However the loop ends, a handler's exception included, the owner is usable again and the
+    // dialog is gone.
+    struct Leave {
+        OSWindow& window;
+        uint32_t ownerId;
+        bool disabledOwner;
+        ~Leave()
+        {
+            window.m_modal = false;
+            window.m_continueModal = false;
+            Platform::Window* native = window.Native();
+            const bool wasActive = native && native->HasInputFocus();
+            // The owner may have gone while the loop ran.
+            if (Platform::Window* owner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
+                if (disabledOwner)
+                    owner->SetEnabled(true);
+                owner->SetModalDialog(nullptr);
+                if (wasActive)
+                    owner->SetInputFocus();
+            }
+            (void)window.DestroyWindow();
+        }
+    } leave{*this, ownerId, disabledOwner};
+    int32_t quitCode = 0;
+    if (Platform::RunEventLoop(client, &quitCode)) {
+        // The quit belongs to the loop that runs on after this one.
+        Platform::PostQuit(quitCode);
+        return -1;
     }
-    (void)DestroyWindow();
-    return quit ? -1 : m_modalResult;
+    return m_modalResult;
 }
 
 bool OSWindow::IsActive()
@@ -455,6 +470,16 @@ uint32_t OSWindow::GetMouseButtons()
     return m_buttonsDown;
 }
 
+void OSWindow::EndCapture()
+{
+    // Letting go of the capture tells the window it lost it, as the system's capture change does:
+    // the next press takes the capture again, and the control holding the pointer lets go of it.
+    m_pressCount = 0;
+    m_captured = false;
+    if (const RCPtr<LRootWindow> root = m_rootWindow)
+        root->OnCaptureLost();
+}
+
 // Window events ----------------------------------------------------------------------------------------
 
 void OSWindow::OnPaint(const Platform::WindowRect& update)
@@ -477,13 +502,20 @@ void OSWindow::OnPaint(const Platform::WindowRect& update)
                        int32_t(int64_t(update.y) + update.height));
     region.Normalize();
 
-    (void)renderer->RenderStart(context);
+    if (Failed(renderer->RenderStart(context)))
+        return;
     const RectT<int32_t>& whole = context->GetRect();
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     const bool full = region.GetCount() == 1 && region.GetBounds(left, top, right, bottom) && left == whole.x &&
                       top == whole.y && int64_t(right) - left == whole.width && int64_t(bottom) - top == whole.height;
     // The update rectangle alone is only copied again from the offscreen surface by RenderFinish.
-    root->Paint(full ? region : local);
+    try {
+        root->Paint(full ? region : local);
+    } catch (...) {
+        // A frame left open would refuse every later paint of the window.
+        (void)renderer->RenderFinish(context);
+        throw;
+    }
     (void)renderer->RenderFinish(context);
     local.Clear();
 }
@@ -545,10 +577,13 @@ void OSWindow::OnButton(const Platform::ButtonInput& input)
         return;
     }
     m_buttonsDown &= ~input.button;
-    // The last button let go outside the window ends the capture with the release.
+    // The last button let go outside the window ends the capture after the release is delivered.
     if (!IsInsideClient(input.x, input.y) && (input.state.buttons & AllButtons) == 0 && m_pressCount != 0) {
         m_pressCount = 0;
         m_captured = false;
+        root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
+        EndCapture();
+        return;
     }
     root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
 }
@@ -562,7 +597,7 @@ void OSWindow::OnPointerMove(const Platform::PointerMoveInput& input)
     const bool inside = IsInsideClient(input.x, input.y);
     if (m_captured) {
         if ((input.state.buttons & AllButtons) == 0 && !inside)
-            m_captured = false;
+            EndCapture();
     } else if (inside && IsActive()) {
         // Held while the pointer is over the client area, so that the window sees it leave.
         m_captured = true;
@@ -613,11 +648,8 @@ void OSWindow::OnFocusLost()
         return;
     const RCPtr<OSWindow> self(this);
     // The capture ends with the focus, as another window now takes the pointer.
-    if (m_captured) {
-        m_captured = false;
-        m_pressCount = 0;
-        root->OnCaptureLost();
-    }
+    if (m_captured)
+        EndCapture();
     root->OnDeactivate();
 }
 

@@ -112,6 +112,8 @@ private:
     // The root window is the application's first: the main window.
     bool IsMainWindow() const;
     bool IsInsideClient(int32_t x, int32_t y) const;
+    // Ends the window's hold on the pointer: press count 0, not captured, the capture-lost handling.
+    void EndCapture();
 
     RCPtr<LRootWindow> m_rootWindow;
     RCPtr<LRenderer> m_renderer;

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace VQ::Platform {
@@ -20,7 +23,12 @@ const bool g_offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
 
 class RecordingEvents : public IWindowEvents {
 public:
-    void OnPaint(const WindowRect& update) override { paints.push_back(update); }
+    void OnPaint(const WindowRect& update) override
+    {
+        paints.push_back(update);
+        if (onPaint)
+            onPaint();
+    }
     void OnKey(const KeyInput&) override { ++keys; }
     void OnCharacter(const CharacterInput&) override {}
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
@@ -32,9 +40,15 @@ public:
     void OnMove() override {}
     void OnCloseRequest() override { ++closeRequests; }
     void OnClosePosted() override { ++closesPosted; }
-    void OnDisplayChange() override {}
+    void OnDisplayChange() override
+    {
+        if (onDisplayChange)
+            onDisplayChange();
+    }
     void OnCopyData(uint32_t, const void*, size_t) override {}
 
+    std::function<void()> onPaint;
+    std::function<void()> onDisplayChange;
     std::vector<WindowRect> paints;
     std::vector<ButtonInput> buttons;
     int32_t keys = 0;
@@ -141,6 +155,63 @@ TEST_F(WindowTest, ADisabledWindowDropsInputAndCloseRequestsAndAClickRaisesItsDi
     // The dialog goes first: the owner forgets it.
     dialog.reset();
     EXPECT_EQ(nullptr, window->GetModalDialog());
+}
+
+TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)
+{
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window->GetId();
+    ASSERT_EQ(1, SDL_PushEvent(&exposed));
+    window->Invalidate({5, 5, 10, 10});
+    PumpEvents();
+    EXPECT_EQ((std::vector<WindowRect>{{0, 0, 200, 100}}), events.paints);
+}
+
+TEST_F(WindowTest, AHandlerMayDestroyAWindowTheLoopHasStillToVisit)
+{
+    for (const bool painting : {true, false}) {
+        RecordingEvents laterEvents;
+        // Made after the fixture's window, so the loop visits it later.
+        std::unique_ptr<Window> later(Window::Create({"later", "", {0, 0, 50, 50}, false, false, nullptr}, &laterEvents));
+        ASSERT_TRUE(later);
+        PumpEvents();
+        laterEvents = RecordingEvents();
+        const auto destroyLater = [&later] { later.reset(); };
+        if (painting) {
+            events.onPaint = destroyLater;
+            window->Invalidate({0, 0, 10, 10});
+            later->Invalidate({0, 0, 10, 10});
+            PaintPendingWindows();
+        } else {
+            events.onDisplayChange = destroyLater;
+            SDL_Event display{};
+            display.type = SDL_DISPLAYEVENT;
+            display.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+            ASSERT_EQ(1, SDL_PushEvent(&display));
+            PumpEvents();
+        }
+        EXPECT_EQ(nullptr, later) << (painting ? "paint" : "display change");
+        EXPECT_TRUE(laterEvents.paints.empty());
+        events.onPaint = nullptr;
+        events.onDisplayChange = nullptr;
+    }
+}
+
+TEST_F(WindowTest, APaintThatThrowsDoesNotStopTheNextOne)
+{
+    bool thrown = false;
+    events.onPaint = [&thrown] {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("paint failed");
+    };
+    window->Invalidate({0, 0, 10, 10});
+    EXPECT_THROW(window->PaintNow(), std::runtime_error);
+    EXPECT_FALSE(window->IsPainting());
+    window->Invalidate({0, 0, 10, 10});
+    window->PaintNow();
+    EXPECT_EQ(2u, events.paints.size());
 }
 
 TEST_F(WindowTest, EventsOfADestroyedWindowAreDropped)
