@@ -126,11 +126,24 @@ void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
     if (button == 0)
         return;
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-    // The window is activated before it gets the click, which X11 may deliver before the focus.
+    // The window is activated before it gets the click, which X11 may deliver before the focus; the
+    // window that was active stops being so first, as only one is.
     if (down && !window.HasInputFocus()) {
-        window.SetHasFocus(true);
-        window.GetEventHandler()->OnFocusGained();
-        if (FindWindow(event.windowID) != &window || !window.GetEventHandler())
+        const uint32_t id = window.GetId();
+        for (const uint32_t otherId : AllWindowIds()) {
+            Window* other = otherId == id ? nullptr : FindWindow(otherId);
+            if (!other || !other->HasInputFocus())
+                continue;
+            other->SetHasFocus(false);
+            if (IWindowEvents* events = other->GetEventHandler())
+                events->OnFocusLost();
+        }
+        Window* target = FindWindow(id);
+        if (!target || !target->GetEventHandler())
+            return;
+        target->SetHasFocus(true);
+        target->GetEventHandler()->OnFocusGained();
+        if (FindWindow(id) != target || !target->GetEventHandler())
             return;
     }
     ButtonInput input;
@@ -188,13 +201,18 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_MINIMIZED:
         events->OnSize(SizeKind::Minimized, 0, 0);
         break;
+    // Only changes count: a click may have moved the activation before the system's focus events.
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        window.SetHasFocus(true);
-        events->OnFocusGained();
+        if (!window.HasInputFocus()) {
+            window.SetHasFocus(true);
+            events->OnFocusGained();
+        }
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        window.SetHasFocus(false);
-        events->OnFocusLost();
+        if (window.HasInputFocus()) {
+            window.SetHasFocus(false);
+            events->OnFocusLost();
+        }
         break;
     case SDL_WINDOWEVENT_LEAVE: {
         if (!window.IsEnabled())

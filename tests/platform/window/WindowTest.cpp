@@ -35,7 +35,7 @@ public:
     void OnPointerMove(const PointerMoveInput&) override {}
     void OnWheel(const WheelInput&) override {}
     void OnFocusGained() override { ++focusGained; }
-    void OnFocusLost() override {}
+    void OnFocusLost() override { ++focusLost; }
     void OnSize(SizeKind, int32_t, int32_t) override {}
     void OnMove() override {}
     void OnCloseRequest() override { ++closeRequests; }
@@ -53,6 +53,7 @@ public:
     std::vector<ButtonInput> buttons;
     int32_t keys = 0;
     int32_t focusGained = 0;
+    int32_t focusLost = 0;
     int32_t closeRequests = 0;
     int32_t closesPosted = 0;
 };
@@ -212,6 +213,34 @@ TEST_F(WindowTest, APaintThatThrowsDoesNotStopTheNextOne)
     window->Invalidate({0, 0, 10, 10});
     window->PaintNow();
     EXPECT_EQ(2u, events.paints.size());
+}
+
+TEST_F(WindowTest, AClickActivatingAWindowDeactivatesTheActiveOne)
+{
+    RecordingEvents otherEvents;
+    std::unique_ptr<Window> other(Window::Create({"other", "", {300, 30, 80, 40}, false, false, nullptr}, &otherEvents));
+    ASSERT_TRUE(other);
+    PumpEvents();
+    window->SetHasFocus(true);
+    PushButton(other->GetId(), SDL_BUTTON_LEFT);
+    PumpEvents();
+    EXPECT_TRUE(other->HasInputFocus());
+    EXPECT_EQ(1, otherEvents.focusGained);
+    EXPECT_FALSE(window->HasInputFocus());
+    EXPECT_EQ(1, events.focusLost);
+
+    // The system's own focus events that follow change nothing more.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.windowID = window->GetId();
+    SDL_PushEvent(&focus);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = other->GetId();
+    SDL_PushEvent(&focus);
+    PumpEvents();
+    EXPECT_EQ(1, events.focusLost);
+    EXPECT_EQ(1, otherEvents.focusGained);
 }
 
 TEST_F(WindowTest, EventsOfADestroyedWindowAreDropped)
