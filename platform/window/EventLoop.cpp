@@ -35,6 +35,11 @@ std::vector<Window*>& Registry()
     return *windows;
 }
 
+// The modifier keys and mouse buttons as of the event being handled, kept from the key, button and
+// motion events dispatched so far: the live state would give a click queued behind a key release the
+// keys as they are after it.
+uint16_t g_modifiers = 0;
+uint32_t g_buttonMask = 0;
 // The last pointer position a motion event carried: a motion that does not move resets no idle.
 int32_t g_lastMotionX = INT32_MIN;
 int32_t g_lastMotionY = INT32_MIN;
@@ -72,7 +77,35 @@ InputState StateFromSdl(uint16_t modifiers, uint32_t buttonMask)
 
 InputState CurrentState()
 {
-    return StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), SDL_GetMouseState(nullptr, nullptr));
+    return StateFromSdl(g_modifiers, g_buttonMask);
+}
+
+// Brings the kept state up to the event about to be handled, whichever window it is for.
+void TrackInputState(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        g_modifiers = ModifiersOfKeyEvent(event.key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        // Buttons are numbered from 1; anything else names no bit of the mask.
+        const uint8_t button = event.button.button;
+        if (button == 0 || button > 32)
+            break;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            g_buttonMask |= SDL_BUTTON(button);
+        else
+            g_buttonMask &= ~SDL_BUTTON(button);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        g_buttonMask = event.motion.state;
+        break;
+    default:
+        break;
+    }
 }
 
 // Typed text carries the Alt context of a system key: Alt held without Ctrl.
@@ -108,7 +141,7 @@ void DispatchKey(Window& window, const SDL_KeyboardEvent& event)
 {
     IWindowEvents* events = window.GetEventHandler();
     const KeyMessage message = TranslateKey(event);
-    const InputState state = StateFromSdl(ModifiersOfKeyEvent(event), SDL_GetMouseState(nullptr, nullptr));
+    const InputState state = CurrentState();
     const uint32_t id = window.GetId();
     events->OnKey({message.system, message.down, message.virtualKey, message.flags, state});
     if (!message.down)
@@ -220,10 +253,9 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
         // One move to where the pointer went, so the window sees it leave.
         int32_t x = 0;
         int32_t y = 0;
-        const uint32_t buttons = SDL_GetGlobalMouseState(&x, &y);
+        (void)SDL_GetGlobalMouseState(&x, &y);
         const WindowRect client = window.GetClientRect();
-        events->OnPointerMove({x - client.x, y - client.y,
-                               StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), buttons)});
+        events->OnPointerMove({x - client.x, y - client.y, CurrentState()});
         break;
     }
     case SDL_WINDOWEVENT_CLOSE:
@@ -293,6 +325,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return Dispatched::ResetsIdle;
     }
 
+    TrackInputState(event);
     Dispatched result = Dispatched::ResetsIdle;
     if (event.type == SDL_MOUSEMOTION) {
         if (event.motion.x == g_lastMotionX && event.motion.y == g_lastMotionY)
@@ -324,8 +357,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         break;
     case SDL_MOUSEMOTION:
         window->GetEventHandler()->OnPointerMove(
-            {event.motion.x, event.motion.y,
-             StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), event.motion.state)});
+            {event.motion.x, event.motion.y, CurrentState()});
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

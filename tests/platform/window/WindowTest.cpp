@@ -243,6 +243,40 @@ TEST_F(WindowTest, AClickActivatingAWindowDeactivatesTheActiveOne)
     EXPECT_EQ(1, otherEvents.focusGained);
 }
 
+TEST_F(WindowTest, InputCarriesTheKeysAndButtonsAsOfItsOwnEventNotAsTheyAreLater)
+{
+    const auto pushKey = [this](bool down) {
+        SDL_Event key{};
+        key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        key.key.windowID = window->GetId();
+        key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        key.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+        key.key.keysym.sym = SDLK_LCTRL;
+        key.key.keysym.mod = down ? KMOD_LCTRL : KMOD_NONE;
+        ASSERT_EQ(1, SDL_PushEvent(&key));
+    };
+    const auto pushButton = [this](bool down) {
+        SDL_Event button{};
+        button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.button.windowID = window->GetId();
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        button.button.clicks = 1;
+        ASSERT_EQ(1, SDL_PushEvent(&button));
+    };
+    // Queued together, so all of it has happened before the first is handled.
+    pushKey(true);
+    pushButton(true);
+    pushKey(false);
+    pushButton(false);
+    PumpEvents();
+    ASSERT_EQ(2u, events.buttons.size());
+    EXPECT_EQ(InputState::LeftControl, events.buttons[0].state.keys) << "Ctrl+click";
+    EXPECT_EQ(1u, events.buttons[0].state.buttons) << "the pressed button is held";
+    EXPECT_EQ(0u, events.buttons[1].state.keys);
+    EXPECT_EQ(0u, events.buttons[1].state.buttons);
+}
+
 TEST_F(WindowTest, EventsOfADestroyedWindowAreDropped)
 {
     const uint32_t id = window->GetId();
