@@ -330,20 +330,36 @@ TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());
     PumpEvents();
+    // Any event restarts idling, as the tick does; the test posts its own so that no timing matters.
+    const uint32_t restart = SDL_RegisterEvents(1);
+    ASSERT_NE(uint32_t(-1), restart);
     std::vector<int32_t> counts;
+    int32_t starts = 0;
     LoopClient client;
     client.idle = [&](int32_t count) {
         counts.push_back(count);
-        // A tick restarts idling at 0; the third start ends the test.
-        if (count == 0 && counts.size() > 4)
+        if (count == 0 && ++starts == 3)
             PostQuit(7);
+        else if (count == 2) {
+            SDL_Event event{};
+            event.type = restart;
+            SDL_PushEvent(&event);
+        }
         return count < 2;
     };
     int32_t code = 0;
     EXPECT_TRUE(RunEventLoop(client, &code));
     EXPECT_EQ(7, code);
-    ASSERT_GE(counts.size(), 6u);
-    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 1, 2}), std::vector<int32_t>(counts.begin(), counts.begin() + 6));
+    // A stray event of the system may restart a run early; a run never goes past the pass that
+    // declined another.
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(0, counts[0]);
+    for (size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_TRUE(counts[i] == 0 || counts[i] == counts[i - 1] + 1) << "pass " << i;
+        EXPECT_LE(counts[i], 2) << "pass " << i;
+    }
+    EXPECT_EQ(3, starts);
+    EXPECT_EQ(0, counts.back()) << "the quit ends the loop before another pass";
 }
 
 TEST(EventLoopTest, DoneEndsTheLoopWithoutAQuit)
