@@ -107,13 +107,22 @@ WindowRect Window::GetClientRect() const
     return m_clientRect;
 }
 
+WindowRect Window::GetRestoredClientRect() const
+{
+    std::scoped_lock lock(m_geometryLock);
+    return m_restoredRect;
+}
+
 void Window::RefreshGeometry()
 {
     WindowRect rect;
     SDL_GetWindowPosition(m_window, &rect.x, &rect.y);
     SDL_GetWindowSize(m_window, &rect.width, &rect.height);
+    const bool restored = (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) == 0;
     std::scoped_lock lock(m_geometryLock);
     m_clientRect = rect;
+    if (restored)
+        m_restoredRect = rect;
 }
 
 void Window::SetClientRect(const WindowRect& rect)

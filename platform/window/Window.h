@@ -160,6 +160,8 @@ public:
     void SetTitle(const std::string& title);
     // The client area: its screen origin and size, as last seen on the UI thread. Any thread.
     WindowRect GetClientRect() const;
+    // The client area the window had when it was last neither minimised nor maximised. Any thread.
+    WindowRect GetRestoredClientRect() const;
     // Moves and sizes the client area.
     void SetClientRect(const WindowRect& rect);
     // The frame around the client area (left, top, right, bottom); zeros without a window manager.
@@ -230,9 +232,10 @@ private:
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
 
-    // Guards m_clientRect, which other threads read.
+    // Guards m_clientRect and m_restoredRect, which other threads read.
     mutable std::mutex m_geometryLock;
     WindowRect m_clientRect;
+    WindowRect m_restoredRect;
 
     // Guards m_pending and m_hasPending, which any thread adds to.
     std::mutex m_pendingLock;

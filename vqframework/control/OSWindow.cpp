@@ -175,7 +175,8 @@ OSWindow::Placement OSWindow::GetPlacement() const
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     if (window) {
         showState = window->IsMinimized() ? 2 : window->IsMaximized() ? 3 : 1;
-        client = window->GetClientRect();
+        // The rectangle the window returns to, not the one it has while minimised or maximised.
+        client = window->GetRestoredClientRect();
         window->GetBorders(left, top, right, bottom);
     }
     PutInt32(&record[0], int32_t(PlacementSize));
