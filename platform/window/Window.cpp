@@ -143,6 +143,16 @@ void Window::SetMinimumClientSize(int32_t width, int32_t height)
     SDL_SetWindowMinimumSize(m_window, std::max(width, 1), std::max(height, 1));
 }
 
+void Window::SetMaximumClientSize(int32_t width, int32_t height)
+{
+    SDL_SetWindowMaximumSize(m_window, std::max(width, 1), std::max(height, 1));
+}
+
+bool Window::IsResizable() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_RESIZABLE) != 0;
+}
+
 bool Window::IsVisible() const
 {
     return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;

@@ -166,7 +166,10 @@ public:
     void SetClientRect(const WindowRect& rect);
     // The frame around the client area (left, top, right, bottom); zeros without a window manager.
     void GetBorders(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // Limits the user's sizing of a resizable window (client pixels).
     void SetMinimumClientSize(int32_t width, int32_t height);
+    void SetMaximumClientSize(int32_t width, int32_t height);
+    bool IsResizable() const;
 
     // Visibility, stacking, focus ------------------------------------------------------------------
 

@@ -36,6 +36,8 @@ constexpr uint16_t PreviousStateFlag = 0x4000;
 
 constexpr uint32_t AllButtons = 1 | 2 | 4;
 constexpr int32_t WheelNotch = 120;
+// A client size limit no screen reaches: no limit.
+constexpr int32_t UnlimitedClientSize = 1 << 15;
 
 // Pointer messages carry Ctrl and Shift; Alt comes from the key state. No sides.
 uint32_t MouseModifiers(const Platform::InputState& state)
@@ -660,12 +662,54 @@ void OSWindow::OnSize(Platform::SizeKind kind, int32_t width, int32_t height)
     if (!root)
         return;
     const RCPtr<OSWindow> self(this);
+    if (kind == Platform::SizeKind::Restored) {
+        PointT<int32_t> size{width, height};
+        if (ConstrainSizing(size)) {
+            width = size.x;
+            height = size.y;
+        }
+    }
     if (kind != Platform::SizeKind::Minimized) {
         root->OnResize(width, height);
         root->SetFullRedraw();
     }
     if (m_context)
         m_context->SetRect({0, 0, width, height});
+}
+
+bool OSWindow::ConstrainSizing(PointT<int32_t>& size)
+{
+    Platform::Window* window = Native();
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!window || !root || !window->IsResizable())
+        return false;
+    // Absolute limits also go to the window system, so that the user cannot drag past them.
+    if (const RCPtr<LControl> control = root->GetRootControl(); control && control->GetLayout()) {
+        const LLayoutDescriptor& layout = *control->GetLayout();
+        // A minimum that grows with the text is no fixed limit.
+        const auto minimum = [](const LayoutLimit& limit, bool textGrows) {
+            return !limit.named && !textGrows && limit.abs >= 1
+                       ? std::min(ConvertCoordinate<int32_t>(limit.abs), UnlimitedClientSize)
+                       : 1;
+        };
+        const auto maximum = [](const LayoutLimit& limit) {
+            return !limit.named && limit.abs > 0 ? std::clamp(ConvertCoordinate<int32_t>(limit.abs), 1, UnlimitedClientSize)
+                                                 : UnlimitedClientSize;
+        };
+        const int32_t minWidth = minimum(layout.XMinSize, layout.TextOverflowXType == 1);
+        const int32_t minHeight = minimum(layout.YMinSize, layout.TextOverflowYType == 1);
+        window->SetMinimumClientSize(minWidth, minHeight);
+        const int32_t maxWidth = maximum(layout.XMaxSize);
+        const int32_t maxHeight = maximum(layout.YMaxSize);
+        if (maxWidth != UnlimitedClientSize || maxHeight != UnlimitedClientSize)
+            window->SetMaximumClientSize(std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+    }
+    if (root->ConstrainClientSize(size) == 0)
+        return false;
+    // The left and top edges stay where the user left them.
+    const Platform::WindowRect client = window->GetClientRect();
+    window->SetClientRect({client.x, client.y, size.x, size.y});
+    return true;
 }
 
 void OSWindow::OnMove()

@@ -437,6 +437,47 @@ TEST_F(OSWindowTest, AWindowMovedBackFromBeyondTheWorkAreaIsRedrawnWhole)
     EXPECT_NE(whole, takeDirty()) << "once";
 }
 
+TEST_F(OSWindowTest, AResizableWindowSizedByTheUserIsFittedToTheRootControlsLimits)
+{
+    Platform::WindowOptions options;
+    options.rect = {100, 100, 200, 100};
+    options.resizable = true;
+    const RCPtr<OSWindow> window = OSWindow::Create(options);
+    ASSERT_TRUE(window);
+    windows.push_back(window);
+    ASSERT_EQ(S_OK, window->AttachRenderer(renderer));
+    RCPtr<Probe> root;
+    Populate(window, &root);
+    LLayoutDescriptor& layout = *root->GetLayout();
+    layout.XMinSize.abs = 150;
+    layout.YMaxSize.abs = 120;
+    Platform::Window* native = window->GetWindowHandle();
+    struct Case {
+        PointT<int32_t> dragged;
+        PointT<int32_t> fitted;
+    } cases[] = {{{300, 110}, {300, 110}}, {{100, 110}, {150, 110}}, {{300, 400}, {300, 120}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dragged.x << "x" << c.dragged.y);
+        // As the user left it; the window system may already hold it within the limits it was given.
+        native->SetClientRect({100, 100, c.dragged.x, c.dragged.y});
+        const Platform::WindowRect given = native->GetClientRect();
+        window->OnSize(Platform::SizeKind::Restored, given.width, given.height);
+        EXPECT_EQ((Platform::WindowRect{100, 100, c.fitted.x, c.fitted.y}), native->GetClientRect());
+        EXPECT_EQ((RectT<int32_t>{0, 0, c.fitted.x, c.fitted.y}), window->GetRenderContext()->GetRect());
+    }
+    int32_t width = 0, height = 0;
+    SDL_GetWindowMinimumSize(native->GetNativeWindow(), &width, &height);
+    EXPECT_EQ((PointT<int32_t>{150, 1}), (PointT<int32_t>{width, height})) << "the fixed limits go to the system";
+    SDL_GetWindowMaximumSize(native->GetNativeWindow(), &width, &height);
+    EXPECT_EQ(120, height);
+
+    // A window of fixed size is sized only by the program: the system gets no limits for the user.
+    main->GetRootWindow()->GetRootControl()->GetLayout()->XMinSize.abs = 150;
+    main->OnSize(Platform::SizeKind::Restored, 200, 100);
+    SDL_GetWindowMinimumSize(main->GetWindowHandle()->GetNativeWindow(), &width, &height);
+    EXPECT_EQ(0, width);
+}
+
 TEST_F(OSWindowTest, TheLoopPaintsWhatTheRootWindowInvalidatesFromAnotherThread)
 {
     // The first paint lays the tree out, which invalidates it again.
