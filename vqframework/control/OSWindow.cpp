@@ -91,6 +91,21 @@ void PutInt32(uint8_t* out, int32_t value)
         out[i] = uint8_t(bits >> (8 * i));
 }
 
+int32_t GetInt32(const uint8_t* in)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits |= uint32_t(in[i]) << (8 * i);
+    return int32_t(bits);
+}
+
+// The start of a span of that length within the work area's span: unchanged when it fits, else moved
+// in, to the area's start when it is longer than the area.
+int64_t WithinSpan(int64_t start, int64_t length, int64_t areaStart, int64_t areaLength)
+{
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+}
+
 } // namespace
 
 RCPtr<OSWindow> OSWindow::Create(const Platform::WindowOptions& options, std::string* error)
@@ -191,6 +206,44 @@ OSWindow::Placement OSWindow::GetPlacement() const
     PutInt32(&record[36], client.x + client.width + right);
     PutInt32(&record[40], client.y + client.height + bottom);
     return record;
+}
+
+VQRESULT OSWindow::ApplyPlacement(const uint8_t* record, size_t size)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    // The profile is outside input: a record this program did not write changes nothing.
+    if (!record || size != PlacementSize || GetInt32(&record[0]) != int32_t(PlacementSize))
+        return E_INVALIDARG;
+    const int32_t showState = GetInt32(&record[8]);
+    int64_t left = GetInt32(&record[28]);
+    int64_t top = GetInt32(&record[32]);
+    const int64_t width = int64_t(GetInt32(&record[36])) - left;
+    const int64_t height = int64_t(GetInt32(&record[40])) - top;
+    int32_t borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
+    window->GetBorders(borderLeft, borderTop, borderRight, borderBottom);
+    const int64_t clientWidth = width - borderLeft - borderRight;
+    const int64_t clientHeight = height - borderTop - borderBottom;
+    if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > INT32_MAX || clientHeight > INT32_MAX)
+        return E_INVALIDARG;
+    if (IApplicationServices* application = GetApplicationServices()) {
+        const RectT<int32_t> work = application->GetWorkArea();
+        if (work.width > 0 && work.height > 0) {
+            left = WithinSpan(left, width, work.x, work.width);
+            top = WithinSpan(top, height, work.y, work.height);
+        }
+    }
+    const int64_t clientX = left + borderLeft;
+    const int64_t clientY = top + borderTop;
+    if (clientX < INT32_MIN || clientX > INT32_MAX || clientY < INT32_MIN || clientY > INT32_MAX)
+        return E_INVALIDARG;
+    // The rectangle is the restored one: it is set while the window is restored.
+    if (window->IsMinimized() || window->IsMaximized())
+        (void)Show(ShowRestore);
+    window->SetClientRect({int32_t(clientX), int32_t(clientY), int32_t(clientWidth), int32_t(clientHeight)});
+    (void)Show(showState == ShowMinimized || showState == ShowMaximized ? showState : ShowNormal);
+    return S_OK;
 }
 
 VQRESULT OSWindow::DestroyWindow()

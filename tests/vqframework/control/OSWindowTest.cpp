@@ -566,6 +566,54 @@ TEST_F(OSWindowTest, ClosingTheMainWindowWritesItsPlacement)
               std::vector<int32_t>(fields, fields + 11));
 }
 
+TEST_F(OSWindowTest, APlacementWrittenOnCloseReturnsANewWindowToTheSameRectangle)
+{
+    EXPECT_EQ(S_OK, main->SetWindowRect(150, 120, 200, 100));
+    main->OnClosePosted();
+    ASSERT_EQ(1u, app.services.profileWrites.size());
+    const std::vector<uint8_t> stored = app.services.profileWrites[0].bytes;
+    const RCPtr<OSWindow> next = MakeWindow(Platform::Window::MainWindowClassName, nullptr);
+    ASSERT_EQ(S_OK, next->ApplyPlacement(stored.data(), stored.size()));
+    EXPECT_EQ((Platform::WindowRect{150, 120, 200, 100}), next->GetWindowHandle()->GetClientRect());
+    EXPECT_TRUE(next->GetWindowHandle()->IsVisible());
+    const OSWindow::Placement again = next->GetPlacement();
+    EXPECT_EQ(stored, std::vector<uint8_t>(again.begin(), again.end()));
+}
+
+// A placement record: length, flags, show state, minimised and maximised positions, the outer rectangle.
+std::vector<uint8_t> PlacementRecord(RectT<int32_t> outer, int32_t length = 44)
+{
+    const int32_t fields[11] = {length, 0, 1, -1, -1, -1, -1, outer.x, outer.y, outer.x + outer.width,
+                                outer.y + outer.height};
+    std::vector<uint8_t> bytes(sizeof fields);
+    std::memcpy(bytes.data(), fields, sizeof fields);
+    return bytes;
+}
+
+TEST_F(OSWindowTest, APlacementIsKeptWithinTheWorkAreaAndAForeignRecordChangesNothing)
+{
+    app.services.workArea = {0, 0, 1000, 800};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+        VQRESULT result;
+        Platform::WindowRect placed;
+    } cases[] = {
+        {"within", PlacementRecord({300, 200, 200, 100}), S_OK, {300, 200, 200, 100}},
+        {"beyond the right and bottom", PlacementRecord({900, 750, 200, 100}), S_OK, {800, 700, 200, 100}},
+        {"beyond the left and top", PlacementRecord({-50, -20, 200, 100}), S_OK, {0, 0, 200, 100}},
+        {"larger than the work area", PlacementRecord({10, 10, 1200, 900}), S_OK, {0, 0, 1200, 900}},
+        {"another length field", PlacementRecord({300, 200, 200, 100}, 40), E_INVALIDARG, {100, 100, 200, 100}},
+        {"inverted", PlacementRecord({300, 200, -200, 100}), E_INVALIDARG, {100, 100, 200, 100}},
+        {"short", std::vector<uint8_t>(43, 0), E_INVALIDARG, {100, 100, 200, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(S_OK, main->SetWindowRect(100, 100, 200, 100));
+        EXPECT_EQ(c.result, main->ApplyPlacement(c.record.data(), c.record.size())) << c.name;
+        EXPECT_EQ(c.placed, main->GetWindowHandle()->GetClientRect()) << c.name;
+    }
+}
+
 TEST_F(OSWindowTest, ADialogsCloseBoxClosesItWithoutWritingAPlacement)
 {
     const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
