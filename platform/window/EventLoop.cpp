@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace VQ::Platform {
@@ -34,8 +35,11 @@ std::vector<Window*>& Registry()
     return *windows;
 }
 
-// Nesting depth of RunEventLoop: a quit seen inside a nested loop is posted again for the outer one.
-int32_t g_loopDepth = 0;
+// The modifier keys and mouse buttons as of the event being handled, kept from the key, button and
+// motion events dispatched so far: the live state would give a click queued behind a key release the
+// keys as they are after it.
+uint16_t g_modifiers = 0;
+uint32_t g_buttonMask = 0;
 // The last pointer position a motion event carried: a motion that does not move resets no idle.
 int32_t g_lastMotionX = INT32_MIN;
 int32_t g_lastMotionY = INT32_MIN;
@@ -73,7 +77,35 @@ InputState StateFromSdl(uint16_t modifiers, uint32_t buttonMask)
 
 InputState CurrentState()
 {
-    return StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), SDL_GetMouseState(nullptr, nullptr));
+    return StateFromSdl(g_modifiers, g_buttonMask);
+}
+
+// Brings the kept state up to the event about to be handled, whichever window it is for.
+void TrackInputState(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        g_modifiers = ModifiersOfKeyEvent(event.key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        // Buttons are numbered from 1; anything else names no bit of the mask.
+        const uint8_t button = event.button.button;
+        if (button == 0 || button > 32)
+            break;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            g_buttonMask |= SDL_BUTTON(button);
+        else
+            g_buttonMask &= ~SDL_BUTTON(button);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        g_buttonMask = event.motion.state;
+        break;
+    default:
+        break;
+    }
 }
 
 // Typed text carries the Alt context of a system key: Alt held without Ctrl.
@@ -87,7 +119,10 @@ uint16_t CharacterFlags(const InputState& state)
 void DispatchText(Window& window, const char* utf8)
 {
     const InputState state = CurrentState();
-    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", utf8, SDL_strlen(utf8) + 1);
+    // Freed however the handlers end, an exception included.
+    const std::unique_ptr<char, decltype(&SDL_free)> owned(
+        SDL_iconv_string("UTF-16LE", "UTF-8", utf8, SDL_strlen(utf8) + 1), &SDL_free);
+    const char* converted = owned.get();
     if (!converted)
         return;
     // Units one at a time: a handler may destroy the window, so it is looked up again for each.
@@ -100,14 +135,13 @@ void DispatchText(Window& window, const char* utf8)
             break;
         target->GetEventHandler()->OnCharacter({unit, CharacterFlags(state), state});
     }
-    SDL_free(converted);
 }
 
 void DispatchKey(Window& window, const SDL_KeyboardEvent& event)
 {
     IWindowEvents* events = window.GetEventHandler();
     const KeyMessage message = TranslateKey(event);
-    const InputState state = StateFromSdl(ModifiersOfKeyEvent(event), SDL_GetMouseState(nullptr, nullptr));
+    const InputState state = CurrentState();
     const uint32_t id = window.GetId();
     events->OnKey({message.system, message.down, message.virtualKey, message.flags, state});
     if (!message.down)
@@ -125,11 +159,24 @@ void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
     if (button == 0)
         return;
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-    // The window is activated before it gets the click, which X11 may deliver before the focus.
+    // The window is activated before it gets the click, which X11 may deliver before the focus; the
+    // window that was active stops being so first, as only one is.
     if (down && !window.HasInputFocus()) {
-        window.SetHasFocus(true);
-        window.GetEventHandler()->OnFocusGained();
-        if (FindWindow(event.windowID) != &window || !window.GetEventHandler())
+        const uint32_t id = window.GetId();
+        for (const uint32_t otherId : AllWindowIds()) {
+            Window* other = otherId == id ? nullptr : FindWindow(otherId);
+            if (!other || !other->HasInputFocus())
+                continue;
+            other->SetHasFocus(false);
+            if (IWindowEvents* events = other->GetEventHandler())
+                events->OnFocusLost();
+        }
+        Window* target = FindWindow(id);
+        if (!target || !target->GetEventHandler())
+            return;
+        target->SetHasFocus(true);
+        target->GetEventHandler()->OnFocusGained();
+        if (FindWindow(id) != target || !target->GetEventHandler())
             return;
     }
     ButtonInput input;
@@ -187,13 +234,18 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_MINIMIZED:
         events->OnSize(SizeKind::Minimized, 0, 0);
         break;
+    // Only changes count: a click may have moved the activation before the system's focus events.
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        window.SetHasFocus(true);
-        events->OnFocusGained();
+        if (!window.HasInputFocus()) {
+            window.SetHasFocus(true);
+            events->OnFocusGained();
+        }
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        window.SetHasFocus(false);
-        events->OnFocusLost();
+        if (window.HasInputFocus()) {
+            window.SetHasFocus(false);
+            events->OnFocusLost();
+        }
         break;
     case SDL_WINDOWEVENT_LEAVE: {
         if (!window.IsEnabled())
@@ -201,10 +253,9 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
         // One move to where the pointer went, so the window sees it leave.
         int32_t x = 0;
         int32_t y = 0;
-        const uint32_t buttons = SDL_GetGlobalMouseState(&x, &y);
+        (void)SDL_GetGlobalMouseState(&x, &y);
         const WindowRect client = window.GetClientRect();
-        events->OnPointerMove({x - client.x, y - client.y,
-                               StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), buttons)});
+        events->OnPointerMove({x - client.x, y - client.y, CurrentState()});
         break;
     }
     case SDL_WINDOWEVENT_CLOSE:
@@ -264,8 +315,8 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return Dispatched::ResetsIdle;
     }
     if (event.type == SDL_DISPLAYEVENT) {
-        for (Window* window : AllWindows())
-            if (FindWindow(window->GetId()) == window && window->GetEventHandler())
+        for (const uint32_t id : AllWindowIds())
+            if (Window* window = FindWindow(id); window && window->GetEventHandler())
                 window->GetEventHandler()->OnDisplayChange();
         return Dispatched::ResetsIdle;
     }
@@ -274,6 +325,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return Dispatched::ResetsIdle;
     }
 
+    TrackInputState(event);
     Dispatched result = Dispatched::ResetsIdle;
     if (event.type == SDL_MOUSEMOTION) {
         if (event.motion.x == g_lastMotionX && event.motion.y == g_lastMotionY)
@@ -305,8 +357,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         break;
     case SDL_MOUSEMOTION:
         window->GetEventHandler()->OnPointerMove(
-            {event.motion.x, event.motion.y,
-             StateFromSdl(static_cast<uint16_t>(SDL_GetModState()), event.motion.state)});
+            {event.motion.x, event.motion.y, CurrentState()});
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -407,6 +458,15 @@ std::vector<Window*> AllWindows()
     return Registry();
 }
 
+std::vector<uint32_t> AllWindowIds()
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(Registry().size());
+    for (const Window* window : Registry())
+        ids.push_back(window->GetId());
+    return ids;
+}
+
 Window* Window::FromId(uint32_t id)
 {
     return FindWindow(id);
@@ -432,9 +492,9 @@ void PostQuit(int32_t code)
 
 void PaintPendingWindows()
 {
-    for (Window* window : AllWindows())
+    for (const uint32_t id : AllWindowIds())
         // Looked up again: an earlier window's paint may have destroyed this one.
-        if (FindWindow(window->GetId()) == window)
+        if (Window* window = FindWindow(id))
             window->PaintNow();
 }
 
@@ -470,16 +530,10 @@ bool PumpEventsWaiting(int32_t timeoutMs)
 
 bool RunEventLoop(const LoopClient& client, int32_t* quitCode)
 {
-    struct Depth {
-        Depth() { ++g_loopDepth; }
-        ~Depth() { --g_loopDepth; }
-    } depth;
     const auto done = [&client] { return client.done && client.done(); };
     const auto quit = [quitCode](int32_t code) {
         if (quitCode)
             *quitCode = code;
-        if (g_loopDepth > 1)
-            PostQuit(code);
         return true;
     };
 

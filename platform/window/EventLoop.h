@@ -28,8 +28,8 @@ struct LoopClient {
     std::function<void()> exitRequested;
 };
 
-// Runs until a quit is posted (true, with its code) or done() returns true (false). A quit seen in a
-// nested loop is posted again, so every enclosing loop ends too.
+// Runs until a quit is posted (true, with its code) or done() returns true (false). The quit is taken
+// from the queue: a loop that is not the program's last (a modal loop) posts it again for the next.
 bool RunEventLoop(const LoopClient& client, int32_t* quitCode = nullptr);
 
 // Handles the events already queued and paints what is pending, without waiting; the number of

@@ -107,13 +107,22 @@ WindowRect Window::GetClientRect() const
     return m_clientRect;
 }
 
+WindowRect Window::GetRestoredClientRect() const
+{
+    std::scoped_lock lock(m_geometryLock);
+    return m_restoredRect;
+}
+
 void Window::RefreshGeometry()
 {
     WindowRect rect;
     SDL_GetWindowPosition(m_window, &rect.x, &rect.y);
     SDL_GetWindowSize(m_window, &rect.width, &rect.height);
+    const bool restored = (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) == 0;
     std::scoped_lock lock(m_geometryLock);
     m_clientRect = rect;
+    if (restored)
+        m_restoredRect = rect;
 }
 
 void Window::SetClientRect(const WindowRect& rect)
@@ -132,6 +141,16 @@ void Window::GetBorders(int32_t& left, int32_t& top, int32_t& right, int32_t& bo
 void Window::SetMinimumClientSize(int32_t width, int32_t height)
 {
     SDL_SetWindowMinimumSize(m_window, std::max(width, 1), std::max(height, 1));
+}
+
+void Window::SetMaximumClientSize(int32_t width, int32_t height)
+{
+    SDL_SetWindowMaximumSize(m_window, std::max(width, 1), std::max(height, 1));
+}
+
+bool Window::IsResizable() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_RESIZABLE) != 0;
 }
 
 bool Window::IsVisible() const
@@ -236,10 +255,17 @@ void Window::PaintNow()
     const bool pending = TakePendingUpdate(update);
     if (!m_events || !pending)
         return;
-    m_painting = true;
+    // A handler that throws still ends the paint, so the window paints again next time.
+    struct PaintScope {
+        Window& window;
+        explicit PaintScope(Window& painting) : window(painting) { window.m_painting = true; }
+        ~PaintScope()
+        {
+            window.m_painting = false;
+            window.FlushPresented();
+        }
+    } scope(*this);
     m_events->OnPaint(update);
-    m_painting = false;
-    FlushPresented();
 }
 
 bool Window::Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -160,11 +160,16 @@ public:
     void SetTitle(const std::string& title);
     // The client area: its screen origin and size, as last seen on the UI thread. Any thread.
     WindowRect GetClientRect() const;
+    // The client area the window had when it was last neither minimised nor maximised. Any thread.
+    WindowRect GetRestoredClientRect() const;
     // Moves and sizes the client area.
     void SetClientRect(const WindowRect& rect);
     // The frame around the client area (left, top, right, bottom); zeros without a window manager.
     void GetBorders(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // Limits the user's sizing of a resizable window (client pixels).
     void SetMinimumClientSize(int32_t width, int32_t height);
+    void SetMaximumClientSize(int32_t width, int32_t height);
+    bool IsResizable() const;
 
     // Visibility, stacking, focus ------------------------------------------------------------------
 
@@ -230,9 +235,10 @@ private:
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
 
-    // Guards m_clientRect, which other threads read.
+    // Guards m_clientRect and m_restoredRect, which other threads read.
     mutable std::mutex m_geometryLock;
     WindowRect m_clientRect;
+    WindowRect m_restoredRect;
 
     // Guards m_pending and m_hasPending, which any thread adds to.
     std::mutex m_pendingLock;

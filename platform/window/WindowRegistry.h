@@ -14,6 +14,9 @@ void UnregisterWindow(Window* window);
 Window* FindWindow(uint32_t id);
 // A copy: handlers may create and destroy windows while the caller walks it.
 std::vector<Window*> AllWindows();
+// The ids of the windows alive now: a walk that runs handlers looks each one up again by its id, since
+// a handler may destroy any window.
+std::vector<uint32_t> AllWindowIds();
 
 // A window has a pending update (the wake-up of the loop).
 uint32_t PaintEventType();

@@ -36,6 +36,8 @@ constexpr uint16_t PreviousStateFlag = 0x4000;
 
 constexpr uint32_t AllButtons = 1 | 2 | 4;
 constexpr int32_t WheelNotch = 120;
+// A client size limit no screen reaches: no limit.
+constexpr int32_t UnlimitedClientSize = 1 << 15;
 
 // Pointer messages carry Ctrl and Shift; Alt comes from the key state. No sides.
 uint32_t MouseModifiers(const Platform::InputState& state)
@@ -87,6 +89,21 @@ void PutInt32(uint8_t* out, int32_t value)
     const auto bits = uint32_t(value);
     for (int32_t i = 0; i < 4; ++i)
         out[i] = uint8_t(bits >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* in)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits |= uint32_t(in[i]) << (8 * i);
+    return int32_t(bits);
+}
+
+// The start of a span of that length within the work area's span: unchanged when it fits, else moved
+// in, to the area's start when it is longer than the area.
+int64_t WithinSpan(int64_t start, int64_t length, int64_t areaStart, int64_t areaLength)
+{
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
 }
 
 } // namespace
@@ -175,7 +192,8 @@ OSWindow::Placement OSWindow::GetPlacement() const
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     if (window) {
         showState = window->IsMinimized() ? 2 : window->IsMaximized() ? 3 : 1;
-        client = window->GetClientRect();
+        // The rectangle the window returns to, not the one it has while minimised or maximised.
+        client = window->GetRestoredClientRect();
         window->GetBorders(left, top, right, bottom);
     }
     PutInt32(&record[0], int32_t(PlacementSize));
@@ -188,6 +206,44 @@ OSWindow::Placement OSWindow::GetPlacement() const
     PutInt32(&record[36], client.x + client.width + right);
     PutInt32(&record[40], client.y + client.height + bottom);
     return record;
+}
+
+VQRESULT OSWindow::ApplyPlacement(const uint8_t* record, size_t size)
+{
+    Platform::Window* window = Native();
+    if (!window)
+        return E_FAIL;
+    // The profile is outside input: a record this program did not write changes nothing.
+    if (!record || size != PlacementSize || GetInt32(&record[0]) != int32_t(PlacementSize))
+        return E_INVALIDARG;
+    const int32_t showState = GetInt32(&record[8]);
+    int64_t left = GetInt32(&record[28]);
+    int64_t top = GetInt32(&record[32]);
+    const int64_t width = int64_t(GetInt32(&record[36])) - left;
+    const int64_t height = int64_t(GetInt32(&record[40])) - top;
+    int32_t borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
+    window->GetBorders(borderLeft, borderTop, borderRight, borderBottom);
+    const int64_t clientWidth = width - borderLeft - borderRight;
+    const int64_t clientHeight = height - borderTop - borderBottom;
+    if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > INT32_MAX || clientHeight > INT32_MAX)
+        return E_INVALIDARG;
+    if (IApplicationServices* application = GetApplicationServices()) {
+        const RectT<int32_t> work = application->GetWorkArea();
+        if (work.width > 0 && work.height > 0) {
+            left = WithinSpan(left, width, work.x, work.width);
+            top = WithinSpan(top, height, work.y, work.height);
+        }
+    }
+    const int64_t clientX = left + borderLeft;
+    const int64_t clientY = top + borderTop;
+    if (clientX < INT32_MIN || clientX > INT32_MAX || clientY < INT32_MIN || clientY > INT32_MAX)
+        return E_INVALIDARG;
+    // The rectangle is the restored one: it is set while the window is restored.
+    if (window->IsMinimized() || window->IsMaximized())
+        (void)Show(ShowRestore);
+    window->SetClientRect({int32_t(clientX), int32_t(clientY), int32_t(clientWidth), int32_t(clientHeight)});
+    (void)Show(showState == ShowMinimized || showState == ShowMaximized ? showState : ShowNormal);
+    return S_OK;
 }
 
 VQRESULT OSWindow::DestroyWindow()
@@ -393,21 +449,36 @@ int32_t OSWindow::RunModalLoop()
             if (const RCPtr<LNotificationCenter> center = application->GetNotificationCenter())
                 (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
     };
-    const bool quit = Platform::RunEventLoop(client);
-
-    m_modal = false;
-    m_continueModal = false;
-    const bool wasActive = Native() && Native()->HasInputFocus();
-    // The owner may have gone while the loop ran.
-    if (Platform::Window* stillOwner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
-        if (disabledOwner)
-            stillOwner->SetEnabled(true);
-        stillOwner->SetModalDialog(nullptr);
-        if (wasActive)
-            stillOwner->SetInputFocus();
+    // However the loop ends, a handler's exception included, the owner is usable again and the
+    // dialog is gone.
+    struct Leave {
+        OSWindow& window;
+        uint32_t ownerId;
+        bool disabledOwner;
+        ~Leave()
+        {
+            window.m_modal = false;
+            window.m_continueModal = false;
+            Platform::Window* native = window.Native();
+            const bool wasActive = native && native->HasInputFocus();
+            // The owner may have gone while the loop ran.
+            if (Platform::Window* owner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
+                if (disabledOwner)
+                    owner->SetEnabled(true);
+                owner->SetModalDialog(nullptr);
+                if (wasActive)
+                    owner->SetInputFocus();
+            }
+            (void)window.DestroyWindow();
+        }
+    } leave{*this, ownerId, disabledOwner};
+    int32_t quitCode = 0;
+    if (Platform::RunEventLoop(client, &quitCode)) {
+        // The quit belongs to the loop that runs on after this one.
+        Platform::PostQuit(quitCode);
+        return -1;
     }
-    (void)DestroyWindow();
-    return quit ? -1 : m_modalResult;
+    return m_modalResult;
 }
 
 bool OSWindow::IsActive()
@@ -455,6 +526,16 @@ uint32_t OSWindow::GetMouseButtons()
     return m_buttonsDown;
 }
 
+void OSWindow::EndCapture()
+{
+    // Letting go of the capture tells the window it lost it, as the system's capture change does:
+    // the next press takes the capture again, and the control holding the pointer lets go of it.
+    m_pressCount = 0;
+    m_captured = false;
+    if (const RCPtr<LRootWindow> root = m_rootWindow)
+        root->OnCaptureLost();
+}
+
 // Window events ----------------------------------------------------------------------------------------
 
 void OSWindow::OnPaint(const Platform::WindowRect& update)
@@ -477,13 +558,20 @@ void OSWindow::OnPaint(const Platform::WindowRect& update)
                        int32_t(int64_t(update.y) + update.height));
     region.Normalize();
 
-    (void)renderer->RenderStart(context);
+    if (Failed(renderer->RenderStart(context)))
+        return;
     const RectT<int32_t>& whole = context->GetRect();
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     const bool full = region.GetCount() == 1 && region.GetBounds(left, top, right, bottom) && left == whole.x &&
                       top == whole.y && int64_t(right) - left == whole.width && int64_t(bottom) - top == whole.height;
     // The update rectangle alone is only copied again from the offscreen surface by RenderFinish.
-    root->Paint(full ? region : local);
+    try {
+        root->Paint(full ? region : local);
+    } catch (...) {
+        // A frame left open would refuse every later paint of the window.
+        (void)renderer->RenderFinish(context);
+        throw;
+    }
     (void)renderer->RenderFinish(context);
     local.Clear();
 }
@@ -545,10 +633,13 @@ void OSWindow::OnButton(const Platform::ButtonInput& input)
         return;
     }
     m_buttonsDown &= ~input.button;
-    // The last button let go outside the window ends the capture with the release.
+    // The last button let go outside the window ends the capture after the release is delivered.
     if (!IsInsideClient(input.x, input.y) && (input.state.buttons & AllButtons) == 0 && m_pressCount != 0) {
         m_pressCount = 0;
         m_captured = false;
+        root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
+        EndCapture();
+        return;
     }
     root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
 }
@@ -562,7 +653,7 @@ void OSWindow::OnPointerMove(const Platform::PointerMoveInput& input)
     const bool inside = IsInsideClient(input.x, input.y);
     if (m_captured) {
         if ((input.state.buttons & AllButtons) == 0 && !inside)
-            m_captured = false;
+            EndCapture();
     } else if (inside && IsActive()) {
         // Held while the pointer is over the client area, so that the window sees it leave.
         m_captured = true;
@@ -613,11 +704,8 @@ void OSWindow::OnFocusLost()
         return;
     const RCPtr<OSWindow> self(this);
     // The capture ends with the focus, as another window now takes the pointer.
-    if (m_captured) {
-        m_captured = false;
-        m_pressCount = 0;
-        root->OnCaptureLost();
-    }
+    if (m_captured)
+        EndCapture();
     root->OnDeactivate();
 }
 
@@ -627,12 +715,54 @@ void OSWindow::OnSize(Platform::SizeKind kind, int32_t width, int32_t height)
     if (!root)
         return;
     const RCPtr<OSWindow> self(this);
+    if (kind == Platform::SizeKind::Restored) {
+        PointT<int32_t> size{width, height};
+        if (ConstrainSizing(size)) {
+            width = size.x;
+            height = size.y;
+        }
+    }
     if (kind != Platform::SizeKind::Minimized) {
         root->OnResize(width, height);
         root->SetFullRedraw();
     }
     if (m_context)
         m_context->SetRect({0, 0, width, height});
+}
+
+bool OSWindow::ConstrainSizing(PointT<int32_t>& size)
+{
+    Platform::Window* window = Native();
+    const RCPtr<LRootWindow> root = m_rootWindow;
+    if (!window || !root || !window->IsResizable())
+        return false;
+    // Absolute limits also go to the window system, so that the user cannot drag past them.
+    if (const RCPtr<LControl> control = root->GetRootControl(); control && control->GetLayout()) {
+        const LLayoutDescriptor& layout = *control->GetLayout();
+        // A minimum that grows with the text is no fixed limit.
+        const auto minimum = [](const LayoutLimit& limit, bool textGrows) {
+            return !limit.named && !textGrows && limit.abs >= 1
+                       ? std::min(ConvertCoordinate<int32_t>(limit.abs), UnlimitedClientSize)
+                       : 1;
+        };
+        const auto maximum = [](const LayoutLimit& limit) {
+            return !limit.named && limit.abs > 0 ? std::clamp(ConvertCoordinate<int32_t>(limit.abs), 1, UnlimitedClientSize)
+                                                 : UnlimitedClientSize;
+        };
+        const int32_t minWidth = minimum(layout.XMinSize, layout.TextOverflowXType == 1);
+        const int32_t minHeight = minimum(layout.YMinSize, layout.TextOverflowYType == 1);
+        window->SetMinimumClientSize(minWidth, minHeight);
+        const int32_t maxWidth = maximum(layout.XMaxSize);
+        const int32_t maxHeight = maximum(layout.YMaxSize);
+        if (maxWidth != UnlimitedClientSize || maxHeight != UnlimitedClientSize)
+            window->SetMaximumClientSize(std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+    }
+    if (root->ConstrainClientSize(size) == 0)
+        return false;
+    // The left and top edges stay where the user left them.
+    const Platform::WindowRect client = window->GetClientRect();
+    window->SetClientRect({client.x, client.y, size.x, size.y});
+    return true;
 }
 
 void OSWindow::OnMove()

@@ -58,6 +58,11 @@ public:
     // The 44-byte placement record of the window as it stands now: length, flags, show state, minimised
     // and maximised positions (-1), and the outer rectangle of the restored window.
     Placement GetPlacement() const;
+    // Places the window as a placement record says (the application shell calls it at start-up with
+    // the record the main window wrote when it closed): its restored outer rectangle, moved within the
+    // work area, then its show state. E_INVALIDARG, changing nothing, for a record of another size or
+    // length field, or with an empty rectangle.
+    VQRESULT ApplyPlacement(const uint8_t* record, size_t size);
     uint32_t GetPressCount() const { return uint32_t(m_pressCount); }
     bool IsCaptured() const { return m_captured; }
     int32_t GetWheelSum(int32_t axis) const { return m_wheelSum[axis & 1]; }
@@ -112,6 +117,11 @@ private:
     // The root window is the application's first: the main window.
     bool IsMainWindow() const;
     bool IsInsideClient(int32_t x, int32_t y) const;
+    // Fits a size the user gave a resizable window to the root control's limits (the window system
+    // offers no hook while the user drags, so it is corrected afterwards); true when it changed.
+    bool ConstrainSizing(PointT<int32_t>& size);
+    // Ends the window's hold on the pointer: press count 0, not captured, the capture-lost handling.
+    void EndCapture();
 
     RCPtr<LRootWindow> m_rootWindow;
     RCPtr<LRenderer> m_renderer;

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace VQ::Platform {
@@ -20,25 +23,37 @@ const bool g_offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
 
 class RecordingEvents : public IWindowEvents {
 public:
-    void OnPaint(const WindowRect& update) override { paints.push_back(update); }
+    void OnPaint(const WindowRect& update) override
+    {
+        paints.push_back(update);
+        if (onPaint)
+            onPaint();
+    }
     void OnKey(const KeyInput&) override { ++keys; }
     void OnCharacter(const CharacterInput&) override {}
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
     void OnPointerMove(const PointerMoveInput&) override {}
     void OnWheel(const WheelInput&) override {}
     void OnFocusGained() override { ++focusGained; }
-    void OnFocusLost() override {}
+    void OnFocusLost() override { ++focusLost; }
     void OnSize(SizeKind, int32_t, int32_t) override {}
     void OnMove() override {}
     void OnCloseRequest() override { ++closeRequests; }
     void OnClosePosted() override { ++closesPosted; }
-    void OnDisplayChange() override {}
+    void OnDisplayChange() override
+    {
+        if (onDisplayChange)
+            onDisplayChange();
+    }
     void OnCopyData(uint32_t, const void*, size_t) override {}
 
+    std::function<void()> onPaint;
+    std::function<void()> onDisplayChange;
     std::vector<WindowRect> paints;
     std::vector<ButtonInput> buttons;
     int32_t keys = 0;
     int32_t focusGained = 0;
+    int32_t focusLost = 0;
     int32_t closeRequests = 0;
     int32_t closesPosted = 0;
 };
@@ -143,6 +158,125 @@ TEST_F(WindowTest, ADisabledWindowDropsInputAndCloseRequestsAndAClickRaisesItsDi
     EXPECT_EQ(nullptr, window->GetModalDialog());
 }
 
+TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)
+{
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window->GetId();
+    ASSERT_EQ(1, SDL_PushEvent(&exposed));
+    window->Invalidate({5, 5, 10, 10});
+    PumpEvents();
+    EXPECT_EQ((std::vector<WindowRect>{{0, 0, 200, 100}}), events.paints);
+}
+
+TEST_F(WindowTest, AHandlerMayDestroyAWindowTheLoopHasStillToVisit)
+{
+    for (const bool painting : {true, false}) {
+        RecordingEvents laterEvents;
+        // Made after the fixture's window, so the loop visits it later.
+        std::unique_ptr<Window> later(Window::Create({"later", "", {0, 0, 50, 50}, false, false, nullptr}, &laterEvents));
+        ASSERT_TRUE(later);
+        PumpEvents();
+        laterEvents = RecordingEvents();
+        const auto destroyLater = [&later] { later.reset(); };
+        if (painting) {
+            events.onPaint = destroyLater;
+            window->Invalidate({0, 0, 10, 10});
+            later->Invalidate({0, 0, 10, 10});
+            PaintPendingWindows();
+        } else {
+            events.onDisplayChange = destroyLater;
+            SDL_Event display{};
+            display.type = SDL_DISPLAYEVENT;
+            display.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+            ASSERT_EQ(1, SDL_PushEvent(&display));
+            PumpEvents();
+        }
+        EXPECT_EQ(nullptr, later) << (painting ? "paint" : "display change");
+        EXPECT_TRUE(laterEvents.paints.empty());
+        events.onPaint = nullptr;
+        events.onDisplayChange = nullptr;
+    }
+}
+
+TEST_F(WindowTest, APaintThatThrowsDoesNotStopTheNextOne)
+{
+    bool thrown = false;
+    events.onPaint = [&thrown] {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("paint failed");
+    };
+    window->Invalidate({0, 0, 10, 10});
+    EXPECT_THROW(window->PaintNow(), std::runtime_error);
+    EXPECT_FALSE(window->IsPainting());
+    window->Invalidate({0, 0, 10, 10});
+    window->PaintNow();
+    EXPECT_EQ(2u, events.paints.size());
+}
+
+TEST_F(WindowTest, AClickActivatingAWindowDeactivatesTheActiveOne)
+{
+    RecordingEvents otherEvents;
+    std::unique_ptr<Window> other(Window::Create({"other", "", {300, 30, 80, 40}, false, false, nullptr}, &otherEvents));
+    ASSERT_TRUE(other);
+    PumpEvents();
+    window->SetHasFocus(true);
+    PushButton(other->GetId(), SDL_BUTTON_LEFT);
+    PumpEvents();
+    EXPECT_TRUE(other->HasInputFocus());
+    EXPECT_EQ(1, otherEvents.focusGained);
+    EXPECT_FALSE(window->HasInputFocus());
+    EXPECT_EQ(1, events.focusLost);
+
+    // The system's own focus events that follow change nothing more.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.windowID = window->GetId();
+    SDL_PushEvent(&focus);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = other->GetId();
+    SDL_PushEvent(&focus);
+    PumpEvents();
+    EXPECT_EQ(1, events.focusLost);
+    EXPECT_EQ(1, otherEvents.focusGained);
+}
+
+TEST_F(WindowTest, InputCarriesTheKeysAndButtonsAsOfItsOwnEventNotAsTheyAreLater)
+{
+    const auto pushKey = [this](bool down) {
+        SDL_Event key{};
+        key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        key.key.windowID = window->GetId();
+        key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        key.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+        key.key.keysym.sym = SDLK_LCTRL;
+        key.key.keysym.mod = down ? KMOD_LCTRL : KMOD_NONE;
+        ASSERT_EQ(1, SDL_PushEvent(&key));
+    };
+    const auto pushButton = [this](bool down) {
+        SDL_Event button{};
+        button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.button.windowID = window->GetId();
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        button.button.clicks = 1;
+        ASSERT_EQ(1, SDL_PushEvent(&button));
+    };
+    // Queued together, so all of it has happened before the first is handled.
+    pushKey(true);
+    pushButton(true);
+    pushKey(false);
+    pushButton(false);
+    PumpEvents();
+    ASSERT_EQ(2u, events.buttons.size());
+    EXPECT_EQ(InputState::LeftControl, events.buttons[0].state.keys) << "Ctrl+click";
+    EXPECT_EQ(1u, events.buttons[0].state.buttons) << "the pressed button is held";
+    EXPECT_EQ(0u, events.buttons[1].state.keys);
+    EXPECT_EQ(0u, events.buttons[1].state.buttons);
+}
+
 TEST_F(WindowTest, EventsOfADestroyedWindowAreDropped)
 {
     const uint32_t id = window->GetId();
@@ -196,20 +330,36 @@ TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());
     PumpEvents();
+    // Any event restarts idling, as the tick does; the test posts its own so that no timing matters.
+    const uint32_t restart = SDL_RegisterEvents(1);
+    ASSERT_NE(uint32_t(-1), restart);
     std::vector<int32_t> counts;
+    int32_t starts = 0;
     LoopClient client;
     client.idle = [&](int32_t count) {
         counts.push_back(count);
-        // A tick restarts idling at 0; the third start ends the test.
-        if (count == 0 && counts.size() > 4)
+        if (count == 0 && ++starts == 3)
             PostQuit(7);
+        else if (count == 2) {
+            SDL_Event event{};
+            event.type = restart;
+            SDL_PushEvent(&event);
+        }
         return count < 2;
     };
     int32_t code = 0;
     EXPECT_TRUE(RunEventLoop(client, &code));
     EXPECT_EQ(7, code);
-    ASSERT_GE(counts.size(), 6u);
-    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 1, 2}), std::vector<int32_t>(counts.begin(), counts.begin() + 6));
+    // A stray event of the system may restart a run early; a run never goes past the pass that
+    // declined another.
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(0, counts[0]);
+    for (size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_TRUE(counts[i] == 0 || counts[i] == counts[i - 1] + 1) << "pass " << i;
+        EXPECT_LE(counts[i], 2) << "pass " << i;
+    }
+    EXPECT_EQ(3, starts);
+    EXPECT_EQ(0, counts.back()) << "the quit ends the loop before another pass";
 }
 
 TEST(EventLoopTest, DoneEndsTheLoopWithoutAQuit)

@@ -18,9 +18,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -159,6 +161,25 @@ TEST_F(OSWindowDisplayTest, TheWindowShowsExactlyWhatTheRendererDrew)
     EXPECT_EQ(0, differing);
     EXPECT_EQ(0xFF808080u, reinterpret_cast<const uint32_t*>(drawn.pixels)[50 * drawn.stride / 4 + 100])
         << "the look's grey is what was drawn";
+}
+
+TEST_F(OSWindowDisplayTest, AMaximizedWindowsPlacementKeepsTheRectangleItReturnsTo)
+{
+    Platform::Window* native = window->GetWindowHandle();
+    ASSERT_EQ(S_OK, window->SetWindowRect(60, 70, 200, 100));
+    window->Show(OSWindow::ShowMaximized);
+    ASSERT_TRUE(native->IsMaximized());
+    // The test's server runs no window manager, so the test gives the window its maximised size.
+    native->SetClientRect({0, 0, 640, 480});
+    ASSERT_EQ((Platform::WindowRect{0, 0, 640, 480}), native->GetClientRect());
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    native->GetBorders(left, top, right, bottom);
+    const OSWindow::Placement placement = window->GetPlacement();
+    int32_t fields[11];
+    std::memcpy(fields, placement.data(), sizeof fields);
+    EXPECT_EQ(3, fields[2]) << "shown maximised";
+    EXPECT_EQ((std::vector<int32_t>{60 - left, 70 - top, 260 + right, 170 + bottom}),
+              std::vector<int32_t>(fields + 7, fields + 11));
 }
 
 TEST_F(OSWindowDisplayTest, TheFrameworksCursorsExistAndOneIsCurrent)

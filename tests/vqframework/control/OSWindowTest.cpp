@@ -12,13 +12,17 @@
 #include "vqframework/control/OSWindow.h"
 #include "vqframework/threads/UIThread.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -44,6 +48,33 @@ public:
         return S_OK;
     }
     std::vector<int32_t> closeResults;
+};
+
+// A root control that runs a test's action whenever it is drawn.
+class PaintHookProbe : public Probe {
+public:
+    PaintHookProbe(const RCPtr<LControl>& parent, const String& name) : Probe(parent, name) {}
+    VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer) override
+    {
+        ++paints;
+        if (whilePainted)
+            whilePainted();
+        return Probe::RenderOverlay(renderer);
+    }
+    std::function<void()> whilePainted;
+    int32_t paints = 0;
+};
+
+// A root control that keeps the pointer when its button is let go, as a drag in progress would.
+class KeepsCaptureProbe : public Probe {
+public:
+    KeepsCaptureProbe(const RCPtr<LControl>& parent, const String& name) : Probe(parent, name) {}
+    VQRESULT MouseUp(const RCPtr<LMouseButtonParam>&) override
+    {
+        ++releases;
+        return S_OK;
+    }
+    int32_t releases = 0;
 };
 
 class FailingContextRenderer : public LRecordingRenderer {
@@ -128,6 +159,20 @@ protected:
         return input;
     }
 
+    // Runs a loop to its first idle pass: the code of a quit found waiting, else -1.
+    static int32_t QuitWaiting()
+    {
+        Platform::LoopClient client;
+        bool idled = false;
+        client.idle = [&idled](int32_t) {
+            idled = true;
+            return false;
+        };
+        client.done = [&idled] { return idled; };
+        int32_t code = 0;
+        return Platform::RunEventLoop(client, &code) ? code : -1;
+    }
+
     Testing::ControlTestApplication app;
     RCPtr<LRecordingRenderer> renderer = LRecordingRenderer::Create();
     std::vector<RCPtr<OSWindow>> windows;
@@ -195,6 +240,59 @@ TEST_F(OSWindowTest, PointerMovesTakeTheCaptureOverTheClientAreaAndLeaveItOutsid
     main->GetWindowHandle()->SetHasFocus(false);
     main->OnPointerMove({10, 10, {}});
     EXPECT_FALSE(main->IsCaptured()) << "an inactive window does not take it";
+}
+
+TEST_F(OSWindowTest, LettingGoOfTheHoverCaptureEndsItAsTheSystemWould)
+{
+    const RCPtr<LControl> rootControl = main->GetRootWindow()->GetRootControl();
+    main->OnPointerMove({10, 10, {}});
+    ASSERT_TRUE(main->IsCaptured());
+    main->OnButton(Button(1, true, 10, 10, 1));
+    main->OnButton(Button(1, false, 10, 10, 0));
+    EXPECT_TRUE(main->IsCaptured()) << "the pointer is still over the client area";
+    ASSERT_EQ(S_OK, rootControl->SetCapture(0, 0, 0));
+    main->OnPointerMove({-5, 10, {}});
+    EXPECT_FALSE(main->IsCaptured());
+    EXPECT_EQ(0u, main->GetPressCount());
+    EXPECT_EQ(nullptr, main->GetRootWindow()->GetCaptureControl()) << "the control let go of the pointer";
+
+    // Inactive, so no hover capture: only the press can take it.
+    main->GetWindowHandle()->SetHasFocus(false);
+    main->OnButton(Button(1, true, 10, 10, 1));
+    EXPECT_TRUE(main->IsCaptured()) << "a press on a window without the capture takes it";
+    EXPECT_EQ(1u, main->GetPressCount());
+}
+
+TEST_F(OSWindowTest, AReleaseOutsideDeliversTheReleaseThenTheCaptureLoss)
+{
+    const RCPtr<OSWindow> window = MakeWindow(Platform::Window::DefaultClassName, nullptr);
+    RCPtr<KeepsCaptureProbe> rootControl;
+    Populate<KeepsCaptureProbe>(window, &rootControl);
+    window->OnButton(Button(1, true, 10, 10, 1));
+    ASSERT_EQ(S_OK, rootControl->SetCapture(1, 10, 10));
+    window->OnButton(Button(1, false, 300, 300, 0));
+    EXPECT_EQ(1, rootControl->releases) << "the capturing control saw the release";
+    EXPECT_FALSE(window->IsCaptured());
+    EXPECT_EQ(0u, window->GetPressCount());
+    EXPECT_EQ(nullptr, window->GetRootWindow()->GetCaptureControl()) << "and then lost the pointer";
+}
+
+TEST_F(OSWindowTest, LeavingTheWindowEndsTheHoverCaptureThroughOneSynthesizedMove)
+{
+    main->OnPointerMove({10, 10, {}});
+    ASSERT_TRUE(main->IsCaptured());
+    // The offscreen driver's pointer rests at the screen origin, outside the window at (100, 100).
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    leave.window.windowID = main->GetWindowHandle()->GetId();
+    ASSERT_EQ(1, SDL_PushEvent(&leave));
+    Platform::PumpEvents();
+    EXPECT_FALSE(main->IsCaptured());
+    PointT<int32_t> where;
+    ASSERT_EQ(S_OK, main->GetCursorPos(where));
+    const Platform::PointerState pointer = Platform::GetPointerState();
+    EXPECT_EQ((PointT<int32_t>{pointer.x - 100, pointer.y - 100}), where);
 }
 
 TEST_F(OSWindowTest, FocusLossEndsTheCapture)
@@ -275,6 +373,109 @@ TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWho
         main->GetRootWindow()->TakeDirtyRegion(left);
         EXPECT_EQ(0u, left.GetCount()) << c.name << ": the dirty region was taken";
     }
+}
+
+TEST_F(OSWindowTest, APaintThatThrowsLeavesTheWindowAbleToPaintAgain)
+{
+    const RCPtr<OSWindow> window = MakeWindow(Platform::Window::DefaultClassName, nullptr);
+    RCPtr<PaintHookProbe> root;
+    Populate<PaintHookProbe>(window, &root);
+    bool thrown = false;
+    root->whilePainted = [&thrown] {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("paint failed");
+    };
+    window->InvalidateAll();
+    EXPECT_THROW(Platform::PumpEvents(), std::runtime_error) << "the failure reaches the loop's caller";
+    EXPECT_FALSE(window->GetWindowHandle()->IsPainting());
+    const int32_t before = root->paints;
+    window->InvalidateAll();
+    EXPECT_NO_THROW(Platform::PumpEvents()) << "the renderer's frame was closed";
+    EXPECT_GT(root->paints, before);
+}
+
+TEST_F(OSWindowTest, ARedrawWhilePaintingWaitsForTheLoopsNextPaint)
+{
+    const RCPtr<OSWindow> window = MakeWindow(Platform::Window::DefaultClassName, nullptr);
+    RCPtr<PaintHookProbe> root;
+    Populate<PaintHookProbe>(window, &root);
+    Platform::PumpEvents();
+    VQRESULT redrawn = E_FAIL;
+    bool nested = false;
+    root->whilePainted = [&] {
+        if (!std::exchange(nested, true))
+            redrawn = window->Redraw();
+    };
+    const int32_t before = root->paints;
+    EXPECT_EQ(S_OK, window->Redraw());
+    EXPECT_EQ(S_OK, redrawn);
+    EXPECT_EQ(before + 1, root->paints) << "not painted inside its own paint";
+    Platform::PumpEvents();
+    EXPECT_EQ(before + 2, root->paints) << "the loop paints what the nested redraw asked for";
+}
+
+TEST_F(OSWindowTest, AWindowMovedBackFromBeyondTheWorkAreaIsRedrawnWhole)
+{
+    app.services.workArea = {0, 0, 1000, 800};
+    const auto takeDirty = [this] {
+        RectRegion dirty;
+        main->GetRootWindow()->TakeDirtyRegion(dirty);
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        dirty.GetBounds(left, top, right, bottom);
+        return RectT<int32_t>{left, top, right - left, bottom - top};
+    };
+    const RectT<int32_t> whole{0, 0, 200, 100};
+    main->OnMove();
+    (void)takeDirty();
+    EXPECT_EQ(S_OK, main->SetWindowRect(900, 100, 200, 100));
+    main->OnMove();
+    EXPECT_NE(whole, takeDirty()) << "reaching beyond is noted, not redrawn yet";
+    EXPECT_EQ(S_OK, main->SetWindowRect(100, 100, 200, 100));
+    main->OnMove();
+    EXPECT_EQ(whole, takeDirty()) << "the part that was beyond the work area is drawn again";
+    main->OnMove();
+    EXPECT_NE(whole, takeDirty()) << "once";
+}
+
+TEST_F(OSWindowTest, AResizableWindowSizedByTheUserIsFittedToTheRootControlsLimits)
+{
+    Platform::WindowOptions options;
+    options.rect = {100, 100, 200, 100};
+    options.resizable = true;
+    const RCPtr<OSWindow> window = OSWindow::Create(options);
+    ASSERT_TRUE(window);
+    windows.push_back(window);
+    ASSERT_EQ(S_OK, window->AttachRenderer(renderer));
+    RCPtr<Probe> root;
+    Populate(window, &root);
+    LLayoutDescriptor& layout = *root->GetLayout();
+    layout.XMinSize.abs = 150;
+    layout.YMaxSize.abs = 120;
+    Platform::Window* native = window->GetWindowHandle();
+    struct Case {
+        PointT<int32_t> dragged;
+        PointT<int32_t> fitted;
+    } cases[] = {{{300, 110}, {300, 110}}, {{100, 110}, {150, 110}}, {{300, 400}, {300, 120}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dragged.x << "x" << c.dragged.y);
+        // As the user left it; the window system may already hold it within the limits it was given.
+        native->SetClientRect({100, 100, c.dragged.x, c.dragged.y});
+        const Platform::WindowRect given = native->GetClientRect();
+        window->OnSize(Platform::SizeKind::Restored, given.width, given.height);
+        EXPECT_EQ((Platform::WindowRect{100, 100, c.fitted.x, c.fitted.y}), native->GetClientRect());
+        EXPECT_EQ((RectT<int32_t>{0, 0, c.fitted.x, c.fitted.y}), window->GetRenderContext()->GetRect());
+    }
+    int32_t width = 0, height = 0;
+    SDL_GetWindowMinimumSize(native->GetNativeWindow(), &width, &height);
+    EXPECT_EQ((PointT<int32_t>{150, 1}), (PointT<int32_t>{width, height})) << "the fixed limits go to the system";
+    SDL_GetWindowMaximumSize(native->GetNativeWindow(), &width, &height);
+    EXPECT_EQ(120, height);
+
+    // A window of fixed size is sized only by the program: the system gets no limits for the user.
+    main->GetRootWindow()->GetRootControl()->GetLayout()->XMinSize.abs = 150;
+    main->OnSize(Platform::SizeKind::Restored, 200, 100);
+    SDL_GetWindowMinimumSize(main->GetWindowHandle()->GetNativeWindow(), &width, &height);
+    EXPECT_EQ(0, width);
 }
 
 TEST_F(OSWindowTest, TheLoopPaintsWhatTheRootWindowInvalidatesFromAnotherThread)
@@ -365,6 +566,54 @@ TEST_F(OSWindowTest, ClosingTheMainWindowWritesItsPlacement)
               std::vector<int32_t>(fields, fields + 11));
 }
 
+TEST_F(OSWindowTest, APlacementWrittenOnCloseReturnsANewWindowToTheSameRectangle)
+{
+    EXPECT_EQ(S_OK, main->SetWindowRect(150, 120, 200, 100));
+    main->OnClosePosted();
+    ASSERT_EQ(1u, app.services.profileWrites.size());
+    const std::vector<uint8_t> stored = app.services.profileWrites[0].bytes;
+    const RCPtr<OSWindow> next = MakeWindow(Platform::Window::MainWindowClassName, nullptr);
+    ASSERT_EQ(S_OK, next->ApplyPlacement(stored.data(), stored.size()));
+    EXPECT_EQ((Platform::WindowRect{150, 120, 200, 100}), next->GetWindowHandle()->GetClientRect());
+    EXPECT_TRUE(next->GetWindowHandle()->IsVisible());
+    const OSWindow::Placement again = next->GetPlacement();
+    EXPECT_EQ(stored, std::vector<uint8_t>(again.begin(), again.end()));
+}
+
+// A placement record: length, flags, show state, minimised and maximised positions, the outer rectangle.
+std::vector<uint8_t> PlacementRecord(RectT<int32_t> outer, int32_t length = 44)
+{
+    const int32_t fields[11] = {length, 0, 1, -1, -1, -1, -1, outer.x, outer.y, outer.x + outer.width,
+                                outer.y + outer.height};
+    std::vector<uint8_t> bytes(sizeof fields);
+    std::memcpy(bytes.data(), fields, sizeof fields);
+    return bytes;
+}
+
+TEST_F(OSWindowTest, APlacementIsKeptWithinTheWorkAreaAndAForeignRecordChangesNothing)
+{
+    app.services.workArea = {0, 0, 1000, 800};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+        VQRESULT result;
+        Platform::WindowRect placed;
+    } cases[] = {
+        {"within", PlacementRecord({300, 200, 200, 100}), S_OK, {300, 200, 200, 100}},
+        {"beyond the right and bottom", PlacementRecord({900, 750, 200, 100}), S_OK, {800, 700, 200, 100}},
+        {"beyond the left and top", PlacementRecord({-50, -20, 200, 100}), S_OK, {0, 0, 200, 100}},
+        {"larger than the work area", PlacementRecord({10, 10, 1200, 900}), S_OK, {0, 0, 1200, 900}},
+        {"another length field", PlacementRecord({300, 200, 200, 100}, 40), E_INVALIDARG, {100, 100, 200, 100}},
+        {"inverted", PlacementRecord({300, 200, -200, 100}), E_INVALIDARG, {100, 100, 200, 100}},
+        {"short", std::vector<uint8_t>(43, 0), E_INVALIDARG, {100, 100, 200, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(S_OK, main->SetWindowRect(100, 100, 200, 100));
+        EXPECT_EQ(c.result, main->ApplyPlacement(c.record.data(), c.record.size())) << c.name;
+        EXPECT_EQ(c.placed, main->GetWindowHandle()->GetClientRect()) << c.name;
+    }
+}
+
 TEST_F(OSWindowTest, ADialogsCloseBoxClosesItWithoutWritingAPlacement)
 {
     const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
@@ -425,11 +674,25 @@ TEST_F(OSWindowTest, AModalLoopReturnsMinusOneWhenTheApplicationQuits)
     const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
     Populate(dialog);
     app.services.processNotifications = [](bool) {
-        Platform::PostQuit(0);
+        Platform::PostQuit(4);
         return false;
     };
     EXPECT_EQ(-1, dialog->RunModalLoop());
     EXPECT_TRUE(main->GetWindowHandle()->IsEnabled());
+    app.services.processNotifications = nullptr;
+    EXPECT_EQ(4, QuitWaiting()) << "the outermost modal loop passes the quit on to the next loop";
+}
+
+TEST_F(OSWindowTest, AModalLoopLeftByAnExceptionReleasesItsOwner)
+{
+    const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(dialog);
+    app.services.processNotifications = [](bool) -> bool { throw std::runtime_error("handler failed"); };
+    EXPECT_THROW(dialog->RunModalLoop(), std::runtime_error);
+    EXPECT_FALSE(dialog->IsModal());
+    EXPECT_TRUE(main->GetWindowHandle()->IsEnabled());
+    EXPECT_EQ(nullptr, main->GetWindowHandle()->GetModalDialog());
+    EXPECT_EQ(nullptr, dialog->GetWindowHandle());
 }
 
 TEST_F(OSWindowTest, IdleKicksFollowTheApplicationsCountRule)
