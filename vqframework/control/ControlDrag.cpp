@@ -362,10 +362,24 @@ void LControl::OnDragStep(const RCPtr<LPointWithModifiersParam>&) {}
 VQRESULT LControl::DragDrop()
 {
     const int32_t mode = m_dragMode;
-    if (!IsDragMode(mode) || (!m_parent && mode != DragModeContent))
+    if (!IsDragMode(mode))
         return 1;
     const RCPtr<LControl> self(this);
     const RCPtr<LControl> parent = m_parent;
+    if (!parent && mode != DragModeContent) {
+        // Taken out of its parent during the drag: no drop, but the target lets go of it (and of the
+        // scrolling it does for it) and the cursor and clipping come back.
+        if (const RCPtr<LControl> target = m_dropTarget) {
+            m_dropTarget.Release();
+            target->StopKineticScroll(0);
+            target->StopKineticScroll(1);
+            target->OnDragLeave(self);
+            SetCursorById(target->GetRootWindow(), u"UI_CURSOR_ARROW");
+        }
+        if (mode == DragModeMoveDrop && !m_dragWasUnclipped)
+            SetClipToParent(true);
+        return 1;
+    }
 
     if (mode == DragModeMoveDrop) {
         SetCursorById(GetRootWindow(), u"UI_CURSOR_ARROW");
@@ -489,7 +503,10 @@ void LControl::KineticStep()
                 const PointT<int32_t> cursor = window->GetCursorPos();
                 const PointT<double> origin = redrag->GetPositionInWindow();
                 const PointT<int32_t> point = PointT<double>{cursor.x - origin.x, cursor.y - origin.y}.Round();
-                redrag->DragMove(LPointWithModifiersParam::Create(point, window->GetKeyModifiers(), 0));
+                // A control that no longer drags (it left its parent, or its drag ended) stops the
+                // scrolling it asked for.
+                if (redrag->DragMove(LPointWithModifiersParam::Create(point, window->GetKeyModifiers(), 0)) != S_OK)
+                    StopKineticScroll(axis);
             }
         }
 

@@ -325,6 +325,41 @@ TEST_F(ControlDragTest, DropTargetsHearEnterOverLeaveAndDropWithTheirCursors)
     EXPECT_EQ((PointT<double>{80 + 410, 40 + 10}), (PointT<double>{item->GetRect().x, item->GetRect().y}));
 }
 
+TEST_F(ControlDragTest, AControlTakenOutOfItsParentMidDragEndsTheScrollingItStarted)
+{
+    // Edge scrolling of the parent (mode 3) stops at the next step, its idle request released.
+    BeginDragAt(item, LControl::DragModeMoveScroll, 1, At(item, 10, 10));
+    const PointT<int32_t> nearRight = At(view, 190, 50);
+    MoveAfter(10, nearRight);
+    ASSERT_TRUE(view->Kinetic(0).active);
+    item->SetParent(RCPtr<LControl>());
+    h.Release(nearRight);
+    TickAfter(200, view);
+    const double stoppedAt = view->GetScrollOffset().x;
+    TickAfter(200, view);
+    EXPECT_FALSE(view->Kinetic(0).active);
+    EXPECT_EQ(stoppedAt, view->GetScrollOffset().x);
+    EXPECT_EQ(0, view->GetIdleRequests());
+}
+
+TEST_F(ControlDragTest, AControlTakenOutOfItsParentMidDropDragLeavesTheTargetWithoutADrop)
+{
+    const RCPtr<DragControl> target = Place(h.Root(), u"target", {400, 100, 100, 100});
+    target->acceptsDrops = true;
+    target->dropEdges = 0x4 | 0x8 | 0x10 | 0x20;
+    BeginDragAt(item, LControl::DragModeMoveDrop, 3, At(item, 10, 10));
+    MoveAfter(10, At(target, 50, 90));
+    ASSERT_TRUE(target->Kinetic(1).active);
+    log.clear();
+    item->SetParent(RCPtr<LControl>());
+    h.Release(At(target, 50, 90));
+    EXPECT_EQ(Log{"target:leave item"}, log);
+    EXPECT_FALSE(target->Kinetic(1).active);
+    EXPECT_EQ(0, target->GetIdleRequests());
+    EXPECT_EQ(ArrowCursor, h.Window().cursor);
+    EXPECT_TRUE(item->Clips());
+}
+
 TEST_F(ControlDragTest, DropTargetScrollsNearItsEdgesAndStopsWhenLeft)
 {
     const RCPtr<DragControl> target = Place(h.Root(), u"target", {400, 100, 100, 100});
