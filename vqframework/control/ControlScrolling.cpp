@@ -321,15 +321,14 @@ VQRESULT LControl::OnMenuCommand(const RCPtr<LNotificationDistributor>&, const R
     if (!notification)
         return S_FALSE;
     const String command(notification->GetID());
-    // The hot-key managers post their commands through these same receivers, so the command takes
-    // the road its key would.
+    // Posted where the manager that binds it posts its key, so the command takes the road its key would.
     RCPtr<LNotificationReceiver> receiver;
     const RCPtr<LRootWindow>& window = GetRootWindow();
     if (window && window->GetHotKeyManager() && window->GetHotKeyManager()->HasCommand(command)) {
-        receiver = window->GetPostingReceiver();
-    } else if (IApplicationServices* services = GetApplicationServices(); services && services->GetHotKeyManager()) {
-        if (const RCPtr<LNotificationCenter> center = services->GetNotificationCenter())
-            receiver = center->GetPostingReceiver();
+        receiver = window->GetHotKeyManager()->GetReceiver();
+    } else if (IApplicationServices* services = GetApplicationServices()) {
+        if (const RCPtr<LGlobalHotKeyManager> manager = services->GetHotKeyManager())
+            receiver = manager->GetReceiver();
     }
     if (receiver)
         PostNotification(receiver, notification->GetID());

@@ -33,6 +33,8 @@ public:
     // wins); true when it bound the key.
     bool AddExitHotKey();
 
+    // Where the manager posts the commands of the keys it handles.
+    const RCPtr<LNotificationReceiver>& GetReceiver() const { return m_receiver; }
     HotKeyMap& GetHotKeyMap() { return m_hotKeys; }
     const HotKeyMap& GetHotKeyMap() const { return m_hotKeys; }
 
