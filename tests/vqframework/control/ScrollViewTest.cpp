@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,26 @@ TEST_F(ScrollViewTest, ALeftDragScrollsTheContentOnlyWhenTheOptionIsOn)
             EXPECT_TRUE(view->dragModes.empty());
         }
     }
+
+    // The content follows a sideways drag within its range, and the bar follows the content.
+    view->SetClientExtent(1000, 100);
+    const double maximum = view->GetScrollRange(RCPtr<LControl>(view.Get())).width;
+    ASSERT_GT(maximum, 60);
+    // Slow moves, so that the releases do not fling.
+    const auto dragTo = [&](PointT<int32_t> from, std::initializer_list<PointT<int32_t>> points) {
+        harness.Press(from);
+        for (const PointT<int32_t>& point : points) {
+            harness.AdvanceClock(300);
+            harness.Move(point);
+        }
+        harness.AdvanceClock(300);
+        harness.Release(*(points.end() - 1));
+    };
+    dragTo({150, 100}, {{120, 100}, {100, 100}});
+    EXPECT_EQ(50, view->GetScrollOffset().x);
+    EXPECT_NEAR(50 / maximum, hBar->GetValue(), 1e-9);
+    dragTo({100, 100}, {{140, 100}, {190, 100}});
+    EXPECT_EQ(0, view->GetScrollOffset().x) << "never before the start";
 }
 
 TEST_F(ScrollViewTest, VisibleRectIsTheClientAtTheOffsetCutToTheChildren)
