@@ -82,7 +82,7 @@ public:
     }
     // None: the manager lives in the control library, which not every test links; a test that needs
     // one overrides this.
-    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
 
     // Root windows, idle processing and the platform windows' hand-overs ------------------------------
 
@@ -144,8 +144,6 @@ public:
     // Not held: the test keeps the factory and the root windows alive while they are installed.
     LControlFactory* controlFactory = nullptr;
     RCPtr<LFont> defaultFont;
-    // None unless a test sets one.
-    RCPtr<LGlobalHotKeyManager> hotKeyManager;
     RectT<int32_t> workArea{0, 0, 1920, 1080};
     LRootWindow* activeRootWindow = nullptr;
     std::vector<LRootWindow*> rootWindows;
