@@ -119,13 +119,6 @@ KeyCode CtrlKey(char letter)
     return KeyCode::FromVirtualKey(uint32_t(letter), true, false, KeyCode::ModifierCtrl);
 }
 
-// The fake application of the control tests, with a hot-key manager the test sets.
-struct KeysApplication : test::FakeApplicationServices {
-    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
-
-    RCPtr<LGlobalHotKeyManager> hotKeyManager;
-};
-
 // A tree made from a skin and string tables, shown in a root window whose platform window does not
 // have the keyboard focus, so that nothing takes the focus on its own.
 class ControlKeysTest : public ::testing::Test {
@@ -187,7 +180,7 @@ protected:
 
     test::TemporaryFolder folder;
     RCPtr<LControlFactory> factory;
-    KeysApplication app;
+    Testing::KeysApplication app;
     Testing::FakeWindowOSServices services;
     RCPtr<LRootWindow> window;
     RCPtr<LControl> root;

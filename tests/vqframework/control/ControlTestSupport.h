@@ -106,6 +106,14 @@ inline std::string PathOf(const RCPtr<LKeyParam>& param)
 
 inline constexpr uint32_t VirtualKeyTab = 9;
 
+// The fake application with a hot-key manager the test sets (the shared fake answers none, since
+// not every test that uses it links the control core).
+struct KeysApplication : test::FakeApplicationServices {
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
+
+    RCPtr<LGlobalHotKeyManager> hotKeyManager;
+};
+
 // One Tab navigation a control was asked for: the key's code and route and the path it came with.
 struct TabCall {
     uint32_t code;

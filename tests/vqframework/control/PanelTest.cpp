@@ -99,12 +99,6 @@ std::string Plain(const char* name, const std::string& attributes = "")
     return Sub(name, "Test.Control", attributes);
 }
 
-struct KeysApplication : test::FakeApplicationServices {
-    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeyManager; }
-
-    RCPtr<LGlobalHotKeyManager> hotKeyManager;
-};
-
 // A tree made from a skin, shown in a root window whose platform window does not have the keyboard
 // focus, so that nothing takes the focus on its own.
 class PanelTest : public ::testing::Test {
@@ -174,7 +168,7 @@ protected:
     }
 
     RCPtr<LControlFactory> factory;
-    KeysApplication app;
+    Testing::KeysApplication app;
     Testing::FakeWindowOSServices services;
     RCPtr<LRootWindow> window;
     RCPtr<LControl> root;
