@@ -1,6 +1,7 @@
 #include "platform/midi/virtual/VirtualMidiDriver.h"
 
 #include "platform/midi/MidiDriverBackEnds.h"
+#include "platform/midi/virtual/MidiInputStream.h"
 #include "platform/midi/virtual/VirtualMidiEndpoints.h"
 
 #include <atomic>
@@ -32,12 +33,6 @@ std::u16string CutName(const std::u16string& name)
     return name.substr(0, length);
 }
 
-// Data bytes that follow a status byte in received input.
-uint32_t DataBytesOf(uint8_t status)
-{
-    return MidiShortMessageLength(status) - 1;
-}
-
 struct InputDevice {
     std::u16string name;
     bool removed = false;
@@ -55,31 +50,15 @@ struct OutputDevice {
 };
 
 struct InputPort {
-    struct Byte {
-        uint8_t value;
-        uint32_t time;
-    };
-
     std::shared_ptr<InputDevice> device;
     MidiInputCallback callback = nullptr;
     uintptr_t instance = 0;
     bool started = false;
     Clock::time_point startTime;
-    std::deque<Byte> incoming;
+    VirtualMidi::InputStream input;
     std::deque<MidiBuffer*> queued;
-    // The message being read: its status (0 for none; kept as running status), its data so far.
-    uint8_t status = 0;
-    uint8_t data[2] = {0, 0};
-    uint32_t dataCount = 0;
-    bool inSysEx = false;
 
-    void ForgetInput()
-    {
-        incoming.clear();
-        status = 0;
-        dataCount = 0;
-        inSysEx = false;
-    }
+    void ForgetInput() { input.Clear(); }
 };
 
 struct OutputPort {
@@ -205,105 +184,20 @@ bool VirtualMidiDriver::State::NextDelivery(Delivery& delivery)
     return false;
 }
 
-// Reads the port's input up to the next callback: a short message, or a buffer full or at F7. False
-// when the input is used up, or SysEx bytes wait for a buffer.
+// Reads the port's input up to the next callback. False when the input is used up, or SysEx bytes
+// wait for a buffer.
 bool VirtualMidiDriver::State::NextInputDelivery(uintptr_t key, InputPort& port, Delivery& delivery)
 {
+    VirtualMidi::InputStream::Output output;
+    if (!port.input.Next(port.queued, output))
+        return false;
     delivery.inputCallback = port.callback;
     delivery.handle = key;
     delivery.instance = port.instance;
-    const auto handBack = [&] {
-        MidiBuffer* buffer = port.queued.front();
-        port.queued.pop_front();
-        buffer->flags = (buffer->flags | MidiBufferDone) & ~MidiBufferQueued;
-        delivery.event = MidiInputLongData;
-        delivery.param1 = reinterpret_cast<uintptr_t>(buffer);
-        delivery.param2 = 0;
-    };
-    const auto shortMessage = [&](uint32_t message, uint32_t time) {
-        delivery.event = MidiInputData;
-        delivery.param1 = message;
-        delivery.param2 = time;
-    };
-    // Stores a SysEx byte; true when that completed the buffer.
-    const auto store = [&](uint8_t value) {
-        MidiBuffer* buffer = port.queued.front();
-        buffer->data[buffer->recorded++] = value;
-        port.incoming.pop_front();
-        if (value == 0xF7 || buffer->recorded >= buffer->length) {
-            handBack();
-            return true;
-        }
-        return false;
-    };
-
-    while (!port.incoming.empty()) {
-        const InputPort::Byte byte = port.incoming.front();
-        if (byte.value >= 0xF8) {
-            port.incoming.pop_front();
-            shortMessage(byte.value, byte.time);
-            return true;
-        }
-        if (port.inSysEx) {
-            if (byte.value < 0x80 || byte.value == 0xF7) {
-                if (port.queued.empty())
-                    return false;
-                if (byte.value == 0xF7)
-                    port.inSysEx = false;
-                if (store(byte.value))
-                    return true;
-                continue;
-            }
-            // Any other status byte ends the message unfinished; what it left in a buffer goes back
-            // before the byte is read again as the start of the next message.
-            port.inSysEx = false;
-            if (!port.queued.empty() && port.queued.front()->recorded > 0) {
-                handBack();
-                return true;
-            }
-            continue;
-        }
-        if (byte.value == 0xF0) {
-            if (port.queued.empty())
-                return false;
-            // A buffer left part-filled by input that stopped mid-message goes back on its own.
-            if (port.queued.front()->recorded > 0) {
-                handBack();
-                return true;
-            }
-            port.status = 0;
-            port.dataCount = 0;
-            port.inSysEx = true;
-            if (store(byte.value))
-                return true;
-            continue;
-        }
-        port.incoming.pop_front();
-        if (byte.value >= 0x80) {
-            port.dataCount = 0;
-            port.status = DataBytesOf(byte.value) > 0 ? byte.value : 0;
-            if (byte.value == 0xF6) {
-                shortMessage(byte.value, byte.time);
-                return true;
-            }
-            continue;
-        }
-        if (port.status == 0)
-            continue;
-        port.data[port.dataCount++] = byte.value;
-        if (port.dataCount < DataBytesOf(port.status))
-            continue;
-        uint32_t message = port.status;
-        for (uint32_t i = 0; i < port.dataCount; ++i)
-            message |= uint32_t(port.data[i]) << (8 * (i + 1));
-        port.dataCount = 0;
-        // Running status holds for channel messages only.
-        if (port.status >= 0xF0)
-            port.status = 0;
-        shortMessage(message, byte.time);
-        return true;
-    }
-    return false;
+    delivery.event = output.event;
+    delivery.param1 = output.param1;
+    delivery.param2 = output.param2;
+    return true;
 }
 
 void VirtualMidiDriver::State::FeedLocked(InputDevice& device, const std::vector<uint8_t>& bytes)
@@ -317,11 +211,7 @@ void VirtualMidiDriver::State::FeedLocked(InputDevice& device, const std::vector
         uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - port.startTime).count());
     // Input nobody takes (SysEx with no buffer queued, a flooding peer) is kept up to a limit.
     constexpr size_t MaxWaiting = size_t(4) << 20;
-    for (uint8_t value : bytes) {
-        if (port.incoming.size() >= MaxWaiting)
-            break;
-        port.incoming.push_back({value, time});
-    }
+    port.input.Push(bytes.data(), bytes.size(), time, MaxWaiting);
     workArrived.notify_all();
 }
 
