@@ -90,7 +90,7 @@ int32_t LMidiManager::GetPresetFromMidiDevice(uint8_t program)
     }
     const bool sent = SendSysEx(request, output) >= 0;
     if (sent && !m_programReply.IsSignaled())
-        (void)m_programReply.Wait(ReplyTimeoutMs);
+        (void)m_programReply.Wait(GetReplyTimeout());
     int32_t result = -1;
     {
         MutexLock lock(m_replyLock);
@@ -166,7 +166,7 @@ bool LMidiManager::IsDeviceFirmwareVersionUseable()
     VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LMidiManager::OnMidiDataCaptured, comm, MidiDataCapturedName, 0));
     m_identityReply.Reset();
     if (SendIdentityRequest(output) >= 0 && !m_identityReply.IsSignaled())
-        (void)m_identityReply.Wait(ReplyTimeoutMs);
+        (void)m_identityReply.Wait(GetReplyTimeout());
     const bool answered = m_identityReply.IsSignaled();
     VQRESULT unregistered = S_OK;
     const bool removed = UnregisterCaptures(comm, unregistered);

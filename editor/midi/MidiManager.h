@@ -13,6 +13,7 @@
 #include "vqframework/storage/StringT.h"
 #include "vqframework/threads/Event.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace VQ {
@@ -23,7 +24,7 @@ public:
 
     // The controller's name, for its input and its output port.
     static constexpr const char16_t* ModelName = u"RKT4";
-    // How long a get waits for the program reply after the request went out.
+    // How long a get waits for the program reply after the request went out, unless a test set another.
     static constexpr uint32_t ReplyTimeoutMs = 1000;
 
     // With a port layer when the handler table could be made.
@@ -34,7 +35,7 @@ public:
     // send fails.
     virtual int32_t SendPresetToDevice(uint8_t program);
     // 0 with the program written into the engine; -1 when the ports cannot be opened or the request
-    // cannot be sent; -3 when no program reply came within ReplyTimeoutMs.
+    // cannot be sent; -3 when no program reply came within the reply time-out.
     virtual int32_t GetPresetFromMidiDevice(uint8_t program);
     // -1 without the device ports, else the result of opening the output port again.
     virtual VQRESULT TestOutputPort(const String& text);
@@ -44,7 +45,7 @@ public:
     // open or of the send.
     virtual VQRESULT SendMessage(const IArray<signed char>& bytes);
     virtual bool IsDevicePresent();
-    // True only when an identity reply arrived within ReplyTimeoutMs; nothing answers one yet.
+    // True only when an identity reply arrived within the reply time-out; nothing answers one yet.
     virtual bool IsDeviceFirmwareVersionUseable();
     // Sends the universal identity request F0 7E 7F 06 01 F7; E_FAIL without a port.
     virtual VQRESULT SendIdentityRequest(const RCPtr<LRefCountedObject>& port);
@@ -55,6 +56,11 @@ public:
     // Frames one SysEx message (F0 in front, F7 behind, unless there already) and sends it: the bytes
     // sent, or the port layer's failure; -1 without a port or layer; E_FAIL for a lone F0 or F7.
     VQRESULT SendSysEx(const IArray<signed char>& message, const RCPtr<LRefCountedObject>& port);
+
+    // The wait for a reply, ReplyTimeoutMs unless set: tests that expect a reply wait long, tests that
+    // expect none wait briefly, and none depends on how fast the machine is.
+    uint32_t GetReplyTimeout() const noexcept { return m_replyTimeoutMs.load(); }
+    void SetReplyTimeout(uint32_t milliseconds) noexcept { m_replyTimeoutMs.store(milliseconds); }
 
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
@@ -80,6 +86,7 @@ private:
     // its wait, so that a reply in flight when a get gives up either lands wholly before or not at all.
     Mutex m_replyLock;
     bool m_awaitingProgram = false;
+    std::atomic<uint32_t> m_replyTimeoutMs{ReplyTimeoutMs};
 };
 
 } // namespace VQ

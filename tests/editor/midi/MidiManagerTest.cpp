@@ -49,6 +49,10 @@ Array<signed char> Message(const Bytes& bytes)
     return message;
 }
 
+// A get that expects a reply waits long enough for any machine; one that expects none gives up soon.
+constexpr uint32_t LongReplyWaitMs = uint32_t(ArrivalTimeout.count());
+constexpr uint32_t ShortReplyWaitMs = 50;
+
 // The engine's program with the controller's "RKT4" ports, or with none.
 class MidiManagerTest : public ::testing::Test, public EngineFixtureBase {
 protected:
@@ -56,6 +60,7 @@ protected:
     {
         Platform::SetMidiDriver(&driver);
         MakeEngine();
+        manager->SetReplyTimeout(LongReplyWaitMs);
     }
     ~MidiManagerTest() override
     {
@@ -122,13 +127,17 @@ TEST_F(MidiManagerTest, SendOfTheDefaultProgramToRamIsTheExactSysEx)
     EXPECT_EQ(controller.GetProgram(0), DefaultProgram);
 }
 
+TEST(MidiManagerReplyTimeoutTest, IsOneSecondUnlessSet)
+{
+    EXPECT_EQ(LMidiManager::Create()->GetReplyTimeout(), 1000u);
+}
+
+// -1, not the time-out's -3: no reply was waited for.
 TEST_F(MidiManagerTest, WithoutTheControllersPortsGetAndSendFailAtOnce)
 {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(manager->GetPresetFromMidiDevice(0), -1);
     EXPECT_EQ(manager->SendPresetToDevice(0), -1);
     EXPECT_FALSE(manager->IsDevicePresent());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(LMidiManager::ReplyTimeoutMs));
     EXPECT_EQ(EngineProgram(), DefaultProgram);
 }
 
@@ -137,10 +146,11 @@ TEST_F(MidiManagerTest, ASilentControllerTimesTheGetOutAndTheEngineKeepsItsProgr
     Controller& controller = Connect();
     controller.SetMode(Controller::Mode::Silent);
     controller.SetProgram(0, OtherProgram(2));
+    manager->SetReplyTimeout(ShortReplyWaitMs);
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(manager->GetPresetFromMidiDevice(0), -3);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(LMidiManager::ReplyTimeoutMs));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ShortReplyWaitMs));
     EXPECT_EQ(controller.GetReceived().size(), 1u);
     EXPECT_EQ(EngineProgram(), DefaultProgram);
 }
@@ -162,12 +172,19 @@ TEST_F(MidiManagerTest, AnswersThatAreNoProgramReplyAreIgnored)
     const Case cases[] = {{"65 bytes", shorter}, {"67 bytes", longer}, {"command 61", sendCommand},
                           {"data byte 80", highData}};
 
+    // The reply behind each answer is the one written: the answer before it was read and passed over.
     Controller& controller = Connect();
     controller.SetMode(Controller::Mode::Fixed);
+    uint8_t seed = 20;
     for (const Case& c : cases) {
-        controller.SetFixedAnswer(c.answer);
-        EXPECT_EQ(manager->GetPresetFromMidiDevice(0), -3) << c.name;
-        EXPECT_EQ(EngineProgram(), DefaultProgram) << c.name;
+        // A program of each case's own, so that none is left over from the case before.
+        const Bytes program = OtherProgram(seed++);
+        Bytes answers = c.answer;
+        const Bytes reply = Reply(0, program);
+        answers.insert(answers.end(), reply.begin(), reply.end());
+        controller.SetFixedAnswer(answers);
+        EXPECT_EQ(manager->GetPresetFromMidiDevice(0), 0) << c.name;
+        EXPECT_EQ(EngineProgram(), program) << c.name;
     }
 }
 
@@ -188,18 +205,18 @@ TEST_F(MidiManagerTest, OfTwoRepliesToOneGetOnlyTheFirstIsWritten)
 TEST_F(MidiManagerTest, AReplyAfterTheTimeOutChangesNothing)
 {
     Controller& controller = Connect();
-    controller.SetMode(Controller::Mode::Late);
-    controller.SetAnswerDelay(std::chrono::milliseconds(LMidiManager::ReplyTimeoutMs + 500));
+    controller.SetMode(Controller::Mode::Silent);
+    manager->SetReplyTimeout(ShortReplyWaitMs);
     const Bytes stored = OtherProgram(11);
-    controller.SetProgram(0, stored);
 
     EXPECT_EQ(manager->GetPresetFromMidiDevice(0), -3);
-    // A port of the test's own sees the reply arrive after the get has given up.
+    // The controller answers once the get has given up; a port of the test's own sees the reply arrive.
     const RCPtr<LMidiComm> comm = LMidiComm::Create();
     const RCPtr<CapturingClient> client = MakeRC<CapturingClient>();
     ASSERT_NE(client->Register(comm, MidiDataCapturedName, 0), nullptr);
     RCPtr<LRefCountedObject> port;
     ASSERT_EQ(comm->OpenCapturePort(Text(u"RKT4"), port), S_OK);
+    driver.Feed(inputId, Reply(0, stored));
     ASSERT_TRUE(client->WaitFor(1));
     EXPECT_EQ(BytesOf(*client->Messages().front()), Reply(0, stored));
     EXPECT_EQ(EngineProgram(), DefaultProgram);
@@ -212,7 +229,8 @@ TEST_F(MidiManagerTest, AReplyRacingTheTimeOutIsWrittenWhollyOrNotAtAll)
 {
     Controller& controller = Connect();
     controller.SetMode(Controller::Mode::Late);
-    controller.SetAnswerDelay(std::chrono::milliseconds(LMidiManager::ReplyTimeoutMs));
+    manager->SetReplyTimeout(ShortReplyWaitMs);
+    controller.SetAnswerDelay(std::chrono::milliseconds(ShortReplyWaitMs));
     const Bytes stored = OtherProgram(13);
     controller.SetProgram(1, stored);
 
