@@ -76,6 +76,7 @@ enum : uint32_t {
     // param1: the MidiBuffer* handed back, recorded bytes filled, done flag set.
     MidiInputLongData = 0x3C4,
     MidiInputError = 0x3C5,
+    // param1: a MidiBuffer* handed back whose message was cut: input bytes of it were lost.
     MidiInputLongError = 0x3C6,
     MidiInputMoreData = 0x3CC,
     MidiOutputOpened = 0x3C7,

@@ -152,35 +152,41 @@ void LMidiCapturePort::OnLongData(const uint8_t* data, uint32_t count, bool comp
 {
     if (count == 0 || !data)
         return;
+    if (data[0] == 0xF0) {
+        // Drivers start each message in a buffer of its own: one pending or being skipped was cut short.
+        m_pending = nullptr;
+        m_discarding = false;
+    } else if (!m_pending) {
+        // The rest of a message whose start was lost or dropped.
+        m_discarding = true;
+    }
     if (m_discarding) {
-        // The rest of a message that outgrew the limit; the buffer that completes it ends the skip.
+        // The buffer that completes the message ends the skip.
         m_discarding = !complete;
         return;
     }
+    const uint32_t limit = m_owner->GetMaxPendingSysExBytes();
     if (!complete) {
         if (!m_pending)
             m_pending = LMidiCaptureNotificationData::Create(m_name, LMidiComm::PortIdOf(this));
-        if (m_pending->GetCount() + uint64_t(count) > LMidiComm::MaxPendingSysExBytes ||
-            m_pending->AppendBytes(data, count) != S_OK) {
+        if (m_pending->GetCount() + uint64_t(count) > limit || m_pending->AppendBytes(data, count) != S_OK) {
             m_pending = nullptr;
             m_discarding = true;
         }
         return;
     }
-    if (m_pending) {
-        RCPtr<LMidiCaptureNotificationData> message = std::move(m_pending);
-        m_pending = nullptr;
-        if (message->GetCount() + uint64_t(count) <= LMidiComm::MaxPendingSysExBytes &&
-            message->AppendBytes(data, count) == S_OK)
-            Queue(message);
-        return;
-    }
-    if (data[0] != 0xF0)
-        return;
-    RCPtr<LMidiCaptureNotificationData> message =
-        LMidiCaptureNotificationData::Create(m_name, LMidiComm::PortIdOf(this));
-    if (message->AppendBytes(data, count) == S_OK)
+    RCPtr<LMidiCaptureNotificationData> message = std::move(m_pending);
+    m_pending = nullptr;
+    if (!message)
+        message = LMidiCaptureNotificationData::Create(m_name, LMidiComm::PortIdOf(this));
+    if (message->GetCount() + uint64_t(count) <= limit && message->AppendBytes(data, count) == S_OK)
         Queue(message);
+}
+
+void LMidiCapturePort::OnLongError()
+{
+    m_pending = nullptr;
+    m_discarding = false;
 }
 
 uint32_t LMidiCapturePort::RequeueBuffer(MidiBuffer* header)

@@ -38,7 +38,11 @@ public:
     // A short message, status byte lowest.
     void OnShortMessage(uint32_t message, uint32_t timeStamp);
     // Bytes of a returned buffer; complete when the buffer came back less than full or ends in F7.
+    // A buffer that starts with F0 begins a new message, dropping one still pending; buffers that continue
+    // no pending message are skipped up to the end of their message.
     void OnLongData(const uint8_t* data, uint32_t count, bool complete);
+    // A buffer handed back as a long error: its message lost bytes, so it goes with what is pending of it.
+    void OnLongError();
     // Hands a returned buffer back to the device. 12 while closing or closed, 1 when it is none of
     // this port's prepared buffers, else the driver's code.
     uint32_t RequeueBuffer(Platform::MidiBuffer* header);
@@ -81,7 +85,7 @@ private:
     InputBuffer m_buffers[BufferCount];
     std::atomic<bool> m_closing{false};
     RCPtr<LMidiCaptureNotificationData> m_pending;
-    // Set when a message outgrew the limit: the rest of it is skipped up to its end.
+    // Set while the rest of a message is skipped up to its end: it outgrew the limit, or its start is missing.
     bool m_discarding = false;
 };
 

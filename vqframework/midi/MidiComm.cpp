@@ -4,6 +4,7 @@
 #include "vqframework/threads/Thread.h"
 
 #include <string>
+#include <type_traits>
 
 namespace VQ {
 
@@ -27,8 +28,6 @@ VQRESULT ReadDeviceNames(bool input, StringArray& names)
     }
     return S_OK;
 }
-
-bool EqualIgnoringCase(const String& left, const String& right) { return left.ToLower() == right.ToLower(); }
 
 } // namespace
 
@@ -152,66 +151,6 @@ int32_t LMidiComm::GetOpenRenderPortNames(StringArray& names) const
     return int32_t(names.GetCount());
 }
 
-int32_t LMidiComm::FindPortName(const StringArray& names, const String& name, int32_t& index)
-{
-    const String wanted = name.ToLower();
-    index = -1;
-    int32_t count = 0;
-    for (uint32_t i = 0; i < names.GetCount(); ++i) {
-        const String entry = names.GetAt(i).ToLower();
-        if (entry.Find(wanted) < 0)
-            continue;
-        if (entry == wanted) {
-            index = int32_t(i);
-            return 1;
-        }
-        if (count++ == 0)
-            index = int32_t(i);
-    }
-    return count;
-}
-
-void LMidiComm::NumberDuplicatePortNames(const StringArray& names, StringArray& numbered)
-{
-    StringArray out;
-    std::vector<bool> taken(names.GetCount(), false);
-    for (uint32_t i = 0; i < names.GetCount(); ++i) {
-        if (taken[i])
-            continue;
-        const String& name = names.GetAt(i);
-        uint32_t total = 1;
-        for (uint32_t j = i + 1; j < names.GetCount(); ++j) {
-            if (!taken[j] && names.GetAt(j) == name) {
-                taken[j] = true;
-                ++total;
-            }
-        }
-        if (total == 1) {
-            out.Add(name);
-            continue;
-        }
-        for (uint32_t k = 1; k <= total; ++k)
-            out.Add(name + String::Format(u" (%d)", int32_t(k)));
-    }
-    numbered = out;
-}
-
-void LMidiComm::SplitPortNameSuffix(const String& name, String& base, int32_t& number)
-{
-    const int32_t length = name.GetLength();
-    const char16_t* text = name.GetString();
-    if (length >= 4 && text[length - 3] == u'(' && text[length - 1] == u')') {
-        number = name.Mid(length - 2, 1).ToInt();
-        base = name.Left(length - 4);
-    } else if (length >= 5 && text[length - 4] == u'(' && text[length - 1] == u')') {
-        number = name.Mid(length - 3, 2).ToInt();
-        base = name.Left(length - 5);
-    } else {
-        number = 0;
-        base = name;
-    }
-}
-
 int32_t LMidiComm::GetShortMessageLength(uint8_t status) noexcept
 {
     if (status >= 0x80 && status <= 0xBF)
@@ -239,91 +178,83 @@ int32_t LMidiComm::GetShortMessageLength(uint8_t status) noexcept
 
 bool LMidiComm::ChooseDevice(bool input, const String& name, uint32_t& id, String& deviceName)
 {
-    String base;
-    int32_t number = 0;
-    SplitPortNameSuffix(name, base, number);
-    const String wanted = base.ToLower();
     IMidiDriver& driver = GetMidiDriver();
     const uint32_t count = input ? driver.GetInputCount() : driver.GetOutputCount();
-    // Every name is read, to number the chosen one as the name list does.
+    // Every name is read, to number the chosen one as the name list does; one that cannot be read is
+    // empty and matches only an empty request.
     StringArray names;
-    int32_t chosen = -1;
-    int32_t equal = -1;
-    int32_t matches = 0;
     for (uint32_t device = 0; device < count; ++device) {
         std::u16string text;
         if ((input ? driver.GetInputName(device, text) : driver.GetOutputName(device, text)) != MidiOk)
             text.clear();
         names.Add(String(text.c_str()));
-        const String lower = names.GetAt(device).ToLower();
-        if (lower.Find(wanted) < 0)
-            continue;
-        ++matches;
-        if (number == 0 && equal < 0 && lower == wanted)
-            equal = int32_t(device);
-        if (chosen < 0 && (number == 0 || matches == number))
-            chosen = int32_t(device);
     }
-    if (equal >= 0)
-        chosen = equal;
-    if (chosen < 0)
-        return false;
-    id = uint32_t(chosen);
-    const String& own = names.GetAt(id);
-    int32_t total = 0;
-    int32_t rank = 0;
-    for (uint32_t device = 0; device < names.GetCount(); ++device) {
-        if (names.GetAt(device) == own) {
-            ++total;
-            if (device <= id)
-                ++rank;
-        }
-    }
-    deviceName = total > 1 ? own + String::Format(u" (%d)", rank) : own;
-    return true;
+    return MidiPortNames::ChooseDevice(names, name, id, deviceName);
 }
 
-VQRESULT LMidiComm::OpenCapturePort(const String& name, RCPtr<LRefCountedObject>& port)
+template <> RCPtrArray<LMidiCapturePort, 1, 0>& LMidiComm::OpenPorts<LMidiCapturePort>() { return m_capturePorts; }
+
+template <> RCPtrArray<LMidiRenderPort, 1, 0>& LMidiComm::OpenPorts<LMidiRenderPort>() { return m_renderPorts; }
+
+template <class Port> VQRESULT LMidiComm::FindOrOpenPort(const String& name, RCPtr<LRefCountedObject>& port)
 {
+    constexpr bool input = std::is_same_v<Port, LMidiCapturePort>;
     // Released before the lock is taken: the last release of a port closes its device.
     port = nullptr;
     // Declared before the lock, so that their releases, which may close a device, come after it.
-    RCPtr<LMidiCapturePort> found;
-    RCPtr<LMidiCapturePort> created;
-    RCPtr<LMidiCapturePort> result;
+    RCPtr<Port> found;
+    RCPtr<Port> created;
+    RCPtr<Port> result;
     {
         MutexLock lock(m_portLock);
         IMidiDriver& driver = GetMidiDriver();
         StringArray names;
-        (void)GetCapturePortNames(names);
+        (void)(input ? GetCapturePortNames(names) : GetRenderPortNames(names));
         int32_t index = -1;
-        const int32_t count = FindPortName(names, name, index);
-        if (count >= 2)
+        if (FindPortName(names, name, index) >= 2)
             return E_INVALIDARG;
-        if (count == 1) {
-            for (const RCPtr<LMidiCapturePort>& open : m_capturePorts) {
-                if (EqualIgnoringCase(open->GetName(), name)) {
+        // Keyed by the device the name chooses, not by the text: "rkt" and "RKT4" may be one device, which
+        // is opened once.
+        uint32_t id = 0;
+        String deviceName;
+        const bool chosen = ChooseDevice(input, name, id, deviceName);
+        if (chosen) {
+            for (const RCPtr<Port>& open : OpenPorts<Port>()) {
+                if (open->GetDeviceName() == deviceName) {
                     found = open;
                     break;
                 }
             }
         }
+        // A capture port's device is started once opened.
+        const auto start = [&](Port& opened) {
+            if constexpr (input)
+                return driver.StartInput(opened.GetHandle()) == MidiOk;
+            else
+                return true;
+        };
         if (found) {
-            std::u16string deviceName;
-            if (driver.GetInputNameOfHandle(found->GetHandle(), deviceName) == MidiOk)
+            // A port whose device vanished is opened again.
+            std::u16string current;
+            uint32_t alive = MidiOk;
+            if constexpr (input)
+                alive = driver.GetInputNameOfHandle(found->GetHandle(), current);
+            else
+                alive = driver.GetOutputNameOfHandle(found->GetHandle(), current);
+            if (alive == MidiOk || (found->Open() == MidiOk && start(*found)))
                 result = found;
-            else if (found->Open() == MidiOk && driver.StartInput(found->GetHandle()) == MidiOk)
-                result = found;
-        } else {
-            created = LMidiCapturePort::Create(name, this);
+        } else if (chosen) {
+            created = Port::Create(name, this);
             if (created && created->Open() == MidiOk) {
-                m_capturePorts.Add(created);
+                OpenPorts<Port>().Add(created);
                 created->AddCyclicReferences(1);
-                if (driver.StartInput(created->GetHandle()) == MidiOk) {
+                if (start(*created)) {
                     result = created;
                 } else {
+                    // A start that fails undoes the open.
                     created->Close();
-                    RemoveCapturePort(created.Get());
+                    if constexpr (input)
+                        RemoveCapturePort(created.Get());
                     created->AddCyclicReferences(-1);
                 }
             }
@@ -333,45 +264,14 @@ VQRESULT LMidiComm::OpenCapturePort(const String& name, RCPtr<LRefCountedObject>
     return result ? S_OK : E_FAIL;
 }
 
+VQRESULT LMidiComm::OpenCapturePort(const String& name, RCPtr<LRefCountedObject>& port)
+{
+    return FindOrOpenPort<LMidiCapturePort>(name, port);
+}
+
 VQRESULT LMidiComm::OpenRenderPort(const String& name, RCPtr<LRefCountedObject>& port)
 {
-    port = nullptr;
-    RCPtr<LMidiRenderPort> found;
-    RCPtr<LMidiRenderPort> created;
-    RCPtr<LMidiRenderPort> result;
-    {
-        MutexLock lock(m_portLock);
-        IMidiDriver& driver = GetMidiDriver();
-        StringArray names;
-        (void)GetRenderPortNames(names);
-        int32_t index = -1;
-        const int32_t count = FindPortName(names, name, index);
-        if (count >= 2)
-            return E_INVALIDARG;
-        if (count == 1) {
-            const String& entry = names.GetAt(uint32_t(index));
-            for (const RCPtr<LMidiRenderPort>& open : m_renderPorts) {
-                if (EqualIgnoringCase(open->GetDeviceName(), entry)) {
-                    found = open;
-                    break;
-                }
-            }
-        }
-        if (found) {
-            std::u16string deviceName;
-            if (driver.GetOutputNameOfHandle(found->GetHandle(), deviceName) == MidiOk || found->Open() == MidiOk)
-                result = found;
-        } else {
-            created = LMidiRenderPort::Create(name, this);
-            if (created && created->Open() == MidiOk) {
-                m_renderPorts.Add(created);
-                created->AddCyclicReferences(1);
-                result = created;
-            }
-        }
-    }
-    port = result;
-    return result ? S_OK : E_FAIL;
+    return FindOrOpenPort<LMidiRenderPort>(name, port);
 }
 
 VQRESULT LMidiComm::Send(const RCPtr<LRefCountedObject>& port, const ConstRCPtr<LIBuffer>& message)
@@ -495,8 +395,11 @@ void LMidiComm::OnMidiInMessage(MidiInputHandle device, uint32_t event, uintptr_
         }
         break;
     case MidiInputLongError:
-        if (auto* header = reinterpret_cast<MidiBuffer*>(param1))
+        if (auto* header = reinterpret_cast<MidiBuffer*>(param1)) {
+            if (!port->IsClosing())
+                port->OnLongError();
             port->RequeueBuffer(header);
+        }
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include "platform/midi/MidiDriver.h"
 #include "vqframework/midi/MidiCaptureNotificationData.h"
 #include "vqframework/midi/MidiCapturePort.h"
+#include "vqframework/midi/MidiPortNames.h"
 #include "vqframework/midi/MidiRenderPort.h"
 #include "vqframework/notification/NotificationClient.h"
 #include "vqframework/notification/NotificationDistributor.h"
@@ -20,6 +21,7 @@
 #include "vqframework/threads/ThreadPool.h"
 #include "vqframework/threads/ThreadWorker.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace VQ {
@@ -43,7 +45,8 @@ struct MidiFilterEntry {
 class LMidiCommInterface : public LNotificationDistributor {
 public:
     // The out port is emptied first. 0 with the port; E_INVALIDARG when two or more device names
-    // match and none equals the name; E_FAIL when no port could be opened or reused.
+    // match and none equals the name; E_FAIL when no port could be opened or reused. A device that is
+    // open already gets its open port, whatever text chose it.
     virtual VQRESULT OpenCapturePort(const StringT<char16_t, char>& name, RCPtr<LRefCountedObject>& port) = 0;
     virtual VQRESULT OpenRenderPort(const StringT<char16_t, char>& name, RCPtr<LRefCountedObject>& port) = 0;
     // The number of bytes sent (for a short message the length its status byte gives); E_INVALIDARG
@@ -97,21 +100,24 @@ public:
     int32_t GetOpenCapturePortNames(StringArray& names) const;
     int32_t GetOpenRenderPortNames(StringArray& names) const;
 
-    // The number of entries containing the name (ignoring case), with the index of the first; an
-    // entry equal to the name counts alone, with its index.
-    static int32_t FindPortName(const StringArray& names, const String& name, int32_t& index);
-    // Each name found more than once (case-sensitive) is given once per occurrence, numbered " (1)",
-    // " (2)"..., at the place of its first occurrence.
-    static void NumberDuplicatePortNames(const StringArray& names, StringArray& numbered);
-    // "Name (n)" and "Name (nn)" give the name before the blank and n; any other name is its own base
-    // with 0, which means the first match.
-    static void SplitPortNameSuffix(const String& name, String& base, int32_t& number);
+    // The name rules of MidiPortNames, under the layer's names.
+    static int32_t FindPortName(const StringArray& names, const String& name, int32_t& index)
+    {
+        return MidiPortNames::Find(names, name, index);
+    }
+    static void NumberDuplicatePortNames(const StringArray& names, StringArray& numbered)
+    {
+        MidiPortNames::NumberDuplicates(names, numbered);
+    }
+    static void SplitPortNameSuffix(const String& name, String& base, int32_t& number)
+    {
+        MidiPortNames::SplitSuffix(name, base, number);
+    }
     // The bytes a short message with this status byte takes when sent; 0 for F0 and F7.
     static int32_t GetShortMessageLength(uint8_t status) noexcept;
 
-    // Chooses the device a port name stands for: the device numbered by the name's suffix among
-    // those whose name contains the base, else the one whose name equals the base, else the first
-    // containing it. Gives its id and its numbered name; false when none matches.
+    // Chooses the device a port name stands for among the system's devices (MidiPortNames::ChooseDevice).
+    // Gives its id and its numbered name; false when none matches.
     static bool ChooseDevice(bool input, const String& name, uint32_t& id, String& deviceName);
 
     // Take a port out of its open list (by identity); 0, or E_FAIL when it is not there.
@@ -139,6 +145,9 @@ public:
     static constexpr uint32_t SendTimeoutMs = 10000;
     // A SysEx message that grows past this without its F7 is dropped.
     static constexpr uint32_t MaxPendingSysExBytes = 1u << 20;
+    // The limit this layer's capture ports apply: MaxPendingSysExBytes unless a test set another.
+    uint32_t GetMaxPendingSysExBytes() const noexcept { return m_maxPendingSysExBytes.load(); }
+    void SetMaxPendingSysExBytes(uint32_t bytes) noexcept { m_maxPendingSysExBytes.store(bytes); }
 
 protected:
     ~LMidiComm() override;
@@ -147,11 +156,15 @@ private:
     LMidiComm();
 
     VQRESULT Send(const RCPtr<LRefCountedObject>& port, const uint8_t* bytes, uint32_t count);
+    // Both directions' open: the open port on the device the name chooses, else a new one.
+    template <class Port> VQRESULT FindOrOpenPort(const String& name, RCPtr<LRefCountedObject>& port);
+    template <class Port> RCPtrArray<Port, 1, 0>& OpenPorts();
 
     RCPtrArray<LMidiCapturePort, 1, 0> m_capturePorts;
     RCPtrArray<LMidiRenderPort, 1, 0> m_renderPorts;
     RCPtr<LThreadPool> m_pool;
     mutable Mutex m_portLock;
+    std::atomic<uint32_t> m_maxPendingSysExBytes{MaxPendingSysExBytes};
 };
 
 } // namespace VQ

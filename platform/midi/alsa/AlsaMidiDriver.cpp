@@ -108,6 +108,8 @@ struct InputPort {
     bool started = false;
     int64_t startNs = 0;
     std::deque<MidiBuffer*> queue;
+    // SysEx bytes were dropped with no buffer to report them in; see FillSysExInput.
+    bool cut = false;
 };
 
 struct OutputPort {
@@ -202,9 +204,19 @@ public:
         uintptr_t newId = 0;
         {
             std::lock_guard lock(m_mutex);
-            newId = ++m_lastHandle;
-            m_inputByPort[input.ownPort] = newId;
-            m_inputs.emplace(newId, std::move(input));
+            // An input is opened by one user at a time: a second subscription would deliver everything twice.
+            const bool taken = std::any_of(m_inputs.begin(), m_inputs.end(), [&](const auto& open) {
+                return open.second.device.client == input.device.client && open.second.device.port == input.device.port;
+            });
+            if (!taken) {
+                newId = ++m_lastHandle;
+                m_inputByPort[input.ownPort] = newId;
+                m_inputs.emplace(newId, std::move(input));
+            }
+        }
+        if (newId == 0) {
+            snd_seq_delete_simple_port(m_seq, input.ownPort);
+            return MidiErrorAllocated;
         }
         *handle = reinterpret_cast<MidiInputHandle>(newId);
         if (callback)
@@ -281,6 +293,7 @@ public:
                 return MidiErrorInvalidHandle;
             it->second.started = false;
             returned.swap(it->second.queue);
+            it->second.cut = false;
             for (MidiBuffer* buffer : returned)
                 buffer->flags = (buffer->flags & ~MidiBufferQueued) | MidiBufferDone;
             callback = it->second.callback;
@@ -605,12 +618,13 @@ private:
         const uintptr_t time = static_cast<uintptr_t>((MonotonicNanoseconds() - input.startNs) / 1000000);
         const auto handle = reinterpret_cast<MidiInputHandle>(id);
         if (event.type == SND_SEQ_EVENT_SYSEX) {
-            std::vector<MidiBuffer*> completed;
-            FillSysExBuffers(input.queue, static_cast<const uint8_t*>(event.data.ext.ptr), event.data.ext.len,
-                             completed);
-            for (MidiBuffer* buffer : completed)
+            std::vector<AlsaSysExReturn> returned;
+            FillSysExInput(input.queue, input.cut, static_cast<const uint8_t*>(event.data.ext.ptr),
+                           event.data.ext.len, returned);
+            for (const AlsaSysExReturn& item : returned)
                 DeliverInput(lock, id, [&](MidiInputCallback callback, uintptr_t instance) {
-                    callback(handle, MidiInputLongData, instance, reinterpret_cast<uintptr_t>(buffer), time);
+                    callback(handle, item.error ? MidiInputLongError : MidiInputLongData, instance,
+                             reinterpret_cast<uintptr_t>(item.buffer), time);
                 });
         } else if (const std::optional<uint32_t> message = AlsaEventToShortMessage(event)) {
             DeliverInput(lock, id, [&](MidiInputCallback callback, uintptr_t instance) {

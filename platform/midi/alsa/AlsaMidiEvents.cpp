@@ -132,4 +132,30 @@ size_t FillSysExBuffers(std::deque<MidiBuffer*>& queue, const uint8_t* bytes, si
     return dropped;
 }
 
+void FillSysExInput(std::deque<MidiBuffer*>& queue, bool& cut, const uint8_t* bytes, size_t count,
+                    std::vector<AlsaSysExReturn>& returned)
+{
+    std::vector<MidiBuffer*> completed;
+    const size_t dropped = FillSysExBuffers(queue, bytes, count, completed);
+    for (MidiBuffer* buffer : completed) {
+        bool error = false;
+        if (cut) {
+            error = buffer->recorded == 0 || buffer->data[0] != 0xF0;
+            cut = false;
+        }
+        returned.push_back({buffer, error});
+    }
+    if (dropped == 0)
+        return;
+    if (completed.empty()) {
+        cut = true;
+        return;
+    }
+    // The dropped bytes follow the last buffer filled: unless that one ended its message, they cut it.
+    AlsaSysExReturn& last = returned.back();
+    const MidiBuffer& buffer = *last.buffer;
+    if (buffer.recorded == 0 || buffer.data[buffer.recorded - 1] != 0xF7)
+        last.error = true;
+}
+
 } // namespace VQ::Platform

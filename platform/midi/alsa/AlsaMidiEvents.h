@@ -29,4 +29,18 @@ bool ShortMessageToAlsaEvent(uint32_t message, snd_seq_event_t& event);
 size_t FillSysExBuffers(std::deque<MidiBuffer*>& queue, const uint8_t* bytes, size_t count,
                         std::vector<MidiBuffer*>& completed);
 
+// A buffer that SysEx input completed, and whether it goes back as a long error rather than as data.
+struct AlsaSysExReturn {
+    MidiBuffer* buffer = nullptr;
+    bool error = false;
+};
+
+// Fills the queued buffers with one event's SysEx bytes, as FillSysExBuffers does, and says how each
+// completed buffer goes back. Bytes that found no buffer cut their message: the buffer holding its
+// latest part goes back as a long error, so that the owner drops the message rather than gluing the
+// next one onto it. When no buffer took anything, cut carries the loss to the next event: its first
+// completed buffer goes back as an error unless it starts a message.
+void FillSysExInput(std::deque<MidiBuffer*>& queue, bool& cut, const uint8_t* bytes, size_t count,
+                    std::vector<AlsaSysExReturn>& returned);
+
 } // namespace VQ::Platform

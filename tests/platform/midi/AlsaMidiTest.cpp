@@ -307,5 +307,69 @@ TEST_F(SysExFillTest, BytesWithoutABufferAreDroppedAndCounted)
     EXPECT_EQ(buffers[0].recorded, MidiInputBufferSize);
 }
 
+// What FillSysExInput hands back, as buffer indexes and whether each goes as an error.
+struct Handed {
+    size_t buffer;
+    bool error;
+    bool operator==(const Handed&) const = default;
+};
+
+class SysExInputTest : public SysExFillTest {
+protected:
+    std::vector<Handed> Input(const std::vector<uint8_t>& bytes)
+    {
+        std::vector<AlsaSysExReturn> returned;
+        FillSysExInput(queue, cut, bytes.data(), bytes.size(), returned);
+        std::vector<Handed> handed;
+        for (const AlsaSysExReturn& item : returned) {
+            handed.push_back({size_t(item.buffer - buffers.data()), item.error});
+            // Given back at once, as the port layer does.
+            item.buffer->recorded = 0;
+            queue.push_back(item.buffer);
+        }
+        return handed;
+    }
+
+    bool cut = false;
+};
+
+// A 1000-byte message in one event finds three buffers: the third holds the last of it that got in.
+TEST_F(SysExInputTest, BufferBeforeLostBytesOfItsMessageGoesBackAsAnError)
+{
+    Queue(3);
+    EXPECT_EQ(Input(SysEx(1000)), (std::vector<Handed>{{0, false}, {1, false}, {2, true}}));
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(Input(SysEx(9)), (std::vector<Handed>{{0, false}}));
+}
+
+TEST_F(SysExInputTest, MessageEndedBeforeTheLossIsData)
+{
+    Queue(1);
+    std::vector<uint8_t> bytes = SysEx(100);
+    const std::vector<uint8_t> lost = SysEx(20);
+    bytes.insert(bytes.end(), lost.begin(), lost.end());
+    EXPECT_EQ(Input(bytes), (std::vector<Handed>{{0, false}}));
+    EXPECT_FALSE(cut);
+}
+
+// Bytes lost while no buffer was queued may have cut a message the owner holds the start of.
+TEST_F(SysExInputTest, LossWithoutABufferMarksTheNextBufferUnlessItStartsAMessage)
+{
+    const struct {
+        const char* label;
+        std::vector<uint8_t> next;
+        bool error;
+    } cases[] = {{"the rest of the cut message", {0x03, 0x04, 0xF7}, true}, {"a new message", SysEx(5), false}};
+    for (const auto& c : cases) {
+        queue.clear();
+        cut = false;
+        EXPECT_TRUE(Input({0x01, 0x02}).empty()) << c.label;
+        EXPECT_TRUE(cut) << c.label;
+        Queue(1);
+        EXPECT_EQ(Input(c.next), (std::vector<Handed>{{0, c.error}})) << c.label;
+        EXPECT_FALSE(cut) << c.label;
+    }
+}
+
 } // namespace
 } // namespace VQ::Platform

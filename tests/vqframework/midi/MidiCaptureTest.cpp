@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Messages, MidiShortCaptureTest,
 
 TEST_F(MidiCaptureTest, SysExWithoutItsEndIsDroppedOnceItOutgrowsTheLimit)
 {
-    Bytes runaway(LMidiComm::MaxPendingSysExBytes + 1024, 0x11);
+    EXPECT_EQ(comm->GetMaxPendingSysExBytes(), 1u << 20);
+    // A few buffers' worth stands for the megabyte a layer allows unless told otherwise.
+    comm->SetMaxPendingSysExBytes(1000);
+    Bytes runaway(comm->GetMaxPendingSysExBytes() + 1024, 0x11);
     runaway.front() = 0xF0;
     runaway.push_back(0xF7);
     driver.Feed(input, runaway);
@@ -88,6 +91,80 @@ TEST_F(MidiCaptureTest, SysExWithoutItsEndIsDroppedOnceItOutgrowsTheLimit)
     ASSERT_TRUE(client->WaitFor(1));
     EXPECT_EQ(BytesOf(*client->Messages()[0]), reply);
 }
+
+// A buffer as a driver hands it back: as data or as a long error.
+struct Returned {
+    uint32_t event;
+    Bytes bytes;
+};
+
+struct ReassemblyCase {
+    const char* label;
+    std::vector<Returned> buffers;
+    std::vector<Bytes> messages;
+};
+
+void PrintTo(const ReassemblyCase& c, std::ostream* out) { *out << c.label; }
+
+// count bytes of filler behind an optional lead byte and ahead of an optional end byte.
+Bytes Piece(int lead, size_t count, int end = -1)
+{
+    Bytes bytes;
+    if (lead >= 0)
+        bytes.push_back(uint8_t(lead));
+    bytes.insert(bytes.end(), count, 0x11);
+    if (end >= 0)
+        bytes.push_back(uint8_t(end));
+    return bytes;
+}
+
+constexpr uint32_t Data = Platform::MidiInputLongData;
+constexpr uint32_t Error = Platform::MidiInputLongError;
+
+class MidiReassemblyTest : public MidiCaptureTest, public ::testing::WithParamInterface<ReassemblyCase> {};
+
+// The buffers go straight to the layer's input routing, as a driver whose input lost bytes would return them.
+TEST_P(MidiReassemblyTest, AMessageCutShortIsDroppedAndNeverGluedToTheNext)
+{
+    const Platform::MidiInputHandle handle = RCPtrDynamicCast<LMidiCapturePort>(port)->GetHandle();
+    ASSERT_NE(handle, nullptr);
+    for (const Returned& returned : GetParam().buffers) {
+        Bytes bytes = returned.bytes;
+        Platform::MidiBuffer buffer{bytes.data(), Platform::MidiInputBufferSize, uint32_t(bytes.size())};
+        buffer.flags = Platform::MidiBufferPrepared | Platform::MidiBufferDone;
+        comm->OnMidiInMessage(handle, returned.event, reinterpret_cast<uintptr_t>(&buffer), 0);
+    }
+    // Dispatched in order: once the active sensing is there, everything before it is.
+    driver.Feed(input, {0xFE});
+    const size_t expected = GetParam().messages.size();
+    ASSERT_TRUE(client->WaitFor(expected + 1));
+    std::vector<Bytes> messages;
+    for (const auto& message : client->Messages())
+        messages.push_back(BytesOf(*message));
+    EXPECT_EQ(messages.back(), Bytes{0xFE});
+    messages.pop_back();
+    EXPECT_EQ(messages, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, MidiReassemblyTest,
+    ::testing::Values(
+        // A driver that lost the end of a 1000-byte message returns its first three buffers, then a request.
+        ReassemblyCase{"NewStartDropsThePendingMessage",
+                       {{Data, Piece(0xF0, 255)}, {Data, Piece(-1, 256)}, {Data, Piece(-1, 256)},
+                        {Data, SysEx(9)}},
+                       {SysEx(9)}},
+        ReassemblyCase{"LongErrorDropsThePendingMessage",
+                       {{Data, Piece(0xF0, 255)}, {Error, Piece(-1, 256)}, {Data, Piece(-1, 10, 0xF7)}},
+                       {}},
+        ReassemblyCase{"LongErrorAloneDropsItsBuffer", {{Error, Piece(0xF0, 20)}, {Data, SysEx(66)}}, {SysEx(66)}},
+        ReassemblyCase{"ContinuationWithoutAStartIsDropped",
+                       {{Data, Piece(-1, 256)}, {Data, Piece(-1, 5, 0xF7)}, {Data, SysEx(12)}},
+                       {SysEx(12)}},
+        ReassemblyCase{"StartInTheMiddleOfASkipBeginsAnew",
+                       {{Data, Piece(-1, 256)}, {Data, Piece(0xF0, 10, 0xF7)}},
+                       {Piece(0xF0, 10, 0xF7)}}),
+    [](const ::testing::TestParamInfo<ReassemblyCase>& info) { return std::string(info.param.label); });
 
 TEST_F(MidiCaptureTest, MessagesArriveInTheOrderReceived)
 {

@@ -1,4 +1,4 @@
-#include "MidiTestSupport.h"
+#include "vqframework/midi/MidiPortNames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 namespace VQ {
 namespace {
 
-using test::Text;
-using String = LMidiComm::String;
-using StringArray = LMidiComm::StringArray;
+using String = MidiPortNames::String;
+using StringArray = MidiPortNames::StringArray;
+
+String Text(const char16_t* text) { return String(text); }
 
 StringArray Names(const std::vector<const char16_t*>& names)
 {
@@ -41,7 +42,7 @@ TEST_P(SplitPortNameSuffixTest, GivesBaseAndDeviceNumber)
     const SuffixCase& c = GetParam();
     String base;
     int32_t number = -1;
-    LMidiComm::SplitPortNameSuffix(Text(c.name), base, number);
+    MidiPortNames::SplitSuffix(Text(c.name), base, number);
     EXPECT_EQ(std::string(base.ToUTF8().GetString()), c.base);
     EXPECT_EQ(number, c.number);
 }
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SplitPortNameSuffixTest,
 TEST(NumberDuplicatePortNamesTest, EqualNamesAreNumberedTogetherAtTheirFirstPlace)
 {
     StringArray numbered;
-    LMidiComm::NumberDuplicatePortNames(Names({u"RKT4", u"Synth", u"RKT4", u"rkt4", u"Other", u"RKT4"}), numbered);
+    MidiPortNames::NumberDuplicates(Names({u"RKT4", u"Synth", u"RKT4", u"rkt4", u"Other", u"RKT4"}), numbered);
     EXPECT_EQ(Utf8(numbered),
               (std::vector<std::string>{"RKT4 (1)", "RKT4 (2)", "RKT4 (3)", "Synth", "rkt4", "Other"}));
 }
@@ -68,7 +69,7 @@ TEST(NumberDuplicatePortNamesTest, EqualNamesAreNumberedTogetherAtTheirFirstPlac
 TEST(NumberDuplicatePortNamesTest, UniqueNamesStayAsTheyAre)
 {
     StringArray numbered = Names({u"stale"});
-    LMidiComm::NumberDuplicatePortNames(Names({u"A", u"B"}), numbered);
+    MidiPortNames::NumberDuplicates(Names({u"A", u"B"}), numbered);
     EXPECT_EQ(Utf8(numbered), (std::vector<std::string>{"A", "B"}));
 }
 
@@ -85,7 +86,7 @@ TEST_P(FindPortNameTest, CountsContainingEntriesAndAnEqualOneWins)
 {
     const FindCase& c = GetParam();
     int32_t index = -2;
-    EXPECT_EQ(LMidiComm::FindPortName(Names(c.names), Text(c.name), index), c.count);
+    EXPECT_EQ(MidiPortNames::Find(Names(c.names), Text(c.name), index), c.count);
     EXPECT_EQ(index, c.index);
 }
 
@@ -98,6 +99,47 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{{u"RKT4 (1)", u"RKT4 (2)"}, u"RKT4", 2, 0},
                       FindCase{{u"RKT4 (1)", u"RKT4 (2)"}, u"rkt4 (2)", 1, 1},
                       FindCase{{u"Synth", u"Other"}, u"RKT4", 0, -1}, FindCase{{}, u"RKT4", 0, -1}));
+
+struct ChooseCase {
+    const char* label;
+    std::vector<const char16_t*> devices;
+    const char16_t* name;
+    // -1: no device matches.
+    int32_t id;
+    const char* numbered;
+};
+
+class ChooseDeviceTest : public ::testing::TestWithParam<ChooseCase> {};
+
+TEST_P(ChooseDeviceTest, GivesTheDeviceANameStandsForUnderItsNumberedName)
+{
+    const ChooseCase& c = GetParam();
+    uint32_t id = 99;
+    String numbered = Text(u"unchanged");
+    const bool chosen = MidiPortNames::ChooseDevice(Names(c.devices), Text(c.name), id, numbered);
+    ASSERT_EQ(chosen, c.id >= 0);
+    if (!chosen)
+        return;
+    EXPECT_EQ(int32_t(id), c.id);
+    EXPECT_EQ(std::string(numbered.ToUTF8().GetString()), c.numbered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ChooseDeviceTest,
+    ::testing::Values(ChooseCase{"Equal", {u"Synth", u"RKT4"}, u"rkt4", 1, "RKT4"},
+                      ChooseCase{"Contained", {u"Synth", u"RKT4 Mk2"}, u"rkt", 1, "RKT4 Mk2"},
+                      // An equal name wins over one before it that only contains the request.
+                      ChooseCase{"EqualBeatsEarlierContaining", {u"RKT4 Mk2", u"rkt4"}, u"RKT4", 1, "rkt4"},
+                      ChooseCase{"FirstContainingWithoutAnEqual", {u"A RKT4", u"B RKT4"}, u"rkt4", 0, "A RKT4"},
+                      // The suffix counts matches of the base and names the device as the list does.
+                      ChooseCase{"SuffixAmongEqualNames", {u"Pad", u"Synth", u"Pad"}, u"pad (2)", 2, "Pad (2)"},
+                      ChooseCase{"SuffixOne", {u"Pad", u"Pad"}, u"Pad (1)", 0, "Pad (1)"},
+                      ChooseCase{"SuffixCountsContainingNames", {u"Pad X", u"Pad"}, u"Pad (2)", 1, "Pad"},
+                      ChooseCase{"SuffixBeyondTheMatches", {u"Pad", u"Pad"}, u"Pad (3)", -1, ""},
+                      ChooseCase{"NonDigitSuffixMeansTheFirst", {u"Pad", u"Pad"}, u"Pad (x)", 0, "Pad (1)"},
+                      ChooseCase{"NoMatch", {u"Synth"}, u"RKT4", -1, ""},
+                      ChooseCase{"NoDevices", {}, u"RKT4", -1, ""}),
+    [](const ::testing::TestParamInfo<ChooseCase>& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace VQ

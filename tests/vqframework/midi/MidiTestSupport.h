@@ -74,6 +74,19 @@ public:
         return m_changed.wait_for(lock, timeout, [&] { return messages.size() >= count; });
     }
 
+    // Waits for a message of exactly these bytes.
+    bool WaitForBytes(const Bytes& bytes, std::chrono::milliseconds timeout = ArrivalTimeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] {
+            for (const RCPtr<LMidiCaptureNotificationData>& message : messages) {
+                if (message && BytesOf(*message) == bytes)
+                    return true;
+            }
+            return false;
+        });
+    }
+
     std::vector<RCPtr<LMidiCaptureNotificationData>> Messages()
     {
         std::lock_guard lock(m_mutex);
