@@ -141,46 +141,42 @@ bool IsExecutableFile(const std::string& path)
 
 } // namespace
 
-ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments)
-{
+struct ChildProcess::State {
     ChildProcessResult result;
-    if (arguments.empty())
-        return result;
-    FileDescriptor outputRead, outputWrite, errorsRead, errorsWrite;
-    if (!MakePipe(outputRead, outputWrite) || !MakePipe(errorsRead, errorsWrite))
-        return result;
-    SpawnSettings settings;
-    if (!settings.Prepare(outputWrite.Get(), errorsWrite.Get()))
-        return result;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], settings.Actions(), settings.Attributes(), argv.data(), environ) != 0)
-        return result;
-    result.started = true;
-    outputWrite.Close();
-    errorsWrite.Close();
+    pid_t pid = -1;
+    bool exited = true;
+    FileDescriptor outputRead;
+    FileDescriptor errorsRead;
 
-    FileDescriptor* pipes[] = {&outputRead, &errorsRead};
-    std::string* targets[] = {&result.output, &result.errors};
-    for (;;) {
+    // Reads the pipes, waiting up to timeoutMs for them, and reaps the program once it has exited:
+    // blocking when both pipes are at their end and a wait is allowed, since nothing else is left to
+    // wait for then.
+    bool Step(int timeoutMs)
+    {
+        if (exited)
+            return true;
+        FileDescriptor* pipes[] = {&outputRead, &errorsRead};
+        std::string* targets[] = {&result.output, &result.errors};
         pollfd ready[2];
         nfds_t count = 0;
         for (FileDescriptor* pipe : pipes) {
             if (pipe->IsOpen())
                 ready[count++] = pollfd{pipe->Get(), POLLIN, 0};
         }
-        if (count > 0 && poll(ready, count, ExitCheckMs) < 0 && errno != EINTR)
-            break;
+        if (count > 0 && poll(ready, count, timeoutMs) < 0 && errno != EINTR) {
+            // poll itself failed: the program is still waited for, so it is not left behind
+            // unreaped. The pipes are closed first: a program blocked writing to a full one would
+            // otherwise never end.
+            outputRead.Close();
+            errorsRead.Close();
+        }
         for (size_t i = 0; i < 2; ++i) {
             if (pipes[i]->IsOpen() && !ReadAvailable(pipes[i]->Get(), *targets[i]))
                 pipes[i]->Close();
         }
+        const bool pipesOpen = outputRead.IsOpen() || errorsRead.IsOpen();
         int status = 0;
-        // Blocking once both pipes are at their end: nothing else is left to wait for.
-        const pid_t done = waitpid(pid, &status, outputRead.IsOpen() || errorsRead.IsOpen() ? WNOHANG : 0);
+        const pid_t done = waitpid(pid, &status, pipesOpen || timeoutMs == 0 ? WNOHANG : 0);
         if (done == pid) {
             result.exitStatus = ExitStatusOf(status);
             // Everything the program wrote before it exited is in the pipes by now.
@@ -188,23 +184,87 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments)
                 if (pipes[i]->IsOpen())
                     ReadAvailable(pipes[i]->Get(), *targets[i]);
             }
-            return result;
+            Finish();
+        } else if (done < 0 && errno != EINTR) {
+            Finish();
         }
-        if (done < 0 && errno != EINTR)
-            return result;
+        return exited;
     }
-    // poll itself failed: the program is still waited for, so it is not left behind unreaped. The
-    // pipes are closed first: a program blocked writing to a full one would otherwise never end.
-    outputRead.Close();
-    errorsRead.Close();
-    int status = 0;
-    pid_t done;
-    do
-        done = waitpid(pid, &status, 0);
-    while (done < 0 && errno == EINTR);
-    if (done == pid)
-        result.exitStatus = ExitStatusOf(status);
-    return result;
+
+    void Finish()
+    {
+        exited = true;
+        outputRead.Close();
+        errorsRead.Close();
+    }
+};
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments) : m_state(std::make_unique<State>())
+{
+    if (arguments.empty())
+        return;
+    State& state = *m_state;
+    FileDescriptor outputWrite, errorsWrite;
+    if (!MakePipe(state.outputRead, outputWrite) || !MakePipe(state.errorsRead, errorsWrite))
+        return;
+    SpawnSettings settings;
+    if (!settings.Prepare(outputWrite.Get(), errorsWrite.Get()))
+        return;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], settings.Actions(), settings.Attributes(), argv.data(), environ) != 0)
+        return;
+    state.pid = pid;
+    state.result.started = true;
+    state.exited = false;
+}
+
+ChildProcess::~ChildProcess()
+{
+    Stop();
+}
+
+bool ChildProcess::Poll()
+{
+    return m_state->Step(0);
+}
+
+const ChildProcessResult& ChildProcess::Wait()
+{
+    while (!m_state->Step(ExitCheckMs)) {
+    }
+    return m_state->result;
+}
+
+void ChildProcess::Stop()
+{
+    State& state = *m_state;
+    if (state.exited)
+        return;
+    kill(state.pid, SIGKILL);
+    // Its pipes may be held open by what it started: only the program itself is waited for.
+    state.outputRead.Close();
+    state.errorsRead.Close();
+    (void)Wait();
+}
+
+bool ChildProcess::HasExited() const
+{
+    return m_state->exited;
+}
+
+const ChildProcessResult& ChildProcess::Result() const
+{
+    return m_state->result;
+}
+
+ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments)
+{
+    ChildProcess child(arguments);
+    return child.Wait();
 }
 
 std::string FindProgramOnPath(std::string_view name)

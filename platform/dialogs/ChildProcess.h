@@ -2,6 +2,7 @@
 // desktop tools: the arguments reach the program as they are (no shell), standard input is empty.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,34 @@ struct ChildProcessResult {
     std::string errors;
 };
 
-// arguments[0] names the program, looked up on PATH when it holds no '/'. Waits for the program to
-// exit; what it still writes to inherited pipes after that (a daemon it started) is not waited for.
+// A program that runs while its caller goes on: the caller looks in now and then (a dialog's owner
+// does so from its loop) or waits. What the program still writes to inherited pipes after its exit
+// (a daemon it started) is not waited for.
+class ChildProcess {
+public:
+    // arguments[0] names the program, looked up on PATH when it holds no '/'.
+    explicit ChildProcess(const std::vector<std::string>& arguments);
+    // A program still running is ended and reaped.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Collects what the program wrote so far and looks whether it has exited, without waiting;
+    // true once it has (or could not be started): the result is then complete.
+    bool Poll();
+    // Waits until the program has exited; the result.
+    const ChildProcessResult& Wait();
+    // Ends the program now (it is killed) and reaps it.
+    void Stop();
+    bool HasExited() const;
+    const ChildProcessResult& Result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Runs the program to its end: ChildProcess(arguments).Wait().
 ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments);
 
 // The path of the executable file that starting the program by this name would run, looked up on

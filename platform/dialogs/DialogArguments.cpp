@@ -105,6 +105,65 @@ std::string WithDefaultExtension(std::string_view path, std::string_view extensi
     return std::string(path) + "." + std::string(extension);
 }
 
+std::vector<std::string> ZenityAttached(std::vector<std::string> arguments, uint64_t window)
+{
+    if (window != 0 && !arguments.empty()) {
+        const std::string options[] = {"--attach=" + std::to_string(window), "--modal"};
+        arguments.insert(arguments.begin() + 1, std::begin(options), std::end(options));
+    }
+    return arguments;
+}
+
+std::vector<std::string> KDialogAttached(std::vector<std::string> arguments, uint64_t window)
+{
+    if (window != 0 && !arguments.empty()) {
+        const std::string options[] = {"--attach", std::to_string(window)};
+        arguments.insert(arguments.begin() + 1, std::begin(options), std::end(options));
+    }
+    return arguments;
+}
+
+namespace {
+
+bool CouldNotReachDisplay(std::string_view errors)
+{
+    return errors.find("cannot open display") != std::string_view::npos ||
+           errors.find("could not connect to display") != std::string_view::npos;
+}
+
+} // namespace
+
+ToolOutcome ReadToolOutcome(const ChildProcessResult& ending)
+{
+    if (!ending.started || ending.exitStatus < 0)
+        return ToolOutcome::Failed;
+    if (ending.exitStatus == 0)
+        return ToolOutcome::Accepted;
+    if (ending.exitStatus == 1 && !CouldNotReachDisplay(ending.errors))
+        return ToolOutcome::Declined;
+    return ToolOutcome::Failed;
+}
+
+FileDialogResult ReadFileDialogAnswer(const ChildProcessResult& ending, bool multiple,
+                                      std::vector<std::string> (*chosenPaths)(std::string_view output, bool multiple),
+                                      std::vector<std::string>& paths)
+{
+    switch (ReadToolOutcome(ending)) {
+    case ToolOutcome::Accepted:
+        break;
+    case ToolOutcome::Declined:
+        return FileDialogResult::Cancelled;
+    case ToolOutcome::Failed:
+        return FileDialogResult::Failed;
+    }
+    std::vector<std::string> chosen = chosenPaths(ending.output, multiple);
+    // An empty path would stand for the dialog's folder itself.
+    if (chosen.empty() || std::find(chosen.begin(), chosen.end(), std::string()) != chosen.end())
+        return FileDialogResult::Failed;
+    paths = std::move(chosen);
+    return FileDialogResult::Chosen;
+}
+
 std::vector<std::string> ZenityMessageArguments(std::string_view caption, std::string_view text, uint32_t style)
 {
     const uint32_t icon = style & MessageBoxIconMask;

@@ -1,7 +1,8 @@
 // The command lines of the desktop dialog tools and the reading of their answers, as pure functions
-// of a dialog request, and the path rules every dialog back end shares.
+// of a dialog request and of how the tool ended, and the path rules every dialog back end shares.
 #pragma once
 
+#include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <string>
@@ -33,6 +34,25 @@ std::string WithDefaultExtension(std::string_view path, std::string_view extensi
 // each starts with '/' and none holds "//"; "//" is then found exactly where two paths meet, which
 // no other separator guarantees (a file name may hold any other character, even a newline).
 inline constexpr std::string_view ZenityPathSeparator = "/";
+
+// The tool's command line with its dialog made transient for, and modal to, the X window of that id;
+// unchanged for 0.
+std::vector<std::string> ZenityAttached(std::vector<std::string> arguments, uint64_t window);
+std::vector<std::string> KDialogAttached(std::vector<std::string> arguments, uint64_t window);
+
+enum class ToolOutcome { Accepted, Declined, Failed };
+
+// Both tools exit with 0 for OK or Yes and 1 for Cancel or No. One that cannot reach the display says
+// so on standard error and exits with 1 as well: that is a failure, not the user's cancel. A tool
+// that was not started, was killed or exited otherwise failed.
+ToolOutcome ReadToolOutcome(const ChildProcessResult& ending);
+
+// A file dialog's answer from how the tool ended: Chosen with the paths chosenPaths reads from its
+// standard output, Cancelled, or Failed (also when the output names no path, or an empty one). paths
+// is filled only for Chosen.
+FileDialogResult ReadFileDialogAnswer(const ChildProcessResult& ending, bool multiple,
+                                      std::vector<std::string> (*chosenPaths)(std::string_view output, bool multiple),
+                                      std::vector<std::string>& paths);
 
 std::vector<std::string> ZenityMessageArguments(std::string_view caption, std::string_view text, uint32_t style);
 std::vector<std::string> ZenityQuestionArguments(std::string_view title, std::string_view text);

@@ -11,7 +11,8 @@
 
 namespace VQ::Platform {
 
-enum class QuestionAnswer { Yes, No, Failed };
+// Cancelled: the question was closed by a quit or its owner's end, not answered.
+enum class QuestionAnswer { Yes, No, Failed, Cancelled };
 
 class DialogBackEnd {
 public:
@@ -24,9 +25,10 @@ public:
     virtual QuestionAnswer AskQuestion(std::string_view title, std::string_view text) = 0;
 };
 
-// The tool started by this name through the child-process runner.
-std::unique_ptr<DialogBackEnd> MakeZenityBackEnd();
-std::unique_ptr<DialogBackEnd> MakeKDialogBackEnd();
+// The tool started by this name through the child-process runner, its dialogs belonging to the
+// owner (null for none).
+std::unique_ptr<DialogBackEnd> MakeZenityBackEnd(Window* owner);
+std::unique_ptr<DialogBackEnd> MakeKDialogBackEnd(Window* owner);
 std::unique_ptr<DialogBackEnd> MakeSdlBackEnd();
 // Records each dialog in the file and answers it from the file.
 std::unique_ptr<DialogBackEnd> MakeScriptBackEnd(std::string path);

@@ -22,16 +22,16 @@ bool HasValue(const char* variable)
 
 // The back ends to try in turn, chosen anew at each call so that tests may switch them: the one
 // VQ_DIALOGS names, else the desktop's tools, and SDL for message boxes.
-std::vector<std::unique_ptr<DialogBackEnd>> ChooseBackEnds(bool forMessages)
+std::vector<std::unique_ptr<DialogBackEnd>> ChooseBackEnds(bool forMessages, Window* owner)
 {
     std::vector<std::unique_ptr<DialogBackEnd>> chosen;
     const char* forced = std::getenv("VQ_DIALOGS");
     if (forced && *forced) {
         const std::string_view name = forced;
         if (name == "zenity")
-            chosen.push_back(MakeZenityBackEnd());
+            chosen.push_back(MakeZenityBackEnd(owner));
         else if (name == "kdialog")
-            chosen.push_back(MakeKDialogBackEnd());
+            chosen.push_back(MakeKDialogBackEnd(owner));
         else if (name == "sdl")
             chosen.push_back(MakeSdlBackEnd());
         else
@@ -40,9 +40,9 @@ std::vector<std::unique_ptr<DialogBackEnd>> ChooseBackEnds(bool forMessages)
     }
     if (HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY")) {
         if (!FindProgramOnPath("zenity").empty())
-            chosen.push_back(MakeZenityBackEnd());
+            chosen.push_back(MakeZenityBackEnd(owner));
         if (!FindProgramOnPath("kdialog").empty())
-            chosen.push_back(MakeKDialogBackEnd());
+            chosen.push_back(MakeKDialogBackEnd(owner));
     }
     if (forMessages)
         chosen.push_back(MakeSdlBackEnd());
@@ -96,9 +96,9 @@ std::optional<std::string> TakeExistingFiles(std::vector<std::string>& paths, co
 
 } // namespace
 
-int32_t ShowMessageBox(std::string_view caption, std::string_view text, uint32_t style)
+int32_t ShowMessageBox(std::string_view caption, std::string_view text, uint32_t style, Window* owner)
 {
-    for (const std::unique_ptr<DialogBackEnd>& backEnd : ChooseBackEnds(true)) {
+    for (const std::unique_ptr<DialogBackEnd>& backEnd : ChooseBackEnds(true, owner)) {
         if (backEnd->ShowMessage(caption, text, style))
             return MessageBoxAnswerOk;
     }
@@ -133,6 +133,8 @@ FileDialogResult RunFileDialogWith(DialogBackEnd& backEnd, const FileDialogReque
                     shown.title, "A file named \"" + NameOf(path) + "\" already exists.\nDo you want to replace it?");
                 if (answer == QuestionAnswer::Failed)
                     return FileDialogResult::Failed;
+                if (answer == QuestionAnswer::Cancelled)
+                    return FileDialogResult::Cancelled;
                 if (answer == QuestionAnswer::No) {
                     shown.folder = FolderOf(path);
                     shown.fileName = NameOf(path);
@@ -149,7 +151,7 @@ FileDialogResult RunFileDialogWith(DialogBackEnd& backEnd, const FileDialogReque
             return FileDialogResult::Chosen;
         }
         ShowMessageBox(shown.title, *missing + "\nFile not found.\nCheck the file name and try again.",
-                       MessageBoxIconError);
+                       MessageBoxIconError, shown.owner);
         // Asked again where the user was looking.
         if (IsFolder(FolderOf(*missing)))
             shown.folder = FolderOf(*missing);
@@ -162,7 +164,7 @@ FileDialogResult ShowFileDialog(const FileDialogRequest& request, std::vector<st
 {
     paths.clear();
     // A tool that failed (not one the user cancelled) hands the request to the next, as with message boxes.
-    for (const std::unique_ptr<DialogBackEnd>& backEnd : ChooseBackEnds(false)) {
+    for (const std::unique_ptr<DialogBackEnd>& backEnd : ChooseBackEnds(false, request.owner)) {
         const FileDialogResult result = RunFileDialogWith(*backEnd, request, paths);
         if (result != FileDialogResult::Failed)
             return result;

@@ -2,6 +2,13 @@
 // else kdialog; message boxes fall back on SDL) and usable before any window exists. VQ_DIALOGS picks
 // a back end by name ("zenity", "kdialog", "sdl"); any other value names a script file that records
 // each dialog and answers it, for tests.
+//
+// A dialog shown on the loop's thread runs the loop while it is open: every window keeps repainting
+// and answering the window manager, and the owner takes no input (with no owner, no window does).
+// The tool's window is made transient for the owner's, so it stays above it. A quit, the system's
+// request to end the program, or the owner's destruction closes the dialog as if the user had
+// cancelled it (a message box as if closed); the quit and the request then reach the loop that runs
+// on.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +17,8 @@
 #include <vector>
 
 namespace VQ::Platform {
+
+class Window;
 
 // Message-box styles, the values the system's data and callers use.
 inline constexpr uint32_t MessageBoxOk = 0;
@@ -22,8 +31,8 @@ inline constexpr uint32_t MessageBoxIconMask = 0xF0;
 inline constexpr int32_t MessageBoxAnswerOk = 1;
 
 // Shows the text with an OK button and the style's icon, and waits for the user. MessageBoxAnswerOk,
-// or 0 when no box could be shown (the text then goes to standard error).
-int32_t ShowMessageBox(std::string_view caption, std::string_view text, uint32_t style);
+// or 0 when no box could be shown (the text then goes to standard error). The owner must exist.
+int32_t ShowMessageBox(std::string_view caption, std::string_view text, uint32_t style, Window* owner = nullptr);
 
 // One entry of a dialog's file-type list: "RKT4 Program (*.rkt4)" with the patterns "*.rkt4" (several
 // separated by ';'; "*.*" means every file).
@@ -46,6 +55,8 @@ struct FileDialogRequest {
     std::vector<FileFilter> filters;
     // Without the dot; added to a chosen name that has no extension. Empty adds nothing.
     std::string defaultExtension;
+    // The window the dialog belongs to; null for none. It must exist when the dialog is shown.
+    Window* owner = nullptr;
 };
 
 enum class FileDialogResult { Chosen, Cancelled, Failed };

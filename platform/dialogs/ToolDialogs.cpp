@@ -1,67 +1,48 @@
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/DialogArguments.h"
 #include "platform/dialogs/DialogBackEnds.h"
+#include "platform/window/EventLoop.h"
+#include "platform/window/Window.h"
 
 namespace VQ::Platform {
 
 namespace {
-
-enum class ToolOutcome { Accepted, Declined, Failed };
-
-bool CouldNotReachDisplay(const std::string& errors)
-{
-    return errors.find("cannot open display") != std::string::npos ||
-           errors.find("could not connect to display") != std::string::npos;
-}
-
-// Both tools exit with 0 for OK or Yes and 1 for Cancel or No. One that cannot reach the display
-// says so on standard error and exits with 1 as well: that must not pass for the user's cancel.
-ToolOutcome OutcomeOf(const ChildProcessResult& result)
-{
-    if (!result.started || result.exitStatus < 0)
-        return ToolOutcome::Failed;
-    if (result.exitStatus == 0)
-        return ToolOutcome::Accepted;
-    if (result.exitStatus == 1 && !CouldNotReachDisplay(result.errors))
-        return ToolOutcome::Declined;
-    return ToolOutcome::Failed;
-}
 
 struct ToolCommands {
     std::vector<std::string> (*message)(std::string_view caption, std::string_view text, uint32_t style);
     std::vector<std::string> (*question)(std::string_view title, std::string_view text);
     std::vector<std::string> (*fileDialog)(const FileDialogRequest& request);
     std::vector<std::string> (*chosenPaths)(std::string_view output, bool multiple);
+    std::vector<std::string> (*attached)(std::vector<std::string> arguments, uint64_t window);
 };
 
 class ToolBackEnd final : public DialogBackEnd {
 public:
-    explicit ToolBackEnd(const ToolCommands& commands) : m_commands(commands) {}
+    ToolBackEnd(const ToolCommands& commands, Window* owner) : m_commands(commands), m_owner(owner) {}
 
     bool ShowMessage(std::string_view caption, std::string_view text, uint32_t style) override
     {
-        // However the user closed the box, it was shown.
-        return OutcomeOf(RunChildProcess(m_commands.message(caption, text, style))) != ToolOutcome::Failed;
+        ChildProcessResult ending;
+        // However the user closed the box, it was shown; one closed for them was shown as well.
+        return !Run(m_commands.message(caption, text, style), ending) ||
+               ReadToolOutcome(ending) != ToolOutcome::Failed;
     }
 
     FileDialogResult RunFileDialog(const FileDialogRequest& request, std::vector<std::string>& paths) override
     {
-        const ChildProcessResult result = RunChildProcess(m_commands.fileDialog(request));
-        switch (OutcomeOf(result)) {
-        case ToolOutcome::Accepted:
-            paths = m_commands.chosenPaths(result.output, request.kind == FileDialogKind::Open && request.multiple);
-            return paths.empty() ? FileDialogResult::Failed : FileDialogResult::Chosen;
-        case ToolOutcome::Declined:
+        ChildProcessResult ending;
+        if (!Run(m_commands.fileDialog(request), ending))
             return FileDialogResult::Cancelled;
-        case ToolOutcome::Failed:
-            break;
-        }
-        return FileDialogResult::Failed;
+        return ReadFileDialogAnswer(ending, request.kind == FileDialogKind::Open && request.multiple,
+                                    m_commands.chosenPaths, paths);
     }
 
     QuestionAnswer AskQuestion(std::string_view title, std::string_view text) override
     {
-        switch (OutcomeOf(RunChildProcess(m_commands.question(title, text)))) {
+        ChildProcessResult ending;
+        if (!Run(m_commands.question(title, text), ending))
+            return QuestionAnswer::Cancelled;
+        switch (ReadToolOutcome(ending)) {
         case ToolOutcome::Accepted:
             return QuestionAnswer::Yes;
         case ToolOutcome::Declined:
@@ -73,21 +54,47 @@ public:
     }
 
 private:
+    // Runs the tool to its end, on the loop's thread with the loop running meanwhile. False when a
+    // quit or the owner's end closed the dialog first: the tool is ended, and so is every later
+    // dialog of this back end (the owner may be gone).
+    bool Run(const std::vector<std::string>& arguments, ChildProcessResult& ending)
+    {
+        if (m_closed)
+            return false;
+        ChildProcess tool(m_commands.attached(arguments, m_owner ? m_owner->GetSystemWindowId() : 0));
+        if (!tool.Poll() && IsLoopThread()) {
+            if (RunDialogLoop(m_owner, [&tool] { return tool.Poll(); }) != DialogLoopEnd::Finished) {
+                tool.Stop();
+                m_closed = true;
+                m_owner = nullptr;
+                return false;
+            }
+        }
+        ending = tool.Wait();
+        return true;
+    }
+
     ToolCommands m_commands;
+    Window* m_owner;
+    bool m_closed = false;
 };
 
 } // namespace
 
-std::unique_ptr<DialogBackEnd> MakeZenityBackEnd()
+std::unique_ptr<DialogBackEnd> MakeZenityBackEnd(Window* owner)
 {
-    return std::make_unique<ToolBackEnd>(ToolCommands{ZenityMessageArguments, ZenityQuestionArguments,
-                                                      ZenityFileDialogArguments, ZenityChosenPaths});
+    return std::make_unique<ToolBackEnd>(
+        ToolCommands{ZenityMessageArguments, ZenityQuestionArguments, ZenityFileDialogArguments, ZenityChosenPaths,
+                     ZenityAttached},
+        owner);
 }
 
-std::unique_ptr<DialogBackEnd> MakeKDialogBackEnd()
+std::unique_ptr<DialogBackEnd> MakeKDialogBackEnd(Window* owner)
 {
-    return std::make_unique<ToolBackEnd>(ToolCommands{KDialogMessageArguments, KDialogQuestionArguments,
-                                                      KDialogFileDialogArguments, KDialogChosenPaths});
+    return std::make_unique<ToolBackEnd>(
+        ToolCommands{KDialogMessageArguments, KDialogQuestionArguments, KDialogFileDialogArguments, KDialogChosenPaths,
+                     KDialogAttached},
+        owner);
 }
 
 } // namespace VQ::Platform

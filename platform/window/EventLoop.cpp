@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace VQ::Platform {
 
@@ -18,6 +19,7 @@ namespace {
 
 struct VideoState {
     bool started = false;
+    std::thread::id thread;
     std::string problem;
     uint32_t firstEvent = 0;
 };
@@ -411,6 +413,7 @@ bool StartVideo(std::string* error)
             return;
         }
         video.firstEvent = first;
+        video.thread = std::this_thread::get_id();
         video.started = true;
     });
     const VideoState& video = Video();
@@ -472,6 +475,14 @@ Window* Window::FromId(uint32_t id)
     return FindWindow(id);
 }
 
+Window* Window::GetActive()
+{
+    for (Window* window : Registry())
+        if (window->HasInputFocus())
+            return window;
+    return nullptr;
+}
+
 PointerState GetPointerState()
 {
     PointerState state;
@@ -496,6 +507,57 @@ void PaintPendingWindows()
         // Looked up again: an earlier window's paint may have destroyed this one.
         if (Window* window = FindWindow(id))
             window->PaintNow();
+}
+
+bool IsLoopThread()
+{
+    // Written once, before started is set, on the thread that asks here later.
+    const VideoState& video = Video();
+    return video.started && video.thread == std::this_thread::get_id();
+}
+
+DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished)
+{
+    // The windows whose input this dialog takes away, by id: any of them may be destroyed meanwhile.
+    std::vector<uint32_t> disabled;
+    for (Window* window : owner ? std::vector<Window*>{owner} : AllWindows()) {
+        if (window->IsEnabled()) {
+            window->SetEnabled(false);
+            disabled.push_back(window->GetId());
+        }
+    }
+    const uint32_t ownerId = owner ? owner->GetId() : 0;
+    // However the loop ends, a handler's exception included, the windows take input again.
+    struct Enable {
+        const std::vector<uint32_t>& ids;
+        ~Enable()
+        {
+            for (const uint32_t id : ids)
+                if (Window* window = FindWindow(id))
+                    window->SetEnabled(true);
+        }
+    } enable{disabled};
+
+    bool exitRequested = false;
+    bool ownerGone = false;
+    LoopClient client;
+    client.done = [&] {
+        ownerGone = ownerId != 0 && !FindWindow(ownerId);
+        return exitRequested || ownerGone || finished();
+    };
+    client.exitRequested = [&exitRequested] { exitRequested = true; };
+    int32_t quitCode = 0;
+    if (RunEventLoop(client, &quitCode)) {
+        PostQuit(quitCode);
+        return DialogLoopEnd::Quit;
+    }
+    if (exitRequested) {
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        (void)SDL_PushEvent(&event);
+        return DialogLoopEnd::Quit;
+    }
+    return ownerGone ? DialogLoopEnd::OwnerGone : DialogLoopEnd::Finished;
 }
 
 int32_t PumpEvents()

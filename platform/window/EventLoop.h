@@ -44,4 +44,23 @@ void PostQuit(int32_t code);
 // Paints every window with a pending update.
 void PaintPendingWindows();
 
+// The calling thread is the one that started the video system, which alone may run the loop.
+bool IsLoopThread();
+
+enum class DialogLoopEnd {
+    // The dialog ended by itself.
+    Finished,
+    // A quit or the system's request to end the program came: both are posted again for the loop
+    // that runs on, and the dialog should end now.
+    Quit,
+    // The owner was destroyed while the dialog was open, which ends the dialog.
+    OwnerGone,
+};
+
+// Runs the loop for a dialog that another process or thread shows, until finished() says it has
+// ended (asked after every event and at every tick). The owner's input is disabled meanwhile (every
+// window's when there is no owner), as with a modal window of ours, and all the windows keep
+// repainting and answering the window manager. Loop thread only.
+DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished);
+
 } // namespace VQ::Platform

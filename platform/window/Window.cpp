@@ -4,6 +4,7 @@
 #include "platform/window/WindowRegistry.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 
@@ -307,6 +308,15 @@ void Window::FlushPresented()
 void Window::PostClose()
 {
     PushWindowEvent(CloseEventType(), m_id);
+}
+
+uint64_t Window::GetSystemWindowId() const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return uint64_t(info.info.x11.window);
 }
 
 } // namespace VQ::Platform

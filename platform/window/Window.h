@@ -211,10 +211,15 @@ public:
 
     // The window of that id while it exists; null after its destruction.
     static Window* FromId(uint32_t id);
+    // The window holding the keyboard focus; null when none of the process's windows does.
+    static Window* GetActive();
 
     // Loop side: the window's identity in the video system, its geometry and focus seen from events.
     uint32_t GetId() const { return m_id; }
     SDL_Window* GetNativeWindow() const { return m_window; }
+    // The window's id on the X server, which other programs' windows are made transient for; 0 on
+    // any other video driver.
+    uint64_t GetSystemWindowId() const;
     void RefreshGeometry();
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
     bool IsPainting() const { return m_painting; }

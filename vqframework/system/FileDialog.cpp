@@ -1,6 +1,7 @@
 #include "vqframework/system/FileDialog.h"
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/window/Window.h"
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/storage/StringFormat.h"
 
@@ -85,19 +86,26 @@ bool ConvertPaths(const std::vector<std::string>& paths, LFileDialog::StringArra
     return true;
 }
 
-void ShowErrorBox(const String& caption, const String& text)
+void ShowErrorBox(const String& caption, const String& text, Platform::Window* owner)
 {
     if (IApplicationServices* application = GetApplicationServices())
         application->ShowMessageBox(caption, text, Platform::MessageBoxIconError);
     else
-        Platform::ShowMessageBox(ToUTF8(caption), ToUTF8(text), Platform::MessageBoxIconError);
+        Platform::ShowMessageBox(ToUTF8(caption), ToUTF8(text), Platform::MessageBoxIconError, owner);
+}
+
+Platform::Window* FindOwner(uint32_t id)
+{
+    return id ? Platform::Window::FromId(id) : nullptr;
 }
 
 } // namespace
 
 RCPtr<LFileDialog> LFileDialog::Create(const String& initialFolder)
 {
-    return RCPtr<LFileDialog>(new LFileDialog(initialFolder));
+    // The active root window's platform window is the active one.
+    const Platform::Window* active = Platform::Window::GetActive();
+    return RCPtr<LFileDialog>(new LFileDialog(initialFolder, active ? active->GetId() : 0));
 }
 
 VQRESULT LFileDialog::ShowOpenDialog(const String& filter, const String& defaultExtension, const String& title,
@@ -130,7 +138,8 @@ VQRESULT LFileDialog::ShowSaveDialog(const String& filter, const String& default
     if (longestFileName > 0 && FileNameOf(path).GetLength() > longestFileName) {
         ShowErrorBox(u"File Save Error",
                      String::Format(u"The file length is larger than the maximum limit of %d characters ",
-                                    longestFileName));
+                                    longestFileName),
+                     FindOwner(m_ownerId));
         return E_FAIL;
     }
     TakeChoice(path);
@@ -139,11 +148,14 @@ VQRESULT LFileDialog::ShowSaveDialog(const String& filter, const String& default
 
 bool LFileDialog::Choose(const Platform::FileDialogRequest& request, const String& title, StringArray& files)
 {
+    Platform::FileDialogRequest owned = request;
+    owned.owner = FindOwner(m_ownerId);
     std::vector<std::string> paths;
-    if (Platform::ShowFileDialog(request, paths) != Platform::FileDialogResult::Chosen || paths.empty())
+    if (Platform::ShowFileDialog(owned, paths) != Platform::FileDialogResult::Chosen || paths.empty())
         return false;
     if (!ConvertPaths(paths, files)) {
-        ShowErrorBox(title, u"The name of the chosen file is not UTF-8 text, which this program cannot use.");
+        ShowErrorBox(title, u"The name of the chosen file is not UTF-8 text, which this program cannot use.",
+                     FindOwner(m_ownerId));
         return false;
     }
     return true;

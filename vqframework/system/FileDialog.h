@@ -21,6 +21,8 @@ public:
     using String = StringT<char16_t, char>;
     using StringArray = StringArrayT<char16_t, char>;
 
+    // The dialogs belong to the window active now (the active root window's), which stays usable
+    // but takes no input while one is open; none when no window of the program is active.
     static RCPtr<LFileDialog> Create(const String& initialFolder);
 
     // The filter is "description|patterns|description|patterns…" ("Programs (*.rkt4)|*.rkt4"), with
@@ -41,7 +43,7 @@ public:
     const StringArray& GetFileNames() const { return m_files; }
 
 private:
-    explicit LFileDialog(const String& initialFolder) : m_folder(initialFolder) {}
+    LFileDialog(const String& initialFolder, uint32_t ownerId) : m_folder(initialFolder), m_ownerId(ownerId) {}
 
     // Runs the dialog; false when it was cancelled or failed, or its answer cannot be used.
     bool Choose(const Platform::FileDialogRequest& request, const String& title, StringArray& files);
@@ -50,6 +52,8 @@ private:
     String m_file;
     String m_folder;
     StringArray m_files;
+    // The owner window's id, looked up when a dialog is shown: it may be gone by then. 0 for none.
+    uint32_t m_ownerId;
 };
 
 } // namespace VQ

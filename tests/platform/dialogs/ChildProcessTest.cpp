@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <pthread.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace VQ::Platform {
 namespace {
@@ -95,6 +99,57 @@ TEST(ChildProcessTest, DoesNotWaitForADaemonThatKeepsThePipesOpen)
     ASSERT_GT(daemon, 0);
     // Still running: the runner came back while the daemon held the pipes.
     EXPECT_EQ(kill(daemon, SIGKILL), 0);
+}
+
+// Polls until the condition holds; false when a generous time passed first.
+bool PollUntil(ChildProcess& child, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        (void)child.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(ChildProcessTest, ACallerThatPollsSeesTheEndWithEverythingWritten)
+{
+    ChildProcess child({"sh", "-c", "printf out; read line; printf err >&2; exit 4"});
+    ASSERT_TRUE(PollUntil(child, [&] { return child.HasExited(); }));
+    EXPECT_TRUE(child.Poll());
+    const ChildProcessResult& result = child.Result();
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(result.output, "out");
+    EXPECT_EQ(result.errors, "err");
+
+    ChildProcess missing({"vq-no-such-program"});
+    EXPECT_TRUE(missing.Poll()) << "nothing to wait for";
+    EXPECT_FALSE(missing.Result().started);
+}
+
+// A program that is ended, or still runs when its runner goes, is reaped: no zombie stays behind
+// (a zombie would still take a signal).
+TEST(ChildProcessTest, AProgramEndedEarlyIsReaped)
+{
+    for (const bool stop : {true, false}) {
+        pid_t pid = 0;
+        {
+            ChildProcess child({"sh", "-c", "echo $$; exec sleep 300"});
+            ASSERT_TRUE(PollUntil(child, [&] { return child.Result().output.find('\n') != std::string::npos; }));
+            pid = std::atoi(child.Result().output.c_str());
+            ASSERT_GT(pid, 0);
+            EXPECT_FALSE(child.Poll());
+            if (stop) {
+                child.Stop();
+                EXPECT_TRUE(child.HasExited());
+                EXPECT_EQ(child.Result().exitStatus, -1);
+            }
+        }
+        EXPECT_EQ(kill(pid, 0), -1) << (stop ? "stopped" : "left running");
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST(ChildProcessTest, FindsProgramsOnPathAsTheRunnerStartsThem)

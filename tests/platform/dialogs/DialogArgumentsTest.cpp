@@ -48,6 +48,57 @@ TEST(DialogArgumentsTest, TextsFromDataReachTheToolAsOneLiteralArgument)
               (Arguments{"kdialog", "--title", "Save Program", "--warningyesno", text}));
 }
 
+TEST(DialogArgumentsTest, ADialogWithAnOwnerIsMadeTransientForItsWindow)
+{
+    const Arguments zenity = ZenityMessageArguments("Caption", "Text", MessageBoxOk);
+    EXPECT_EQ(ZenityAttached(zenity, 0x2a00007),
+              (Arguments{"zenity", "--attach=44040199", "--modal", "--info", "--title=Caption", "--text=Text",
+                         "--no-markup"}));
+    EXPECT_EQ(ZenityAttached(zenity, 0), zenity);
+    const Arguments kdialog = KDialogQuestionArguments("Title", "Text");
+    EXPECT_EQ(KDialogAttached(kdialog, 44040199),
+              (Arguments{"kdialog", "--attach", "44040199", "--title", "Title", "--warningyesno", "Text"}));
+    EXPECT_EQ(KDialogAttached(kdialog, 0), kdialog);
+}
+
+// How the tool ended and what it printed, read as a file dialog's answer.
+struct FileAnswerCase {
+    bool started;
+    int exitStatus;
+    const char* output;
+    const char* errors;
+    bool multiple;
+    FileDialogResult result;
+    Arguments paths;
+};
+
+class FileAnswerTest : public ::testing::TestWithParam<FileAnswerCase> {};
+
+TEST_P(FileAnswerTest, ReadsChoiceCancelAndFailureFromTheEnding)
+{
+    const FileAnswerCase& c = GetParam();
+    const ChildProcessResult ending{c.started, c.exitStatus, c.output, c.errors};
+    for (const auto reader : {ZenityChosenPaths, KDialogChosenPaths}) {
+        Arguments paths{"stale"};
+        EXPECT_EQ(ReadFileDialogAnswer(ending, c.multiple, reader, paths), c.result) << c.output;
+        EXPECT_EQ(paths, c.result == FileDialogResult::Chosen ? c.paths : Arguments{"stale"}) << c.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FileAnswerTest,
+    ::testing::Values(FileAnswerCase{true, 0, "/a/Song.rkt4\n", "", false, FileDialogResult::Chosen, {"/a/Song.rkt4"}},
+                      FileAnswerCase{true, 1, "/a/Song.rkt4\n", "", false, FileDialogResult::Cancelled, {}},
+                      FileAnswerCase{true, 1, "", "cannot open display: :0", false, FileDialogResult::Failed, {}},
+                      FileAnswerCase{true, 1, "", "could not connect to display :0", false, FileDialogResult::Failed, {}},
+                      FileAnswerCase{true, 2, "/a/x\n", "", false, FileDialogResult::Failed, {}},
+                      FileAnswerCase{true, -1, "/a/x\n", "", false, FileDialogResult::Failed, {}},
+                      FileAnswerCase{false, 0, "/a/x\n", "", false, FileDialogResult::Failed, {}},
+                      FileAnswerCase{true, 0, "\n", "", false, FileDialogResult::Failed, {}},
+                      // An empty path in the list would stand for the dialog's folder.
+                      FileAnswerCase{true, 0, "//a\n\n/b\n", "", true, FileDialogResult::Failed, {}},
+                      FileAnswerCase{true, 0, "/a\n", "", true, FileDialogResult::Chosen, {"/a"}}));
+
 struct FileDialogCase {
     const char* name;
     FileDialogRequest request;
