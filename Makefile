@@ -4,23 +4,45 @@
 BUILD_DIR         ?= build
 TSAN_BUILD_DIR    ?= build-tsan
 RELEASE_BUILD_DIR ?= build-release
+FUZZ_BUILD_DIR    ?= build-fuzz
 JOBS              ?= $(shell nproc)
 # Total fuzzing time in seconds, shared by all fuzz targets.
 FUZZ_SECONDS      ?= 240
 
-# Debian packages the build, the tests, the benchmarks and the fuzzers need.
-PACKAGES := make cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+# Debian packages the build, the tests, the benchmarks and the fuzzers need. xauth lets xvfb-run
+# start a server; DejaVu is the sans-serif family the tests expect of fontconfig.
+PACKAGES := make cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libicu-dev clang libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
-            libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 \
-            libexpat1-dev zenity xvfb xdotool \
+            libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core \
+            libexpat1-dev zenity xvfb xauth xdotool \
             libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: setup test test-address test-thread test-release bench bench-smoke release fuzz clean
+# Every build compiles through the compiler cache, set so that another clone of the same commit hits
+# it: paths below the checkout are hashed relative to it, the working directory is not hashed, and
+# neither are time macros nor the times of included files (a fresh clone's files are all new). The
+# bound holds the four builds.
+export CCACHE_BASEDIR   := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE   ?= 10G
+CONFIGURE := cmake -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+
+# `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
+STAGE_TIMES := $(CURDIR)/.stage-times
+# $(call stage,name,command): runs the command and records its wall time under the name. A comma in the
+# command is written $(comma).
+comma := ,
+stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
+  printf '%-22s %5ds%s\n' '$(1)' $$(( $$(date +%s) - start )) "$$([ $$status = 0 ] || echo '  failed')" \
+    >>$(STAGE_TIMES); \
+  exit $$status
+
+.PHONY: setup test checks test-address test-thread test-release bench bench-smoke release fuzz clean
 
 setup:
-	@missing=""; \
+	@$(call stage,set-up,missing=""; \
 	for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
@@ -28,47 +50,59 @@ setup:
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-	fi
+	fi)
 
-# Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer with g++, the tests of
-# code that runs threads under ThreadSanitizer built by clang (so the tests stay clean under both
-# compilers; tests/CMakeLists.txt lists the single-threaded ones it leaves out), the tests again
-# in the optimised build (faults that only optimisation exposes), every benchmark run briefly, and the
-# fuzzing budget.
-test: test-address test-thread test-release bench-smoke fuzz
+# Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer with
+# clang (tests/CMakeLists.txt lists the single-threaded tests the thread build leaves out), the tests
+# again in g++'s optimised build with warnings as errors (faults that only optimisation exposes, and
+# both compilers build everything), every benchmark run briefly, and the fuzzing budget. The stage
+# times and the cache's hit rate close the log, also when a stage failed.
+test:
+	@rm -f $(STAGE_TIMES); command -v ccache >/dev/null 2>&1 && ccache --zero-stats >/dev/null; \
+	status=0; $(MAKE) --no-print-directory checks || status=$$?; \
+	echo "Stage times:"; cat $(STAGE_TIMES) 2>/dev/null; \
+	command -v ccache >/dev/null 2>&1 && ccache --show-stats | grep -E '^(Cacheable calls|  Hits|  Misses|Local storage|  Cache size)'; \
+	exit $$status
+
+checks: test-address test-thread test-release bench-smoke fuzz
 
 test-address: setup
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=address \
-	  -DVQ_BUILD_BENCHMARKS=OFF
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	@$(call stage,build address,CC=clang CXX=clang++ $(CONFIGURE) -S . -B $(BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=address -DVQ_BUILD_BENCHMARKS=OFF && \
+	  cmake --build $(BUILD_DIR) -j $(JOBS))
+	@$(call stage,ctest address,ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 test-thread: setup
-	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DVQ_SANITIZE=thread -DVQ_BUILD_BENCHMARKS=OFF
-	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(TSAN_BUILD_DIR) -j $(JOBS) --output-on-failure
+	@$(call stage,build thread,CC=clang CXX=clang++ $(CONFIGURE) -S . -B $(TSAN_BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=thread -DVQ_BUILD_BENCHMARKS=OFF && \
+	  cmake --build $(TSAN_BUILD_DIR) -j $(JOBS))
+	@$(call stage,ctest thread,ctest --test-dir $(TSAN_BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 # Optimised, warnings as errors.
 release: setup
-	cmake -S . -B $(RELEASE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON
-	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS)
+	@$(call stage,build release,CC=gcc CXX=g++ $(CONFIGURE) -S . -B $(RELEASE_BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON && \
+	  cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS))
 
 test-release: release
-	ctest --test-dir $(RELEASE_BUILD_DIR) -j $(JOBS) --output-on-failure
+	@$(call stage,ctest release,ctest --test-dir $(RELEASE_BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 bench: release
 	@for b in $(RELEASE_BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # Each benchmark once and briefly: they still build and run, their figures mean nothing here.
 bench-smoke: release
-	@n=0; for b in $(RELEASE_BUILD_DIR)/bench/*_bench; do \
-	  $$b --benchmark_min_time=0.0001 >/dev/null 2>$$b.err || { cat $$b.err; echo "$$b failed"; exit 1; }; \
+	@$(call stage,bench smoke,n=0; bad=0; for b in $(RELEASE_BUILD_DIR)/bench/*_bench; do \
+	  $$b --benchmark_min_time=0.0001 >/dev/null 2>$$b.err || { cat $$b.err; echo "$$b failed"; bad=1; break; }; \
 	  n=$$((n + 1)); \
-	done; echo "benchmarks: $$n passed, 0 failed"
+	done; [ $$bad = 0 ] && echo "benchmarks: $$n passed$(comma) 0 failed")
 
+# libFuzzer needs clang.
 fuzz: setup
-	bash tests/fuzz/run.sh $(FUZZ_SECONDS)
+	@$(call stage,build fuzz,CC=clang CXX=clang++ $(CONFIGURE) -S tests/fuzz -B $(FUZZ_BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	  cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS))
+	@$(call stage,fuzz,bash tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR))
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(RELEASE_BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(RELEASE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(STAGE_TIMES)

@@ -1,38 +1,55 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in build-fuzz/ and runs them from their seed corpora, sharing one
-# budget of fuzzing seconds (default 240) so that a new target does not lengthen the run: each target
-# gets its share, and as many run at once as there are cores. Fails on any crash, leak or timeout.
+# Runs the fuzz targets built in the given folder (`make fuzz` builds them, default build-fuzz/) from
+# their seed corpora, sharing one budget of fuzzing seconds (default 240) so that a new target does not
+# lengthen the run. The budget is split by each target's weight (fuzz-targets.txt: name and weight):
+# a slow reader of rich input gets more time than a fast reader of a few bytes. As many run at once as
+# there are cores, the longest first. Fails on any crash, leak or timeout.
 set -euo pipefail
 
 budget="${1:-240}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$root/build-fuzz"
+build="$(cd "${2:-$root/build-fuzz}" && pwd)"
 lanes="${FUZZ_JOBS:-$(nproc)}"
 
-CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$lanes"
-mapfile -t targets <"$build/fuzz-targets.txt"
-
-seconds=$((budget / ${#targets[@]}))
-[ "$seconds" -ge 10 ] || seconds=10
+declare -A seconds
+targets=()
+total_weight=0
+while read -r name weight; do
+  [ -n "$name" ] || continue
+  targets+=("$name")
+  seconds[$name]="${weight:-1}"
+  total_weight=$((total_weight + ${weight:-1}))
+done <"$build/fuzz-targets.txt"
+for target in "${targets[@]}"; do
+  share=$((budget * ${seconds[$target]} / total_weight))
+  [ "$share" -ge 10 ] || share=10
+  seconds[$target]=$share
+done
+mapfile -t targets < <(for t in "${targets[@]}"; do echo "${seconds[$t]} $t"; done | sort -rn | cut -d' ' -f2)
 
 fuzz() {
   local target="$1"
   # New inputs go to the build folder; the seeds in the repository are only read.
   local work="$build/corpus/$target" artifacts="$build/artifacts/$target"
   mkdir -p "$work" "$artifacts"
-  "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/$target" -max_total_time="${seconds[$target]}" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "$work" "$root/tests/fuzz/corpus/$target" >"$build/$target.log" 2>&1
 }
 
-declare -A pids
+declare -A names
+running=0
 passed=0
 failed=0
-finish() {
-  local target="$1"
-  if wait "${pids[$target]}"; then
-    echo "== $target: ${seconds}s clean"
+# Waits for any running target and reports it.
+finish_one() {
+  local pid status=0
+  wait -n -p pid || status=$?
+  local target="${names[$pid]}"
+  unset "names[$pid]"
+  running=$((running - 1))
+  if [ "$status" -eq 0 ]; then
+    echo "== $target: ${seconds[$target]}s clean"
     grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$build/$target.log" || true
     passed=$((passed + 1))
   else
@@ -42,19 +59,15 @@ finish() {
   fi
 }
 
-running=()
 for target in "${targets[@]}"; do
-  if [ "${#running[@]}" -ge "$lanes" ]; then
-    finish "${running[0]}"
-    running=("${running[@]:1}")
-  fi
-  echo "== $target for ${seconds}s (log: $build/$target.log)"
+  [ "$running" -lt "$lanes" ] || finish_one
+  echo "== $target for ${seconds[$target]}s (log: $build/$target.log)"
   fuzz "$target" &
-  pids[$target]=$!
-  running+=("$target")
+  names[$!]="$target"
+  running=$((running + 1))
 done
-for target in "${running[@]}"; do
-  finish "$target"
+while [ "$running" -gt 0 ]; do
+  finish_one
 done
 
 echo "fuzz: $passed passed, $failed failed"

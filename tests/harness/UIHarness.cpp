@@ -4,6 +4,7 @@
 #include "vqframework/control/KeyCode.h"
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/storage/RCPtrArray.h"
+#include "tests/support/TestPaths.h"
 
 #include <stdexcept>
 #include <string>
@@ -56,7 +57,7 @@ UIHarness::~UIHarness()
 String UIHarness::FixturePath(std::string_view name)
 {
     // Built piece by piece: g++ 12 at -O2 misreads a chain of string + as writing out of bounds.
-    std::string path = VQ_HARNESS_FIXTURES;
+    std::string path = test::SourcePath("tests/harness/fixture");
     path += '/';
     path += name;
     return String(path.c_str());

@@ -7,6 +7,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/storage/Holder.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +282,7 @@ TEST_F(PresetManagerTest, TheSaveFolderGoesIntoTheUserSettingsFile)
     manager->SaveLastFolderPath(LFileDialog::Create(u"/nowhere"));
 
     const RCPtr<LIniFileManager> store = LIniFileManager::Create();
-    ASSERT_EQ(store->Load(String(SETTINGS_LIBRARY_FOLDER)), S_OK);
+    ASSERT_EQ(store->Load(String(TestPath("SETTINGS_LIBRARY_FOLDER").c_str())), S_OK);
     int32_t handle = 0;
     ASSERT_EQ(store->OpenIniFile(PathOf("UserSettings.ini"), u"1_0_0", u"RKT4 Editor", handle), S_OK);
     application.settingsStore = store;

@@ -1,6 +1,7 @@
 // The application string table holds the program-file load messages exactly as the editor shows them,
 // read as the program reads it: UTF-16 through the control factory.
 #include "vqframework/controlbase/ControlFactory.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using String = LControlFactory::String;
 TEST(StringTableTest, HoldsTheLoadCaptionAndTheFiveLoadMessagesInEnglish)
 {
     const RCPtr<LControlFactory> factory(new LControlFactory(String("PresetEditor")));
-    ASSERT_EQ(factory->LoadStringTables(String(STRING_TABLE_PATH), String(), 0x0409), S_OK);
+    ASSERT_EQ(factory->LoadStringTables(String(test::SourcePath("resources/StringTables.xml").c_str()), String(), 0x0409), S_OK);
     EXPECT_EQ(factory->GetLanguage(), 0x0009);
     const RCPtr<LStringTable> table = factory->GetStringTable(String(u"|PresetEditor"));
     ASSERT_TRUE(table);

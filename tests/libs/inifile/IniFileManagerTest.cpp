@@ -1,6 +1,7 @@
 #include "IniFileTestSupport.h"
 
 #include "platform/library/SharedLibrary.h"
+#include "tests/support/TestPaths.h"
 
 #include <climits>
 #include <cstring>
@@ -466,7 +467,7 @@ TEST_F(IniFileManagerTest, ChangesFromManyThreadsAllReachTheFile)
 
 TEST(IniFileManagerLibraryTest, ExportsEveryEntryPointByName)
 {
-    const std::string path = TEST_LIBRARY_PATH;
+    const std::string path = VQ::test::TestPath("TEST_LIBRARY_PATH");
     EXPECT_EQ(path.substr(path.rfind('/') + 1), IniFileManagerApi::LibraryFileName);
     void* library = VQ::Platform::LoadSharedLibrary(path);
     ASSERT_NE(library, nullptr);

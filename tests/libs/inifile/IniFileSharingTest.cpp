@@ -1,4 +1,5 @@
 #include "IniFileTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,7 +17,7 @@ using IniFileSharingTest = IniFileTest;
 // would; its exit status, or -1 when it did not exit.
 int SetFromAnotherProcess(const fs::path& path, const std::string& key, const std::string& text)
 {
-    std::string program = INIFILE_WRITER_PATH;
+    std::string program = VQ::test::TestPath("INIFILE_WRITER_PATH");
     std::string file = path.string();
     std::string keyArgument = key;
     std::string textArgument = text;

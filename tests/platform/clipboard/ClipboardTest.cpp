@@ -7,6 +7,7 @@
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-        std::string program = CLIPBOARD_PEER_PATH;
+        std::string program = TestPath("CLIPBOARD_PEER_PATH");
         std::string argument = text.value_or("");
         char* arguments[] = {program.data(), text ? argument.data() : nullptr, nullptr};
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environ) != 0)

@@ -27,13 +27,6 @@ std::unique_ptr<DrawingImage> PatternImage(int32_t width, int32_t height)
     return DrawingImage::FromStraightPixels(pixels.data(), width * 4, width, height);
 }
 
-std::unique_ptr<DrawingSurface> MakeSurface(int32_t width, int32_t height, Quality quality)
-{
-    std::unique_ptr<DrawingSurface> surface = DrawingSurface::Create(width, height);
-    surface->SetQuality(quality);
-    return surface;
-}
-
 // Checks that the rectangle of the surface holds source pixels: surface (x, y) shows source
 // (map(x - left), map(y - top)), and that nothing outside the rectangle changed.
 void ExpectSourceIn(DrawingSurface& surface, int32_t left, int32_t top, int32_t width, int32_t height,

@@ -18,14 +18,6 @@ using Quality = DrawingSurface::Quality;
 constexpr uint32_t Red = 0xFFFF0000;
 constexpr uint32_t Blue = 0xFF0000FF;
 
-std::unique_ptr<DrawingSurface> MakeSurface(int32_t width = 40, int32_t height = 30, Quality quality = Quality::Fast)
-{
-    std::unique_ptr<DrawingSurface> surface = DrawingSurface::Create(width, height);
-    if (surface)
-        surface->SetQuality(quality);
-    return surface;
-}
-
 TEST(DrawingSurfaceTest, StartsTransparentAndMakesSizesBelowOneIntoOne)
 {
     auto surface = MakeSurface(7, 5);

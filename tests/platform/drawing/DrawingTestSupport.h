@@ -5,12 +5,22 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <utility>
 
 namespace VQ::Platform::test {
 
 using PixelSet = std::set<std::pair<int32_t, int32_t>>;
+
+inline std::unique_ptr<DrawingSurface> MakeSurface(int32_t width = 40, int32_t height = 30,
+                                                   DrawingSurface::Quality quality = DrawingSurface::Quality::Fast)
+{
+    std::unique_ptr<DrawingSurface> surface = DrawingSurface::Create(width, height);
+    if (surface)
+        surface->SetQuality(quality);
+    return surface;
+}
 
 // The pixels whose straight colour differs from the background.
 inline PixelSet ChangedPixels(DrawingSurface& surface, uint32_t background = 0)

@@ -1,4 +1,5 @@
 #include "platform/library/SharedLibrary.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@ struct LoadedLibrary {
 
 TEST(SharedLibraryTest, ExecutableFolderIsTheProgramsOwnWithATrailingSlash)
 {
-    EXPECT_EQ(Platform::GetExecutableFolder(), std::string(TEST_EXECUTABLE_FOLDER));
+    EXPECT_EQ(Platform::GetExecutableFolder(), TestPath("TEST_EXECUTABLE_FOLDER"));
 }
 
 TEST(SharedLibraryTest, RefusesPathsThatNameNoLoadableLibrary)
 {
-    const std::string library = TEST_LIBRARY_PATH;
+    const std::string library = TestPath("TEST_LIBRARY_PATH");
     const std::string folder = library.substr(0, library.rfind('/') + 1);
     const std::string name = library.substr(folder.size());
     // Each path would reach the real library if it were not refused as a whole.
@@ -52,8 +53,8 @@ TEST(SharedLibraryTest, RefusesPathsThatNameNoLoadableLibrary)
 
 TEST(SharedLibraryTest, FindsExportedSymbolsOnly)
 {
-    LoadedLibrary complete(TEST_LIBRARY_PATH);
-    LoadedLibrary incomplete(TEST_INCOMPLETE_LIBRARY_PATH);
+    LoadedLibrary complete(TestPath("TEST_LIBRARY_PATH"));
+    LoadedLibrary incomplete(TestPath("TEST_INCOMPLETE_LIBRARY_PATH"));
     ASSERT_NE(complete.handle, nullptr);
     ASSERT_NE(incomplete.handle, nullptr);
 
@@ -68,7 +69,7 @@ TEST(SharedLibraryTest, FindsExportedSymbolsOnly)
 TEST(SharedLibraryTest, UnloadReportsTheLibraryLetGoOf)
 {
     EXPECT_TRUE(Platform::UnloadSharedLibrary(nullptr));
-    void* library = Platform::LoadSharedLibrary(TEST_LIBRARY_PATH);
+    void* library = Platform::LoadSharedLibrary(TestPath("TEST_LIBRARY_PATH"));
     ASSERT_NE(library, nullptr);
     EXPECT_TRUE(Platform::UnloadSharedLibrary(library));
 }

@@ -2,6 +2,7 @@
 // CMakeLists.txt): the exact bytes by type and name, the name mapping of a folder, and "not found" for
 // anything else.
 #include "platform/resources/EmbeddedResources.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ constexpr const char* Type = "TESTDATA";
 
 std::vector<uint8_t> ReadFixture(const std::string& relative)
 {
-    const std::filesystem::path path = std::filesystem::path(RESOURCE_FIXTURE_FOLDER) / relative;
+    const std::filesystem::path path = std::filesystem::path(test::SourcePath("tests/platform/resources")) / relative;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << relative;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

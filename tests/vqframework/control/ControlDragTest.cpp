@@ -13,6 +13,7 @@
 namespace VQ {
 namespace {
 
+using Testing::NameOf;
 using Log = std::vector<std::string>;
 
 constexpr uint32_t LeftDownBit = 0x10;
@@ -20,11 +21,6 @@ constexpr uintptr_t ArrowCursor = 101;
 constexpr uintptr_t DropMoveCursor = 102;
 constexpr uintptr_t NoDropCursor = 103;
 constexpr double Unlimited = 4503599627370496.0;
-
-std::string NameOf(const LControl* control)
-{
-    return control ? control->GetName().ToUTF8().GetString() : std::string("none");
-}
 
 // Chooses its drag mode when the left button goes down, as the controls library's controls do, keeps
 // the scroll offsets it is given, and logs what it hears as a drop target.

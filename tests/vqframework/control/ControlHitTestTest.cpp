@@ -16,6 +16,7 @@
 namespace VQ {
 namespace {
 
+using Testing::NameOf;
 using String = StringT<char16_t, char>;
 using test::MakeBitmap;
 using test::Solid;
@@ -104,14 +105,6 @@ Hit HitAt(const RCPtr<LControl>& top, int32_t x, int32_t y, bool mayHit = true)
     top->HitTest(control, {x, y}, mayHit, hit.point, hit.priority);
     hit.control = control.Get();
     return hit;
-}
-
-std::string NameOf(const LControl* control)
-{
-    std::string name;
-    if (control)
-        control->GetName().ToUTF8(name);
-    return control ? name : "(none)";
 }
 
 TEST(ControlHitTest, RightAndBottomEdgesLieOutside)

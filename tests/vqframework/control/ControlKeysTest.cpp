@@ -72,7 +72,7 @@ RCPtr<LControl>& CreateKeyControl(RCPtr<LControl>& out, const RCPtr<LControl>& p
     return LControl::Create<KeyControl>(out, parent, descriptor);
 }
 
-std::string Sub(const char* name, const std::string& attributes = "", const std::string& inner = "")
+std::string KeysSub(const char* name, const std::string& attributes = "", const std::string& inner = "")
 {
     return std::string("<SubControl Name=\"") + name + "\" Class=\"Test.Keys\" XSizeAbs=\"20\" YSizeAbs=\"20\" " +
            attributes + ">" + inner + "</SubControl>";
@@ -191,7 +191,7 @@ protected:
 TEST_F(ControlKeysTest, TabFromTheWindowCyclesInsideTheParentInTabOrder)
 {
     // Tab order: A, B (TabStop 0, added in that order), then C.
-    Show(Sub("root", "", Sub("C", "TabStop=\"1\"") + Sub("A", "TabStop=\"0\"") + Sub("B", "TabStop=\"0\"")));
+    Show(KeysSub("root", "", KeysSub("C", "TabStop=\"1\"") + KeysSub("A", "TabStop=\"0\"") + KeysSub("B", "TabStop=\"0\"")));
     struct Case {
         const char* from;
         bool shift;
@@ -216,10 +216,10 @@ TEST_F(ControlKeysTest, TabFromTheWindowCyclesInsideTheParentInTabOrder)
 
 TEST_F(ControlKeysTest, TabEntersAContainerAtItsFirstChildAndShiftTabAtItsLast)
 {
-    Show(Sub("root", "",
-             Sub("x", "TabStop=\"0\"") +
-                 Sub("panel", "TabStop=\"1\"", Sub("p1") + Sub("p2") + Sub("p3")) +
-                 Sub("y", "TabStop=\"2\"")));
+    Show(KeysSub("root", "",
+             KeysSub("x", "TabStop=\"0\"") +
+                 KeysSub("panel", "TabStop=\"1\"", KeysSub("p1") + KeysSub("p2") + KeysSub("p3")) +
+                 KeysSub("y", "TabStop=\"2\"")));
     struct Case {
         const char* from;
         bool shift;
@@ -245,10 +245,10 @@ TEST_F(ControlKeysTest, TabEntersAContainerAtItsFirstChildAndShiftTabAtItsLast)
 
 TEST_F(ControlKeysTest, CtrlTabLeavesTheContainerForTheNextControlOfItsParent)
 {
-    Show(Sub("root", "",
-             Sub("x", "TabStop=\"0\"") +
-                 Sub("panel", "TabStop=\"1\"", Sub("p1") + Sub("p2") + Sub("p3")) +
-                 Sub("y", "TabStop=\"2\"")));
+    Show(KeysSub("root", "",
+             KeysSub("x", "TabStop=\"0\"") +
+                 KeysSub("panel", "TabStop=\"1\"", KeysSub("p1") + KeysSub("p2") + KeysSub("p3")) +
+                 KeysSub("y", "TabStop=\"2\"")));
     struct Case {
         bool shift;
         uint32_t reissued;
@@ -270,9 +270,9 @@ TEST_F(ControlKeysTest, CtrlTabLeavesTheContainerForTheNextControlOfItsParent)
 TEST_F(ControlKeysTest, TabPassesOverNotFocusableControls)
 {
     // Tab order: m (TabStop -1), a, n, b.
-    Show(Sub("root", "",
-             Sub("a", "TabStop=\"0\"") + Sub("n", "TabStop=\"0\"", Params("NOT_FOCUSABLE", "True")) +
-                 Sub("m", "TabStop=\"-1\"") + Sub("b", "TabStop=\"0\"")));
+    Show(KeysSub("root", "",
+             KeysSub("a", "TabStop=\"0\"") + KeysSub("n", "TabStop=\"0\"", Params("NOT_FOCUSABLE", "True")) +
+                 KeysSub("m", "TabStop=\"-1\"") + KeysSub("b", "TabStop=\"0\"")));
     struct Case {
         const char* from;
         bool shift;
@@ -290,7 +290,7 @@ TEST_F(ControlKeysTest, TabPassesOverNotFocusableControls)
 
 TEST_F(ControlKeysTest, AControlThatWantsTabKeepsTheFocusWhenItDoesNotHandleTab)
 {
-    Show(Sub("root", "", Sub("w", "", Params("WANTS_TAB", "True")) + Sub("b")));
+    Show(KeysSub("root", "", KeysSub("w", "", Params("WANTS_TAB", "True")) + KeysSub("b")));
     ASSERT_EQ(S_FALSE, C("w").SetFocus(true));
     Press("w", Tab());
     EXPECT_EQ("w", FocusName());
@@ -307,7 +307,7 @@ TEST_F(ControlKeysTest, AControlThatWantsTabKeepsTheFocusWhenItDoesNotHandleTab)
 
 TEST_F(ControlKeysTest, KeysOfHiddenOrDisabledControlsAreDropped)
 {
-    Show(Sub("root", "", Sub("hidden", "IsVisible=\"False\"") + Sub("disabled")));
+    Show(KeysSub("root", "", KeysSub("hidden", "IsVisible=\"False\"") + KeysSub("disabled")));
     C("disabled").SetEnabled(false);
     log.clear();
     Press("hidden", Tab());
@@ -319,7 +319,7 @@ TEST_F(ControlKeysTest, KeysOfHiddenOrDisabledControlsAreDropped)
 
 TEST_F(ControlKeysTest, ALocalHotKeyRaisesItsCommandFromTheControlAndFromASiblingThatPassedTheKey)
 {
-    Show(Sub("root", "", Sub("k") + Sub("f")), LocalKeys(u"k", {{u"NID_K_CMD", u"Ctrl+VKEY_K"}}));
+    Show(KeysSub("root", "", KeysSub("k") + KeysSub("f")), LocalKeys(u"k", {{u"NID_K_CMD", u"Ctrl+VKEY_K"}}));
     // The application's binding of the same key is never reached.
     const RCPtr<test::RecordingClient> application = Recorder("app");
     app.hotKeyManager = LGlobalHotKeyManager::Create(application);
@@ -348,7 +348,7 @@ TEST_F(ControlKeysTest, ALocalHotKeyRaisesItsCommandFromTheControlAndFromASiblin
 
 TEST_F(ControlKeysTest, AnUnhandledKeyGoesToTheSiblingsThenTheWindowThenTheApplication)
 {
-    Show(Sub("root", "", Sub("a") + Sub("s")), LocalKeys(u"s", {{u"NID_S_CUT", u"Ctrl+VKEY_X"}}));
+    Show(KeysSub("root", "", KeysSub("a") + KeysSub("s")), LocalKeys(u"s", {{u"NID_S_CUT", u"Ctrl+VKEY_X"}}));
     const RCPtr<test::RecordingClient> atWindow = Recorder("window");
     atWindow->Register(RCPtr<LNotificationDistributor>(window.Get()), u"NID_WIN_COPY", 0);
     const RCPtr<test::RecordingClient> application = Recorder("app");
@@ -394,9 +394,9 @@ TEST_F(ControlKeysTest, AnUnhandledKeyGoesToTheSiblingsThenTheWindowThenTheAppli
 TEST_F(ControlKeysTest, ASiblingKeyGoesBackwardsInTabOrderFromItsSourceAndStopsAtTheFirstHandler)
 {
     // Added in reverse of the tab order A, B, C, D; each listens for its siblings' keys.
-    Show(Sub("root", "",
-             Sub("D", "TabStop=\"3\"") + Sub("C", "TabStop=\"2\"") + Sub("B", "TabStop=\"1\"") +
-                 Sub("A", "TabStop=\"0\"")),
+    Show(KeysSub("root", "",
+             KeysSub("D", "TabStop=\"3\"") + KeysSub("C", "TabStop=\"2\"") + KeysSub("B", "TabStop=\"1\"") +
+                 KeysSub("A", "TabStop=\"0\"")),
          LocalKeys(u"A", {{u"NID_A_CMD", u"Ctrl+VKEY_Q"}}) + LocalKeys(u"B", {{u"NID_B_CMD", u"Ctrl+VKEY_W"}}) +
              LocalKeys(u"C", {{u"NID_C_CMD", u"Ctrl+VKEY_E"}}) + LocalKeys(u"D", {{u"NID_D_CMD", u"Ctrl+VKEY_R"}}));
     struct Case {
@@ -424,9 +424,9 @@ TEST_F(ControlKeysTest, ASiblingKeyGoesBackwardsInTabOrderFromItsSourceAndStopsA
 
 TEST_F(ControlKeysTest, SiblingKeyReceiversAreOrderedByTabPositionAroundTheSource)
 {
-    Show(Sub("root", "",
-             Sub("A", "TabStop=\"0\"", Sub("x")) + Sub("B", "TabStop=\"1\"") + Sub("C", "TabStop=\"2\"") +
-                 Sub("D", "TabStop=\"3\"", Params("NOT_FOCUSABLE", "True"))));
+    Show(KeysSub("root", "",
+             KeysSub("A", "TabStop=\"0\"", KeysSub("x")) + KeysSub("B", "TabStop=\"1\"") + KeysSub("C", "TabStop=\"2\"") +
+                 KeysSub("D", "TabStop=\"3\"", Params("NOT_FOCUSABLE", "True"))));
     const RCPtr<test::RecordingClient> first = Recorder("first");
     const RCPtr<test::RecordingClient> second = Recorder("second");
     // Registration order: first, C, A, x (not a child), second, B, D (not focusable, so its TabStop

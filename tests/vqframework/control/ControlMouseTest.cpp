@@ -13,6 +13,7 @@
 namespace VQ {
 namespace {
 
+using Testing::NameOf;
 using String = StringT<char16_t, char>;
 using Log = std::vector<std::string>;
 
@@ -22,11 +23,6 @@ const char16_t* const NotificationIds[] = {
     u"NID_MOUSE_DOWN", u"NID_MOUSE_MOVE",   u"NID_MOUSE_UP",
     u"NID_LEFT_CLICK", u"NID_MIDDLE_CLICK", u"NID_RIGHT_CLICK",
 };
-
-std::string NameOf(const LControl* control)
-{
-    return control ? control->GetName().ToUTF8().GetString() : std::string("none");
-}
 
 // Logs its hooks and the calls it makes to focus, drag and menu operations built elsewhere.
 class MouseControl : public Testing::TestControl {

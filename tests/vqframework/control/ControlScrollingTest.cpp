@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -24,11 +25,14 @@ using Testing::StandInPopupMenu;
 using Testing::StandInToolTip;
 using Testing::UIHarness;
 
-Log g_log;
+Log g_scrollLog;
 
+// Printed as numbers, not converted to int: a case's point may be no number at all.
 std::string Text(const PointT<double>& point)
 {
-    return std::to_string(int(point.x)) + "," + std::to_string(int(point.y));
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g", point.x, point.y);
+    return text;
 }
 
 // Logs its scroll hooks and idle ticks, and lets tests set its tooltip, string table and menu.
@@ -38,22 +42,22 @@ public:
 
     VQRESULT OnParentScroll(const PointT<double>& oldOffset, const PointT<double>& newOffset) override
     {
-        g_log.push_back(Name() + ":parent scroll " + Text(oldOffset) + ">" + Text(newOffset));
+        g_scrollLog.push_back(Name() + ":parent scroll " + Text(oldOffset) + ">" + Text(newOffset));
         return LControl::OnParentScroll(oldOffset, newOffset);
     }
     void ScrollOffscreenCache(const PointT<double>& oldOffset, const PointT<double>& newOffset) override
     {
-        g_log.push_back(Name() + ":cache " + Text(oldOffset) + ">" + Text(newOffset));
+        g_scrollLog.push_back(Name() + ":cache " + Text(oldOffset) + ">" + Text(newOffset));
         LControl::ScrollOffscreenCache(oldOffset, newOffset);
     }
     void OnIdle() override
     {
-        g_log.push_back(Name() + ":idle with " + std::to_string(GetChildren().GetCount()) + " children");
+        g_scrollLog.push_back(Name() + ":idle with " + std::to_string(GetChildren().GetCount()) + " children");
     }
     void PrepareContextMenu(const RCPtr<LControl>& popup) override
     {
         auto* menu = dynamic_cast<StandInPopupMenu*>(popup.Get());
-        g_log.push_back(Name() + ":prepare " + (popup->IsVisible(false) ? "visible" : "hidden") + " shown " +
+        g_scrollLog.push_back(Name() + ":prepare " + (popup->IsVisible(false) ? "visible" : "hidden") + " shown " +
                         std::to_string(menu ? menu->shows : -1) + " items " +
                         std::to_string(menu && menu->GetMenu() ? menu->GetMenu()->GetItemCount() : 0));
     }
@@ -72,7 +76,7 @@ RCPtr<LControl>& CreateScrollingControl(RCPtr<LControl>& out, const RCPtr<LContr
 // The fixture panel and its children built as scrolling controls; the stand-ins join when asked.
 class ControlScrollingTest : public ::testing::Test {
 protected:
-    ControlScrollingTest() { g_log.clear(); }
+    ControlScrollingTest() { g_scrollLog.clear(); }
     ~ControlScrollingTest() override
     {
         for (const RCPtr<test::RecordingClient>& listener : listeners)
@@ -94,7 +98,7 @@ protected:
 
     RCPtr<test::RecordingClient> Listen(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
     {
-        RCPtr<test::RecordingClient> listener(new test::RecordingClient(String(id).ToUTF8().GetString(), &g_log));
+        RCPtr<test::RecordingClient> listener(new test::RecordingClient(String(id).ToUTF8().GetString(), &g_scrollLog));
         listener->Register(distributor, id, 0);
         listeners.push_back(listener);
         return listener;
@@ -150,11 +154,11 @@ TEST_F(ControlScrollingTest, AChangeReachesChildrenThenTheCacheThenTheListeners)
 {
     Build();
     Listen(panel, u"NID_SCROLL_OFFSET_CHANGE");
-    g_log.clear();
+    g_scrollLog.clear();
     panel->SetScrollOffset({10.4, 19.5});
     const Log expected = {"first:parent scroll 0,0>10,20", "second:parent scroll 0,0>10,20",
                           "label:parent scroll 0,0>10,20", "panel:cache 0,0>10,20", "NID_SCROLL_OFFSET_CHANGE"};
-    EXPECT_EQ(expected, g_log);
+    EXPECT_EQ(expected, g_scrollLog);
 }
 
 TEST_F(ControlScrollingTest, DockedAxesStayInViewWhileUndockedOnesMoveWithTheContent)
@@ -242,9 +246,9 @@ TEST_F(ControlScrollingTest, IdleRequestsNeverGoBelowZero)
     // The next request still subscribes.
     EXPECT_EQ(S_OK, panel->RequestIdle());
     EXPECT_TRUE(window->HasClient(panel.Get()));
-    g_log.clear();
+    g_scrollLog.clear();
     harness.RunIdle();
-    EXPECT_EQ((Log{"panel:idle with 5 children"}), g_log);
+    EXPECT_EQ((Log{"panel:idle with 5 children"}), g_scrollLog);
     EXPECT_EQ(S_OK, panel->ReleaseIdle());
 
     // Closing gives back every request the control holds, and no more.
@@ -261,17 +265,17 @@ TEST_F(ControlScrollingTest, ATickClosesTheQueuedChildrenBeforeTheHookRuns)
     ASSERT_EQ(S_OK, panel->RemoveChildLater(first));
     ASSERT_EQ(S_OK, panel->RequestIdle());
     EXPECT_EQ(2, panel->GetIdleRequests());
-    g_log.clear();
+    g_scrollLog.clear();
     harness.RunIdle();
-    EXPECT_EQ((Log{"panel:idle with 2 children"}), g_log);
+    EXPECT_EQ((Log{"panel:idle with 2 children"}), g_scrollLog);
     EXPECT_FALSE(first->GetParent());
     // The queue's request went with the queue; the panel's own stays until released.
     EXPECT_EQ(1, panel->GetIdleRequests());
     harness.RunIdle();
-    EXPECT_EQ(2u, g_log.size());
+    EXPECT_EQ(2u, g_scrollLog.size());
     EXPECT_EQ(S_OK, panel->ReleaseIdle());
     harness.RunIdle();
-    EXPECT_EQ(2u, g_log.size());
+    EXPECT_EQ(2u, g_scrollLog.size());
 }
 
 // Tooltips -----------------------------------------------------------------------------------------
@@ -392,11 +396,11 @@ TEST_F(ControlScrollingTest, ARightClickOpensTheContextMenuPreparedBeforeItShows
     harness.Click(UIHarness::CenterOf(second), UIHarness::Right);
     EXPECT_FALSE(second->FindChild(String(u"contextMenu")));
 
-    g_log.clear();
+    g_scrollLog.clear();
     harness.Click(UIHarness::CenterOf(first), UIHarness::Right);
     const RCPtr<StandInPopupMenu> popup = ChildOf<StandInPopupMenu>(first, u"contextMenu");
     ASSERT_TRUE(popup);
-    EXPECT_EQ((Log{"first:prepare hidden shown 0 items 2"}), g_log);
+    EXPECT_EQ((Log{"first:prepare hidden shown 0 items 2"}), g_scrollLog);
     EXPECT_EQ(1, popup->shows);
     EXPECT_TRUE(popup->IsVisible(false));
     ASSERT_TRUE(popup->GetMenu());

@@ -95,6 +95,12 @@ RCPtr<T> PlaceControl(const RCPtr<LControl>& parent, const char16_t* name, const
     return control;
 }
 
+// A control's name for messages, "none" for none.
+inline std::string NameOf(const LControl* control)
+{
+    return control ? U8(control->GetName()) : std::string("none");
+}
+
 // The names of the controls a key has passed, in order, separated by blanks.
 inline std::string PathOf(const RCPtr<LKeyParam>& param)
 {

@@ -1,6 +1,9 @@
 // An OS window on a real X server of the test's own: a click and a key typed by xdotool reach the
 // control under the pointer and the focus control, the window shows exactly what the renderer drew,
 // and the framework's cursors exist.
+// The test framework comes before X11's headers, whose macros (Bool) would rewrite its names.
+#include <gtest/gtest.h>
+
 #include "tests/vqframework/control/OSWindowTestSupport.h"
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/XvfbDisplay.h"
@@ -13,8 +16,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

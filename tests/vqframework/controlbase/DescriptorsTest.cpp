@@ -15,7 +15,7 @@ namespace {
 
 using String = StringT<char16_t, char>;
 
-std::u16string Text(const String& text)
+std::u16string U16(const String& text)
 {
     return std::u16string(text.View());
 }
@@ -43,7 +43,7 @@ RCPtr<LDockedPart> MakeDockedPart(const char16_t* name)
                                DockRecord{DockRecord::AllGiven, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
-RCPtr<LControl>& CreateNothing(RCPtr<LControl>& out, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&)
+RCPtr<LControl>& CreateNoControl(RCPtr<LControl>& out, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&)
 {
     return out;
 }
@@ -68,8 +68,8 @@ TEST(VisualPartDescriptor, ImagePartTakesItsSizeFromTheImageRectangle)
     const RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::CreateFromImage(
         u"knob", Image(u"knobs.png", 12, 34, 56, 78), ResizeTile, colorizer, 0.25f, Image(u"mask.png", 1, 2, 3, 4));
     ASSERT_TRUE(part);
-    EXPECT_EQ(Text(part->GetName()), u"knob");
-    EXPECT_EQ(Text(part->GetImage().file), u"knobs.png");
+    EXPECT_EQ(U16(part->GetName()), u"knob");
+    EXPECT_EQ(U16(part->GetImage().file), u"knobs.png");
     EXPECT_EQ(part->GetImage().x, 12);
     EXPECT_EQ(part->GetImage().y, 34);
     EXPECT_EQ(part->GetWidth(), 56);
@@ -78,7 +78,7 @@ TEST(VisualPartDescriptor, ImagePartTakesItsSizeFromTheImageRectangle)
     EXPECT_EQ(part->GetColorizer(), colorizer.Get());
     EXPECT_EQ(colorizer->GetRefCount(), 2);
     EXPECT_EQ(part->GetAlphaModifier(), 0.25f);
-    EXPECT_EQ(Text(part->GetMask().file), u"mask.png");
+    EXPECT_EQ(U16(part->GetMask().file), u"mask.png");
     EXPECT_EQ(part->GetMask().height, 4);
 
     // An image part without a colorizer is allowed.
@@ -124,7 +124,7 @@ TEST(DockedPart, NeedsAPartAndHoldsIt)
 TEST(LookDescriptor, SetClientPartKeepsTheHeldPartAndReleasesAReplacedOne)
 {
     const RCPtr<LLookDescriptor> look = LLookDescriptor::Create(u"normal");
-    EXPECT_EQ(Text(look->GetName()), u"normal");
+    EXPECT_EQ(U16(look->GetName()), u"normal");
     EXPECT_FALSE(look->GetClientPart());
 
     const RCPtr<LDockedPart> first = MakeDockedPart(u"first");
@@ -156,7 +156,7 @@ TEST(LookDescriptor, HeldOnlyByTheLookTheClientPartSurvivesBeingSetAgain)
     look->SetClientPart(look->GetClientPart());
     ASSERT_EQ(look->GetClientPart(), held);
     EXPECT_EQ(held->GetRefCount(), 1);
-    EXPECT_EQ(Text(held->GetPart()->GetName()), u"only");
+    EXPECT_EQ(U16(held->GetPart()->GetName()), u"only");
 }
 
 TEST(LookDescriptor, NonClientPartsAppendInOrderAndTextPropertiesMarkText)
@@ -199,7 +199,7 @@ TEST(LookList, HasCountNullEntries)
 TEST(SkinDescriptor, FontFieldsStartUnset)
 {
     const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(u"PresetEditor.Button");
-    EXPECT_EQ(Text(skin->GetName()), u"PresetEditor.Button");
+    EXPECT_EQ(U16(skin->GetName()), u"PresetEditor.Button");
     EXPECT_FALSE(skin->lookList);
     EXPECT_FALSE(skin->FontInheritsFromParent);
     EXPECT_FALSE(skin->FontSizeIsRelative);
@@ -211,8 +211,8 @@ TEST(SkinDescriptor, FontFieldsStartUnset)
 TEST(ControlDescriptor, RootIsAnApplicationWithoutParent)
 {
     const RCPtr<LControlDescriptor> root = LControlDescriptor::CreateRoot(u"PresetEditor");
-    EXPECT_EQ(Text(root->GetClassName()), u"Application");
-    EXPECT_EQ(Text(root->GetName()), u"PresetEditor");
+    EXPECT_EQ(U16(root->GetClassName()), u"Application");
+    EXPECT_EQ(U16(root->GetName()), u"PresetEditor");
     EXPECT_EQ(root->GetParent(), nullptr);
     EXPECT_EQ(root->GetChildren().GetCount(), 0u);
     EXPECT_FALSE(root->GetSkin());
@@ -265,7 +265,7 @@ protected:
         source->SetSkin(skin);
         source->SetLayout(layout);
         source->SetCreateParams(params);
-        source->SetCreateFunction(&CreateNothing);
+        source->SetCreateFunction(&CreateNoControl);
     }
 
     RCPtr<LControlDescriptor> parent;
@@ -282,14 +282,14 @@ TEST_F(CloneTest, SharesEverythingButTheNameAndTheChildArray)
     const RCPtr<LControlDescriptor> clone = source->Clone(u"ItemControl1");
     ASSERT_TRUE(clone);
     ASSERT_NE(clone.Get(), source.Get());
-    EXPECT_EQ(Text(clone->GetClassName()), u"Framework.ListBox");
-    EXPECT_EQ(Text(clone->GetName()), u"ItemControl1");
-    EXPECT_EQ(Text(source->GetName()), u"list");
+    EXPECT_EQ(U16(clone->GetClassName()), u"Framework.ListBox");
+    EXPECT_EQ(U16(clone->GetName()), u"ItemControl1");
+    EXPECT_EQ(U16(source->GetName()), u"list");
     EXPECT_EQ(clone->GetParent(), parent.Get());
     EXPECT_EQ(clone->GetSkin(), skin.Get());
     EXPECT_EQ(clone->GetLayout(), layout.Get());
     EXPECT_EQ(clone->GetCreateParams(), params.Get());
-    EXPECT_EQ(clone->GetCreateFunction(), &CreateNothing);
+    EXPECT_EQ(clone->GetCreateFunction(), &CreateNoControl);
     // Shared, not copied: one more reference each.
     EXPECT_EQ(skin->GetRefCount(), 3);
     EXPECT_EQ(layout->GetRefCount(), 3);
@@ -311,7 +311,7 @@ TEST_F(CloneTest, SharesEverythingButTheNameAndTheChildArray)
 TEST_F(CloneTest, EmptyNameKeepsTheSourcesName)
 {
     const RCPtr<LControlDescriptor> clone = source->Clone(String());
-    EXPECT_EQ(Text(clone->GetName()), u"list");
+    EXPECT_EQ(U16(clone->GetName()), u"list");
     EXPECT_EQ(clone->GetChildren().GetCount(), 2u);
 }
 
@@ -336,7 +336,7 @@ TEST_F(CloneTest, ReleasingTheCloneLeavesTheSharedParts)
     EXPECT_EQ(params->GetRefCount(), 2);
     String value;
     ASSERT_TRUE(source->GetCreateParams()->GetString(u"NOT_FOCUSABLE", value));
-    EXPECT_EQ(Text(value), u"True");
+    EXPECT_EQ(U16(value), u"True");
 }
 
 TEST(LayoutDescriptor, Defaults)
@@ -418,30 +418,30 @@ TEST(LayoutDescriptor, CloneCopiesEveryFieldAndIsIndependent)
         for (const auto& [p, q] : {std::pair{&a.XPosition, &b.XPosition}, std::pair{&a.YPosition, &b.YPosition}}) {
             EXPECT_EQ(p->anchor, q->anchor);
             EXPECT_EQ(p->kind, q->kind);
-            EXPECT_EQ(Text(p->name), Text(q->name));
+            EXPECT_EQ(U16(p->name), U16(q->name));
             EXPECT_EQ(p->rel, q->rel);
             EXPECT_EQ(p->abs, q->abs);
         }
         for (const auto& [p, q] : {std::pair{&a.XSize, &b.XSize}, std::pair{&a.YSize, &b.YSize}}) {
             EXPECT_EQ(p->kind, q->kind);
-            EXPECT_EQ(Text(p->name), Text(q->name));
+            EXPECT_EQ(U16(p->name), U16(q->name));
             EXPECT_EQ(p->rel, q->rel);
             EXPECT_EQ(p->abs, q->abs);
         }
         for (const auto& [p, q] : {std::pair{&a.XMinSize, &b.XMinSize}, std::pair{&a.YMinSize, &b.YMinSize},
                                    std::pair{&a.XMaxSize, &b.XMaxSize}, std::pair{&a.YMaxSize, &b.YMaxSize}}) {
             EXPECT_EQ(p->named, q->named);
-            EXPECT_EQ(Text(p->name), Text(q->name));
+            EXPECT_EQ(U16(p->name), U16(q->name));
             EXPECT_EQ(p->rel, q->rel);
             EXPECT_EQ(p->abs, q->abs);
         }
-        EXPECT_EQ(Text(a.TextDecoration), Text(b.TextDecoration));
+        EXPECT_EQ(U16(a.TextDecoration), U16(b.TextDecoration));
         EXPECT_EQ(a.TextOverflowXType, b.TextOverflowXType);
         EXPECT_EQ(a.TextOverflowYType, b.TextOverflowYType);
         EXPECT_EQ(a.LayoutOrder, b.LayoutOrder);
     };
     expectSame(*clone, *layout);
-    EXPECT_EQ(Text(clone->XPosition.name), u"knob");
+    EXPECT_EQ(U16(clone->XPosition.name), u"knob");
     EXPECT_EQ(clone->XSize.abs, 93.0);
     EXPECT_EQ(clone->LayoutOrder, 5);
 
@@ -451,9 +451,9 @@ TEST(LayoutDescriptor, CloneCopiesEveryFieldAndIsIndependent)
     clone->YSize.abs = 12.0;
     clone->TextDecoration = String();
     EXPECT_FALSE(layout->IsVisible);
-    EXPECT_EQ(Text(layout->XPosition.name), u"knob");
+    EXPECT_EQ(U16(layout->XPosition.name), u"knob");
     EXPECT_EQ(layout->YSize.abs, -4.0);
-    EXPECT_EQ(Text(layout->TextDecoration), u"underline");
+    EXPECT_EQ(U16(layout->TextDecoration), u"underline");
 }
 
 TEST(DescriptorGraph, ReleasingTheRootReleasesEverythingItHolds)

@@ -8,6 +8,7 @@
 #include "tests/vqframework/application/FakeApplicationServices.h"
 #include "tests/vqframework/renderer/GDIRendererTestSupport.h"
 #include "vqframework/objectbase/Exception.h"
+#include "tests/support/TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -505,7 +506,7 @@ TEST_F(LookDrawing, ATextPartWithABitmapIsNotSupported)
 {
     RCPtr<LLookDescriptor> descriptor = FramedLook();
     ImageRef image;
-    image.file = Text(TEST_IMAGE_FILE);
+    image.file = Text(test::SourcePath("tests/vqframework/graphics/resources/CE.png").c_str());
     image.width = 4;
     image.height = 4;
     descriptor->SetTextProperties(WholeLookText(), LVisualPartDescriptor::CreateFromImage(

@@ -12,7 +12,7 @@ namespace {
 using String = LMenuDescriptor::String;
 using Entries = LStringTable::Entries;
 
-std::string Utf8(const String& text)
+std::string Narrow(const String& text)
 {
     return text.ToUTF8().GetString();
 }
@@ -31,17 +31,17 @@ void Describe(const LMenuDescriptor& menu, int depth, std::string& out)
 {
     for (uint32_t i = 0; i < menu.GetItemCount(); ++i) {
         const RCPtr<LMenuItemDescriptor>& item = menu.GetItem(i);
-        EXPECT_EQ(item->GetParent().Get(), &menu) << Utf8(item->GetLabel());
+        EXPECT_EQ(item->GetParent().Get(), &menu) << Narrow(item->GetLabel());
         out += std::string(size_t(depth) * 2, ' ');
         if (item->IsSeparator()) {
             out += "-\n";
             continue;
         }
-        out += Utf8(item->GetLabel());
+        out += Narrow(item->GetLabel());
         if (!item->GetCommandId().IsEmpty())
-            out += " [" + Utf8(item->GetCommandId()) + "]";
+            out += " [" + Narrow(item->GetCommandId()) + "]";
         if (!item->GetHelpText().IsEmpty())
-            out += " {" + Utf8(item->GetHelpText()) + "}";
+            out += " {" + Narrow(item->GetHelpText()) + "}";
         out += "\n";
         Describe(*item, depth + 1, out);
     }
@@ -134,7 +134,7 @@ TEST(MenuDescriptor, BuildsTheMainMenuFromItsStringTable)
     const RCPtr<LMenuItemDescriptor>& separator = menu->GetItem(2);
     EXPECT_TRUE(separator->GetLabel().IsEmpty());
     EXPECT_TRUE(separator->GetCommandId().IsEmpty());
-    EXPECT_EQ(Utf8(menu->GetItem(6)->ToString()), "Exit");
+    EXPECT_EQ(Narrow(menu->GetItem(6)->ToString()), "Exit");
 }
 
 struct BuildCase {
@@ -232,12 +232,12 @@ TEST(MenuDescriptor, GetItemInfoReportsFlagsAndLabel)
     EXPECT_EQ(menu->GetItemInfo(0, info), S_OK);
     EXPECT_TRUE(info.enabled);
     EXPECT_TRUE(info.checked);
-    EXPECT_EQ(Utf8(info.label), "On");
+    EXPECT_EQ(Narrow(info.label), "On");
 
     EXPECT_EQ(menu->GetItemInfo(1, info), S_OK);
     EXPECT_FALSE(info.enabled);
     EXPECT_FALSE(info.checked);
-    EXPECT_EQ(Utf8(info.label), "Off");
+    EXPECT_EQ(Narrow(info.label), "Off");
 
     info = {true, true, String(u"stale")};
     EXPECT_EQ(menu->GetItemInfo(2, info), E_INVALIDARG);
@@ -290,7 +290,7 @@ TEST(MenuDescriptor, CloneCopiesEveryLevelIntoItsOwnTree)
     EXPECT_TRUE(copy->GetTag().IsEmpty());
 
     const RCPtr<LMenuItemDescriptor>& x = copy->GetItem(2);
-    EXPECT_EQ(Utf8(x->GetShortcutText()), "Ctrl+X");
+    EXPECT_EQ(Narrow(x->GetShortcutText()), "Ctrl+X");
     EXPECT_FALSE(x->IsEnabled());
     EXPECT_TRUE(x->IsChecked());
     EXPECT_TRUE(copy->GetItem(1)->IsSeparator());
@@ -300,7 +300,7 @@ TEST(MenuDescriptor, CloneCopiesEveryLevelIntoItsOwnTree)
     // Changes to the copy stay there.
     x->SetLabel(String(u"changed"));
     copy->GetItem(0)->GetItem(0)->RemoveAllItems();
-    EXPECT_EQ(Utf8(menu->GetItem(2)->GetLabel()), "X");
+    EXPECT_EQ(Narrow(menu->GetItem(2)->GetLabel()), "X");
     EXPECT_EQ(menu->GetItem(0)->GetItem(0)->GetItemCount(), 1u);
 
     // An item's own copy carries its sub-items but no parent.

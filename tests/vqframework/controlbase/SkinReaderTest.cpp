@@ -1,6 +1,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 
 #include "ControlBaseTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -863,7 +864,8 @@ TEST(SkinFixture, LoadsAsAResourceAndAsAFile)
     };
     const Case cases[] = {
         {"::APP_SKINS", "::"},
-        {CONTROLBASE_FIXTURES "/Skins.xml", CONTROLBASE_FIXTURES "/"},
+        {test::SourcePath("tests/vqframework/controlbase/fixtures/Skins.xml"),
+         test::SourcePath("tests/vqframework/controlbase/fixtures/")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

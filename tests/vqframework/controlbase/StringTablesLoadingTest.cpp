@@ -5,6 +5,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/vqframework/controlbase/FakeControl.h"
 #include "vqframework/objectbase/Exception.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 using String = LControlFactory::String;
 
 const std::u16string Absent = u"<absent>";
+const char FixtureFolder[] = "tests/vqframework/controlbase/fixtures";
 
 // The document's bytes in UTF-16 with a byte-order mark, as the string tables are stored.
 std::string Utf16Bytes(std::u16string_view text, bool bigEndian = false)
@@ -59,7 +61,7 @@ std::u16string Lookup(const RCPtr<LStringTable>& table, std::u16string_view id)
 String FixturePath(const char* name)
 {
     // Appended piece by piece: g++ 12 at -O2 misreads a chain of string + as writing out of bounds.
-    std::string path = CONTROLBASE_FIXTURES;
+    std::string path = test::SourcePath(FixtureFolder);
     path += '/';
     path += name;
     return String(path.c_str());
@@ -367,7 +369,7 @@ TEST_F(StringTablesLoadingTest, LoadsResourcesFromTheProgramOrAFolder)
     EXPECT_EQ(Lookup(m_factory->GetFrameworkStringTable(), u"EDIT_UNDO"), u"Undo");
 
     m_factory = RCPtr<LControlFactory>(new LControlFactory(String("PresetEditor")));
-    const String fixtures(CONTROLBASE_FIXTURES);
+    const String fixtures(test::SourcePath(FixtureFolder).c_str());
     ASSERT_EQ(m_factory->LoadResources(fixtures, 0x0407), S_OK);
     EXPECT_EQ(m_factory->GetResourcePrefix(), fixtures + String("/"));
     EXPECT_EQ(m_factory->GetLanguage(), 0x0007);
@@ -377,7 +379,7 @@ TEST_F(StringTablesLoadingTest, LoadsResourcesFromTheProgramOrAFolder)
     // A folder without a skin: the string tables are read, the skin's failure is the result.
     m_factory = RCPtr<LControlFactory>(new LControlFactory(String("PresetEditor")));
     for (const char* name : {"StringTables.xml", "FrameworkStrings.xml"})
-        std::filesystem::copy_file(std::string(CONTROLBASE_FIXTURES) + "/" + name, m_folder.Path() + "/" + name);
+        std::filesystem::copy_file(test::SourcePath(FixtureFolder) + "/" + name, m_folder.Path() + "/" + name);
     EXPECT_EQ(m_factory->LoadResources(String(m_folder.Path().c_str()), 0x0409), E_FAIL);
     EXPECT_EQ(Lookup(m_factory->GetApplicationStringTable(), u"GHK.COPY"), u"Ctrl+VKEY_C");
 

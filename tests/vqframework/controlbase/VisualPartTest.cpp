@@ -7,6 +7,7 @@
 #include "vqframework/controlbase/LookDescriptor.h"
 #include "vqframework/controlbase/VisualPartDescriptor.h"
 #include "vqframework/objectbase/Exception.h"
+#include "tests/support/TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -250,7 +251,7 @@ TEST(VisualPartErrors, PartsWithoutBitmapAndColorizerOrWithAnUnknownResizeType)
 
 std::string ImageFile()
 {
-    return TEST_IMAGE_FILE;
+    return test::SourcePath("tests/vqframework/graphics/resources/CE.png");
 }
 
 // resources/CE.png is 4 x 4, every pixel different.

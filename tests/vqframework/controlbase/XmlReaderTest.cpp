@@ -1,6 +1,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 
 #include "ControlBaseTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +181,8 @@ TEST(XmlLoading, MissingOrEmptyDocumentsFail)
     const TemporaryFile empty("XmlLoadingEmpty.xml", "");
     const String paths[] = {
         String(u"::NO_SUCH"),
-        String(CONTROLBASE_FIXTURES "/NoSuchFile.xml"),
-        String(CONTROLBASE_FIXTURES),
+        String(test::SourcePath("tests/vqframework/controlbase/fixtures/NoSuchFile.xml").c_str()),
+        String(test::SourcePath("tests/vqframework/controlbase/fixtures").c_str()),
         empty.Path(),
     };
     for (const String& path : paths) {

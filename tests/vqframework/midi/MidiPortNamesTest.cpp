@@ -1,5 +1,7 @@
 #include "vqframework/midi/MidiPortNames.h"
 
+#include "tests/vqframework/midi/MidiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,7 @@ namespace {
 using String = MidiPortNames::String;
 using StringArray = MidiPortNames::StringArray;
 
-String Text(const char16_t* text) { return String(text); }
+using test::Text;
 
 StringArray Names(const std::vector<const char16_t*>& names)
 {

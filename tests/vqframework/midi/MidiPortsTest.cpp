@@ -19,7 +19,7 @@ using test::BytesOf;
 using test::NegativeWait;
 using test::Text;
 
-std::vector<std::string> Utf8(const LMidiComm::StringArray& names)
+std::vector<std::string> NamesUtf8(const LMidiComm::StringArray& names)
 {
     std::vector<std::string> out;
     for (const LMidiComm::String& name : names)
@@ -41,13 +41,13 @@ protected:
     {
         LMidiComm::StringArray names;
         comm->GetOpenCapturePortNames(names);
-        return Utf8(names);
+        return NamesUtf8(names);
     }
     std::vector<std::string> OpenRenderNames()
     {
         LMidiComm::StringArray names;
         comm->GetOpenRenderPortNames(names);
-        return Utf8(names);
+        return NamesUtf8(names);
     }
 };
 
@@ -59,9 +59,9 @@ TEST_F(MidiPortsTest, DeviceNamesAreListedInOrderWithEqualNamesNumbered)
     driver.AddOutput(u"RKT4");
     LMidiComm::StringArray names;
     EXPECT_EQ(comm->GetCapturePortNames(names), S_OK);
-    EXPECT_EQ(Utf8(names), (std::vector<std::string>{"RKT4 (1)", "RKT4 (2)", "Synth"}));
+    EXPECT_EQ(NamesUtf8(names), (std::vector<std::string>{"RKT4 (1)", "RKT4 (2)", "Synth"}));
     EXPECT_EQ(comm->GetRenderPortNames(names), S_OK);
-    EXPECT_EQ(Utf8(names), (std::vector<std::string>{"RKT4"}));
+    EXPECT_EQ(NamesUtf8(names), (std::vector<std::string>{"RKT4"}));
 }
 
 TEST_F(MidiPortsTest, NameMatchingSeveralDevicesIsRefusedAndOpensNothing)

@@ -74,22 +74,22 @@ TEST(HolderTest, ValueWrittenBySenderIsSeenByEveryHolderOfThePayload)
     EXPECT_EQ(7, descriptor->GetValue());
 }
 
-struct Tracked {
+struct TrackedValue {
     static inline int alive = 0;
-    Tracked() { ++alive; }
-    Tracked(const Tracked&) { ++alive; }
-    ~Tracked() { --alive; }
+    TrackedValue() { ++alive; }
+    TrackedValue(const TrackedValue&) { ++alive; }
+    ~TrackedValue() { --alive; }
 };
 
 TEST(HolderTest, ReleasingTheLastReferenceDestroysHolderAndValue)
 {
-    RCPtr<LHolder<Tracked>> holder = LHolder<Tracked>::Create();
-    RCPtr<LHolder<Tracked>> second = holder;
-    EXPECT_EQ(1, Tracked::alive);
+    RCPtr<LHolder<TrackedValue>> holder = LHolder<TrackedValue>::Create();
+    RCPtr<LHolder<TrackedValue>> second = holder;
+    EXPECT_EQ(1, TrackedValue::alive);
     holder.Release();
-    EXPECT_EQ(1, Tracked::alive);
+    EXPECT_EQ(1, TrackedValue::alive);
     second.Release();
-    EXPECT_EQ(0, Tracked::alive);
+    EXPECT_EQ(0, TrackedValue::alive);
 }
 
 TEST(HolderTest, TextFormsOfHoldersAndValueWrappersNameTheirType)

@@ -15,7 +15,7 @@ namespace {
 using String = StringT<char16_t, char>;
 using ParameterPair = LPair<ParamDescriptor, Variant, &ParamDescriptorToString>;
 
-std::string Utf8(const String& text)
+std::string Narrow(const String& text)
 {
     return text.ToUTF8().GetString();
 }
@@ -36,8 +36,8 @@ TEST(ParamDescriptorToStringTest, GivesTheIdAsUnsignedDecimal)
     const Case cases[] = {{0, "0"}, {12, "12"}, {std::numeric_limits<int32_t>::max(), "2147483647"},
                           {-1, "4294967295"}, {std::numeric_limits<int32_t>::min(), "2147483648"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(c.text, Utf8(ParamDescriptorToString(ParamDescriptor(c.id)))) << c.id;
-        EXPECT_EQ(c.text, Utf8(ParameterPair::Create(ParamDescriptor(c.id), Variant())->ToString())) << c.id;
+        EXPECT_EQ(c.text, Narrow(ParamDescriptorToString(ParamDescriptor(c.id)))) << c.id;
+        EXPECT_EQ(c.text, Narrow(ParameterPair::Create(ParamDescriptor(c.id), Variant())->ToString())) << c.id;
     }
 }
 
@@ -53,7 +53,7 @@ TEST(ParameterPairTest, HoldsCopiesOfTheChangedValuesDescriptorAndValue)
     EXPECT_EQ(7, pair->key.id);
     EXPECT_EQ(Variant(3), pair->key.key);
     EXPECT_EQ(Byte(40), pair->value);
-    EXPECT_EQ("7", Utf8(pair->ToString()));
+    EXPECT_EQ("7", Narrow(pair->ToString()));
 
     ConstRCPtr<LRefCountedObject> posted = pair;
     RCPtr<ParameterPair> received = RCPtrDynamicCast<ParameterPair>(posted);
@@ -72,12 +72,12 @@ TEST(KeyTextTest, PlainValuesGiveTheirTypeNameNotTheirValue)
 {
     static_assert(!HasOneArgumentToString<int>);
     static_assert(!HasOneArgumentToString<TestKey>);
-    EXPECT_EQ("12345", Utf8(ToString(12345, 0)));
-    EXPECT_EQ("int", Utf8(DescribeValue(12345)));
-    EXPECT_EQ("int", Utf8(LPair<int, int, &DescribeValue<int>>::Create(0x10, 1)->ToString()));
-    EXPECT_EQ("int", Utf8(LPair<int, int, &DescribeValue<int>>::Create(-1, 1)->ToString()));
-    EXPECT_EQ("long", Utf8(LPair<long, double, &DescribeValue<long>>::Create(65L, 1.0)->ToString()));
-    EXPECT_EQ("VQ::(anonymous namespace)::TestKey", Utf8(DescribeValue(TestKey{3})));
+    EXPECT_EQ("12345", Narrow(ToString(12345, 0)));
+    EXPECT_EQ("int", Narrow(DescribeValue(12345)));
+    EXPECT_EQ("int", Narrow(LPair<int, int, &DescribeValue<int>>::Create(0x10, 1)->ToString()));
+    EXPECT_EQ("int", Narrow(LPair<int, int, &DescribeValue<int>>::Create(-1, 1)->ToString()));
+    EXPECT_EQ("long", Narrow(LPair<long, double, &DescribeValue<long>>::Create(65L, 1.0)->ToString()));
+    EXPECT_EQ("VQ::(anonymous namespace)::TestKey", Narrow(DescribeValue(TestKey{3})));
 }
 
 class LTestFont : public virtual LRefCountedObject {
@@ -107,12 +107,12 @@ using FontPair = LPair<ConstRCPtr<LTestFont>, RCPtr<LTestFontFile>, &DescribeVal
 
 TEST(KeyTextTest, CountedPointersGiveTheirObjectsTextOrNothing)
 {
-    EXPECT_EQ("", Utf8(FontPair::Create(ConstRCPtr<LTestFont>(), RCPtr<LTestFontFile>())->ToString()));
+    EXPECT_EQ("", Narrow(FontPair::Create(ConstRCPtr<LTestFont>(), RCPtr<LTestFontFile>())->ToString()));
     EXPECT_TRUE(DescribeValue(RCPtr<LTestFont>()).IsEmpty());
-    EXPECT_EQ("Arial 12", Utf8(DescribeValue(RCPtr<LTestFont>(new LTestFont))));
+    EXPECT_EQ("Arial 12", Narrow(DescribeValue(RCPtr<LTestFont>(new LTestFont))));
 
     ConstRCPtr<LTestFont> font = new LTestFont;
-    EXPECT_EQ("Arial 12", Utf8(FontPair::Create(font, RCPtr<LTestFontFile>())->ToString()));
+    EXPECT_EQ("Arial 12", Narrow(FontPair::Create(font, RCPtr<LTestFontFile>())->ToString()));
 }
 
 TEST(ParameterPairTest, PairHoldsItsReferencesAndReleasesValueBeforeKey)
@@ -160,7 +160,7 @@ TEST(PairTest, CopiesOfStringPairsShareTheTexts)
     EXPECT_EQ(entry.second.GetBuffer().Get(), copy.second.GetBuffer().Get());
     EXPECT_EQ(2, entry.second.GetBuffer()->GetRefCount());
     copy.second = String(u"Cancel");
-    EXPECT_EQ("OK", Utf8(entry.second));
+    EXPECT_EQ("OK", Narrow(entry.second));
     EXPECT_EQ(1, entry.second.GetBuffer()->GetRefCount());
 }
 

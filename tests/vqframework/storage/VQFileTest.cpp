@@ -23,14 +23,14 @@
 namespace VQ {
 namespace {
 
-using Text = StringT<char16_t, char>;
+using FileText = StringT<char16_t, char>;
 
-Text FromUtf8(const std::string& text)
+FileText FromUtf8(const std::string& text)
 {
-    return Text(text.c_str());
+    return FileText(text.c_str());
 }
 
-std::string ToUtf8(const Text& text)
+std::string ToUtf8(const FileText& text)
 {
     return text.ToUTF8().GetString();
 }
@@ -502,7 +502,7 @@ TEST(VQFilePathTest, MakeValidFileNameReplacesReservedCharacters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
-        const Text original(c.text);
+        const FileText original(c.text);
         EXPECT_EQ(ToUtf8(MakeValidFileName(original)), ToUtf8(c.expected));
         EXPECT_EQ(ToUtf8(original), ToUtf8(c.text));
     }
@@ -577,7 +577,7 @@ protected:
     }
 
     // The names found, without the folder, in sorted order; the folder prefix is checked on the way.
-    std::vector<std::string> Names(const Array<Text>& found)
+    std::vector<std::string> Names(const Array<FileText>& found)
     {
         std::vector<std::string> names;
         for (uint32_t i = 0; i < found.GetCount(); ++i) {
@@ -610,7 +610,7 @@ TEST_F(VQFindFilesTest, ListsMatchingFilesButNoFolders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.pattern));
-        Array<Text> found;
+        Array<FileText> found;
         const int32_t count = FindFiles(FromUtf8(m_folder), c.pattern, found);
         EXPECT_EQ(count, static_cast<int32_t>(c.expected.size()));
         EXPECT_EQ(Names(found), c.expected);
@@ -619,7 +619,7 @@ TEST_F(VQFindFilesTest, ListsMatchingFilesButNoFolders)
 
 TEST_F(VQFindFilesTest, MissingFolderClearsListAndReturnsNotImplemented)
 {
-    Array<Text> found;
+    Array<FileText> found;
     found.Add(u"stale");
     EXPECT_EQ(FindFiles(FromUtf8(PathOf("missing")), u"*", found), E_NOTIMPL);
     EXPECT_EQ(found.GetCount(), 0u);
@@ -635,7 +635,7 @@ TEST_F(VQFindFilesTest, MissingFolderClearsListAndReturnsNotImplemented)
 
 TEST_F(VQFileTest, NonAsciiNamesReachTheFileSystemAsUtf8)
 {
-    const Text name(u"\u00c4rger \u20ac\U0001F3B9.txt");
+    const FileText name(u"\u00c4rger \u20ac\U0001F3B9.txt");
     const std::string utf8Name = "\xC3\x84rger \xE2\x82\xAC\xF0\x9F\x8E\xB9.txt";
     {
         File file(FromUtf8(m_folder), name, File::OpenReadWrite | File::OpenCreate);
@@ -645,7 +645,7 @@ TEST_F(VQFileTest, NonAsciiNamesReachTheFileSystemAsUtf8)
     EXPECT_EQ(ReadFile(utf8Name), "x");
     EXPECT_TRUE(FileExists(FromUtf8(PathOf(utf8Name))));
 
-    Array<Text> found;
+    Array<FileText> found;
     ASSERT_EQ(FindFiles(FromUtf8(m_folder), u"\u00c4*\u20ac*.TXT", found), 1);
     EXPECT_TRUE(GetFileName(found.GetAt(0u)) == name);
     EXPECT_EQ(ToUtf8(GetFolderPath(found.GetAt(0u))), m_folder);
@@ -657,7 +657,7 @@ TEST_F(VQFindFilesTest, SkipsNamesThatNoUtf16PathCanName)
     WriteFile("\xFF", "x");
     WriteFile("a\xFF.txt", "x");
     WriteFile("a", "x");
-    Array<Text> found;
+    Array<FileText> found;
     EXPECT_EQ(FindFiles(FromUtf8(m_folder), u"*", found), 8);
     EXPECT_EQ(Names(found), (std::vector<std::string>{".hidden", "a", "a1.txt", "ab.txt", "b.TXT", "c.txt.bak",
                                                       "link.txt", "noext"}));

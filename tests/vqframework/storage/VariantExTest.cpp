@@ -22,7 +22,7 @@ std::string Narrow(const WideString& text)
 }
 
 // Made as VariantEx so the tests exercise its overrides.
-VariantEx Text(const char* text)
+VariantEx ExText(const char* text)
 {
     return test::Text<VariantEx>(text);
 }
@@ -56,9 +56,9 @@ TEST(VariantExTest, ToStringGivesTheTextOfEveryType)
         {"int64", Variant::Of(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
         {"uint64 in hexadecimal", Variant::Of<uint64_t>(255), "FF"},
         {"uint64 zero", Variant::Of<uint64_t>(0), "0"},
-        {"text", Text("h\xC3\xA9llo"), "h\xC3\xA9llo"},
-        {"empty text", Text(""), ""},
-        {"text cut at an ill-formed sequence", Text("ab\xFF" "cd"), "ab"},
+        {"text", ExText("h\xC3\xA9llo"), "h\xC3\xA9llo"},
+        {"empty text", ExText(""), ""},
+        {"text cut at an ill-formed sequence", ExText("ab\xFF" "cd"), "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +124,7 @@ TEST(VariantExTest, TextValuesAreParsed)
     };
     for (const TextGetters& c : cases) {
         SCOPED_TRACE(c.text);
-        const VariantEx v = Text(c.text);
+        const VariantEx v = ExText(c.text);
         EXPECT_EQ(c.boolean, v.GetBool());
         EXPECT_EQ(c.int8, v.GetInt8());
         EXPECT_EQ(c.int16, v.GetInt16());
@@ -170,7 +170,7 @@ TEST(VariantExTest, GetBufferSharesTheOwnedBytes)
     EXPECT_TRUE(v.GetData(&size) == nullptr);
     EXPECT_EQ(0, std::memcmp(data, kept->GetData(), 3));
 
-    VariantEx text = Text("abc");
+    VariantEx text = ExText("abc");
     const ConstRCPtr<LIBuffer> textBuffer = text.GetBuffer();
     EXPECT_EQ(4u, textBuffer->GetSize());
     EXPECT_STREQ("abc", textBuffer->GetData());
@@ -180,7 +180,7 @@ TEST(VariantExTest, BufferOutlivesTheValue)
 {
     ConstRCPtr<LIBuffer> kept;
     {
-        VariantEx v = Text("kept");
+        VariantEx v = ExText("kept");
         kept = v.GetBuffer();
         v.SetString("replaced");
         EXPECT_STREQ("replaced", v.GetString());
@@ -220,7 +220,7 @@ TEST(VariantExTest, SetBufferWithoutDataGivesZeroBytes)
 
 TEST(VariantExTest, CopiesTakeTheirOwnCountedBuffer)
 {
-    const VariantEx original = Text("shared?");
+    const VariantEx original = ExText("shared?");
     const VariantEx copy(original);
     EXPECT_TRUE(copy == original);
     EXPECT_NE(original.GetBuffer().Get(), copy.GetBuffer().Get());
@@ -241,7 +241,7 @@ TEST(VariantExTest, AssigningAnEmptyOwnedRunLeavesTheValueEmpty)
     Variant empty;
     empty.SetBuffer(nullptr, 0);
     ASSERT_EQ(Variant::TypeBytes, empty.GetType());
-    VariantEx v = Text("before");
+    VariantEx v = ExText("before");
     EXPECT_EQ(Variant::TypeEmpty, v.Assign(empty));
     EXPECT_EQ(Variant::TypeEmpty, v.GetType());
 }
@@ -260,7 +260,7 @@ TEST(VariantExTest, ListsLiveInTheCountedBuffer)
 
 TEST(VariantExTest, MovesThroughTheBaseCopyBetweenBufferKinds)
 {
-    VariantEx counted = Text("counted");
+    VariantEx counted = ExText("counted");
     const ConstRCPtr<LIBuffer> kept = counted.GetBuffer();
     Variant plain(std::move(static_cast<Variant&>(counted)));
     EXPECT_STREQ("counted", plain.GetString());

@@ -3,6 +3,7 @@
 #include "vqframework/system/LIniFileManager.h"
 
 #include "platform/dialogs/ChildProcess.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
     // What a second process reads from the settings file at its start.
     std::string ReadInAnotherProcess(const std::string& key) const
     {
-        const Platform::ChildProcessResult probe = Platform::RunChildProcess({SETTINGS_PROBE_PATH, m_file.string(), key});
+        const Platform::ChildProcessResult probe = Platform::RunChildProcess({test::TestPath("SETTINGS_PROBE_PATH"), m_file.string(), key});
         if (!probe.started)
             return "<no process>";
         return probe.exitStatus == 0 ? probe.output : "<probe failed>";
@@ -90,7 +91,7 @@ TEST_F(IniFileManagerLibraryTest, MissingSettingsKeepTheirDefaults)
 
 TEST(IniFileManagerLibraryLoadTest, FindsTheLibraryInANamedFolderWithOrWithoutItsSlash)
 {
-    const std::string folder = fs::path(SETTINGS_PROBE_PATH).parent_path().string();
+    const std::string folder = fs::path(test::TestPath("SETTINGS_PROBE_PATH")).parent_path().string();
     for (const std::string& given : {folder, folder + "/"}) {
         SCOPED_TRACE(given);
         RCPtr<LIniFileManager> store = LIniFileManager::Create();

@@ -1,6 +1,7 @@
 // Resource paths as the framework names them: which paths are resources, the name a path maps to, and
 // the bytes found through it, against the fixture files this executable embeds (CMakeLists.txt).
 #include "vqframework/system/ProgramResources.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ constexpr const char* Type = "TESTDATA";
 
 std::vector<uint8_t> ReadFixture(const std::string& file)
 {
-    const std::filesystem::path path = std::filesystem::path(RESOURCE_FIXTURE_FOLDER) / file;
+    const std::filesystem::path path = std::filesystem::path(test::SourcePath("tests/platform/resources/data")) / file;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << file;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -92,7 +93,7 @@ TEST(ProgramResourcesTest, FindsTheEmbeddedBytesAResourcePathNames)
 // A file path is never looked up as a resource, even when the file exists.
 TEST(ProgramResourcesTest, AFilePathFindsNoResource)
 {
-    const std::string file = (std::filesystem::path(RESOURCE_FIXTURE_FOLDER) / "Greeting.txt").string();
+    const std::string file = (std::filesystem::path(test::SourcePath("tests/platform/resources/data")) / "Greeting.txt").string();
     EXPECT_TRUE(FindProgramResource(String(std::string_view(file)), Type).empty());
 }
 
