@@ -11,10 +11,11 @@
 #include "vqframework/control/OSWindow.h"
 #include "vqframework/renderer/gdi/GDIRenderContextInfo.h"
 
+// Before the X11 headers, whose macros (None) break it.
+#include <gtest/gtest.h>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -7,6 +7,8 @@
 #include "tests/vqframework/application/FakeApplicationServices.h"
 #include "vqframework/notification/NotificationClient.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
