@@ -24,20 +24,8 @@ void AppendWord(std::vector<uint8_t>& out, uint32_t word)
     out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
-} // namespace
-
-uint32_t ModelValueLength(int32_t id)
-{
-    if (id == 0)
-        return 1;
-    if (id >= 1 && id <= 8)
-        return 4;
-    if (id >= 9 && id < ParamCount)
-        return 3;
-    return 0;
-}
-
-bool Write(const std::vector<Record>& records, std::vector<uint8_t>& out)
+// The bytes of the records, unchecked; false when a value has no entry form.
+bool WriteRecords(const std::vector<Record>& records, std::vector<uint8_t>& out)
 {
     out.clear();
     AppendWord(out, FormatVersion);
@@ -62,6 +50,39 @@ bool Write(const std::vector<Record>& records, std::vector<uint8_t>& out)
         }
     }
     return true;
+}
+
+// Same type and same bytes: unlike value equality, a NaN is the same as its copy.
+bool SameValue(const Variant& a, const Variant& b)
+{
+    uint32_t sizeA = 0, sizeB = 0;
+    const void* dataA = a.GetData(&sizeA);
+    const void* dataB = b.GetData(&sizeB);
+    return a.GetType() == b.GetType() && sizeA == sizeB && (sizeA == 0 || std::memcmp(dataA, dataB, sizeA) == 0);
+}
+
+bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || !SameValue(a[i].value, b[i].value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t ModelValueLength(int32_t id)
+{
+    if (id == 0)
+        return 1;
+    if (id >= 1 && id <= 8)
+        return 4;
+    if (id >= 9 && id < ParamCount)
+        return 3;
+    return 0;
 }
 
 int32_t Read(const void* data, size_t size, std::vector<Record>& records)
@@ -105,6 +126,20 @@ int32_t Read(const void* data, size_t size, std::vector<Record>& records)
     }
     records = std::move(read);
     return ReadOk;
+}
+
+bool Write(const std::vector<Record>& records, std::vector<uint8_t>& out)
+{
+    if (!WriteRecords(records, out))
+        return false;
+    // A file the reader would refuse, or would read as other values, is never written: whatever is
+    // saved loads back as it was.
+    std::vector<Record> readBack;
+    if (Read(out.data(), out.size(), readBack) != ReadOk || !SameRecords(records, readBack)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace VQ::PresetFile

@@ -34,7 +34,9 @@ struct Record {
 // knob 3); 0 for an id outside the model.
 uint32_t ModelValueLength(int32_t id);
 
-// The file of the records in their order; false, out empty, when a value has no entry form.
+// The file of the records in their order; false, out empty, when a value has no entry form or the
+// file would not read back as the same records (a value of one of the model's ids that is not bytes
+// of the model's length, no record at all, a file past the size limit).
 bool Write(const std::vector<Record>& records, std::vector<uint8_t>& out);
 
 // Checks the whole file first and fills records only for a file it accepts, so that a caller

@@ -21,27 +21,14 @@ constexpr const char16_t* LoadControlPanelSettingsID = u"NID_GLOBAL_LOAD_CONTROL
 constexpr const char16_t* PreLoadID = u"NID_PRESETFILE_PRE_LOAD";
 constexpr const char16_t* PostLoadID = u"NID_PRESETFILE_POST_LOAD";
 
-// The whole file, or false when it cannot be opened or read. Of a file too big to be a program file
-// one byte more than a program file may hold is read: enough for its header to be judged.
+// The whole file, or false when it cannot be opened or read, or gives fewer bytes than it had when
+// opened. Of a file too big to be a program file one byte more than a program file may hold is read:
+// enough for its header to be judged.
 bool ReadWholeFile(const StringT<char16_t, char>& path, std::vector<uint8_t>& bytes)
 {
     try {
         File file(path, StringT<char16_t, char>(), File::OpenRead);
-        if (!file.IsOpen())
-            return false;
-        const int32_t length = file.GetLength();
-        if (length < 0)
-            return false;
-        bytes.resize(std::min<size_t>(static_cast<size_t>(length), PresetFile::MaxFileSize + 1));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const int32_t count = file.Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done), -1);
-            if (count <= 0)
-                break;
-            done += static_cast<size_t>(count);
-        }
-        bytes.resize(done);
-        return true;
+        return file.IsOpen() && ReadFileBytes(file, PresetFile::MaxFileSize + 1, bytes);
     } catch (const std::exception&) {
         return false;
     }

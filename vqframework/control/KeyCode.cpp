@@ -268,7 +268,8 @@ KeyCode KeyCode::Parse(std::u16string_view text)
     const bool ctrl = contains(u"CTRL");
     const bool alt = contains(u"ALT");
     const bool shift = contains(u"SHIFT");
-    const bool cmd = contains(u"COMMAND");
+    // The text form writes "Cmd+"; hand-written tables say "COMMAND+".
+    const bool cmd = contains(u"CMD") || contains(u"COMMAND");
 
     if (const std::size_t name = copy.find(u"VKEY_"); name != std::u16string_view::npos) {
         uint32_t code = (NameToVirtualKey(copy.substr(name)) << 16) + KeyDownBit;
@@ -283,7 +284,8 @@ KeyCode KeyCode::Parse(std::u16string_view text)
         return KeyCode(code);
     }
 
-    const uint32_t modifiers = alt ? ModifierAlt : 0;
+    // Ctrl and Shift make no difference to a character's equality; Alt and Cmd do, so they are kept.
+    const uint32_t modifiers = (alt ? ModifierAlt : 0) | (cmd ? ModifierWin : 0);
     const std::size_t open = copy.find(u'[');
     if (open == std::u16string_view::npos)
         return FromCharacter(text.back(), modifiers);

@@ -3,14 +3,15 @@
 #include "platform/window/Cursors.h"
 #include "platform/window/EventLoop.h"
 #include "vqframework/application/ApplicationServices.h"
+#include "vqframework/control/CommandLineHandOver.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/DialogControl.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
+#include "vqframework/control/WindowPlacement.h"
 #include "vqframework/notification/NotificationCenter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace VQ {
@@ -82,21 +83,6 @@ uint32_t KeyModifiers(const Platform::InputState& state, uint16_t flags)
             modifiers |= KeyCode::ModifierRightAlt;
     }
     return modifiers;
-}
-
-void PutInt32(uint8_t* out, int32_t value)
-{
-    const auto bits = uint32_t(value);
-    for (int32_t i = 0; i < 4; ++i)
-        out[i] = uint8_t(bits >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* in)
-{
-    uint32_t bits = 0;
-    for (int32_t i = 0; i < 4; ++i)
-        bits |= uint32_t(in[i]) << (8 * i);
-    return int32_t(bits);
 }
 
 // The start of a span of that length within the work area's span: unchanged when it fits, else moved
@@ -185,27 +171,21 @@ void OSWindow::ShowOrHide(bool show)
 
 OSWindow::Placement OSWindow::GetPlacement() const
 {
-    Placement record{};
+    WindowPlacement placement;
     Platform::Window* window = Native();
-    int32_t showState = 1;
     Platform::WindowRect client;
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     if (window) {
-        showState = window->IsMinimized() ? 2 : window->IsMaximized() ? 3 : 1;
+        placement.showState = window->IsMinimized() ? 2 : window->IsMaximized() ? 3 : 1;
         // The rectangle the window returns to, not the one it has while minimised or maximised.
         client = window->GetRestoredClientRect();
         window->GetBorders(left, top, right, bottom);
     }
-    PutInt32(&record[0], int32_t(PlacementSize));
-    PutInt32(&record[4], 0);
-    PutInt32(&record[8], showState);
-    for (size_t offset = 12; offset < 28; offset += 4)
-        PutInt32(&record[offset], -1);
-    PutInt32(&record[28], client.x - left);
-    PutInt32(&record[32], client.y - top);
-    PutInt32(&record[36], client.x + client.width + right);
-    PutInt32(&record[40], client.y + client.height + bottom);
-    return record;
+    placement.left = client.x - left;
+    placement.top = client.y - top;
+    placement.right = client.x + client.width + right;
+    placement.bottom = client.y + client.height + bottom;
+    return placement.Encode();
 }
 
 VQRESULT OSWindow::ApplyPlacement(const uint8_t* record, size_t size)
@@ -213,14 +193,14 @@ VQRESULT OSWindow::ApplyPlacement(const uint8_t* record, size_t size)
     Platform::Window* window = Native();
     if (!window)
         return E_FAIL;
-    // The profile is outside input: a record this program did not write changes nothing.
-    if (!record || size != PlacementSize || GetInt32(&record[0]) != int32_t(PlacementSize))
+    WindowPlacement placement;
+    if (!WindowPlacement::Decode(record, size, placement))
         return E_INVALIDARG;
-    const int32_t showState = GetInt32(&record[8]);
-    int64_t left = GetInt32(&record[28]);
-    int64_t top = GetInt32(&record[32]);
-    const int64_t width = int64_t(GetInt32(&record[36])) - left;
-    const int64_t height = int64_t(GetInt32(&record[40])) - top;
+    const int32_t showState = placement.showState;
+    int64_t left = placement.left;
+    int64_t top = placement.top;
+    const int64_t width = int64_t(placement.right) - left;
+    const int64_t height = int64_t(placement.bottom) - top;
     int32_t borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
     window->GetBorders(borderLeft, borderTop, borderRight, borderBottom);
     const int64_t clientWidth = width - borderLeft - borderRight;
@@ -827,16 +807,11 @@ void OSWindow::OnDisplayChange()
 void OSWindow::OnCopyData(uint32_t dataId, const void* data, size_t size)
 {
     Platform::Window* window = Native();
-    if (dataId != CommandLineDataId || !window || !window->IsEnabled() || (!data && size != 0))
-        return;
-    // The text ends at its first zero, and never beyond the bytes another process sent.
-    const auto* text = static_cast<const char*>(data);
-    const void* zero = size ? std::memchr(text, 0, size) : nullptr;
-    const size_t length = zero ? size_t(static_cast<const char*>(zero) - text) : size;
-    if (length > size_t(INT32_MAX))
+    if (dataId != CommandLineDataId || !window || !window->IsEnabled())
         return;
     StringT<char16_t, char> commandLine;
-    commandLine.AssignUTF8(text ? text : "", int32_t(length));
+    if (!ReadCommandLineHandOver(data, size, commandLine))
+        return;
     if (IApplicationServices* application = GetApplicationServices())
         (void)application->ReceiveCommandLine(commandLine);
 }

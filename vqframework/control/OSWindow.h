@@ -6,6 +6,7 @@
 #include "platform/window/Window.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/control/WindowOSServices.h"
+#include "vqframework/control/WindowPlacement.h"
 #include "vqframework/objectbase/RCPtr.h"
 #include "vqframework/objectbase/RefCountedObject.h"
 #include "vqframework/renderer/Renderer.h"
@@ -33,8 +34,8 @@ public:
     // The data id of a second instance's command line.
     static constexpr uint32_t CommandLineDataId = 1125;
     // The window placement record the profile keeps for the main window.
-    static constexpr uint32_t PlacementSize = 44;
-    using Placement = std::array<uint8_t, PlacementSize>;
+    static constexpr uint32_t PlacementSize = WindowPlacement::RecordSize;
+    using Placement = WindowPlacement::Record;
 
     // Makes the platform window (options.className: the application's main window class name for the
     // main window); empty, with the reason in error, when it cannot be made.

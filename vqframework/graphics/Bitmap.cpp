@@ -42,20 +42,9 @@ bool ReadWholeFile(const PathString& path, std::vector<uint8_t>& bytes)
             std::filesystem::file_size(file, failure) > MaximumImageFileSize || failure)
             return false;
         File opened(path, PathString(), File::OpenRead);
-        if (!opened.IsOpen())
+        if (!opened.IsOpen() || uintmax_t(opened.GetLength()) > MaximumImageFileSize)
             return false;
-        const int32_t length = opened.GetLength();
-        if (length < 0 || uintmax_t(length) > MaximumImageFileSize)
-            return false;
-        bytes.resize(size_t(length));
-        int32_t done = 0;
-        while (done < length) {
-            const int32_t read = opened.Read(bytes.data() + done, uint32_t(length - done), -1);
-            if (read <= 0)
-                return false;
-            done += read;
-        }
-        return true;
+        return ReadFileBytes(opened, MaximumImageFileSize, bytes);
     } catch (const std::exception&) {
         // A file that cannot be read is an image that cannot be loaded, which is not reported.
         return false;

@@ -2,10 +2,12 @@
 
 #include "vqframework/objectbase/Exception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include <dirent.h>
@@ -228,6 +230,30 @@ int32_t File::GetLength() const
     if (status.st_size > INT32_MAX)
         VQ_THROW_DETAIL(std::runtime_error, "file too large");
     return static_cast<int32_t>(status.st_size);
+}
+
+bool ReadFileBytes(File& file, size_t limit, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    try {
+        const int32_t length = file.GetLength();
+        if (length < 0)
+            return false;
+        bytes.resize(std::min(size_t(length), limit));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const auto want = uint32_t(std::min<size_t>(bytes.size() - done, INT32_MAX));
+            const int32_t count = file.Read(bytes.data() + done, want, done == 0 ? 0 : -1);
+            if (count <= 0 || uint32_t(count) > want)
+                break;
+            done += size_t(count);
+        }
+        if (done == bytes.size())
+            return true;
+    } catch (const std::exception&) {
+    }
+    bytes.clear();
+    return false;
 }
 
 VQRESULT WriteFileReplacing(const PathString& path, const void* data, uint32_t size)

@@ -8,7 +8,9 @@
 #include "vqframework/storage/IArray.h"
 #include "vqframework/storage/StringT.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace VQ {
 
@@ -59,6 +61,10 @@ private:
     uint32_t m_flags = 0;
 };
 
+// Reads the first min(length, limit) bytes of an open file, the length being the one the file has
+// when the call begins. False, bytes empty, when the file gives fewer (it shrank while it was read) or
+// cannot be read: a part of a file is never taken for the whole of it.
+bool ReadFileBytes(File& file, size_t limit, std::vector<uint8_t>& bytes);
 // Writes the bytes to a new file beside the path and renames it over the path once they are on disk,
 // so that a failure leaves an existing file as it was. 0, or E_FAIL with the new file removed. A
 // replaced file keeps its permissions; a link is followed, and a file that may not be written, or

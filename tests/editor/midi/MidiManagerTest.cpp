@@ -246,11 +246,12 @@ TEST_F(MidiManagerTest, SendRefusesAProgramThatWouldBreakTheMessageAndSendsNothi
         int32_t id;
         Variant value;
     };
+    // Values of another length or type never get into the engine; bytes of the model's length can
+    // still hold what no data byte may.
     const Case cases[] = {
-        {"a number for the channel", 0, Variant(int32_t(3))},
-        {"a pad of three bytes", 4, Blob({0x24, 0x00, 0x00})},
-        {"a knob of four bytes", 12, Blob({0x01, 0x00, 0x7F, 0x00})},
         {"a pad holding F7", 8, Blob({0x24, 0xF7, 0x00, 0x00})},
+        {"a knob holding 80", 12, Blob({0x01, 0x80, 0x7F})},
+        {"a channel of FF", 0, Blob({0xFF})},
     };
     Controller& controller = Connect();
     for (const Case& c : cases) {

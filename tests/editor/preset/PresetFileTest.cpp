@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace VQ {
@@ -56,12 +57,47 @@ TEST(PresetFileTest, ModelIdsMustHoldOwnedBytesOfTheModelLengthOrNothingIsRead)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(PresetFile::Write(Records({{9, Bytes({1, 2, 3})}, {each.id, each.value}}), file));
+        std::vector<uint8_t> file = {1, 2, 3};
+        EXPECT_FALSE(PresetFile::Write(Records({{9, Bytes({1, 2, 3})}, {each.id, each.value}}), file))
+            << "the writer refuses what its reader would refuse";
+        EXPECT_TRUE(file.empty());
+
+        // The same file made under an id outside the model, then given the model's id.
+        ASSERT_TRUE(PresetFile::Write(Records({{9, Bytes({1, 2, 3})}, {100, each.value}}), file));
+        const size_t secondId = PresetFile::HeaderSize + 27 + 8;
+        ASSERT_EQ(file[secondId], 100);
+        file[secondId] = static_cast<uint8_t>(each.id);
         std::vector<PresetFile::Record> read = Records({{5, Bytes({9})}});
         EXPECT_EQ(PresetFile::Read(file.data(), file.size(), read), PresetFile::ReadCorruptFile);
         EXPECT_TRUE(read.empty());
     }
+}
+
+TEST(PresetFileTest, TheWriterRefusesFilesItsReaderWouldRefuse)
+{
+    struct Case {
+        const char* what;
+        std::vector<PresetFile::Record> records;
+    };
+    const Case cases[] = {
+        {"no record", {}},
+        {"a file past the size limit", Records({{100, Bytes(std::vector<uint8_t>(PresetFile::MaxFileSize - 40))},
+                                                {101, Bytes(std::vector<uint8_t>(40))}})},
+        {"a pad as text after good values", [] {
+             Variant text;
+             text.SetString("abcd");
+             return Records({{0, Bytes({1})}, {1, text}});
+         }()},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        std::vector<uint8_t> file = {1};
+        EXPECT_FALSE(PresetFile::Write(each.records, file));
+        EXPECT_TRUE(file.empty());
+    }
+    // A NaN reads back as the same bytes, though it equals nothing: it is written.
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(PresetFile::Write(Records({{100, Variant::Of(std::numeric_limits<double>::quiet_NaN())}}), file));
 }
 
 } // namespace

@@ -145,6 +145,20 @@ TEST_F(PresetManagerTest, ASavedProgramLoadsBackWithEveryValueAndReplacesAnother
     EXPECT_EQ(FolderEntries(), 1u);
 }
 
+TEST_F(PresetManagerTest, AValueOfAnotherLengthNeverGetsInSoEverySaveLoadsBack)
+{
+    const Program before = SetOtherProgram();
+    EXPECT_EQ(engine->SetParamValue(ParamDescriptor(0), Blob({1, 2})), E_INVALIDARG);
+    EXPECT_EQ(engine->SetParamValue(ParamDescriptor(5), Blob({1, 2, 3})), E_INVALIDARG);
+    EXPECT_EQ(Values(), before);
+
+    ASSERT_EQ(manager->SavePresetFile(PathOf("mine.rkt4")), S_OK);
+    EXPECT_EQ(ReadFile("mine.rkt4").size(), 477u);
+    ASSERT_EQ(engine->SetParamValue(ParamDescriptor(0), Blob({3})), S_OK);
+    EXPECT_EQ(manager->LoadPresetFile(PathOf("mine.rkt4")), 0);
+    EXPECT_EQ(Values(), before);
+}
+
 TEST_F(PresetManagerTest, ARejectedFileGivesItsResultAndChangesNoValue)
 {
     ASSERT_EQ(manager->SavePresetFile(PathOf("default.rkt4")), S_OK);

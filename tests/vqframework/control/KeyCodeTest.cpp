@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -60,7 +61,11 @@ TEST(KeyCodeTest, ParsesHotKeyTexts)
         {u"Ctrl+Alt+Shift+COMMAND+VKEY_F24", 0x2F870000},
         // The modifier words are found anywhere, names included.
         {u"VKEY_LSHIFT", 0x22A00000},
-        {u"Cmd+VKEY_A", 0x20410000},
+        // Cmd as the text form writes it and as hand-written tables do.
+        {u"Cmd+VKEY_A", 0x28410000},
+        {u"command+vkey_a", 0x28410000},
+        {u"Cmd+[65]", 0x08000041},
+        {u"Cmd+Alt+x", 0x0C000078},
         {u"VKEY_NO_SUCH_KEY", 0x20000000},
         // The character form takes only Alt; the character keeps its case.
         {u"Ctrl+Shift+a", 0x00000061},
@@ -200,9 +205,10 @@ TEST(KeyCodeTest, PrintsTextAndDisplayForms)
 
 TEST(KeyCodeTest, ParsingTheTextFormGivesTheKeyBack)
 {
-    // Cmd prints as "Cmd+" but is read only from "COMMAND", so it stays out of the round trip.
-    const uint32_t modifierSets[] = {0, KeyCode::CtrlBit, KeyCode::AltBit, KeyCode::ShiftBit,
-                                     KeyCode::CtrlBit | KeyCode::AltBit | KeyCode::ShiftBit};
+    std::vector<uint32_t> modifierSets;
+    for (uint32_t set = 0; set < 16; ++set)
+        modifierSets.push_back((set & 1 ? KeyCode::CtrlBit : 0) | (set & 2 ? KeyCode::AltBit : 0) |
+                               (set & 4 ? KeyCode::ShiftBit : 0) | (set & 8 ? KeyCode::CmdBit : 0));
     int named = 0;
     for (uint32_t vk = 0; vk < 256; ++vk) {
         const std::string name = Utf8(KeyCode::GetVirtualKeyName(vk));
@@ -211,19 +217,25 @@ TEST(KeyCodeTest, ParsingTheTextFormGivesTheKeyBack)
         ++named;
         EXPECT_EQ(KeyCode::NameToVirtualKey(KeyCode::GetVirtualKeyName(vk).View()), vk) << name;
         for (uint32_t modifiers : modifierSets) {
-            const KeyCode key((vk << 16) | KeyCode::KeyDownBit | modifiers);
-            // A name with "SHIFT" in it reads as Shift held as well.
-            const uint32_t expected =
-                key.GetCode() | (name.find("SHIFT") != std::string::npos ? KeyCode::ShiftBit : 0);
-            EXPECT_EQ(KeyCode::Parse(key.ToString().View()).GetCode(), expected) << Utf8(key.ToString());
+            const KeyCode key((vk << 16) | KeyCode::KeyDownBit | modifiers, 0x05, 1);
+            // A name with "SHIFT" in it reads as Shift held as well, as it is whenever that key is
+            // pressed.
+            if (name.find("SHIFT") != std::string::npos && !(modifiers & KeyCode::ShiftBit))
+                continue;
+            EXPECT_EQ(KeyCode::Parse(key.ToString().View()), key) << Utf8(key.ToString());
         }
     }
     EXPECT_EQ(named, 145);
 
-    for (const uint32_t code : {0x00000000u, 0x0000000Du, 0x04000041u, 0x0100007Eu, 0x0000FFFFu}) {
-        const KeyCode key(code);
-        EXPECT_EQ(KeyCode::Parse(key.ToString().View()), key) << Utf8(key.ToString());
+    const char16_t characters[] = {0,       u'\r',   u'A',    u'a',    u'+',    u'[',    u']',    u'~',
+                                   u'\x7F', u'\u00E9', u'\u00DF', u'\u20AC', 0xD83D, 0xDE00, 0xFFFF};
+    for (const char16_t character : characters) {
+        for (uint32_t modifiers : modifierSets) {
+            const KeyCode key(uint32_t(character) | modifiers);
+            EXPECT_EQ(KeyCode::Parse(key.ToString().View()), key) << Utf8(key.ToString());
+        }
     }
+    EXPECT_EQ(KeyCode::Parse(KeyCode().ToString().View()), KeyCode()) << "the empty key";
 }
 
 } // namespace

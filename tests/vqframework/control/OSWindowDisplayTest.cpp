@@ -1,7 +1,7 @@
 // An OS window on a real X server of the test's own: a click and a key typed by xdotool reach the
-// control under the pointer and the focus control, the window shows exactly what the renderer drew,
-// and the framework's cursors exist.
-// The test framework comes before X11's headers, whose macros (Bool) would rewrite its names.
+// control under the pointer and the focus control, characters beyond ASCII arrive as their UTF-16
+// units, the window shows exactly what the renderer drew, and the framework's cursors exist.
+// The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
 #include <gtest/gtest.h>
 
 #include "tests/vqframework/control/OSWindowTestSupport.h"
@@ -16,8 +16,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -52,6 +55,60 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
     return true;
 }
+
+// Gives spare keycodes of the server the keysyms while it lives, and takes them back after. xdotool
+// maps a keysym that no key has to a spare keycode only for the instant of its press, and the
+// window's toolkit looks the keycode up when it reads the event, by when it names nothing again; a
+// keysym that some key has is typed with that key.
+class LastingKeys {
+public:
+    LastingKeys(const std::string& displayName, const std::vector<KeySym>& keysyms)
+        : m_display(XOpenDisplay(displayName.c_str()))
+    {
+        if (!m_display)
+            return;
+        int first = 0, last = 0;
+        XDisplayKeycodes(m_display, &first, &last);
+        int perCode = 0;
+        KeySym* map = XGetKeyboardMapping(m_display, ::KeyCode(first), last - first + 1, &perCode);
+        if (!map)
+            return;
+        for (int code = last; code >= first && m_codes.size() < keysyms.size(); --code) {
+            const KeySym* syms = map + (code - first) * perCode;
+            if (std::all_of(syms, syms + perCode, [](KeySym sym) { return sym == NoSymbol; }))
+                m_codes.push_back(code);
+        }
+        XFree(map);
+        if (m_codes.size() < keysyms.size())
+            return;
+        for (size_t i = 0; i < keysyms.size(); ++i) {
+            KeySym keysym = keysyms[i];
+            XChangeKeyboardMapping(m_display, m_codes[i], 1, &keysym, 1);
+        }
+        XSync(m_display, False);
+        m_mapped = true;
+    }
+    ~LastingKeys()
+    {
+        if (!m_display)
+            return;
+        // The keycodes were spare: they name nothing again, for the tests that follow.
+        KeySym nothing = NoSymbol;
+        if (m_mapped)
+            for (const int code : m_codes)
+                XChangeKeyboardMapping(m_display, code, 1, &nothing, 1);
+        XCloseDisplay(m_display);
+    }
+    LastingKeys(const LastingKeys&) = delete;
+    LastingKeys& operator=(const LastingKeys&) = delete;
+
+    bool IsMapped() const { return m_mapped; }
+
+private:
+    ::Display* m_display;
+    std::vector<int> m_codes;
+    bool m_mapped = false;
+};
 
 class OSWindowDisplayTest : public ::testing::Test {
 protected:
@@ -108,6 +165,22 @@ protected:
             Platform::PumpEvents();
     }
 
+    // The window's X11 id for xdotool; empty (and a failure) when it has none.
+    std::string WindowId()
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window->GetWindowHandle()->GetNativeWindow(), &info)) {
+            ADD_FAILURE() << SDL_GetError();
+            return {};
+        }
+        if (info.subsystem != SDL_SYSWM_X11) {
+            ADD_FAILURE() << "not an X11 window";
+            return {};
+        }
+        return std::to_string(info.info.x11.window);
+    }
+
     Testing::ControlTestApplication app;
     RCPtr<OSWindow> window;
     RCPtr<Testing::Probe> root;
@@ -117,11 +190,8 @@ protected:
 
 TEST_F(OSWindowDisplayTest, AClickAndAKeyFromTheServerReachTheControls)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window->GetWindowHandle()->GetNativeWindow(), &info)) << SDL_GetError();
-    ASSERT_EQ(SDL_SYSWM_X11, info.subsystem);
-    const std::string id = std::to_string(info.info.x11.window);
+    const std::string id = WindowId();
+    ASSERT_FALSE(id.empty());
     const Platform::ChildProcessResult input =
         RunChildProcess({"timeout", "20", "xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id, "30",
                          "40", "click", "1", "key", "a"});
@@ -135,6 +205,54 @@ TEST_F(OSWindowDisplayTest, AClickAndAKeyFromTheServerReachTheControls)
     EXPECT_EQ(uint32_t('A'), received.keys[0].GetVirtualKey());
     EXPECT_TRUE(received.keys[0].IsVirtualKeyDown());
     EXPECT_EQ(u'a', received.keys[1].GetCharacter());
+}
+
+TEST_F(OSWindowDisplayTest, CharactersBeyondAsciiArriveAsTheirUtf16Units)
+{
+    static const struct {
+        const char* keysym;
+        std::u16string units;
+    } Typed[] = {
+        {"eacute", u"\u00E9"},
+        {"EuroSign", u"\u20AC"},
+        {"ssharp", u"\u00DF"},
+        // Beyond the first plane: a surrogate pair, high unit first.
+        {"U1F600", u"\xD83D\xDE00"},
+    };
+    const std::string id = WindowId();
+    ASSERT_FALSE(id.empty());
+    std::vector<KeySym> keysyms;
+    std::vector<std::string> command = {"timeout", "20", "xdotool", "windowfocus", "--sync", id, "key"};
+    std::u16string expected;
+    for (const auto& typed : Typed) {
+        keysyms.push_back(XStringToKeysym(typed.keysym));
+        ASSERT_NE(KeySym(NoSymbol), keysyms.back()) << typed.keysym;
+        command.push_back(typed.keysym);
+        expected += typed.units;
+    }
+    const LastingKeys keys(Display()->Name(), keysyms);
+    ASSERT_TRUE(keys.IsMapped()) << "the server has no spare keycodes for the keysyms";
+    const Platform::ChildProcessResult input = RunChildProcess(command);
+    ASSERT_EQ(0, input.exitStatus) << input.errors;
+    std::u16string characters;
+    const auto collect = [&] {
+        characters.clear();
+        for (const KeyCode& key : received.keys)
+            if (!key.IsEmpty() && key.GetVirtualKey() == 0)
+                characters += key.GetCharacter();
+        return characters.size() >= expected.size();
+    };
+    const auto units = [](const std::u16string& text) {
+        std::string shown;
+        for (const char16_t unit : text) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, " %04X", unsigned(unit));
+            shown += hex;
+        }
+        return shown;
+    };
+    ASSERT_TRUE(PumpUntil(collect)) << "received only" << units(characters);
+    EXPECT_EQ(units(expected), units(characters));
 }
 
 TEST_F(OSWindowDisplayTest, TheWindowShowsExactlyWhatTheRendererDrew)

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -371,6 +373,61 @@ TEST_F(VQFileTest, ThrowsReadWhenDeviceFailsTheRead)
     char buffer[16];
     EXPECT_THAT(RuntimeErrorOf([&] { file.Read(buffer, sizeof buffer, 0); }),
                 ::testing::MatchesRegex(FileErrorPattern("read", "Read")));
+}
+
+// A file whose size another process changes between the opening and the first read.
+class ChangingFile : public File {
+public:
+    ChangingFile(const std::string& path, std::function<void()> change)
+        : File(Text(path.c_str()), Text(), File::OpenRead), m_change(std::move(change))
+    {
+    }
+    int32_t Read(void* buffer, uint32_t count, int32_t offset) override
+    {
+        if (m_change)
+            std::exchange(m_change, nullptr)();
+        return File::Read(buffer, count, offset);
+    }
+
+private:
+    std::function<void()> m_change;
+};
+
+TEST_F(VQFileTest, ReadFileBytesTakesTheLengthSeenAtTheStartAndRefusesAFileThatShrank)
+{
+    const std::string content = "0123456789abcdefghij";
+    const std::string path = PathOf("data.bin");
+    struct Case {
+        const char* what;
+        size_t limit;
+        std::function<void()> change;
+        bool read;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"the whole file", 100, nullptr, true, content},
+        {"up to the limit", 7, nullptr, true, content.substr(0, 7)},
+        {"cut to 10 bytes while read", 100, [&] { std::filesystem::resize_file(path, 10); }, false, ""},
+        {"emptied while read", 100, [&] { std::filesystem::resize_file(path, 0); }, false, ""},
+        {"cut beyond the limit while read", 7, [&] { std::filesystem::resize_file(path, 10); }, true,
+         content.substr(0, 7)},
+        {"grown while read", 100, [&] { std::ofstream(path, std::ios::app) << "more"; }, true, content},
+        {"failing its read", 100, [] { throw std::runtime_error("read"); }, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("data.bin", content);
+        ChangingFile file(path, c.change);
+        ASSERT_TRUE(file.IsOpen());
+        std::vector<uint8_t> bytes = {1, 2, 3};
+        EXPECT_EQ(ReadFileBytes(file, c.limit, bytes), c.read);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+    }
+    WriteFile("empty.bin", "");
+    ChangingFile empty(PathOf("empty.bin"), nullptr);
+    std::vector<uint8_t> bytes = {1};
+    EXPECT_TRUE(ReadFileBytes(empty, 100, bytes));
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(VQFileTest, WriteFileReplacingCreatesOrReplacesWholeAndLeavesNothingElse)

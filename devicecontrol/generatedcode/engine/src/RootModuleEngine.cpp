@@ -109,6 +109,8 @@ int32_t LRootModuleEngine::SetParamValue(const ParamDescriptor& descriptor, cons
 {
     if (m_state.load() != Connected || !m_root)
         return E_FAIL;
+    if (!FitsModel(descriptor, value))
+        return E_INVALIDARG;
     const int32_t result = m_root->SetParamValue(descriptor, value);
     // Outside the store lock: the engine lock is never taken under it.
     if (result < 0)
@@ -216,11 +218,23 @@ VQRESULT LRootModuleEngine::OnParamChangeRequest(const RCPtr<LNotificationDistri
                                                  const RCPtr<LNotification>& notification)
 {
     const RCPtr<ParamChangePair> request = RCPtrDynamicCast<ParamChangePair>(notification->GetPayload());
-    if (request && m_state.load() == Connected && m_root) {
+    if (request && m_state.load() == Connected && m_root && FitsModel(request->key, request->value)) {
         if (m_root->SetParamValue(request->key, request->value) < 0)
             UpdateConnectionState();
     }
     return S_FALSE;
+}
+
+bool LRootModuleEngine::FitsModel(const ParamDescriptor& descriptor, const Variant& value)
+{
+    // Ids the model does not hold are the root module's and the device's to judge.
+    const RCPtr<LParameterizedModule> module = m_root->GetModule(descriptor.id);
+    if (!module)
+        return true;
+    // The model's values are plain bytes of one length each: anything else could neither go to the
+    // controller nor be saved to a program file that loads again.
+    return descriptor.key.GetType() == Variant::TypeEmpty && value.GetType() == Variant::TypeBytes &&
+           value.GetLength() == module->GetParamValueDefault(descriptor.id).GetLength();
 }
 
 void LRootModuleEngine::OnValuesChanged(void* engine, const IArray<ParamValue>& values)

@@ -50,7 +50,8 @@ public:
     // cannot register with the "application" notification centre.
     VQRESULT Initialize(int32_t firstParamId);
     int32_t GetFirstParamID() const;
-    // E_FAIL unless connected; otherwise the root module's result.
+    // E_FAIL unless connected; E_INVALIDARG, nothing stored, for a value of one of the model's ids
+    // that is not bytes of the model's length; otherwise the root module's result.
     int32_t SetParamValue(const ParamDescriptor& descriptor, const Variant& value);
     // Element startIndex + k receives id first + k and its value; a negative start empties out first.
     int32_t GetParamValues(const ParamRange& range, IArray<ParamValue>& out, int32_t startIndex);
@@ -79,6 +80,8 @@ private:
     void StopWorkerIfIdle();
     // The pause after a full refresh; ends early when the worker is asked to stop.
     void Pause();
+    // True unless the id is the model's and the value is not bytes of the length the model gives it.
+    bool FitsModel(const ParamDescriptor& descriptor, const Variant& value);
     VQRESULT OnParamChangeRequest(const RCPtr<LNotificationDistributor>& sender,
                                   const RCPtr<LNotification>& notification);
     static void OnValuesChanged(void* engine, const IArray<ParamValue>& values);

@@ -85,6 +85,45 @@ TEST_F(RootModuleEngineTest, OfflineWritesOutsideTheModelAreRefused)
     EXPECT_TRUE(listener->Drain(application.center).empty());
 }
 
+TEST_F(RootModuleEngineTest, ValuesTheModelCannotHoldAreRefusedAndNothingIsStored)
+{
+    MakeEngine(5);
+    listener->Drain(application.center);
+    ParamDescriptor keyed(5 + 2);
+    keyed.key = Variant(int32_t(1));
+    Variant text;
+    text.SetString("abc");
+    struct Case {
+        const char* what;
+        ParamDescriptor descriptor;
+        Variant value;
+    };
+    const Case cases[] = {
+        {"a channel of two bytes", ParamDescriptor(5), Blob({1, 2})},
+        {"a channel of no bytes", ParamDescriptor(5), Blob({})},
+        {"a channel as a number", ParamDescriptor(5), Variant(int32_t(3))},
+        {"an empty channel", ParamDescriptor(5), Variant()},
+        {"a pad of three bytes", ParamDescriptor(5 + 1), Blob({40, 1, 1})},
+        {"a pad of five bytes", ParamDescriptor(5 + 8), Blob({40, 1, 1, 0, 0})},
+        {"a pad under a key", keyed, Blob({40, 1, 1, 0})},
+        {"a knob of four bytes", ParamDescriptor(5 + 16), Blob({1, 0, 127, 0})},
+        {"a knob as text", ParamDescriptor(5 + 9), text},
+    };
+    const Bytes before = EngineProgram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine->SetParamValue(c.descriptor, c.value), E_INVALIDARG);
+        ASSERT_EQ(application.center->Post(u"NID_PARAM_MODULE_CHANGE_REQ", ParamChangePair::Create(c.descriptor, c.value)),
+                  S_OK);
+        EXPECT_TRUE(listener->Drain(application.center).empty());
+        EXPECT_EQ(EngineProgram(), before);
+    }
+    // Bytes of the model's length still go in, and ids outside the model are still the root's to answer.
+    EXPECT_EQ(engine->SetParamValue(ParamDescriptor(5), Blob({2})), S_OK);
+    EXPECT_EQ(engine->SetParamValue(ParamDescriptor(5 + 17), Blob({1, 2})), -1);
+    EXPECT_EQ(listener->Drain(application.center).size(), 1u);
+}
+
 TEST_F(RootModuleEngineTest, GetParamValuesFillsFromTheStartIndex)
 {
     MakeEngine(5);
