@@ -93,6 +93,8 @@ public:
     RCPtr<LStringTable> GetStringTable(const String& tableName) const;
 
     // Controls ---------------------------------------------------------------------------------------
+    // The members that create, attach or read controls (CreateControl, CreateTopLevelControl,
+    // RebuildControl and GetStringTable of a parent) are built with the control core, vqcontrol.
 
     // 0; the first function registered for a class stays.
     VQRESULT RegisterControlCreateFunction(const String& className, ControlCreateFunction function);

@@ -1,7 +1,6 @@
 // The string tables: reading them in the user's language with its fallbacks, and handing out copies.
 #include "vqframework/controlbase/ControlFactory.h"
 
-#include "vqframework/control/Control.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/storage/VQFile.h"
 #include "vqframework/system/ProgramResources.h"
@@ -178,20 +177,6 @@ RCPtr<LStringTable> LControlFactory::GetApplicationStringTable() const
 RCPtr<LStringTable> LControlFactory::GetFrameworkStringTable() const
 {
     return GetStringTable(String(u"Framework"));
-}
-
-RCPtr<LStringTable> LControlFactory::GetStringTable(const RCPtr<LControl>& parent, const String& name) const
-{
-    String tableName;
-    if (parent) {
-        const RCPtr<LControlDescriptor>& descriptor = parent->GetControlDescriptor();
-        if (!descriptor)
-            return nullptr;
-        tableName = descriptor->GetClassName();
-    } else {
-        tableName = m_applicationName;
-    }
-    return GetStringTable(tableName + String(u"|") + name);
 }
 
 RCPtr<LStringTable> LControlFactory::GetStringTable(const String& tableName) const
