@@ -1,6 +1,5 @@
 #include "vqframework/controlbase/ControlFactory.h"
 
-#include "vqframework/control/Control.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <stdexcept>
@@ -50,37 +49,6 @@ const RCPtr<LControlDescriptor>& LControlFactory::GetControlDescriptor(const Str
     return RCPtr<LControlDescriptor>::Null;
 }
 
-RCPtr<LControl>& LControlFactory::CreateControl(RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
-                                                const RCPtr<LControl>& parent)
-{
-    control.Release();
-    if (!descriptor)
-        return control;
-    ControlCreateFunction function = descriptor->GetCreateFunction();
-    if (!function) {
-        GetControlCreateFunction(descriptor->GetClassName(), function);
-        descriptor->SetCreateFunction(function);
-    }
-    return function(control, parent, descriptor);
-}
-
-RCPtr<LControl>& LControlFactory::CreateTopLevelControl(RCPtr<LControl>& control, const String& name,
-                                                        LRootWindow* rootWindow)
-{
-    control.Release();
-    // Held here: the descriptor must outlive a create function that reloads the skin.
-    const RCPtr<LControlDescriptor> descriptor = GetControlDescriptor(name);
-    if (!descriptor)
-        return control;
-    // Top-level SubControls do not read IsVisible; a top-level control is shown when it is created.
-    if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout())
-        layout->IsVisible = true;
-    CreateControl(control, descriptor, RCPtr<LControl>());
-    if (control)
-        control->AttachToRootWindow(rootWindow);
-    return control;
-}
-
 RCPtr<LControlDescriptor>& LControlFactory::CloneControlDescriptor(RCPtr<LControlDescriptor>& clone,
                                                                    const RCPtr<LControlDescriptor>& source,
                                                                    const RCPtr<LLayoutDescriptor>& layout,
@@ -115,16 +83,6 @@ VQRESULT LControlFactory::GetSkinFont(String& fontName, float& fontSize, int32_t
         reported = true;
     }
     return reported ? S_OK : 1;
-}
-
-VQRESULT LControlFactory::RebuildControl(const RCPtr<LControl>& control)
-{
-    if (!control)
-        return E_FAIL;
-    const RCPtr<LControlDescriptor> descriptor = GetControlDescriptor(control->GetName());
-    if (!descriptor)
-        return E_FAIL;
-    return control->CreateFromDescriptor(descriptor);
 }
 
 } // namespace VQ

@@ -84,6 +84,8 @@ public:
     // Reads the application document in the language, then its neutral form, then English, and the
     // framework document in the language that settled, then English. 0, or E_OUTOFMEMORY.
     VQRESULT LoadStringTables(const String& applicationPath, const String& frameworkPath, int32_t language);
+    // The same from documents in memory; an empty one is skipped.
+    void ParseStringTables(std::span<const char> application, std::span<const char> framework, int32_t language);
     // Copies of the table "|" + application name and of "Framework"; null when absent.
     RCPtr<LStringTable> GetApplicationStringTable() const;
     RCPtr<LStringTable> GetFrameworkStringTable() const;
@@ -93,6 +95,8 @@ public:
     RCPtr<LStringTable> GetStringTable(const String& tableName) const;
 
     // Controls ---------------------------------------------------------------------------------------
+    // The members that create, attach or read controls (CreateControl, CreateTopLevelControl,
+    // RebuildControl and GetStringTable of a parent) are built with the control core, vqcontrol.
 
     // 0; the first function registered for a class stays.
     VQRESULT RegisterControlCreateFunction(const String& className, ControlCreateFunction function);
@@ -150,6 +154,10 @@ private:
     void StringEndElement(const String& name);
     void StringCharacterData(std::u16string_view text);
 
+    // The application document in the language or its fallbacks, which settles the factory's language;
+    // the framework document in that language, else English. An empty document is skipped.
+    void ParseApplicationStrings(std::span<const char> document, int32_t language);
+    void ParseFrameworkStrings(std::span<const char> document);
     // Runs one string-mode parse of a document in the wanted language; returns the strings taken.
     int32_t ParseStrings(std::span<const char> document, int32_t language);
 

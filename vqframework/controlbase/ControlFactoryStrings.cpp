@@ -1,7 +1,6 @@
 // The string tables: reading them in the user's language with its fallbacks, and handing out copies.
 #include "vqframework/controlbase/ControlFactory.h"
 
-#include "vqframework/control/Control.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/storage/VQFile.h"
 #include "vqframework/system/ProgramResources.h"
@@ -65,34 +64,49 @@ VQRESULT LControlFactory::LoadStringTables(const String& applicationPath, const 
                         std::string("Cannot read the string tables ") + path.ToUTF8().GetString());
     };
 
-    // Without an application document the framework's is still read in the user's language first.
-    m_language = language;
-
+    // The framework document is read only once the application's is parsed: an unreadable one leaves
+    // the application's strings in place.
     std::vector<char> storage;
     std::span<const char> document;
-    VQRESULT result = read(applicationPath, storage, document);
-    if (result == E_OUTOFMEMORY)
-        return result;
-    if (!document.empty()) {
-        int32_t taken = ParseStrings(document, language);
-        for (const int32_t fallback : {NeutralLanguage(language), LanguageEnglish}) {
-            // A language already tried would take nothing again.
-            if (taken != 0 || fallback == m_language)
-                continue;
-            m_language = fallback;
-            taken = ParseStrings(document, fallback);
-        }
-    }
-
+    if (read(applicationPath, storage, document) == E_OUTOFMEMORY)
+        return E_OUTOFMEMORY;
+    ParseApplicationStrings(document, language);
     storage = {};
-    result = read(frameworkPath, storage, document);
-    if (result == E_OUTOFMEMORY)
-        return result;
+    if (read(frameworkPath, storage, document) == E_OUTOFMEMORY)
+        return E_OUTOFMEMORY;
+    ParseFrameworkStrings(document);
+    return S_OK;
+}
+
+void LControlFactory::ParseStringTables(std::span<const char> application, std::span<const char> framework,
+                                        int32_t language)
+{
+    ParseApplicationStrings(application, language);
+    ParseFrameworkStrings(framework);
+}
+
+void LControlFactory::ParseApplicationStrings(std::span<const char> document, int32_t language)
+{
+    // Without an application document the framework's is still read in the user's language first.
+    m_language = language;
+    if (document.empty())
+        return;
+    int32_t taken = ParseStrings(document, language);
+    for (const int32_t fallback : {NeutralLanguage(language), LanguageEnglish}) {
+        // A language already tried would take nothing again.
+        if (taken != 0 || fallback == m_language)
+            continue;
+        m_language = fallback;
+        taken = ParseStrings(document, fallback);
+    }
+}
+
+void LControlFactory::ParseFrameworkStrings(std::span<const char> document)
+{
     if (!document.empty() && ParseStrings(document, m_language) == 0 && m_language != LanguageEnglish) {
         m_language = LanguageEnglish;
         ParseStrings(document, LanguageEnglish);
     }
-    return S_OK;
 }
 
 int32_t LControlFactory::ParseStrings(std::span<const char> document, int32_t language)
@@ -178,20 +192,6 @@ RCPtr<LStringTable> LControlFactory::GetApplicationStringTable() const
 RCPtr<LStringTable> LControlFactory::GetFrameworkStringTable() const
 {
     return GetStringTable(String(u"Framework"));
-}
-
-RCPtr<LStringTable> LControlFactory::GetStringTable(const RCPtr<LControl>& parent, const String& name) const
-{
-    String tableName;
-    if (parent) {
-        const RCPtr<LControlDescriptor>& descriptor = parent->GetControlDescriptor();
-        if (!descriptor)
-            return nullptr;
-        tableName = descriptor->GetClassName();
-    } else {
-        tableName = m_applicationName;
-    }
-    return GetStringTable(tableName + String(u"|") + name);
 }
 
 RCPtr<LStringTable> LControlFactory::GetStringTable(const String& tableName) const

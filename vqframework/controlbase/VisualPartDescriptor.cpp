@@ -2,6 +2,7 @@
 
 #include "vqframework/controlbase/VisualPart.h"
 
+#include <new>
 #include <utility>
 
 namespace VQ {
@@ -58,14 +59,20 @@ RCPtr<LVisualPart> LVisualPartDescriptor::GetVisualPart()
     // A mask that cannot be loaded leaves the part unmasked.
     const RCPtr<LBitmap> mask = m_mask.HasImage() ? LoadImageRect(m_mask) : nullptr;
     RCPtr<LVisualPart> part;
-    if (m_image.HasImage()) {
-        const RCPtr<LBitmap> image = LoadImageRect(m_image);
-        if (!image)
-            return nullptr;
-        part = LVisualPart::CreateFromBitmap(m_name, image, m_resizeType, m_colorizer, m_alphaModifier, mask);
-    } else {
-        part = LVisualPart::CreateFromColorizer(m_name, m_colorizer, m_width, m_height, m_resizeType,
-                                                m_alphaModifier, mask);
+    try {
+        if (m_image.HasImage()) {
+            const RCPtr<LBitmap> image = LoadImageRect(m_image);
+            if (!image)
+                return nullptr;
+            part = LVisualPart::CreateFromBitmap(m_name, image, m_resizeType, m_colorizer, m_alphaModifier, mask);
+        } else {
+            part = LVisualPart::CreateFromColorizer(m_name, m_colorizer, m_width, m_height, m_resizeType,
+                                                    m_alphaModifier, mask);
+        }
+    } catch (const std::bad_alloc&) {
+        // A skin's size past what a filled bitmap may hold: no part, as for an image that cannot be
+        // loaded, rather than a failure of whatever is building the look.
+        return nullptr;
     }
     if (!part)
         return nullptr;

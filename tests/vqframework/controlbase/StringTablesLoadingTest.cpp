@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -162,6 +163,32 @@ TEST_F(StringTablesLoadingTest, ReadsTheFrameworkDocumentInTheSettledLanguageThe
     EXPECT_EQ(Lookup(Table(u"T"), u"S"), u"fr");
     EXPECT_EQ(Lookup(m_factory->GetFrameworkStringTable(), u"EDIT_UNDO"), u"Undo");
     EXPECT_EQ(m_factory->GetLanguage(), 0x0009);
+}
+
+TEST_F(StringTablesLoadingTest, ParsesDocumentsInMemoryAsItReadsFiles)
+{
+    const auto bytesOf = [](const char* name) {
+        std::string path;
+        FixturePath(name).ToUTF8(path);
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> application = bytesOf("StringTables.xml");
+    const std::vector<char> framework = bytesOf("FrameworkStrings.xml");
+    ASSERT_FALSE(application.empty());
+    ASSERT_FALSE(framework.empty());
+
+    m_factory->ParseStringTables(application, framework, 0x0407);
+    EXPECT_EQ(m_factory->GetLanguage(), 0x0007);
+    EXPECT_EQ(Lookup(m_factory->GetFrameworkStringTable(), u"EDIT_UNDO"), u"Rückgängig");
+    EXPECT_TRUE(m_factory->GetApplicationStringTable());
+
+    // An empty document is skipped, as a missing resource is.
+    m_factory = RCPtr<LControlFactory>(new LControlFactory(String("PresetEditor")));
+    m_factory->ParseStringTables({}, framework, 0x0011);
+    EXPECT_EQ(m_factory->GetLanguage(), 0x0011);
+    EXPECT_EQ(Lookup(m_factory->GetFrameworkStringTable(), u"EDIT_UNDO"), u"元に戻す");
+    EXPECT_FALSE(m_factory->GetApplicationStringTable());
 }
 
 TEST_F(StringTablesLoadingTest, JoinsTheTextsOfOneIdAndIgnoresEverythingElse)

@@ -307,6 +307,29 @@ TEST(VisualPartDescriptorPart, AnImageThatCannotBeLoadedGivesNoPartAndAMissingMa
     EXPECT_EQ(0xFF102030u, part->GetColorAtPoint(2, 2));
 }
 
+TEST(VisualPartDescriptorPart, APartPastThePixelBudgetOfAFilledBitmapGivesNoPart)
+{
+    // A gradient of one colour is filled into a bitmap of the part's size.
+    const RCPtr<LColorizer> flat = LColorizer::Create(Text("flat"), LColorizer::LinearGradient, test::ColorOf(0xFF336699),
+                                                      test::ColorOf(0xFF336699), 0, 0, 1, 1);
+    const struct {
+        int32_t width;
+        int32_t height;
+        bool built;
+    } cases[] = {{64, 32, true}, {100000, 100000, false}, {536870912, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        RCPtr<LVisualPartDescriptor> descriptor = LVisualPartDescriptor::CreateFromColorizer(
+            Text("flat"), flat, c.width, c.height, ResizeStretch, 1, ImageRef());
+        RCPtr<LVisualPart> part;
+        EXPECT_NO_THROW(part = descriptor->GetVisualPart());
+        EXPECT_EQ(c.built, bool(part));
+        if (part) {
+            EXPECT_EQ(0xFF336699u, part->GetColorAtPoint(c.width - 1, c.height - 1));
+        }
+    }
+}
+
 TEST(VisualPartDescriptorPart, DescriptorAndPartFreeEachOtherInEitherOrder)
 {
     // The leak checker reports what these leave behind.

@@ -56,6 +56,20 @@ TEST_F(GDIRendererBitmaps, UnscaledResultsArePixelExact)
         {"sub-bitmap partly outside its root", [] { return PatternBitmap(10, 10)->CreateSubBitmap(7, 7, 5, 5); },
          {0, 0, 5, 5}, ResizeStretch,
          [](int32_t dx, int32_t dy) { return dx < 3 && dy < 3 ? Pattern(dx + 7, dy + 7) : 0u; }},
+        {"sub-bitmap partly outside its root, tiled", [] { return PatternBitmap(10, 10)->CreateSubBitmap(7, 7, 5, 5); },
+         {0, 0, 12, 5}, ResizeTile,
+         [](int32_t dx, int32_t dy) { return dx % 5 < 3 && dy < 3 ? Pattern(dx % 5 + 7, dy + 7) : 0u; }},
+        {"sub-bitmap partly outside its root, tiled by the texture path",
+         [] { return PatternBitmap(10, 10)->CreateSubBitmap(7, 7, 5, 5); }, {0, 0, 17, 12}, ResizeTile,
+         [](int32_t dx, int32_t dy) { return dx % 5 < 3 && dy % 5 < 3 ? Pattern(dx % 5 + 7, dy % 5 + 7) : 0u; }},
+        {"sub-bitmap above and left of its root, centred",
+         [] { return PatternBitmap(10, 10)->CreateSubBitmap(-2, -3, 5, 5); }, {0, 0, 9, 9}, ResizeCenter,
+         [](int32_t dx, int32_t dy) {
+             return dx >= 4 && dx < 7 && dy >= 5 && dy < 7 ? Pattern(dx - 4, dy - 5) : 0u;
+         }},
+        {"tile higher than the destination, partly outside its root",
+         [] { return PatternBitmap(10, 10)->CreateSubBitmap(8, 0, 4, 40); }, {0, 0, 13, 6}, ResizeTile,
+         [](int32_t dx, int32_t dy) { return dx % 4 < 2 ? Pattern(dx % 4 + 8, dy) : 0u; }},
     };
     for (const BitmapCase& c : cases) {
         RCPtr<LRenderContextInfo> context = MakeContext(40, 30);
@@ -71,6 +85,64 @@ TEST_F(GDIRendererBitmaps, UnscaledResultsArePixelExact)
                 return inside ? c.expected(x - d.x, y - d.y) : 0u;
             },
             c.name);
+        renderer->RenderFinish(context);
+    }
+}
+
+// A skin may cut a rectangle of any size from a small image. Only the rectangle's overlap with its
+// image is read and drawn, where it lies in the rectangle at the rectangle's scale; a rectangle past
+// the pixel budget of a filled bitmap is not drawn, and neither is one that misses its image.
+TEST_F(GDIRendererBitmaps, RectangleBeyondItsImageDrawsOnlyTheOverlap)
+{
+    struct OversizeCase {
+        const char* name;
+        RectT<int32_t> rect; // of a 10 x 10 image
+        RectT<int32_t> destination;
+        uint32_t builds;
+        uint64_t sourcePixels;
+        // Stretched, the drawn rectangle is opaque with nothing beyond it; an empty one: nothing is
+        // drawn but, for an overlap scaled to a speck, a tint of the first pixel.
+        RectT<int32_t> opaque;
+    };
+    const OversizeCase cases[] = {
+        {"twice the image, stretched twice", {0, 0, 20, 20}, {0, 0, 40, 40}, 1, 100, {0, 0, 20, 20}},
+        {"4000 square drawn at 5 x 5", {0, 0, 4000, 4000}, {0, 0, 5, 5}, 1, 100, {0, 0, 0, 0}},
+        {"from the middle of the image, stretched twice", {5, 5, 20, 20}, {0, 0, 40, 40}, 1, 25, {0, 0, 10, 10}},
+        {"536870912 x 1", {0, 0, 536870912, 1}, {0, 0, 5, 5}, 0, 0, {0, 0, 0, 0}},
+        {"100000 square", {0, 0, 100000, 100000}, {0, 0, 5, 5}, 0, 0, {0, 0, 0, 0}},
+        {"beside the image", {10, 0, 5, 5}, {0, 0, 5, 5}, 0, 0, {0, 0, 0, 0}},
+        {"far beyond the image", {2147483000, 2147483000, 1000, 1000}, {0, 0, 5, 5}, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const OversizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LBitmap> bitmap =
+            PatternBitmap(10, 10)->CreateSubBitmap(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+        // A renderer of its own per type: the cache keeps one entry per bitmap and size.
+        for (const ResizeType type : {ResizeTile, ResizeCenter, ResizeStretch}) {
+            renderer = LGDIRenderer::Create();
+            RCPtr<LRenderContextInfo> context = MakeContext(50, 50);
+            Start(context);
+            EXPECT_NO_THROW(renderer->DrawBitmap(bitmap, c.destination, type));
+            EXPECT_EQ(c.builds, renderer->GetBitmapBuildCount()) << "type " << type;
+            EXPECT_EQ(c.sourcePixels, renderer->GetBitmapSourcePixels()) << "type " << type;
+            renderer->RenderFinish(context);
+        }
+
+        // Stretched, the overlap has sharp edges: it is not blended with a transparent margin.
+        RCPtr<LRenderContextInfo> context = MakeContext(50, 50);
+        Start(context);
+        renderer->DrawBitmap(bitmap, c.destination, ResizeStretch);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 0; x < 50; ++x) {
+                const uint32_t alpha = Pixel(context, x, y) >> 24;
+                const bool inside = x < c.opaque.width && y < c.opaque.height;
+                if ((c.opaque.width == 0 && x == 0 && y == 0) || alpha == (inside ? 0xFFu : 0u))
+                    continue;
+                if (wrong++ == 0)
+                    ADD_FAILURE() << "alpha " << alpha << " at " << x << ", " << y;
+            }
+        EXPECT_EQ(0, wrong) << "pixels of the wrong alpha";
         renderer->RenderFinish(context);
     }
 }

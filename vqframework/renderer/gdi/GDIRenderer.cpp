@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -410,33 +411,38 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int
 RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::BuildCachedBitmap(const ConstRCPtr<LBitmap>& bitmap, int32_t width,
                                                                     int32_t height, ResizeType resizeType)
 {
-    // Nothing to draw, or more than any image may hold.
+    // Nothing to draw, or more than any image may hold. A skin may name a rectangle far beyond its
+    // image; past the budget a filled bitmap has, it is not drawn either.
     if (!bitmap || LBitmap::GetHandle(bitmap) == 0 || width <= 0 || height <= 0 ||
         width > Platform::MaximumImageSide || height > Platform::MaximumImageSide ||
         int64_t(width) * height > Platform::MaximumImagePixels)
         return nullptr;
     const int32_t sourceWidth = bitmap->GetWidth();
     const int32_t sourceHeight = bitmap->GetHeight();
-    if (sourceWidth <= 0 || sourceHeight <= 0)
+    if (sourceWidth <= 0 || sourceHeight <= 0 || int64_t(sourceWidth) * sourceHeight > Platform::MaximumImagePixels)
         return nullptr;
 
-    // The bitmap's rectangle of its root, straight; the part outside the root is transparent.
+    // Only the part of the bitmap's rectangle inside its root has pixels; the rest is transparent, so
+    // only that overlap is made ready and drawn, where it lies in the rectangle.
     RCPtr<LBitmapData> data = bitmap->GetData();
-    std::unique_ptr<Platform::DrawingImage> image;
-    const int32_t x = bitmap->GetX();
-    const int32_t y = bitmap->GetY();
-    if (x >= 0 && y >= 0 && int64_t(x) + sourceWidth <= data->GetWidth() &&
-        int64_t(y) + sourceHeight <= data->GetHeight()) {
-        image = Platform::DrawingImage::FromStraightPixels(data->GetPixel(x, y), data->GetPitch(), sourceWidth,
-                                                           sourceHeight);
-    } else {
-        std::vector<uint32_t> pixels(size_t(sourceWidth) * size_t(sourceHeight), 0);
-        for (int32_t row = 0; row < sourceHeight; ++row)
-            for (int32_t column = 0; column < sourceWidth; ++column)
-                if (const uint32_t* pixel = data->GetPixel(int32_t(int64_t(x) + column), int32_t(int64_t(y) + row)))
-                    pixels[size_t(row) * size_t(sourceWidth) + size_t(column)] = *pixel;
-        image = Platform::DrawingImage::FromStraightPixels(pixels.data(), sourceWidth * 4, sourceWidth, sourceHeight);
-    }
+    const int64_t x = bitmap->GetX();
+    const int64_t y = bitmap->GetY();
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(x + sourceWidth, data->GetWidth());
+    const int64_t bottom = std::min<int64_t>(y + sourceHeight, data->GetHeight());
+    if (left >= right || top >= bottom)
+        return nullptr;
+    const int32_t overlapX = int32_t(left - x);
+    const int32_t overlapY = int32_t(top - y);
+    const int32_t overlapWidth = int32_t(right - left);
+    const int32_t overlapHeight = int32_t(bottom - top);
+    const auto makeImage = [this](const uint32_t* first, size_t pitchBytes, int32_t imageWidth, int32_t imageHeight) {
+        m_bitmapSourcePixels += uint64_t(imageWidth) * uint64_t(imageHeight);
+        return Platform::DrawingImage::FromStraightPixels(first, int32_t(pitchBytes), imageWidth, imageHeight);
+    };
+    std::unique_ptr<Platform::DrawingImage> image =
+        makeImage(data->GetPixel(int32_t(left), int32_t(top)), size_t(data->GetPitch()), overlapWidth, overlapHeight);
     std::unique_ptr<Platform::DrawingSurface> surface = Platform::DrawingSurface::Create(width, height);
     if (!image || !surface)
         return nullptr;
@@ -446,21 +452,46 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::BuildCachedBitmap(const ConstRC
         resizeType = ResizeStretch;
     const double sw = sourceWidth;
     const double sh = sourceHeight;
+    const double ox = overlapX;
+    const double oy = overlapY;
+    const double ow = overlapWidth;
+    const double oh = overlapHeight;
+    const bool whole = overlapWidth == sourceWidth && overlapHeight == sourceHeight;
     switch (resizeType) {
-    case ResizeStretch:
-        surface->DrawImage(*image, 0, 0, sw, sh, 0, 0, width, height);
+    case ResizeStretch: {
+        const double scaleX = width / sw;
+        const double scaleY = height / sh;
+        surface->DrawImage(*image, 0, 0, ow, oh, ox * scaleX, oy * scaleY, ow * scaleX, oh * scaleY);
         break;
+    }
     case ResizeTile:
         if (width < 3 * int64_t(sourceWidth) && height < 3 * int64_t(sourceHeight)) {
-            for (int32_t column = 0; column < width; column += sourceWidth)
-                for (int32_t row = 0; row < height; row += sourceHeight)
-                    surface->DrawImageAt(*image, 0, 0, sw, sh, column, row);
-        } else {
+            for (int64_t column = 0; column < width; column += sourceWidth)
+                for (int64_t row = 0; row < height; row += sourceHeight)
+                    surface->DrawImageAt(*image, 0, 0, ow, oh, double(column) + ox, double(row) + oy);
+        } else if (whole) {
             surface->FillTiled(*image, 0, 0, sw, sh, 0, 0, width, height);
+        } else {
+            // The tile with its transparent margin, cut to the destination: a tile wider or higher
+            // than the destination shows once in that direction, so its period there does not matter.
+            const int32_t tileWidth = int32_t(std::min<int64_t>(sourceWidth, width));
+            const int32_t tileHeight = int32_t(std::min<int64_t>(sourceHeight, height));
+            std::vector<uint32_t> tile(size_t(tileWidth) * size_t(tileHeight), 0);
+            const int32_t copyWidth = std::min(overlapWidth, tileWidth - std::min(overlapX, tileWidth));
+            for (int32_t row = overlapY; row < std::min(tileHeight, overlapY + overlapHeight); ++row)
+                if (copyWidth > 0)
+                    std::memcpy(tile.data() + size_t(row) * size_t(tileWidth) + size_t(overlapX),
+                                data->GetPixel(int32_t(left), int32_t(top) + (row - overlapY)),
+                                size_t(copyWidth) * sizeof(uint32_t));
+            std::unique_ptr<Platform::DrawingImage> padded =
+                makeImage(tile.data(), size_t(tileWidth) * sizeof(uint32_t), tileWidth, tileHeight);
+            if (!padded)
+                return nullptr;
+            surface->FillTiled(*padded, 0, 0, tileWidth, tileHeight, 0, 0, width, height);
         }
         break;
     case ResizeCenter:
-        surface->DrawImageAt(*image, 0, 0, sw, sh, (width - sw) * 0.5, (height - sh) * 0.5);
+        surface->DrawImageAt(*image, 0, 0, ow, oh, (width - sw) * 0.5 + ox, (height - sh) * 0.5 + oy);
         break;
     }
     return RCPtr<LCachedBitmap>(new LCachedBitmap(std::move(surface)));

@@ -100,6 +100,8 @@ public:
 
     // How many cached bitmaps were built, each on a cache miss; for tests of the cache.
     uint32_t GetBitmapBuildCount() const { return m_bitmapBuilds; }
+    // How many source pixels those builds made ready to draw, summed; for tests of what a build reads.
+    uint64_t GetBitmapSourcePixels() const { return m_bitmapSourcePixels; }
 
 private:
     enum class PathKind { Segments, Polyline, Polygon, Filled };
@@ -133,6 +135,7 @@ private:
     PathCache m_pathCache{CacheCapacity};
     uint32_t m_lastPurge = 0;
     uint32_t m_bitmapBuilds = 0;
+    uint64_t m_bitmapSourcePixels = 0;
 };
 
 } // namespace VQ

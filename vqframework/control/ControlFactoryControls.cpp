@@ -1,0 +1,65 @@
+// The factory's work on controls: creating them through the registered create functions, attaching
+// top-level ones, rebuilding them and finding their string tables. It is built with the control core,
+// so that the skin and string-table reader does not depend on the controls it describes.
+#include "vqframework/controlbase/ControlFactory.h"
+
+#include "vqframework/control/Control.h"
+
+namespace VQ {
+
+RCPtr<LControl>& LControlFactory::CreateControl(RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
+                                                const RCPtr<LControl>& parent)
+{
+    control.Release();
+    if (!descriptor)
+        return control;
+    ControlCreateFunction function = descriptor->GetCreateFunction();
+    if (!function) {
+        GetControlCreateFunction(descriptor->GetClassName(), function);
+        descriptor->SetCreateFunction(function);
+    }
+    return function(control, parent, descriptor);
+}
+
+RCPtr<LControl>& LControlFactory::CreateTopLevelControl(RCPtr<LControl>& control, const String& name,
+                                                        LRootWindow* rootWindow)
+{
+    control.Release();
+    // Held here: the descriptor must outlive a create function that reloads the skin.
+    const RCPtr<LControlDescriptor> descriptor = GetControlDescriptor(name);
+    if (!descriptor)
+        return control;
+    // Top-level SubControls do not read IsVisible; a top-level control is shown when it is created.
+    if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout())
+        layout->IsVisible = true;
+    CreateControl(control, descriptor, RCPtr<LControl>());
+    if (control)
+        control->AttachToRootWindow(rootWindow);
+    return control;
+}
+
+VQRESULT LControlFactory::RebuildControl(const RCPtr<LControl>& control)
+{
+    if (!control)
+        return E_FAIL;
+    const RCPtr<LControlDescriptor> descriptor = GetControlDescriptor(control->GetName());
+    if (!descriptor)
+        return E_FAIL;
+    return control->CreateFromDescriptor(descriptor);
+}
+
+RCPtr<LStringTable> LControlFactory::GetStringTable(const RCPtr<LControl>& parent, const String& name) const
+{
+    String tableName;
+    if (parent) {
+        const RCPtr<LControlDescriptor>& descriptor = parent->GetControlDescriptor();
+        if (!descriptor)
+            return nullptr;
+        tableName = descriptor->GetClassName();
+    } else {
+        tableName = m_applicationName;
+    }
+    return GetStringTable(tableName + String(u"|") + name);
+}
+
+} // namespace VQ
