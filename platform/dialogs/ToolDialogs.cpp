@@ -61,8 +61,10 @@ private:
     {
         if (m_closed)
             return false;
-        ChildProcess tool(m_commands.attached(arguments, m_owner ? m_owner->GetSystemWindowId() : 0));
-        if (!tool.Poll() && IsLoopThread()) {
+        // The owner is asked for its id on the loop's thread only: elsewhere it may be changing.
+        const bool onLoop = IsLoopThread();
+        ChildProcess tool(m_commands.attached(arguments, m_owner && onLoop ? m_owner->GetSystemWindowId() : 0));
+        if (!tool.Poll() && onLoop) {
             if (RunDialogLoop(m_owner, [&tool] { return tool.Poll(); }) != DialogLoopEnd::Finished) {
                 tool.Stop();
                 m_closed = true;

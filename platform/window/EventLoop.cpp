@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,8 @@ namespace VQ::Platform {
 namespace {
 
 struct VideoState {
-    bool started = false;
+    // Read from any thread (IsLoopThread); set once, after thread.
+    std::atomic<bool> started = false;
     std::thread::id thread;
     std::string problem;
     uint32_t firstEvent = 0;

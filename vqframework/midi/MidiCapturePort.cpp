@@ -177,6 +177,9 @@ void LMidiCapturePort::OnLongData(const uint8_t* data, uint32_t count, bool comp
     }
     RCPtr<LMidiCaptureNotificationData> message = std::move(m_pending);
     m_pending = nullptr;
+    // A message that a status byte cut short completes without its F7: it is not passed on.
+    if (data[count - 1] != 0xF7)
+        return;
     if (!message)
         message = LMidiCaptureNotificationData::Create(m_name, LMidiComm::PortIdOf(this));
     if (message->GetCount() + uint64_t(count) <= limit && message->AppendBytes(data, count) == S_OK)

@@ -161,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReassemblyCase{"ContinuationWithoutAStartIsDropped",
                        {{Data, Piece(-1, 256)}, {Data, Piece(-1, 5, 0xF7)}, {Data, SysEx(12)}},
                        {SysEx(12)}},
+        // A status byte ends the buffer early: the message completes without its F7.
+        ReassemblyCase{"MessageCutByAStatusByteIsDropped",
+                       {{Data, Piece(0xF0, 255)}, {Data, Piece(-1, 40)}, {Data, SysEx(9)}},
+                       {SysEx(9)}},
         ReassemblyCase{"StartInTheMiddleOfASkipBeginsAnew",
                        {{Data, Piece(-1, 256)}, {Data, Piece(0xF0, 10, 0xF7)}},
                        {Piece(0xF0, 10, 0xF7)}}),

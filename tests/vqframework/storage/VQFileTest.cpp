@@ -379,7 +379,7 @@ TEST_F(VQFileTest, ThrowsReadWhenDeviceFailsTheRead)
 class ChangingFile : public File {
 public:
     ChangingFile(const std::string& path, std::function<void()> change)
-        : File(Text(path.c_str()), Text(), File::OpenRead), m_change(std::move(change))
+        : File(FileText(path.c_str()), FileText(), File::OpenRead), m_change(std::move(change))
     {
     }
     int32_t Read(void* buffer, uint32_t count, int32_t offset) override
