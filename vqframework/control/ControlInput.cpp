@@ -38,7 +38,7 @@ private:
     bool& m_flag;
 };
 
-bool ClipsToParent(const LControl& control)
+bool IsClippedByParent(const LControl& control)
 {
     const RCPtr<LLayoutDescriptor>& layout = control.GetLayout();
     return !layout || layout->ClipToParent;
@@ -48,7 +48,7 @@ bool ClipsToParent(const LControl& control)
 bool ClipsAlongChain(const LControl& control)
 {
     for (const LControl* c = &control; c; c = c->GetParent().Get())
-        if (!ClipsToParent(*c))
+        if (!IsClippedByParent(*c))
             return false;
     return true;
 }

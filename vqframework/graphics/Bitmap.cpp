@@ -62,14 +62,14 @@ int32_t SaturatedAdd(int32_t a, int32_t b)
     return int32_t(sum);
 }
 
-float FromByte(uint32_t value, int shift)
+float ByteFraction(uint32_t value, int shift)
 {
     return float((value >> shift) & 0xFF) / 255.0f;
 }
 
 uint32_t TintChannel(uint32_t value, int shift, float keep, float tint)
 {
-    float channel = (FromByte(value, shift) * keep + tint) * 255.0f + 0.5f;
+    float channel = (ByteFraction(value, shift) * keep + tint) * 255.0f + 0.5f;
     // Out-of-range colours or modifiers must not turn into undefined conversions.
     if (!(channel >= 0.0f))
         channel = 0.0f;
@@ -212,10 +212,10 @@ RGBAColor LBitmap::GetPixel(int32_t x, int32_t y) const
     if (!image || column < 0 || row < 0 || column >= image->width || row >= image->height)
         return color;
     const uint32_t argb = image->pixels[size_t(row) * size_t(image->width) + size_t(column)];
-    color.r = FromByte(argb, 16);
-    color.g = FromByte(argb, 8);
-    color.b = FromByte(argb, 0);
-    color.a = FromByte(argb, 24);
+    color.r = ByteFraction(argb, 16);
+    color.g = ByteFraction(argb, 8);
+    color.b = ByteFraction(argb, 0);
+    color.a = ByteFraction(argb, 24);
     return color;
 }
 

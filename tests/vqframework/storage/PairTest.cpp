@@ -20,7 +20,7 @@ std::string Narrow(const String& text)
     return text.ToUTF8().GetString();
 }
 
-Variant Byte(uint8_t b)
+Variant OneByte(uint8_t b)
 {
     Variant value;
     value.Set(Variant::TypeUInt8, &b, 1);
@@ -43,22 +43,22 @@ TEST(ParamDescriptorToStringTest, GivesTheIdAsUnsignedDecimal)
 
 TEST(ParameterPairTest, HoldsCopiesOfTheChangedValuesDescriptorAndValue)
 {
-    ParamValue changed(7, Variant(3), Byte(40));
+    ParamValue changed(7, Variant(3), OneByte(40));
     RCPtr<ParameterPair> pair = ParameterPair::Create(changed, changed.value);
     changed.id = 8;
     changed.key.Clear();
-    changed.value = Byte(41);
+    changed.value = OneByte(41);
 
     EXPECT_EQ(1, pair->GetRefCount());
     EXPECT_EQ(7, pair->key.id);
     EXPECT_EQ(Variant(3), pair->key.key);
-    EXPECT_EQ(Byte(40), pair->value);
+    EXPECT_EQ(OneByte(40), pair->value);
     EXPECT_EQ("7", Narrow(pair->ToString()));
 
     ConstRCPtr<LRefCountedObject> posted = pair;
     RCPtr<ParameterPair> received = RCPtrDynamicCast<ParameterPair>(posted);
     ASSERT_TRUE(received);
-    EXPECT_EQ(Byte(40), received->value);
+    EXPECT_EQ(OneByte(40), received->value);
 }
 
 struct TestKey {

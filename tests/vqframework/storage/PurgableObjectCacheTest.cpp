@@ -310,11 +310,11 @@ TEST(PurgableObjectCache, RejectsACapacityBelowOne)
 }
 
 // A key whose copy fails on demand, as an index that cannot grow would.
-using FragileKey = test::BasicFragileKey<true>;
+using CopyFailingKey = test::BasicFragileKey<true>;
 
-FragileKey FragileKeyOf(const char& letter) { return FragileKey(letter); }
+CopyFailingKey FragileKeyOf(const char& letter) { return CopyFailingKey(letter); }
 
-using FragileCache = PurgableObjectCache<CachedObject, char, FragileKey, &FragileKeyOf, 8, &FragileKey::Bits>;
+using FragileCache = PurgableObjectCache<CachedObject, char, CopyFailingKey, &FragileKeyOf, 8, &CopyFailingKey::Bits>;
 
 TEST_F(PurgableObjectCacheTest, AFailedAcquisitionLeavesTheCacheAsItWas)
 {
@@ -335,9 +335,9 @@ TEST_F(PurgableObjectCacheTest, AFailedAcquisitionLeavesTheCacheAsItWas)
             objects[*key] = slot.Get();
         }
 
-        FragileKey::s_failing = 'X';
+        CopyFailingKey::s_failing = 'X';
         EXPECT_THROW(cache.AcquireEntry('X', false), std::runtime_error);
-        FragileKey::s_failing = 0;
+        CopyFailingKey::s_failing = 0;
 
         EXPECT_EQ(deletions, "");
         for (const auto& [key, object] : objects)

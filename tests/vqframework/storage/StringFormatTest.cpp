@@ -12,7 +12,7 @@ namespace {
 
 using String = StringT<char16_t, char>;
 
-std::string Utf8(const String& text)
+std::string FormatUtf8(const String& text)
 {
     return StringT<char, char16_t>(text).GetString();
 }
@@ -27,7 +27,7 @@ struct FormatCase {
 void ExpectCases(const FormatCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        EXPECT_EQ(Utf8(cases[i].actual), cases[i].expected) << "case " << i;
+        EXPECT_EQ(FormatUtf8(cases[i].actual), cases[i].expected) << "case " << i;
 }
 
 TEST(StringFormatTest, FormatsIntegersByTheirOwnWidthAndSignedness)
@@ -131,7 +131,7 @@ TEST(StringFormatTest, NonFiniteValuesMatchTheCLibrary)
         for (double value : values) {
             char expected[32];
             std::snprintf(expected, sizeof expected, format, value);
-            EXPECT_EQ(Utf8(String::Format(wide.c_str(), value)), expected) << format;
+            EXPECT_EQ(FormatUtf8(String::Format(wide.c_str(), value)), expected) << format;
         }
     }
 }
@@ -205,7 +205,7 @@ TEST(StringFormatTest, EmptyOutputSharesTheEmptyBuffer)
 
 TEST(StringFormatTest, OutputEndsAtAnEmbeddedNul)
 {
-    EXPECT_EQ(Utf8(String::Format(u"ab%cde", 0)), "ab");
+    EXPECT_EQ(FormatUtf8(String::Format(u"ab%cde", 0)), "ab");
 }
 
 TEST(ToStringTest, WritesIntegersAsFixedPointNumbers)

@@ -1,0 +1,8 @@
+# Sources compile in batches (unity builds): the framework's and the test framework's headers are most
+# of each file's compile time, and a batch reads them once. A precompiled header would do as much for
+# the tests, but it holds its checkout's paths, so another clone's build could not take it from the
+# compiler cache. Measured on the sanitizer build: batches of 4 take 56% of the compile time of single
+# test files and 47% of single library files; batches of 8 gain nothing more.
+set(VQ_UNITY_BATCH 4 CACHE STRING "Source files compiled together in one batch (1: each file alone)")
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VQ_UNITY_BATCH})
