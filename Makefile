@@ -22,11 +22,11 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Every build compiles through the compiler cache, set so that another clone of the same commit hits
 # it: paths below the checkout are hashed relative to it, the working directory is not hashed, and
 # neither are time macros nor the times of included files (a fresh clone's files are all new). The
-# bound holds the four builds.
+# bound holds the four builds of about ten commits (one commit's take 0.2 GB).
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
-export CCACHE_MAXSIZE   ?= 10G
+export CCACHE_MAXSIZE   ?= 2G
 CONFIGURE := cmake -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
