@@ -22,17 +22,19 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Every build compiles through the compiler cache, set so that another clone of the same commit hits
 # it: paths below the checkout are hashed relative to it, the working directory is not hashed, and
 # neither are time macros nor the times of included files (a fresh clone's files are all new). The
-# bound holds the four builds of about ten commits (one commit's take 0.2 GB).
+# bound holds about ten commits (one commit's four builds take 0.2 GB). This run's own hits and misses
+# are logged apart from the counters other users of the cache share.
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE   ?= 2G
+export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log
 CONFIGURE := cmake -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
 STAGE_TIMES := $(CURDIR)/.stage-times
 # $(call stage,name,command): runs the command and records its wall time under the name. A comma in the
-# command is written $(comma).
+# command is written $(comma); the command must not exit, or its time is not recorded.
 comma := ,
 stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
   printf '%-22s %5ds%s\n' '$(1)' $$(( $$(date +%s) - start )) "$$([ $$status = 0 ] || echo '  failed')" \
@@ -58,29 +60,30 @@ setup:
 # both compilers build everything), every benchmark run briefly, and the fuzzing budget. The stage
 # times and the cache's hit rate close the log, also when a stage failed.
 test:
-	@rm -f $(STAGE_TIMES); command -v ccache >/dev/null 2>&1 && ccache --zero-stats >/dev/null; \
+	@rm -f $(STAGE_TIMES) $(CCACHE_STATSLOG); \
 	status=0; $(MAKE) --no-print-directory checks || status=$$?; \
 	echo "Stage times:"; cat $(STAGE_TIMES) 2>/dev/null; \
-	command -v ccache >/dev/null 2>&1 && ccache --show-stats | grep -E '^(Cacheable calls|  Hits|  Misses|Local storage|  Cache size)'; \
+	[ -f $(CCACHE_STATSLOG) ] && echo "Compiler cache, this run:" && \
+	  ccache --show-log-stats | grep -E '^(Cacheable calls|  Hits|  Misses)' | head -3; \
 	exit $$status
 
 checks: test-address test-thread test-release bench-smoke fuzz
 
 test-address: setup
-	@$(call stage,build address,CC=clang CXX=clang++ $(CONFIGURE) -S . -B $(BUILD_DIR) \
+	@$(call stage,build address,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=address -DVQ_BUILD_BENCHMARKS=OFF && \
 	  cmake --build $(BUILD_DIR) -j $(JOBS))
 	@$(call stage,ctest address,ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 test-thread: setup
-	@$(call stage,build thread,CC=clang CXX=clang++ $(CONFIGURE) -S . -B $(TSAN_BUILD_DIR) \
+	@$(call stage,build thread,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(TSAN_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=thread -DVQ_BUILD_BENCHMARKS=OFF && \
 	  cmake --build $(TSAN_BUILD_DIR) -j $(JOBS))
 	@$(call stage,ctest thread,ctest --test-dir $(TSAN_BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 # Optimised, warnings as errors.
 release: setup
-	@$(call stage,build release,CC=gcc CXX=g++ $(CONFIGURE) -S . -B $(RELEASE_BUILD_DIR) \
+	@$(call stage,build release,$(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON && \
 	  cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS))
 
@@ -99,10 +102,10 @@ bench-smoke: release
 
 # libFuzzer needs clang.
 fuzz: setup
-	@$(call stage,build fuzz,CC=clang CXX=clang++ $(CONFIGURE) -S tests/fuzz -B $(FUZZ_BUILD_DIR) \
+	@$(call stage,build fuzz,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S tests/fuzz -B $(FUZZ_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
 	  cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS))
 	@$(call stage,fuzz,bash tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR))
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(RELEASE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(STAGE_TIMES)
+	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(RELEASE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(STAGE_TIMES) $(CCACHE_STATSLOG)

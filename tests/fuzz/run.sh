@@ -20,6 +20,7 @@ while read -r name weight; do
   seconds[$name]="${weight:-1}"
   total_weight=$((total_weight + ${weight:-1}))
 done <"$build/fuzz-targets.txt"
+[ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in $build/fuzz-targets.txt" >&2; exit 1; }
 for target in "${targets[@]}"; do
   share=$((budget * ${seconds[$target]} / total_weight))
   [ "$share" -ge 10 ] || share=10

@@ -1,1 +1,0 @@
-// The translation unit the test executables' shared precompiled header is made with.
