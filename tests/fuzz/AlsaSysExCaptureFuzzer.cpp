@@ -6,6 +6,7 @@
 #include "platform/midi/alsa/AlsaMidiEvents.h"
 #include "vqframework/midi/MidiComm.h"
 #include "vqframework/notification/NotificationClient.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -21,12 +22,6 @@ namespace {
 using namespace VQ;
 using namespace VQ::Platform;
 using Bytes = std::vector<uint8_t>;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // One input, "RKT4", whose callbacks all come on the caller's thread: the fuzzer is the sequencer.
 class FuzzDriver final : public IMidiDriver {

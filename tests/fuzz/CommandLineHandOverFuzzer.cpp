@@ -2,6 +2,7 @@
 // block (the sanitizer sees any over-read) nor past the first zero, and the text read is one that
 // reads back as itself.
 #include "vqframework/control/CommandLineHandOver.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,6 @@
 namespace {
 
 using Text = VQ::StringT<char16_t, char>;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // status as a signed byte, then the standard output, a zero byte and the standard error. A choice
 // names at least one path and no empty one, and its paths join back into what the tool printed.
 #include "platform/dialogs/DialogArguments.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a font or collection file: the name-table reader stays inside the bytes, gives
 // only pairs with both names, styles lower-cased, and reads the same bytes the same way twice.
 #include "vqframework/renderer/fontfile/FontNameTable.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,12 +9,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A copy of exactly the input, so that AddressSanitizer sees any read past its end.
 std::vector<uint8_t> g_bytes;

@@ -3,6 +3,7 @@
 // again, every value stored reads back as stored, a refused change changes nothing, and a file the
 // reader accepted stays one it accepts.
 #include "libs/inifile/IniDocument.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,6 @@ namespace {
 
 using IniFile::IniDocument;
 using IniFile::Outcome;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Every node, key, value and item of the two documents agree.
 void CheckSame(const IniDocument& left, const IniDocument& right)

@@ -1,22 +1,13 @@
 // Arbitrary bytes to the PNG decoder: it either gives an image within the size limits with one word
 // per pixel, or fails with an empty image and a reason.
 #include "platform/images/PngDecoder.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

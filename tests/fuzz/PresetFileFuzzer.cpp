@@ -1,6 +1,7 @@
 // Arbitrary bytes as a program file: the reader accepts a file whole or gives nothing, every model
 // value it gives has the model's shape, and an accepted file written back reads as the same values.
 #include "editor/preset/PresetFile.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +12,6 @@ namespace {
 
 namespace PresetFile = VQ::PresetFile;
 using VQ::Variant;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

@@ -1,21 +1,12 @@
 // Arbitrary bytes as a captured reply: a reply that is parsed gives the model's lengths and 7-bit
 // data only, and its values build back into the data bytes they came from.
 #include "editor/midi/ProgramMessages.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 // the first byte picks and then as a skin into that same factory, all from memory. Any parse may fail,
 // but nothing may crash, and the language the string tables settle on is one of the fallback sequence.
 #include "vqframework/controlbase/ControlFactory.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,6 @@ namespace {
 using VQ::LControlFactory;
 using VQ::RCPtr;
 using String = LControlFactory::String;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 constexpr int32_t Languages[] = {0x0009, 0x0409, 0x0407, 0x0007, 0x0C04, 0x0404, 0x1404, 0x7C04, 0x0411, 0};
 

@@ -3,6 +3,7 @@
 // written the units of everything before it and nothing more.
 #include "vqframework/storage/ConvertUTF.h"
 #include "vqframework/storage/StringT.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,6 @@
 namespace {
 
 using namespace VQ;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The well-formed characters at the start of the input, one at a time, and where they end.
 struct Walk {

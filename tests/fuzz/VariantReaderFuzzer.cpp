@@ -2,6 +2,7 @@
 // operations on what they produce must stay inside the bytes and keep their own rules.
 #include "vqframework/storage/Variant.h"
 #include "vqframework/storage/VariantEx.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,6 @@ namespace {
 
 using VQ::Variant;
 using VQ::VariantEx;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool MayDifferFromItself(const Variant& value)
 {

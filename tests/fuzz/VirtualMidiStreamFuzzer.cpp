@@ -3,6 +3,7 @@
 // first, F7 only last, data between), a buffer that continues a message follows one it filled, and
 // all bytes are read once buffers are there.
 #include "platform/midi/virtual/MidiInputStream.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <array>
 #include <cstddef>
@@ -14,12 +15,6 @@
 namespace {
 
 using namespace VQ::Platform;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckShort(uint32_t message)
 {

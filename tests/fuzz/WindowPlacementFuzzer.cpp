@@ -1,6 +1,7 @@
 // Arbitrary bytes as the main window's placement record: only a record of its own size and length
 // field decodes, and what decodes encodes back to the very same bytes.
 #include "vqframework/control/WindowPlacement.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +11,6 @@
 namespace {
 
 using VQ::WindowPlacement;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 
