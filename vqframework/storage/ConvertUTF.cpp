@@ -259,6 +259,141 @@ inline void DecodeWellFormedRun(const UTF8*& sourceStart, const UTF8* sourceEnd,
     targetStart = target;
 }
 
+#if defined(__SSE2__)
+// The UTF-16 encoder's block step reads eight units and the one after them, which may end a pair that
+// the eighth begins; it writes at most 25 bytes and borrows the four after them.
+constexpr ptrdiff_t kEncodeBlockUnits = 9;
+constexpr ptrdiff_t kEncodeBlockRoom = 32;
+
+inline __m128i Lanes(uint16_t value)
+{
+    return _mm_set1_epi16(static_cast<short>(value));
+}
+
+// Lanes of `a` where the mask is set, of `b` elsewhere.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Lanes whose unit, masked, equals the value.
+inline __m128i MaskedEquals(__m128i units, uint16_t mask, uint16_t value)
+{
+    return _mm_cmpeq_epi16(_mm_and_si128(units, Lanes(mask)), Lanes(value));
+}
+
+// Four three-byte forms, one in the low bytes of each 32-bit lane, moved together into the low 12 bytes.
+inline __m128i PackThreeByteForms(__m128i forms)
+{
+    const __m128i lowForm = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(forms, lowForm), _mm_andnot_si128(lowForm, _mm_srli_epi64(forms, 8)));
+    return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
+}
+
+// Encodes the characters that start in the eight units at `source`: a pair that the eighth unit begins
+// takes the ninth too. Strict mode leaves a block with an unpaired surrogate to the character steps and
+// returns false, moving nothing. Every byte written beyond the characters encoded is put back.
+inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
+{
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    const __m128i ascii = MaskedEquals(units, 0xFF80, 0);
+    if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), _mm_packus_epi16(units, units));
+        source += 8;
+        target += 8;
+        return true;
+    }
+
+    const __m128i belowThreeBytes = MaskedEquals(units, 0xF800, 0);
+    const __m128i lastSix = _mm_or_si128(_mm_and_si128(units, Lanes(0x3F)), Lanes(0x80));
+    const __m128i middleSix = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), Lanes(0x3F)), Lanes(0x80));
+    const __m128i twoBytes = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), Lanes(0xC0)), _mm_slli_epi16(lastSix, 8));
+    if (_mm_movemask_epi8(belowThreeBytes) == 0xFFFF && _mm_movemask_epi8(ascii) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), twoBytes);
+        source += 8;
+        target += 16;
+        return true;
+    }
+
+    const __m128i surrogate = MaskedEquals(units, 0xF800, 0xD800);
+    // The first two bytes of each three-byte form in one lane, the third in another.
+    const __m128i threeBytesLead =
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 12), Lanes(0xE0)), _mm_slli_epi16(middleSix, 8));
+    if (_mm_movemask_epi8(_mm_or_si128(belowThreeBytes, surrogate)) == 0) {
+        const __m128i first = PackThreeByteForms(_mm_unpacklo_epi16(threeBytesLead, lastSix));
+        const __m128i second = PackThreeByteForms(_mm_unpackhi_epi16(threeBytesLead, lastSix));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_or_si128(first, _mm_slli_si128(second, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 16), _mm_srli_si128(second, 4));
+        source += 8;
+        target += 24;
+        return true;
+    }
+
+    // Mixed lengths: each character's bytes in a 32-bit lane, written at its offset.
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 1));
+    const __m128i pairHigh = _mm_and_si128(MaskedEquals(units, 0xFC00, 0xD800), MaskedEquals(next, 0xFC00, 0xDC00));
+    const __m128i pairLow = _mm_slli_si128(pairHigh, 2);
+    if (strict && _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(pairHigh, pairLow), surrogate)) != 0)
+        return false;
+
+    // A pair's value less 0x10000 is the high unit's ten bits, plus 0x40, above the low unit's ten.
+    const __m128i plane = _mm_add_epi16(_mm_and_si128(units, Lanes(0x3FF)), Lanes(0x40));
+    const __m128i fourBytesLead = _mm_or_si128(
+        _mm_or_si128(_mm_srli_epi16(plane, 8), Lanes(0xF0)),
+        _mm_slli_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(plane, 2), Lanes(0x3F)), Lanes(0x80)), 8));
+    const __m128i fourBytesTail = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(plane, Lanes(3)), 4),
+                                  _mm_srli_epi16(_mm_and_si128(next, Lanes(0x3FF)), 6)),
+                     Lanes(0x80)),
+        _mm_slli_epi16(_mm_or_si128(_mm_and_si128(next, Lanes(0x3F)), Lanes(0x80)), 8));
+    const __m128i lead =
+        Select(ascii, units, Select(belowThreeBytes, twoBytes, Select(pairHigh, fourBytesLead, threeBytesLead)));
+    const __m128i tail = _mm_andnot_si128(belowThreeBytes, Select(pairHigh, fourBytesTail, lastSix));
+    // 3 bytes, one less for each mask below three or two bytes, one more for a pair; none for its low unit.
+    const __m128i lengths = _mm_andnot_si128(
+        pairLow, _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(Lanes(3), ascii), belowThreeBytes), pairHigh));
+
+    uint64_t lengthBytes;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&lengthBytes), _mm_packus_epi16(lengths, lengths));
+    // Byte i: the bytes of lanes 0 to i. No sum exceeds 25, so no byte carries into the next.
+    const uint64_t ends = lengthBytes * 0x0101010101010101ULL;
+    const uint64_t starts = ends << 8;
+    const size_t total = size_t(ends >> 56);
+
+    alignas(16) uint32_t forms[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(forms), _mm_unpacklo_epi16(lead, tail));
+    _mm_store_si128(reinterpret_cast<__m128i*>(forms + 4), _mm_unpackhi_epi16(lead, tail));
+    UTF8 after[4];
+    std::memcpy(after, target + total, sizeof after);
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(target + ((starts >> (8 * i)) & 0xFF), &forms[i], sizeof forms[i]);
+    std::memcpy(target + total, after, sizeof after);
+    target += total;
+    source += 8 + ((_mm_movemask_epi8(pairHigh) >> 15) & 1);
+    return true;
+}
+
+// Encodes whole blocks while the source and the target have room for one, leaving the rest, and in
+// strict mode the block of an unpaired surrogate, to the character steps.
+inline void EncodeBlocks(const UTF16*& sourceStart, const UTF16* sourceEnd, UTF8*& targetStart, UTF8* targetEnd,
+                         ConversionFlags flags)
+{
+    const UTF16* source = sourceStart;
+    UTF8* target = targetStart;
+    const bool strict = flags == StrictConversion;
+    while (sourceEnd - source >= kEncodeBlockUnits && targetEnd - target >= kEncodeBlockRoom) {
+        if (!EncodeBlock(source, target, strict))
+            break;
+    }
+    sourceStart = source;
+    targetStart = target;
+}
+#else
+inline void EncodeBlocks(const UTF16*&, const UTF16*, UTF8*&, UTF8*, ConversionFlags)
+{
+}
+#endif
+
 } // namespace
 
 bool IsLegalUTF8(const UTF8* source, int32_t length)
@@ -317,6 +452,8 @@ ConversionResult ConvertUTF16ToUTF8(const UTF16** sourceStart, const UTF16* sour
     ConversionResult result = ConversionOK;
     const UTF16* source = *sourceStart;
     UTF8* target = *targetStart;
+    EncodeBlocks(source, sourceEnd, target, targetEnd, flags);
+    // The steps for one character at a time, where the blocks stopped.
     while (source < sourceEnd) {
         UTF32 c = *source;
         if (c < 0x80) {
