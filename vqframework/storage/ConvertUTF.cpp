@@ -286,7 +286,8 @@ inline __m128i MaskedEquals(__m128i units, uint16_t mask, uint16_t value)
 inline __m128i PackThreeByteForms(__m128i forms)
 {
     const __m128i lowForm = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
-    const __m128i pairs = _mm_or_si128(_mm_and_si128(forms, lowForm), _mm_andnot_si128(lowForm, _mm_srli_epi64(forms, 8)));
+    const __m128i pairs =
+        _mm_or_si128(_mm_and_si128(forms, lowForm), _mm_andnot_si128(lowForm, _mm_srli_epi64(forms, 8)));
     return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
 }
 
@@ -307,7 +308,8 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
     const __m128i belowThreeBytes = MaskedEquals(units, 0xF800, 0);
     const __m128i lastSix = _mm_or_si128(_mm_and_si128(units, Lanes(0x3F)), Lanes(0x80));
     const __m128i middleSix = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), Lanes(0x3F)), Lanes(0x80));
-    const __m128i twoBytes = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), Lanes(0xC0)), _mm_slli_epi16(lastSix, 8));
+    const __m128i twoBytes =
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), Lanes(0xC0)), _mm_slli_epi16(lastSix, 8));
     if (_mm_movemask_epi8(belowThreeBytes) == 0xFFFF && _mm_movemask_epi8(ascii) == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target), twoBytes);
         source += 8;

@@ -684,6 +684,92 @@ TEST(ConvertUTF16ToUTF8Test, AgreesWithTheCharacterByCharacterStepsOnRandomTexts
     }
 }
 
+Units MakeUnits(TextStyle style, size_t minUnits, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Units text;
+    while (text.size() < minUnits) {
+        const UTF32 c = RandomScalar(style, random);
+        if (c < 0x10000) {
+            text += char16_t(c);
+        } else {
+            text += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            text += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return text;
+}
+
+void ExpectSameAsReference(const Units& input, size_t targetBytes, const std::string& context)
+{
+    for (ConversionFlags flags : {StrictConversion, LenientConversion}) {
+        const Utf16Run expected = ReferenceUTF16ToUTF8(input, targetBytes, flags);
+        const Utf16Run actual = RunUTF16ToUTF8(input, targetBytes, flags);
+        ASSERT_EQ(actual.result, expected.result) << context << (flags == StrictConversion ? " strict" : "");
+        ASSERT_EQ(actual.consumed, expected.consumed) << context;
+        ASSERT_TRUE(actual.output == expected.output) << context;
+    }
+}
+
+// Where a surrogate or a cut goes in a long wide text: every offset of the first blocks and of the last,
+// where the character steps take over.
+std::vector<size_t> UnitPositionsAcross(size_t size)
+{
+    std::vector<size_t> positions;
+    for (size_t at = 0; at < 40; ++at)
+        positions.push_back(at);
+    for (size_t at = size - 24; at <= size; ++at)
+        positions.push_back(at);
+    return positions;
+}
+
+// Surrogates in every arrangement the block steps tell apart, in each kind of text: a pair may start in a
+// block's last unit and end in the next block.
+TEST(ConvertUTF16ToUTF8LongTextTest, SurrogatesAnywhereGiveTheCharacterStepsResult)
+{
+    const Units pieces[] = {u"\xD83D\xDE00", u"\xD800", u"\xDFFF", u"\xDC00\xD800", u"\xDBFF\xDBFF\xDC00",
+                            u"\xD800\xDC00\xDC00", u"\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00\xD83D"};
+    for (TextStyle style : kStyles) {
+        const Units text = MakeUnits(style, 160, 38);
+        for (const Units& piece : pieces)
+            for (size_t at : UnitPositionsAcross(text.size())) {
+                // Not between the units of a pair.
+                if (at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF)
+                    continue;
+                Units input = text;
+                input.insert(at, piece);
+                ExpectSameAsReference(input, input.size() * 3,
+                                      std::string(StyleName(style)) + " piece of " + std::to_string(piece.size()) +
+                                          " at " + std::to_string(at));
+            }
+    }
+}
+
+TEST(ConvertUTF16ToUTF8LongTextTest, CutTextsStopBeforeTheCutPair)
+{
+    for (TextStyle style : kStyles) {
+        const Units text = MakeUnits(style, 160, 4);
+        for (size_t at : UnitPositionsAcross(text.size()))
+            ExpectSameAsReference(text.substr(0, at), at * 3,
+                                  std::string(StyleName(style)) + " cut at " + std::to_string(at));
+    }
+}
+
+TEST(ConvertUTF16ToUTF8LongTextTest, ShortTargetsStopBeforeTheCharacterThatDoesNotFit)
+{
+    for (TextStyle style : kStyles) {
+        const Units text = MakeUnits(style, 300, 77);
+        std::vector<size_t> targets;
+        for (size_t bytes = 0; bytes < 100; ++bytes)
+            targets.push_back(bytes);
+        for (size_t bytes = 100; bytes < text.size() * 3 + 4; bytes += 7)
+            targets.push_back(bytes);
+        for (size_t targetBytes : targets)
+            ExpectSameAsReference(text, targetBytes,
+                                  std::string(StyleName(style)) + " target " + std::to_string(targetBytes));
+    }
+}
+
 TEST(ConvertUTF16ToUTF8Test, LenientSurrogateBytesAreRejectedOnTheWayBack)
 {
     const Units input = u"ab\xD800" u"cd";
