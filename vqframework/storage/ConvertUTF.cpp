@@ -291,6 +291,29 @@ inline __m128i PackThreeByteForms(__m128i forms)
     return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
 }
 
+// Writes the forms of eight characters of mixed lengths, each lane's bytes at the sum of the lengths
+// before it: the first two bytes of each form in `lead`, the others in `tail`. Each form is stored as four
+// bytes, so the bytes after the last are saved first and put back.
+inline void WriteForms(__m128i lead, __m128i tail, __m128i lengths, UTF8*& target)
+{
+    uint64_t lengthBytes;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&lengthBytes), _mm_packus_epi16(lengths, lengths));
+    // Byte i: the bytes of lanes 0 to i. No sum exceeds 25, so no byte carries into the next.
+    const uint64_t ends = lengthBytes * 0x0101010101010101ULL;
+    const uint64_t starts = ends << 8;
+    const size_t total = size_t(ends >> 56);
+
+    alignas(16) uint32_t forms[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(forms), _mm_unpacklo_epi16(lead, tail));
+    _mm_store_si128(reinterpret_cast<__m128i*>(forms + 4), _mm_unpackhi_epi16(lead, tail));
+    UTF8 after[4];
+    std::memcpy(after, target + total, sizeof after);
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(target + ((starts >> (8 * i)) & 0xFF), &forms[i], sizeof forms[i]);
+    std::memcpy(target + total, after, sizeof after);
+    target += total;
+}
+
 // Encodes the characters that start in the eight units at `source`: a pair that the eighth unit begins
 // takes the ninth too. Strict mode leaves a block with an unpaired surrogate to the character steps and
 // returns false, moving nothing. Every byte written beyond the characters encoded is put back.
@@ -310,10 +333,15 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
     const __m128i middleSix = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), Lanes(0x3F)), Lanes(0x80));
     const __m128i twoBytes =
         _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), Lanes(0xC0)), _mm_slli_epi16(lastSix, 8));
-    if (_mm_movemask_epi8(belowThreeBytes) == 0xFFFF && _mm_movemask_epi8(ascii) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), twoBytes);
+    if (_mm_movemask_epi8(belowThreeBytes) == 0xFFFF) {
+        if (_mm_movemask_epi8(ascii) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), twoBytes);
+            target += 16;
+        } else {
+            // Prose in European languages: ASCII with some two-byte forms.
+            WriteForms(Select(ascii, units, twoBytes), _mm_setzero_si128(), _mm_add_epi16(Lanes(2), ascii), target);
+        }
         source += 8;
-        target += 16;
         return true;
     }
 
@@ -331,7 +359,17 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
         return true;
     }
 
-    // Mixed lengths: each character's bytes in a 32-bit lane, written at its offset.
+    // Mixed lengths: each character's bytes in a 32-bit lane, written at its offset. Three bytes, one
+    // less for each mask of the shorter forms.
+    const __m128i lead = Select(ascii, units, Select(belowThreeBytes, twoBytes, threeBytesLead));
+    const __m128i tail = _mm_andnot_si128(belowThreeBytes, lastSix);
+    const __m128i lengths = _mm_add_epi16(_mm_add_epi16(Lanes(3), ascii), belowThreeBytes);
+    if (_mm_movemask_epi8(surrogate) == 0) {
+        WriteForms(lead, tail, lengths, target);
+        source += 8;
+        return true;
+    }
+
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 1));
     const __m128i pairHigh = _mm_and_si128(MaskedEquals(units, 0xFC00, 0xD800), MaskedEquals(next, 0xFC00, 0xDC00));
     const __m128i pairLow = _mm_slli_si128(pairHigh, 2);
@@ -348,29 +386,9 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
                                   _mm_srli_epi16(_mm_and_si128(next, Lanes(0x3FF)), 6)),
                      Lanes(0x80)),
         _mm_slli_epi16(_mm_or_si128(_mm_and_si128(next, Lanes(0x3F)), Lanes(0x80)), 8));
-    const __m128i lead =
-        Select(ascii, units, Select(belowThreeBytes, twoBytes, Select(pairHigh, fourBytesLead, threeBytesLead)));
-    const __m128i tail = _mm_andnot_si128(belowThreeBytes, Select(pairHigh, fourBytesTail, lastSix));
-    // 3 bytes, one less for each mask below three or two bytes, one more for a pair; none for its low unit.
-    const __m128i lengths = _mm_andnot_si128(
-        pairLow, _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(Lanes(3), ascii), belowThreeBytes), pairHigh));
-
-    uint64_t lengthBytes;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&lengthBytes), _mm_packus_epi16(lengths, lengths));
-    // Byte i: the bytes of lanes 0 to i. No sum exceeds 25, so no byte carries into the next.
-    const uint64_t ends = lengthBytes * 0x0101010101010101ULL;
-    const uint64_t starts = ends << 8;
-    const size_t total = size_t(ends >> 56);
-
-    alignas(16) uint32_t forms[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(forms), _mm_unpacklo_epi16(lead, tail));
-    _mm_store_si128(reinterpret_cast<__m128i*>(forms + 4), _mm_unpackhi_epi16(lead, tail));
-    UTF8 after[4];
-    std::memcpy(after, target + total, sizeof after);
-    for (int i = 0; i < 8; ++i)
-        std::memcpy(target + ((starts >> (8 * i)) & 0xFF), &forms[i], sizeof forms[i]);
-    std::memcpy(target + total, after, sizeof after);
-    target += total;
+    // A pair's four bytes go with its high unit, nothing with its low unit.
+    WriteForms(Select(pairHigh, fourBytesLead, lead), Select(pairHigh, fourBytesTail, tail),
+               _mm_andnot_si128(pairLow, _mm_sub_epi16(lengths, pairHigh)), target);
     source += 8 + ((_mm_movemask_epi8(pairHigh) >> 15) & 1);
     return true;
 }
