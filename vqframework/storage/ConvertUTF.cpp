@@ -271,7 +271,7 @@ inline __m128i Lanes(uint16_t value)
 }
 
 // Lanes of `a` where the mask is set, of `b` elsewhere.
-inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+inline __m128i SelectLanes(__m128i mask, __m128i a, __m128i b)
 {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
@@ -339,7 +339,8 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
             target += 16;
         } else {
             // Prose in European languages: ASCII with some two-byte forms.
-            WriteForms(Select(ascii, units, twoBytes), _mm_setzero_si128(), _mm_add_epi16(Lanes(2), ascii), target);
+            WriteForms(SelectLanes(ascii, units, twoBytes), _mm_setzero_si128(), _mm_add_epi16(Lanes(2), ascii),
+                       target);
         }
         source += 8;
         return true;
@@ -359,16 +360,11 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
         return true;
     }
 
-    // Mixed lengths: each character's bytes in a 32-bit lane, written at its offset. Three bytes, one
-    // less for each mask of the shorter forms.
-    const __m128i lead = Select(ascii, units, Select(belowThreeBytes, twoBytes, threeBytesLead));
+    // Mixed lengths: each character's bytes in a 32-bit lane, written at its offset. A lane's length is
+    // three, less one for each of the masks of the shorter forms.
+    const __m128i lead = SelectLanes(ascii, units, SelectLanes(belowThreeBytes, twoBytes, threeBytesLead));
     const __m128i tail = _mm_andnot_si128(belowThreeBytes, lastSix);
     const __m128i lengths = _mm_add_epi16(_mm_add_epi16(Lanes(3), ascii), belowThreeBytes);
-    if (_mm_movemask_epi8(surrogate) == 0) {
-        WriteForms(lead, tail, lengths, target);
-        source += 8;
-        return true;
-    }
 
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 1));
     const __m128i pairHigh = _mm_and_si128(MaskedEquals(units, 0xFC00, 0xD800), MaskedEquals(next, 0xFC00, 0xDC00));
@@ -387,7 +383,7 @@ inline bool EncodeBlock(const UTF16*& source, UTF8*& target, bool strict)
                      Lanes(0x80)),
         _mm_slli_epi16(_mm_or_si128(_mm_and_si128(next, Lanes(0x3F)), Lanes(0x80)), 8));
     // A pair's four bytes go with its high unit, nothing with its low unit.
-    WriteForms(Select(pairHigh, fourBytesLead, lead), Select(pairHigh, fourBytesTail, tail),
+    WriteForms(SelectLanes(pairHigh, fourBytesLead, lead), SelectLanes(pairHigh, fourBytesTail, tail),
                _mm_andnot_si128(pairLow, _mm_sub_epi16(lengths, pairHigh)), target);
     source += 8 + ((_mm_movemask_epi8(pairHigh) >> 15) & 1);
     return true;
