@@ -308,8 +308,18 @@ inline void WriteForms(__m128i lead, __m128i tail, __m128i lengths, UTF8*& targe
     _mm_store_si128(reinterpret_cast<__m128i*>(forms + 4), _mm_unpackhi_epi16(lead, tail));
     UTF8 after[4];
     std::memcpy(after, target + total, sizeof after);
-    for (int i = 0; i < 8; ++i)
+    // Spelled out: a loop leaves compilers shifting by a variable count.
+    const auto put = [&](int i) {
         std::memcpy(target + ((starts >> (8 * i)) & 0xFF), &forms[i], sizeof forms[i]);
+    };
+    put(0);
+    put(1);
+    put(2);
+    put(3);
+    put(4);
+    put(5);
+    put(6);
+    put(7);
     std::memcpy(target + total, after, sizeof after);
     target += total;
 }
