@@ -74,6 +74,12 @@ struct DrawingSurface::Native {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     Quality quality = Quality::Default;
+    // The translation in force, and the clip when SetClipRects set it: pushes and pops of the
+    // renderer that end where they started then cost no call into the drawing system.
+    double translationX = 0;
+    double translationY = 0;
+    bool clipKnown = false;
+    std::vector<DrawingRect> clip;
 
     cairo_filter_t Filter() const { return quality == Quality::Fast ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR; }
 };
@@ -124,7 +130,9 @@ std::unique_ptr<DrawingSurface> DrawingSurface::Create(int32_t width, int32_t he
         return nullptr;
     }
     std::unique_ptr<DrawingSurface> result(new DrawingSurface);
-    result->m_native = new Native{surface, cr, Quality::Default};
+    result->m_native = new Native;
+    result->m_native->surface = surface;
+    result->m_native->cr = cr;
     return result;
 }
 
@@ -166,10 +174,12 @@ void DrawingSurface::SetQuality(Quality quality)
 void DrawingSurface::SetTranslation(double x, double y)
 {
     // A matrix that is not finite would leave the context in a lasting error.
-    if (!Finite(x, y))
+    if (!Finite(x, y) || (x == m_native->translationX && y == m_native->translationY))
         return;
     cairo_identity_matrix(m_native->cr);
     cairo_translate(m_native->cr, x, y);
+    m_native->translationX = x;
+    m_native->translationY = y;
 }
 
 void DrawingSurface::SetClipRect(double x, double y, double width, double height)
@@ -180,9 +190,34 @@ void DrawingSurface::SetClipRect(double x, double y, double width, double height
     cairo_reset_clip(cr);
     cairo_rectangle(cr, x, y, std::max(0.0, width), std::max(0.0, height));
     cairo_clip(cr);
+    m_native->clipKnown = false;
 }
 
-void DrawingSurface::ResetClip() { cairo_reset_clip(m_native->cr); }
+void DrawingSurface::SetClipRects(const DrawingRect* rects, size_t count)
+{
+    Native& native = *m_native;
+    if (native.clipKnown && std::equal(rects, rects + count, native.clip.begin(), native.clip.end()))
+        return;
+    cairo_t* cr = native.cr;
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    for (size_t i = 0; i < count; ++i)
+        cairo_rectangle(cr, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    // Overlapping rectangles add up, whatever rule the last path was filled with.
+    const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, rule);
+    cairo_translate(cr, native.translationX, native.translationY);
+    native.clip.assign(rects, rects + count);
+    native.clipKnown = true;
+}
+
+void DrawingSurface::ResetClip()
+{
+    cairo_reset_clip(m_native->cr);
+    m_native->clipKnown = false;
+}
 
 void DrawingSurface::Flush() { cairo_surface_flush(m_native->surface); }
 
@@ -191,6 +226,9 @@ void DrawingSurface::Clear()
     cairo_t* cr = m_native->cr;
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
+    m_native->translationX = 0;
+    m_native->translationY = 0;
+    m_native->clipKnown = false;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);

@@ -20,7 +20,7 @@ void LRenderer::DrawRect(const RectT<int32_t>& rect, const RGBAColor& fillColor,
 
 VQRESULT LRenderer::SetViewport(const RectT<int32_t>& rect)
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context)
         return S_FALSE;
     context->SetRect(rect);
@@ -29,7 +29,7 @@ VQRESULT LRenderer::SetViewport(const RectT<int32_t>& rect)
 
 VQRESULT LRenderer::SetStencil(const RCPtr<LStencil>& stencil)
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context)
         return S_FALSE;
     RenderState& state = context->GetState();
@@ -60,7 +60,7 @@ VQRESULT LRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
 
 void LRenderer::PushTranslation(const PointT<double>& offset)
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     // Outside every saved state there would be nothing for the matching PopState to restore.
     if (!context || context->GetSavedStates().empty())
         return;
@@ -77,7 +77,7 @@ void LRenderer::PushTranslation(const PointT<double>& offset)
 void LRenderer::PushClip(const RectT<double>& bounds, const RectT<double>& clip, const RCPtr<LStencil>& stencil,
                          bool relative)
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context)
         return;
     PointT<double> origin{bounds.x, bounds.y};
@@ -119,7 +119,7 @@ void LRenderer::PushClip(const RectT<double>& bounds, const RectT<double>& clip,
 
 void LRenderer::PushState()
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context)
         return;
     context->GetSavedStates().push_back(context->GetState());
@@ -127,7 +127,7 @@ void LRenderer::PushState()
 
 void LRenderer::PopState()
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context || context->GetSavedStates().empty())
         return;
     std::vector<RenderState>& saved = context->GetSavedStates();
@@ -145,7 +145,7 @@ void LRenderer::PopState()
 
 void LRenderer::SetClipRect(const RectT<double>& clip)
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context)
         return;
     context->GetState().clip = clip;
@@ -153,7 +153,7 @@ void LRenderer::SetClipRect(const RectT<double>& clip)
 
 void LRenderer::Translate(const PointT<double>& offset)
 {
-    const RCPtr<LRenderContextInfo> context = GetCurrentContext();
+    LRenderContextInfo* const context = GetCurrentContext().Get();
     if (!context)
         return;
     PointT<double>& current = context->GetState().offset;
@@ -161,25 +161,17 @@ void LRenderer::Translate(const PointT<double>& offset)
     current.y += offset.y;
 }
 
-RCPtr<LRenderContextInfo> LRenderer::GetCurrentContext() const
-{
-    const uint32_t count = m_contexts.GetCount();
-    if (count == 0)
-        return RCPtr<LRenderContextInfo>();
-    return m_contexts.GetAt(count - 1);
-}
-
-CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& params) : m_renderer(renderer)
+CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& params) : m_renderer(*renderer)
 {
     switch (params.flavor) {
     case PushClipParams::PushStateFlavor:
-        m_renderer->PushState();
+        m_renderer.PushState();
         break;
     case PushClipParams::PushClipFlavor:
-        m_renderer->PushClip(params.bounds, params.clip, params.stencil, params.relative);
+        m_renderer.PushClip(params.bounds, params.clip, params.stencil, params.relative);
         break;
     case PushClipParams::PushTranslationFlavor:
-        m_renderer->PushTranslation(params.translation);
+        m_renderer.PushTranslation(params.translation);
         break;
     default:
         VQ_THROW_DETAIL(std::runtime_error, "Unknown PushClip flavor");
@@ -188,7 +180,7 @@ CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& par
 
 CAutoClip::~CAutoClip()
 {
-    m_renderer->PopState();
+    m_renderer.PopState();
 }
 
 } // namespace VQ

@@ -71,8 +71,13 @@ public:
     virtual void SetClipRect(const RectT<double>& clip);
     virtual void Translate(const PointT<double>& offset);
 
-    // The context on top of the stack; empty outside frames.
-    RCPtr<LRenderContextInfo> GetCurrentContext() const;
+    // The context on top of the stack; empty outside frames. The reference is the stack's own: it
+    // changes with the next RenderStart or RenderFinish.
+    const RCPtr<LRenderContextInfo>& GetCurrentContext() const
+    {
+        const uint32_t count = m_contexts.GetCount();
+        return count == 0 ? RCPtr<LRenderContextInfo>::Null : m_contexts.GetAt(count - 1);
+    }
     uint32_t GetContextDepth() const { return m_contexts.GetCount(); }
 
 protected:
@@ -95,7 +100,8 @@ struct PushClipParams {
 };
 
 // Pushes by flavor on construction and pops on destruction; an unknown flavor throws before
-// anything is pushed.
+// anything is pushed. The caller's reference keeps the renderer for the guard's scope: one is made
+// for every control and look drawn, so it takes no count of its own.
 class CAutoClip {
 public:
     CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& params);
@@ -104,7 +110,7 @@ public:
     CAutoClip& operator=(const CAutoClip&) = delete;
 
 private:
-    RCPtr<LRenderer> m_renderer;
+    LRenderer& m_renderer;
 };
 
 } // namespace VQ
