@@ -27,7 +27,7 @@ void InvalidateWhole(LControl& control)
 // children drawn for it.
 class LookState {
 public:
-    LookState(const RCPtr<LRenderer>& renderer, const RCPtr<LRenderContextInfo>& context, float opacity)
+    LookState(const RCPtr<LRenderer>& renderer, LRenderContextInfo* context, float opacity)
         : m_clip(renderer, PushClipParams())
     {
         if (context)
@@ -92,7 +92,7 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
     while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == DockedOnce)
         ++end;
     if (end > next) {
-        const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+        const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
         RectT<double> visible = client;
         bool drawn = visible.width > Epsilon && visible.height > Epsilon;
         if (drawn && context)
@@ -401,7 +401,8 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     if (!m_layout->IsVisible || !(m_rect.width > 0) || !(m_rect.height > 0))
         return S_OK;
 
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    // The frame's owner holds the context until the frame ends.
+    LRenderContextInfo* const context = renderer->GetCurrentContext().Get();
     RectT<double> area = m_rect;
     if (!unclippedPass && context)
         RectT<double>::Intersect(area, area, context->GetState().clip);
@@ -418,17 +419,26 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     params.bounds.RoundInPlace();
     params.clip = area;
     params.relative = true;
-    const CAutoClip clip(renderer, params);
-    if (context)
-        context->GetState().opacity *= m_opacity;
 
+    // The origin the push below moves to, worked out first: a control the region misses is left
+    // without pushing anything.
     const RectT<double> local{0, 0, m_rect.width, m_rect.height};
-    const PointT<double> origin = context ? context->GetState().offset : PointT<double>{};
+    PointT<double> origin;
+    if (context) {
+        PointT<double> shift{params.bounds.x, params.bounds.y};
+        shift.RoundInPlace();
+        const PointT<double>& offset = context->GetState().offset;
+        origin = {offset.x + shift.x, offset.y + shift.y};
+    }
     if (!region.Intersects(local, origin)) {
         if (m_overflowCount > 0)
             CollectOverflowForPainting(*this, overflow);
         return S_OK;
     }
+
+    const CAutoClip clip(renderer, params);
+    if (context)
+        context->GetState().opacity *= m_opacity;
 
     auto isLookShown = [this](uint32_t index) {
         return m_looks.GetAt(index) && m_lookOpacities.GetAt(index) > 0.0f;

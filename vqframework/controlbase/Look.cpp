@@ -22,7 +22,7 @@ bool IsDrawable(const RCPtr<LRenderer>& renderer, RectT<double>& piece, const Re
 {
     if (!RectT<double>::Intersect(piece, area, rect))
         return false;
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
     if (!context)
         return true;
     RectT<double> visible;
@@ -193,10 +193,12 @@ void LLook::SetClipRegion(const RectRegion& region)
 void LLook::GetRectsToDraw(const RCPtr<LRenderer>& renderer, const RectRegion& dirty,
                            Array<RectT<double>>& rects) const
 {
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
     const PointT<double> origin = context ? context->GetState().offset : PointT<double>{};
 
-    Array<RectT<int32_t>> window;
+    // Kept from call to call, so a look drawn on every paint allocates nothing here: nothing this
+    // function calls comes back into it.
+    thread_local Array<RectT<int32_t>> window;
     if (m_clipRegion.GetCount() == 0) {
         dirty.GetRects(window);
     } else {
@@ -218,6 +220,11 @@ void LLook::GetRectsToDraw(const RCPtr<LRenderer>& renderer, const RectRegion& d
 
 VQRESULT LLook::DrawNonClientParts(const RCPtr<LRenderer>& renderer, const RectRegion& dirty)
 {
+    bool anyPart = false;
+    for (uint32_t i = 0; i < m_nonClientParts.GetCount() && !anyPart; ++i)
+        anyPart = bool(m_nonClientParts.GetAt(i));
+    if (!anyPart)
+        return S_OK;
     Array<RectT<double>> rects;
     GetRectsToDraw(renderer, dirty, rects);
     for (uint32_t i = 0; i < m_nonClientParts.GetCount(); ++i) {

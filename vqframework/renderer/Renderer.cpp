@@ -45,6 +45,8 @@ VQRESULT LRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
     if (m_contexts.Find(context) >= 0)
         VQ_THROW_DETAIL(std::runtime_error, "Render context reentered.");
     const int32_t added = m_contexts.Add(context);
+    const uint32_t count = m_contexts.GetCount();
+    m_top = count == 0 ? &RCPtr<LRenderContextInfo>::Null : &m_contexts.GetAt(count - 1);
     return added < 0 ? added : S_OK;
 }
 
@@ -55,6 +57,7 @@ VQRESULT LRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
         VQ_THROW_DETAIL(std::runtime_error, "RenderFinish context does not match RenderStart context");
     RCPtr<LRenderContextInfo> top;
     m_contexts.RemoveLast(top);
+    m_top = count == 1 ? &RCPtr<LRenderContextInfo>::Null : &m_contexts.GetAt(count - 2);
     return S_OK;
 }
 

@@ -73,11 +73,7 @@ public:
 
     // The context on top of the stack; empty outside frames. The reference is the stack's own: it
     // changes with the next RenderStart or RenderFinish.
-    const RCPtr<LRenderContextInfo>& GetCurrentContext() const
-    {
-        const uint32_t count = m_contexts.GetCount();
-        return count == 0 ? RCPtr<LRenderContextInfo>::Null : m_contexts.GetAt(count - 1);
-    }
+    const RCPtr<LRenderContextInfo>& GetCurrentContext() const { return *m_top; }
     uint32_t GetContextDepth() const { return m_contexts.GetCount(); }
 
 protected:
@@ -85,6 +81,8 @@ protected:
 
 private:
     RCPtrArray<LRenderContextInfo> m_contexts;
+    // The last element of the stack, or the empty pointer; every state operation reads it.
+    const RCPtr<LRenderContextInfo>* m_top = &RCPtr<LRenderContextInfo>::Null;
 };
 
 // The argument record of CAutoClip.
