@@ -23,19 +23,63 @@ void InvalidateWhole(LControl& control)
     control.Invalidate({0, 0, rect.width, rect.height}, layout ? layout->ClipToParent : true);
 }
 
-// The render state of one look: pushed, with its opacity applied, for the look's drawing and the
-// children drawn for it.
+// A look's opacity applied to the render state for the look's drawing and the children drawn for
+// it, then taken back. Everything drawn in between pushes and pops in balance, so the opacity is all
+// that differs from the state before: keeping it here costs no push and no hooks.
 class LookState {
 public:
-    LookState(const RCPtr<LRenderer>& renderer, LRenderContextInfo* context, float opacity)
-        : m_clip(renderer, PushClipParams())
+    LookState(LRenderContextInfo* context, float opacity)
+        : m_state(context ? &context->GetState() : nullptr), m_saved(m_state ? m_state->opacity : 1.0f)
     {
-        if (context)
-            context->GetState().opacity *= opacity;
+        if (m_state)
+            m_state->opacity *= opacity;
     }
+    ~LookState()
+    {
+        if (m_state)
+            m_state->opacity = m_saved;
+    }
+    LookState(const LookState&) = delete;
+    LookState& operator=(const LookState&) = delete;
 
 private:
-    CAutoClip m_clip;
+    RenderState* const m_state;
+    const float m_saved;
+};
+
+// The rectangles of a dirty region, read once per control: a frame's region is mostly a single
+// rectangle, which needs no list.
+class DirtyRects {
+public:
+    explicit DirtyRects(const RectRegion& region)
+    {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        if (region.GetCount() == 1 && region.GetBounds(left, top, right, bottom)) {
+            // Sizes clamped as the region's own list gives them.
+            m_single = {left, top, int32_t(std::clamp<int64_t>(int64_t{right} - left, INT32_MIN, INT32_MAX)),
+                        int32_t(std::clamp<int64_t>(int64_t{bottom} - top, INT32_MIN, INT32_MAX))};
+            m_first = &m_single;
+            m_count = 1;
+            return;
+        }
+        region.GetRects(m_many);
+        m_first = m_many.GetData();
+        m_count = m_many.GetCount();
+    }
+    DirtyRects(const DirtyRects&) = delete;
+    DirtyRects& operator=(const DirtyRects&) = delete;
+
+    const RectT<int32_t>* begin() const { return m_first; }
+    const RectT<int32_t>* end() const { return m_first + m_count; }
+
+private:
+    RectT<int32_t> m_single;
+    Array<RectT<int32_t>> m_many;
+    const RectT<int32_t>* m_first = nullptr;
+    uint32_t m_count = 0;
 };
 
 // The non-clipping controls below a control that painting must hand to the overflow pass: only the
@@ -81,8 +125,8 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
     const auto renderAt = [&](uint32_t i) {
         if (i >= children.GetCount())
             return;
-        const RCPtr<LControl> child = children.GetAt(i, LControl::ChildControlList::OrderZ);
-        child->Render(renderer, region, overflow, false);
+        // Render holds the child itself once it draws; most children of a partial frame lie outside it.
+        children.GetAt(i, LControl::ChildControlList::OrderZ)->Render(renderer, region, overflow, false);
     };
 
     // Groups A and B: under the look's client rectangle, moved by the scroll offset.
@@ -396,8 +440,6 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
         return S_OK;
     if (unclippedPass == m_layout->ClipToParent)
         return E_INVALIDARG;
-    // Held: the drawing hooks may take this control out of its parent, which may hold the last reference.
-    const RCPtr<LControl> self(this);
     if (!m_layout->IsVisible || !(m_rect.width > 0) || !(m_rect.height > 0))
         return S_OK;
 
@@ -436,6 +478,9 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
         return S_OK;
     }
 
+    // Held from here: the drawing hooks may take this control out of its parent, which may hold the
+    // last reference.
+    const RCPtr<LControl> self(this);
     const CAutoClip clip(renderer, params);
     if (context)
         context->GetState().opacity *= m_opacity;
@@ -445,20 +490,19 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     };
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(renderer, context, m_lookOpacities.GetAt(i));
+            const LookState state(context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawClientPart(renderer, region);
         }
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(renderer, context, m_lookOpacities.GetAt(i));
+            const LookState state(context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawNonClientParts(renderer, region);
         }
 
-    Array<RectT<int32_t>> dirtyRects;
-    region.GetRects(dirtyRects);
+    const DirtyRects dirtyRects(region);
     auto forEachDirtyRect = [&](VQRESULT (LControl::*hook)(const RCPtr<LRenderer>&)) {
-        for (uint32_t r = 0; r < dirtyRects.GetCount(); ++r) {
-            const RectT<double> window = dirtyRects.GetAt(r).ToDouble();
+        for (const RectT<int32_t>& dirty : dirtyRects) {
+            const RectT<double> window = dirty.ToDouble();
             RectT<double> piece{window.x - origin.x, window.y - origin.y, window.width, window.height};
             if (context && !RectT<double>::Intersect(piece, piece, context->GetState().clip))
                 continue;
@@ -479,7 +523,7 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     bool childrenVisited = false;
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(renderer, context, m_lookOpacities.GetAt(i));
+            const LookState state(context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawLabelText(renderer, region, textOffset.x, textOffset.y);
             if (m_children.GetCount() > 0)
                 RenderChildrenForLook(*this, static_cast<int32_t>(i), renderer, region, overflow);
