@@ -326,7 +326,8 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
     const RectT<double> textRect =
         RectT<int32_t>{m_textX, m_textY, m_textBlock->GetWidth(), m_textBlock->GetHeight()}.ToDouble();
     const RectT<double> look = RectT<int32_t>{0, 0, m_width, m_height}.ToDouble();
-    const int32_t lines = m_textBlock->GetLineCount();
+    // An empty text has one empty line, which no back end draws.
+    const int32_t lines = m_textBlock->GetText().IsEmpty() ? 0 : m_textBlock->GetLineCount();
     for (const RectT<double>& rect : rects) {
         RectT<double> piece;
         if (!IsDrawable(renderer, piece, textRect, rect))
@@ -342,7 +343,7 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
         // is never bound). Kept for a part that would carry a gradient without a bitmap.
         if (colorizer->GetColorType() != LColorizer::SolidFill)
             VQ_THROW_DETAIL(std::domain_error, "Gradient fill for text foreground part not yet implemented.");
-        // Without a line nothing is drawn under the clips, so they are not pushed.
+        // With nothing to draw, the clips are not pushed.
         if (lines <= 0)
             continue;
         const CAutoClip clip(renderer, ClipTo(look, piece));
