@@ -143,13 +143,10 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
             drawn = RectT<double>::Intersect(visible, visible, context->GetState().clip) &&
                     visible.width > Epsilon && visible.height > Epsilon;
         if (drawn) {
-            PushClipParams params;
-            params.flavor = PushClipParams::PushClipFlavor;
-            params.bounds = {contentOrigin.x, contentOrigin.y, client.x + client.width - contentOrigin.x,
-                             client.y + client.height - contentOrigin.y};
-            params.clip = client;
-            params.relative = true;
-            const CAutoClip clip(renderer, params);
+            const CAutoRelativeClip clip(renderer,
+                                         {contentOrigin.x, contentOrigin.y, client.x + client.width - contentOrigin.x,
+                                          client.y + client.height - contentOrigin.y},
+                                         client);
             for (uint32_t i = next; i < end; ++i)
                 renderAt(i);
         } else {
@@ -455,19 +452,12 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
         return S_OK;
     }
 
-    PushClipParams params;
-    params.flavor = PushClipParams::PushClipFlavor;
-    params.bounds = m_rect;
-    params.bounds.RoundInPlace();
-    params.clip = area;
-    params.relative = true;
-
-    // The origin the push below moves to, worked out first: a control the region misses is left
-    // without pushing anything.
+    // The origin the push below moves to (the rounded corner of the control), worked out first: a
+    // control the region misses is left without pushing anything.
     const RectT<double> local{0, 0, m_rect.width, m_rect.height};
     PointT<double> origin;
     if (context) {
-        PointT<double> shift{params.bounds.x, params.bounds.y};
+        PointT<double> shift{m_rect.x, m_rect.y};
         shift.RoundInPlace();
         const PointT<double>& offset = context->GetState().offset;
         origin = {offset.x + shift.x, offset.y + shift.y};
@@ -477,6 +467,13 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
             CollectOverflowForPainting(*this, overflow);
         return S_OK;
     }
+
+    PushClipParams params;
+    params.flavor = PushClipParams::PushClipFlavor;
+    params.bounds = m_rect;
+    params.bounds.RoundInPlace();
+    params.clip = area;
+    params.relative = true;
 
     // Held from here: the drawing hooks may take this control out of its parent, which may hold the
     // last reference.
@@ -508,12 +505,8 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
                 continue;
             if (!(piece.width > 0) || !(piece.height > 0))
                 continue;
-            PushClipParams pieceParams;
-            pieceParams.flavor = PushClipParams::PushClipFlavor;
-            pieceParams.bounds = local;
-            pieceParams.clip = piece;
-            pieceParams.relative = true;
-            const CAutoClip pieceClip(renderer, pieceParams);
+            // Mostly the piece is the control's whole clip, and the hook runs without a push.
+            const CAutoRelativeClip pieceClip(renderer, local, piece);
             (this->*hook)(renderer);
         }
     };

@@ -72,15 +72,6 @@ private:
     uint32_t m_count = 0;
 };
 
-PushClipParams ClipTo(const RectT<double>& bounds, const RectT<double>& clip)
-{
-    PushClipParams params;
-    params.flavor = PushClipParams::PushClipFlavor;
-    params.bounds = bounds;
-    params.clip = clip;
-    params.relative = true;
-    return params;
-}
 
 } // namespace
 
@@ -282,7 +273,7 @@ VQRESULT LLook::DrawNonClientParts(const RCPtr<LRenderer>& renderer, const RectR
             RectT<double> piece;
             if (!IsDrawable(renderer, piece, bounds, rect))
                 continue;
-            CAutoClip clip(renderer, ClipTo(bounds, piece));
+            const CAutoRelativeClip clip(renderer, bounds, piece);
             part->Draw(renderer, float(bounds.width), float(bounds.height));
         }
     }
@@ -304,7 +295,7 @@ VQRESULT LLook::DrawClientPart(const RCPtr<LRenderer>& renderer, const RectRegio
         RectT<double> piece;
         if (!IsDrawable(renderer, piece, bounds, rect))
             continue;
-        CAutoClip clip(renderer, ClipTo(bounds, piece));
+        const CAutoRelativeClip clip(renderer, bounds, piece);
         if (drawClient)
             m_clientPart->Draw(renderer, float(bounds.width), float(bounds.height));
         if (m_imagePart)
@@ -346,7 +337,7 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
         // With nothing to draw, the clips are not pushed.
         if (lines <= 0)
             continue;
-        const CAutoClip clip(renderer, ClipTo(look, piece));
+        const CAutoRelativeClip clip(renderer, look, piece);
 
         // The colour a pixel of the part reads, whatever the part's size.
         RGBAColor tint = colorizer->GetColor();
@@ -354,7 +345,7 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
         RGBAColor color;
         color.SetARGB(tint.ToARGB());
 
-        const CAutoClip text(renderer, ClipTo(textRect, textRect));
+        const CAutoRelativeClip text(renderer, textRect, textRect);
         for (int32_t line = 0; line < lines; ++line) {
             const RectT<float> lineRect = m_textBlock->GetLineRect(line);
             const PointT<double> position{double(lineRect.x) - offsetX, double(lineRect.y) - offsetY};

@@ -44,6 +44,7 @@ VQRESULT LRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
         VQ_THROW_DETAIL(std::runtime_error, "Render context is NULL");
     if (m_contexts.Find(context) >= 0)
         VQ_THROW_DETAIL(std::runtime_error, "Render context reentered.");
+    m_clipInOrigin = false;
     const int32_t added = m_contexts.Add(context);
     const uint32_t count = m_contexts.GetCount();
     m_top = count == 0 ? &RCPtr<LRenderContextInfo>::Null : &m_contexts.GetAt(count - 1);
@@ -55,6 +56,7 @@ VQRESULT LRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     const uint32_t count = m_contexts.GetCount();
     if (count == 0 || !(m_contexts.GetAt(count - 1) == context))
         VQ_THROW_DETAIL(std::runtime_error, "RenderFinish context does not match RenderStart context");
+    m_clipInOrigin = false;
     RCPtr<LRenderContextInfo> top;
     m_contexts.RemoveLast(top);
     m_top = count == 1 ? &RCPtr<LRenderContextInfo>::Null : &m_contexts.GetAt(count - 2);
@@ -70,11 +72,26 @@ void LRenderer::PushTranslation(const PointT<double>& offset)
     PushState();
     PointT<double> rounded = offset;
     rounded.RoundInPlace();
+    const bool clipInOrigin = m_clipInOrigin;
     Translate(rounded);
     // The clip stays where it was on the target, expressed in the new origin.
     RectT<double>& clip = context->GetState().clip;
     clip.x -= rounded.x;
     clip.y -= rounded.y;
+    m_clipInOrigin = clipInOrigin;
+}
+
+RectT<double> LRenderer::CutRelativeClip(const RectT<double>& bounds, const RectT<double>& clip,
+                                         const RectT<double>& current)
+{
+    RectT<double> r = clip;
+    RectT<double>::Intersect(r, r, bounds);
+    if (!RectT<double>::Intersect(r, r, current)) {
+        r.width = 0;
+        r.height = 0;
+    }
+    r.Normalize();
+    return r;
 }
 
 void LRenderer::PushClip(const RectT<double>& bounds, const RectT<double>& clip, const RCPtr<LStencil>& stencil,
@@ -94,20 +111,17 @@ void LRenderer::PushClip(const RectT<double>& bounds, const RectT<double>& clip,
     PushState();
 
     RectT<double> r = clip;
-    if (relative) {
-        RectT<double>::Intersect(r, r, bounds);
-        if (!RectT<double>::Intersect(r, r, context->GetState().clip)) {
-            r.width = 0;
-            r.height = 0;
-        }
-    }
-    r.Normalize();
+    if (relative)
+        r = CutRelativeClip(bounds, clip, context->GetState().clip);
+    else
+        r.Normalize();
     SetClipRect(r);
     Translate(origin);
     if (relative) {
         RectT<double>& current = context->GetState().clip;
         current.x -= origin.x;
         current.y -= origin.y;
+        m_clipInOrigin = true;
     }
 
     if (!stencil)
@@ -152,6 +166,7 @@ void LRenderer::SetClipRect(const RectT<double>& clip)
     if (!context)
         return;
     context->GetState().clip = clip;
+    m_clipInOrigin = true;
 }
 
 void LRenderer::Translate(const PointT<double>& offset)
@@ -162,6 +177,8 @@ void LRenderer::Translate(const PointT<double>& offset)
     PointT<double>& current = context->GetState().offset;
     current.x += offset.x;
     current.y += offset.y;
+    if (offset.x != 0 || offset.y != 0)
+        m_clipInOrigin = false;
 }
 
 CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& params) : m_renderer(*renderer)
@@ -183,6 +200,40 @@ CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& par
 
 CAutoClip::~CAutoClip()
 {
+    m_renderer.PopState();
+}
+
+CAutoRelativeClip::CAutoRelativeClip(const RCPtr<LRenderer>& renderer, const RectT<double>& bounds,
+                                     const RectT<double>& clip)
+    : m_renderer(*renderer)
+{
+    LRenderContextInfo* const context = m_renderer.GetCurrentContext().Get();
+    if (context && m_renderer.IsClipInOrigin()) {
+        PointT<double> origin{bounds.x, bounds.y};
+        origin.RoundInPlace();
+        const RenderState& state = context->GetState();
+        if (origin.x == 0 && origin.y == 0 && LRenderer::CutRelativeClip(bounds, clip, state.clip) == state.clip) {
+            m_kept = context;
+            m_state = state;
+            return;
+        }
+    }
+    m_renderer.PushClip(bounds, clip, RCPtr<LStencil>::Null, true);
+}
+
+CAutoRelativeClip::~CAutoRelativeClip()
+{
+    if (!m_kept) {
+        m_renderer.PopState();
+        return;
+    }
+    if (m_renderer.GetCurrentContext().Get() != m_kept)
+        return;
+    const RenderState& state = m_kept->GetState();
+    if (state.offset == m_state.offset && state.clip == m_state.clip && state.opacity == m_state.opacity &&
+        state.stencilSet == m_state.stencilSet && state.stencil == m_state.stencil)
+        return;
+    m_kept->GetSavedStates().push_back(std::move(m_state));
     m_renderer.PopState();
 }
 
