@@ -35,6 +35,13 @@ void SetColour(cairo_t* cr, uint32_t argb)
 
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
+bool IsWhole(double value) { return std::floor(value) == value; }
+
+bool IsWhole(const DrawingRect& rect)
+{
+    return IsWhole(rect.x) && IsWhole(rect.y) && IsWhole(rect.x + rect.width) && IsWhole(rect.y + rect.height);
+}
+
 bool UsableRect(double x, double y, double width, double height)
 {
     return Finite(x, y) && Finite(width, height) && width > 0 && height > 0;
@@ -80,8 +87,34 @@ struct DrawingSurface::Native {
     double translationY = 0;
     bool clipKnown = false;
     std::vector<DrawingRect> clip;
+    // The clip SetClipRects set has not reached the context yet: it goes there before the first
+    // drawing that needs it. A rectangle fill inside one whole-pixel rectangle is cut to it here and
+    // needs no clip on the context.
+    bool clipPending = false;
+    // The context has no clip at all.
+    bool unclipped = true;
 
     cairo_filter_t Filter() const { return quality == Quality::Fast ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR; }
+
+    // The context with the clip in force applied.
+    cairo_t* Clipped()
+    {
+        if (clipPending) {
+            cairo_identity_matrix(cr);
+            cairo_reset_clip(cr);
+            for (const DrawingRect& rect : clip)
+                cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+            // Overlapping rectangles add up, whatever rule the last path was filled with.
+            const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr);
+            cairo_set_fill_rule(cr, rule);
+            cairo_translate(cr, translationX, translationY);
+            clipPending = false;
+            unclipped = false;
+        }
+        return cr;
+    }
 };
 
 std::unique_ptr<DrawingImage> DrawingImage::FromStraightPixels(const uint32_t* first, int32_t pitchBytes,
@@ -191,6 +224,8 @@ void DrawingSurface::SetClipRect(double x, double y, double width, double height
     cairo_rectangle(cr, x, y, std::max(0.0, width), std::max(0.0, height));
     cairo_clip(cr);
     m_native->clipKnown = false;
+    m_native->clipPending = false;
+    m_native->unclipped = false;
 }
 
 void DrawingSurface::SetClipRects(const DrawingRect* rects, size_t count)
@@ -198,25 +233,17 @@ void DrawingSurface::SetClipRects(const DrawingRect* rects, size_t count)
     Native& native = *m_native;
     if (native.clipKnown && std::equal(rects, rects + count, native.clip.begin(), native.clip.end()))
         return;
-    cairo_t* cr = native.cr;
-    cairo_identity_matrix(cr);
-    cairo_reset_clip(cr);
-    for (size_t i = 0; i < count; ++i)
-        cairo_rectangle(cr, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-    // Overlapping rectangles add up, whatever rule the last path was filled with.
-    const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_clip(cr);
-    cairo_set_fill_rule(cr, rule);
-    cairo_translate(cr, native.translationX, native.translationY);
     native.clip.assign(rects, rects + count);
     native.clipKnown = true;
+    native.clipPending = true;
 }
 
 void DrawingSurface::ResetClip()
 {
     cairo_reset_clip(m_native->cr);
     m_native->clipKnown = false;
+    m_native->clipPending = false;
+    m_native->unclipped = true;
 }
 
 void DrawingSurface::Flush() { cairo_surface_flush(m_native->surface); }
@@ -229,6 +256,8 @@ void DrawingSurface::Clear()
     m_native->translationX = 0;
     m_native->translationY = 0;
     m_native->clipKnown = false;
+    m_native->clipPending = false;
+    m_native->unclipped = true;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
@@ -259,7 +288,33 @@ void DrawingSurface::FillRect(int32_t x, int32_t y, int32_t width, int32_t heigh
 {
     if (width <= 0 || height <= 0)
         return;
-    cairo_t* cr = m_native->cr;
+    Native& native = *m_native;
+    // Aliased, at a whole-pixel translation and inside one whole-pixel clip rectangle, the fill
+    // covers exactly the pixels of the rectangle cut to the clip: that rectangle is filled without
+    // setting the clip on the context.
+    if (native.clipKnown && native.clip.size() == 1 && native.quality == Quality::Fast &&
+        IsWhole(native.translationX) && IsWhole(native.translationY) && IsWhole(native.clip[0])) {
+        const DrawingRect& clip = native.clip[0];
+        const double left = std::max({double(x) + native.translationX, clip.x, 0.0});
+        const double top = std::max({double(y) + native.translationY, clip.y, 0.0});
+        const double right =
+            std::min({double(x) + width + native.translationX, clip.x + clip.width, double(GetWidth())});
+        const double bottom =
+            std::min({double(y) + height + native.translationY, clip.y + clip.height, double(GetHeight())});
+        if (left >= right || top >= bottom)
+            return;
+        cairo_t* cr = native.cr;
+        if (!native.unclipped) {
+            cairo_reset_clip(cr);
+            native.unclipped = true;
+            native.clipPending = true;
+        }
+        SetColour(cr, argb);
+        cairo_rectangle(cr, left - native.translationX, top - native.translationY, right - left, bottom - top);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_t* cr = native.Clipped();
     double left = x;
     double top = y;
     double right = double(x) + width;
@@ -277,7 +332,7 @@ void DrawingSurface::FrameRect(int32_t x, int32_t y, int32_t width, int32_t heig
         return;
     if (!std::isfinite(lineWidth) || lineWidth > 65536.0f)
         return;
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     // An edge cut away lies beyond the margin, where its pen shows nothing.
     double left = x;
     double top = y;
@@ -316,7 +371,7 @@ void DrawingSurface::ReplacePixels(int32_t x, int32_t y, int32_t width, int32_t 
 
 void DrawingSurface::DrawLine(DrawingPoint from, DrawingPoint to, uint32_t argb, float lineWidth)
 {
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     SetColour(cr, argb);
     cairo_set_line_width(cr, lineWidth);
     cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
@@ -347,7 +402,7 @@ void AppendPath(cairo_t* cr, const Figures& figures, double scaleX, double scale
 
 void DrawingSurface::StrokePath(const DrawingPath& path, uint32_t argb, float lineWidth, float scaleX, float scaleY)
 {
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     SetColour(cr, argb);
     cairo_set_line_width(cr, lineWidth);
     AppendPath(cr, path.m_figures, scaleX, scaleY);
@@ -356,7 +411,7 @@ void DrawingSurface::StrokePath(const DrawingPath& path, uint32_t argb, float li
 
 void DrawingSurface::FillPath(const DrawingPath& path, uint32_t argb, float scaleX, float scaleY)
 {
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     SetColour(cr, argb);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     AppendPath(cr, path.m_figures, scaleX, scaleY);
@@ -376,7 +431,7 @@ void DrawingSurface::DrawImage(const DrawingImage& image, double srcX, double sr
     const double scaleY = dstHeight / srcHeight;
     const Rect dst{dstX + (src.x - srcX) * scaleX, dstY + (src.y - srcY) * scaleY, src.width * scaleX,
                    src.height * scaleY};
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     cairo_surface_t* source = SourceRect(image.m_native->surface, src);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_matrix_t matrix;
@@ -397,7 +452,7 @@ void DrawingSurface::DrawImageAt(const DrawingImage& image, double srcX, double 
 {
     if (!UsableRect(srcX, srcY, srcWidth, srcHeight) || !Finite(dstX, dstY))
         return;
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     cairo_set_source_surface(cr, image.m_native->surface, dstX - srcX, dstY - srcY);
     cairo_pattern_set_filter(cairo_get_source(cr), m_native->Filter());
     cairo_rectangle(cr, dstX, dstY, srcWidth, srcHeight);
@@ -412,7 +467,7 @@ void DrawingSurface::FillTiled(const DrawingImage& image, double srcX, double sr
     Rect src{srcX, srcY, srcWidth, srcHeight};
     if (!ClipToImage(src, image.m_width, image.m_height))
         return;
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     cairo_surface_t* source = SourceRect(image.m_native->surface, src);
     cairo_set_source_surface(cr, source, dstX, dstY);
     cairo_pattern_t* pattern = cairo_get_source(cr);
@@ -427,7 +482,7 @@ void DrawingSurface::FillTiled(const DrawingImage& image, double srcX, double sr
 bool DrawingSurface::DrawSurface(DrawingSurface& source, int32_t srcX, int32_t srcY, int32_t srcWidth,
                                  int32_t srcHeight, double dstX, double dstY)
 {
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Clipped();
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || !Finite(dstX, dstY) || &source == this)
         return false;
     if (srcWidth <= 0 || srcHeight <= 0)
@@ -454,7 +509,7 @@ void DrawingSurface::DrawText(const FontFace& face, std::string_view utf8, doubl
     const double baseline = top + metrics.cellAscent * unit;
     GlyphRun run;
     if (LayOutGlyphs(font, utf8, x, baseline, run)) {
-        cairo_t* cr = m_native->cr;
+        cairo_t* cr = m_native->Clipped();
         SetColour(cr, argb);
         cairo_set_scaled_font(cr, font);
         cairo_show_glyphs(cr, run.glyphs, run.count);
