@@ -534,7 +534,8 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
 
     forEachDirtyRect(&LControl::RenderAfterChildren);
 
-    for (uint32_t i = 0; i < m_children.GetCount(); ++i) {
+    // Only a control with a non-clipping descendant has a non-clipping child.
+    for (uint32_t i = 0; m_overflowCount > 0 && i < m_children.GetCount(); ++i) {
         const RCPtr<LControl>& child = m_children.GetAt(i, ChildControlList::OrderZ);
         if (child->m_layout && !child->m_layout->ClipToParent && child->IsVisible(false))
             overflow.Add(child);
