@@ -2,6 +2,7 @@
 
 #include "vqframework/objectbase/Exception.h"
 
+#include <cmath>
 #include <utility>
 
 namespace VQ {
@@ -203,6 +204,39 @@ CAutoClip::~CAutoClip()
     m_renderer.PopState();
 }
 
+namespace {
+
+// Whole numbers below 2^52 in magnitude: sums and differences of a few of them are exact, and
+// normalising leaves them as they are.
+bool IsExactWhole(double value)
+{
+    return std::fabs(value) < 4503599627370496.0 && std::floor(value) == value;
+}
+
+bool HasExactWholeEdges(const RectT<double>& r)
+{
+    return IsExactWhole(r.x) && IsExactWhole(r.y) && IsExactWhole(r.width) && IsExactWhole(r.height);
+}
+
+bool Contains(const RectT<double>& outer, const RectT<double>& inner)
+{
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+           outer.y + outer.height >= inner.y + inner.height;
+}
+
+// Whether a relative push of the clip within the bounds would set the current clip again. When every
+// edge is an exact whole number and both rectangles hold the current clip, the cut is exact and
+// gives that clip unchanged; otherwise the cut is made.
+bool CutGivesCurrentClip(const RectT<double>& bounds, const RectT<double>& clip, const RectT<double>& current)
+{
+    if (current.width > 0 && current.height > 0 && HasExactWholeEdges(current) && HasExactWholeEdges(clip) &&
+        HasExactWholeEdges(bounds) && Contains(clip, current) && Contains(bounds, current))
+        return true;
+    return LRenderer::CutRelativeClip(bounds, clip, current) == current;
+}
+
+} // namespace
+
 CAutoRelativeClip::CAutoRelativeClip(const RCPtr<LRenderer>& renderer, const RectT<double>& bounds,
                                      const RectT<double>& clip)
     : m_renderer(*renderer)
@@ -212,7 +246,7 @@ CAutoRelativeClip::CAutoRelativeClip(const RCPtr<LRenderer>& renderer, const Rec
         PointT<double> origin{bounds.x, bounds.y};
         origin.RoundInPlace();
         const RenderState& state = context->GetState();
-        if (origin.x == 0 && origin.y == 0 && LRenderer::CutRelativeClip(bounds, clip, state.clip) == state.clip) {
+        if (origin.x == 0 && origin.y == 0 && CutGivesCurrentClip(bounds, clip, state.clip)) {
             m_kept = context;
             m_state = state;
             return;
