@@ -87,32 +87,61 @@ struct DrawingSurface::Native {
     double translationY = 0;
     bool clipKnown = false;
     std::vector<DrawingRect> clip;
-    // The clip SetClipRects set has not reached the context yet: it goes there before the first
-    // drawing that needs it. A rectangle fill inside one whole-pixel rectangle is cut to it here and
-    // needs no clip on the context.
+    // Both reach the context only before drawing that needs them. A rectangle fill inside one
+    // whole-pixel clip rectangle is cut to it here and placed in pixels, needing neither.
+    // The translation the context's matrix holds:
+    double matrixX = 0;
+    double matrixY = 0;
+    // The clip SetClipRects set has not reached the context yet:
     bool clipPending = false;
-    // The context has no clip at all.
+    // The context has no clip at all:
     bool unclipped = true;
+    // The source is this solid colour: a run of fills in one colour sets it once.
+    bool solidKnown = false;
+    uint32_t solid = 0;
 
     cairo_filter_t Filter() const { return quality == Quality::Fast ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR; }
 
-    // The context with the clip in force applied.
-    cairo_t* Clipped()
+    void SetSolid(uint32_t argb)
     {
-        if (clipPending) {
-            cairo_identity_matrix(cr);
-            cairo_reset_clip(cr);
-            for (const DrawingRect& rect : clip)
-                cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-            // Overlapping rectangles add up, whatever rule the last path was filled with.
-            const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-            cairo_clip(cr);
-            cairo_set_fill_rule(cr, rule);
-            cairo_translate(cr, translationX, translationY);
-            clipPending = false;
-            unclipped = false;
+        if (solidKnown && solid == argb)
+            return;
+        SetColour(cr, argb);
+        solid = argb;
+        solidKnown = true;
+    }
+
+    void ApplyTranslation()
+    {
+        if (matrixX == translationX && matrixY == translationY)
+            return;
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, translationX, translationY);
+        matrixX = translationX;
+        matrixY = translationY;
+    }
+
+    // The context with the translation and the clip in force.
+    cairo_t* Ready()
+    {
+        if (!clipPending) {
+            ApplyTranslation();
+            return cr;
         }
+        cairo_identity_matrix(cr);
+        cairo_reset_clip(cr);
+        for (const DrawingRect& rect : clip)
+            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        // Overlapping rectangles add up, whatever rule the last path was filled with.
+        const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+        cairo_set_fill_rule(cr, rule);
+        cairo_translate(cr, translationX, translationY);
+        matrixX = translationX;
+        matrixY = translationY;
+        clipPending = false;
+        unclipped = false;
         return cr;
     }
 };
@@ -207,10 +236,8 @@ void DrawingSurface::SetQuality(Quality quality)
 void DrawingSurface::SetTranslation(double x, double y)
 {
     // A matrix that is not finite would leave the context in a lasting error.
-    if (!Finite(x, y) || (x == m_native->translationX && y == m_native->translationY))
+    if (!Finite(x, y))
         return;
-    cairo_identity_matrix(m_native->cr);
-    cairo_translate(m_native->cr, x, y);
     m_native->translationX = x;
     m_native->translationY = y;
 }
@@ -219,6 +246,7 @@ void DrawingSurface::SetClipRect(double x, double y, double width, double height
 {
     if (!Finite(x, y) || !Finite(width, height))
         return;
+    m_native->ApplyTranslation();
     cairo_t* cr = m_native->cr;
     cairo_reset_clip(cr);
     cairo_rectangle(cr, x, y, std::max(0.0, width), std::max(0.0, height));
@@ -255,11 +283,14 @@ void DrawingSurface::Clear()
     cairo_identity_matrix(cr);
     m_native->translationX = 0;
     m_native->translationY = 0;
+    m_native->matrixX = 0;
+    m_native->matrixY = 0;
     m_native->clipKnown = false;
     m_native->clipPending = false;
     m_native->unclipped = true;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    m_native->solidKnown = false;
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
@@ -309,19 +340,22 @@ void DrawingSurface::FillRect(int32_t x, int32_t y, int32_t width, int32_t heigh
             native.unclipped = true;
             native.clipPending = true;
         }
-        SetColour(cr, argb);
-        cairo_rectangle(cr, left - native.translationX, top - native.translationY, right - left, bottom - top);
+        // Placed in pixels through whatever whole translation the context's matrix holds.
+        if (!IsWhole(native.matrixX) || !IsWhole(native.matrixY))
+            native.ApplyTranslation();
+        native.SetSolid(argb);
+        cairo_rectangle(cr, left - native.matrixX, top - native.matrixY, right - left, bottom - top);
         cairo_fill(cr);
         return;
     }
-    cairo_t* cr = native.Clipped();
+    cairo_t* cr = native.Ready();
     double left = x;
     double top = y;
     double right = double(x) + width;
     double bottom = double(y) + height;
     if (!CutToSurface(cr, GetWidth(), GetHeight(), 1.0, left, top, right, bottom))
         return;
-    SetColour(cr, argb);
+    m_native->SetSolid(argb);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_fill(cr);
 }
@@ -332,7 +366,7 @@ void DrawingSurface::FrameRect(int32_t x, int32_t y, int32_t width, int32_t heig
         return;
     if (!std::isfinite(lineWidth) || lineWidth > 65536.0f)
         return;
-    cairo_t* cr = m_native->Clipped();
+    cairo_t* cr = m_native->Ready();
     // An edge cut away lies beyond the margin, where its pen shows nothing.
     double left = x;
     double top = y;
@@ -340,7 +374,7 @@ void DrawingSurface::FrameRect(int32_t x, int32_t y, int32_t width, int32_t heig
     double bottom = double(y) + height;
     if (!CutToSurface(cr, GetWidth(), GetHeight(), 2.0 + std::fabs(lineWidth), left, top, right, bottom))
         return;
-    SetColour(cr, argb);
+    m_native->SetSolid(argb);
     cairo_set_line_width(cr, lineWidth);
     // Pixel centres lie at integer coordinates, so a pen along x covers the pixel column x.
     cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
@@ -371,8 +405,8 @@ void DrawingSurface::ReplacePixels(int32_t x, int32_t y, int32_t width, int32_t 
 
 void DrawingSurface::DrawLine(DrawingPoint from, DrawingPoint to, uint32_t argb, float lineWidth)
 {
-    cairo_t* cr = m_native->Clipped();
-    SetColour(cr, argb);
+    cairo_t* cr = m_native->Ready();
+    m_native->SetSolid(argb);
     cairo_set_line_width(cr, lineWidth);
     cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
     cairo_line_to(cr, to.x + 0.5, to.y + 0.5);
@@ -402,8 +436,8 @@ void AppendPath(cairo_t* cr, const Figures& figures, double scaleX, double scale
 
 void DrawingSurface::StrokePath(const DrawingPath& path, uint32_t argb, float lineWidth, float scaleX, float scaleY)
 {
-    cairo_t* cr = m_native->Clipped();
-    SetColour(cr, argb);
+    cairo_t* cr = m_native->Ready();
+    m_native->SetSolid(argb);
     cairo_set_line_width(cr, lineWidth);
     AppendPath(cr, path.m_figures, scaleX, scaleY);
     cairo_stroke(cr);
@@ -411,8 +445,8 @@ void DrawingSurface::StrokePath(const DrawingPath& path, uint32_t argb, float li
 
 void DrawingSurface::FillPath(const DrawingPath& path, uint32_t argb, float scaleX, float scaleY)
 {
-    cairo_t* cr = m_native->Clipped();
-    SetColour(cr, argb);
+    cairo_t* cr = m_native->Ready();
+    m_native->SetSolid(argb);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     AppendPath(cr, path.m_figures, scaleX, scaleY);
     cairo_fill(cr);
@@ -431,7 +465,7 @@ void DrawingSurface::DrawImage(const DrawingImage& image, double srcX, double sr
     const double scaleY = dstHeight / srcHeight;
     const Rect dst{dstX + (src.x - srcX) * scaleX, dstY + (src.y - srcY) * scaleY, src.width * scaleX,
                    src.height * scaleY};
-    cairo_t* cr = m_native->Clipped();
+    cairo_t* cr = m_native->Ready();
     cairo_surface_t* source = SourceRect(image.m_native->surface, src);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_matrix_t matrix;
@@ -441,6 +475,7 @@ void DrawingSurface::DrawImage(const DrawingImage& image, double srcX, double sr
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, m_native->Filter());
     cairo_set_source(cr, pattern);
+    m_native->solidKnown = false;
     cairo_rectangle(cr, dst.x, dst.y, dst.width, dst.height);
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
@@ -452,8 +487,9 @@ void DrawingSurface::DrawImageAt(const DrawingImage& image, double srcX, double 
 {
     if (!UsableRect(srcX, srcY, srcWidth, srcHeight) || !Finite(dstX, dstY))
         return;
-    cairo_t* cr = m_native->Clipped();
+    cairo_t* cr = m_native->Ready();
     cairo_set_source_surface(cr, image.m_native->surface, dstX - srcX, dstY - srcY);
+    m_native->solidKnown = false;
     cairo_pattern_set_filter(cairo_get_source(cr), m_native->Filter());
     cairo_rectangle(cr, dstX, dstY, srcWidth, srcHeight);
     cairo_fill(cr);
@@ -467,9 +503,10 @@ void DrawingSurface::FillTiled(const DrawingImage& image, double srcX, double sr
     Rect src{srcX, srcY, srcWidth, srcHeight};
     if (!ClipToImage(src, image.m_width, image.m_height))
         return;
-    cairo_t* cr = m_native->Clipped();
+    cairo_t* cr = m_native->Ready();
     cairo_surface_t* source = SourceRect(image.m_native->surface, src);
     cairo_set_source_surface(cr, source, dstX, dstY);
+    m_native->solidKnown = false;
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, m_native->Filter());
@@ -482,13 +519,14 @@ void DrawingSurface::FillTiled(const DrawingImage& image, double srcX, double sr
 bool DrawingSurface::DrawSurface(DrawingSurface& source, int32_t srcX, int32_t srcY, int32_t srcWidth,
                                  int32_t srcHeight, double dstX, double dstY)
 {
-    cairo_t* cr = m_native->Clipped();
+    cairo_t* cr = m_native->Ready();
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || !Finite(dstX, dstY) || &source == this)
         return false;
     if (srcWidth <= 0 || srcHeight <= 0)
         return true;
     cairo_surface_flush(source.m_native->surface);
     cairo_set_source_surface(cr, source.m_native->surface, dstX - srcX, dstY - srcY);
+    m_native->solidKnown = false;
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, dstX, dstY, srcWidth, srcHeight);
     cairo_fill(cr);
@@ -509,8 +547,8 @@ void DrawingSurface::DrawText(const FontFace& face, std::string_view utf8, doubl
     const double baseline = top + metrics.cellAscent * unit;
     GlyphRun run;
     if (LayOutGlyphs(font, utf8, x, baseline, run)) {
-        cairo_t* cr = m_native->Clipped();
-        SetColour(cr, argb);
+        cairo_t* cr = m_native->Ready();
+        m_native->SetSolid(argb);
         cairo_set_scaled_font(cr, font);
         cairo_show_glyphs(cr, run.glyphs, run.count);
         // Decoration lines are whole pixels thick, so that they stay crisp at small sizes.
