@@ -35,7 +35,11 @@ void SetColour(cairo_t* cr, uint32_t argb)
 
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
-bool IsWhole(double value) { return std::floor(value) == value; }
+// Whole numbers in the range of any surface coordinate; NaN is not.
+bool IsWhole(double value)
+{
+    return std::fabs(value) < 4503599627370496.0 && static_cast<double>(static_cast<int64_t>(value)) == value;
+}
 
 bool IsWhole(const DrawingRect& rect)
 {

@@ -210,7 +210,7 @@ namespace {
 // normalising leaves them as they are.
 bool IsExactWhole(double value)
 {
-    return std::fabs(value) < 4503599627370496.0 && std::floor(value) == value;
+    return std::fabs(value) < 4503599627370496.0 && static_cast<double>(static_cast<int64_t>(value)) == value;
 }
 
 bool HasExactWholeEdges(const RectT<double>& r)
