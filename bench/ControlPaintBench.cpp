@@ -100,6 +100,8 @@ void InvalidateAndRepaintOneControl(benchmark::State& state)
         leaf->Invalidate({0, 0, rect.width, rect.height}, true);
         tree.window->TakeDirtyRegion(region);
         tree.Paint(region);
+        // The fake window keeps every rectangle it is asked to invalidate; a real one keeps none.
+        tree.services.ClearInvalidated();
     }
 }
 BENCHMARK(InvalidateAndRepaintOneControl)->Unit(benchmark::kMicrosecond);

@@ -120,20 +120,34 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
     const PointT<double> contentOrigin{client.x - control.GetScrollOffset().x, client.y - control.GetScrollOffset().y};
     LControl::ChildControlList& children = control.GetChildren();
     const uint32_t count = children.GetCount();
+    const int32_t scanned = children.GetModificationCount();
+    // The first children as the scan for the groups found them: drawing takes them from here while
+    // the list is as it was, instead of looking each up again.
+    constexpr uint32_t KeptCount = 64;
+    LControl* kept[KeptCount];
+    const auto scan = [&](uint32_t i) -> const LControl& {
+        LControl& child = *children.GetAt(i, LControl::ChildControlList::OrderZ);
+        if (i < KeptCount)
+            kept[i] = &child;
+        return child;
+    };
     uint32_t next = 0;
-    // Held while it draws, and skipped once the list shrank: a child's hooks may change the tree.
+    // Skipped once the list shrank: a child's hooks may change the tree.
     const auto renderAt = [&](uint32_t i) {
         if (i >= children.GetCount())
             return;
         // Render holds the child itself once it draws; most children of a partial frame lie outside it.
-        children.GetAt(i, LControl::ChildControlList::OrderZ)->Render(renderer, region, overflow, false);
+        LControl& child = i < KeptCount && children.GetModificationCount() == scanned && children.GetCount() == count
+                              ? *kept[i]
+                              : *children.GetAt(i, LControl::ChildControlList::OrderZ);
+        child.Render(renderer, region, overflow, false);
     };
 
     // Groups A and B: under the look's client rectangle, moved by the scroll offset.
     uint32_t end = next;
-    while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == Free)
+    while (end < count && groupOf(scan(end)) == Free)
         ++end;
-    while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == DockedOnce)
+    while (end < count && groupOf(scan(end)) == DockedOnce)
         ++end;
     if (end > next) {
         const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
@@ -160,7 +174,7 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
     }
 
     // Group C: placed whatever the scroll offset and free to lie outside the client area.
-    while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == DockedTwice)
+    while (end < count && groupOf(scan(end)) == DockedTwice)
         ++end;
     if (end > next) {
         PushClipParams params;
