@@ -457,9 +457,16 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     // The frame's owner holds the context until the frame ends.
     LRenderContextInfo* const context = renderer->GetCurrentContext().Get();
     RectT<double> area = m_rect;
-    if (!unclippedPass && context)
-        RectT<double>::Intersect(area, area, context->GetState().clip);
-    if (!(area.width > Epsilon) || !(area.height > Epsilon)) {
+    bool outside = false;
+    if (!unclippedPass && context) {
+        const RectT<double>& clip = context->GetState().clip;
+        // Most controls of a partial frame lie wholly beside the clip, which needs no cut to see.
+        outside = m_rect.x >= clip.x + clip.width || m_rect.x + m_rect.width <= clip.x ||
+                  m_rect.y >= clip.y + clip.height || m_rect.y + m_rect.height <= clip.y;
+        if (!outside)
+            RectT<double>::Intersect(area, area, clip);
+    }
+    if (outside || !(area.width > Epsilon) || !(area.height > Epsilon)) {
         // Drawn nowhere here, but its non-clipping descendants may lie elsewhere.
         if (m_overflowCount > 0)
             CollectOverflowForPainting(*this, overflow);
