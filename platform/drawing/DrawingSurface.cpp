@@ -35,6 +35,17 @@ void SetColour(cairo_t* cr, uint32_t argb)
 
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
+// Whole numbers in the range of any surface coordinate; NaN is not.
+bool IsWhole(double value)
+{
+    return std::fabs(value) < 4503599627370496.0 && static_cast<double>(static_cast<int64_t>(value)) == value;
+}
+
+bool IsWhole(const DrawingRect& rect)
+{
+    return IsWhole(rect.x) && IsWhole(rect.y) && IsWhole(rect.x + rect.width) && IsWhole(rect.y + rect.height);
+}
+
 bool UsableRect(double x, double y, double width, double height)
 {
     return Finite(x, y) && Finite(width, height) && width > 0 && height > 0;
@@ -74,8 +85,69 @@ struct DrawingSurface::Native {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     Quality quality = Quality::Default;
+    // The translation in force, and the clip when SetClipRects set it: pushes and pops of the
+    // renderer that end where they started then cost no call into the drawing system.
+    double translationX = 0;
+    double translationY = 0;
+    bool clipKnown = false;
+    std::vector<DrawingRect> clip;
+    // Both reach the context only before drawing that needs them. A rectangle fill inside one
+    // whole-pixel clip rectangle is cut to it here and placed in pixels, needing neither.
+    // The translation the context's matrix holds:
+    double matrixX = 0;
+    double matrixY = 0;
+    // The clip SetClipRects set has not reached the context yet:
+    bool clipPending = false;
+    // The context has no clip at all:
+    bool unclipped = true;
+    // The source is this solid colour: a run of fills in one colour sets it once.
+    bool solidKnown = false;
+    uint32_t solid = 0;
 
     cairo_filter_t Filter() const { return quality == Quality::Fast ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR; }
+
+    void SetSolid(uint32_t argb)
+    {
+        if (solidKnown && solid == argb)
+            return;
+        SetColour(cr, argb);
+        solid = argb;
+        solidKnown = true;
+    }
+
+    void ApplyTranslation()
+    {
+        if (matrixX == translationX && matrixY == translationY)
+            return;
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, translationX, translationY);
+        matrixX = translationX;
+        matrixY = translationY;
+    }
+
+    // The context with the translation and the clip in force.
+    cairo_t* Ready()
+    {
+        if (!clipPending) {
+            ApplyTranslation();
+            return cr;
+        }
+        cairo_identity_matrix(cr);
+        cairo_reset_clip(cr);
+        for (const DrawingRect& rect : clip)
+            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        // Overlapping rectangles add up, whatever rule the last path was filled with.
+        const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+        cairo_set_fill_rule(cr, rule);
+        cairo_translate(cr, translationX, translationY);
+        matrixX = translationX;
+        matrixY = translationY;
+        clipPending = false;
+        unclipped = false;
+        return cr;
+    }
 };
 
 std::unique_ptr<DrawingImage> DrawingImage::FromStraightPixels(const uint32_t* first, int32_t pitchBytes,
@@ -124,7 +196,9 @@ std::unique_ptr<DrawingSurface> DrawingSurface::Create(int32_t width, int32_t he
         return nullptr;
     }
     std::unique_ptr<DrawingSurface> result(new DrawingSurface);
-    result->m_native = new Native{surface, cr, Quality::Default};
+    result->m_native = new Native;
+    result->m_native->surface = surface;
+    result->m_native->cr = cr;
     return result;
 }
 
@@ -168,21 +242,41 @@ void DrawingSurface::SetTranslation(double x, double y)
     // A matrix that is not finite would leave the context in a lasting error.
     if (!Finite(x, y))
         return;
-    cairo_identity_matrix(m_native->cr);
-    cairo_translate(m_native->cr, x, y);
+    m_native->translationX = x;
+    m_native->translationY = y;
 }
 
 void DrawingSurface::SetClipRect(double x, double y, double width, double height)
 {
     if (!Finite(x, y) || !Finite(width, height))
         return;
+    m_native->ApplyTranslation();
     cairo_t* cr = m_native->cr;
     cairo_reset_clip(cr);
     cairo_rectangle(cr, x, y, std::max(0.0, width), std::max(0.0, height));
     cairo_clip(cr);
+    m_native->clipKnown = false;
+    m_native->clipPending = false;
+    m_native->unclipped = false;
 }
 
-void DrawingSurface::ResetClip() { cairo_reset_clip(m_native->cr); }
+void DrawingSurface::SetClipRects(const DrawingRect* rects, size_t count)
+{
+    Native& native = *m_native;
+    if (native.clipKnown && std::equal(rects, rects + count, native.clip.begin(), native.clip.end()))
+        return;
+    native.clip.assign(rects, rects + count);
+    native.clipKnown = true;
+    native.clipPending = true;
+}
+
+void DrawingSurface::ResetClip()
+{
+    cairo_reset_clip(m_native->cr);
+    m_native->clipKnown = false;
+    m_native->clipPending = false;
+    m_native->unclipped = true;
+}
 
 void DrawingSurface::Flush() { cairo_surface_flush(m_native->surface); }
 
@@ -191,8 +285,16 @@ void DrawingSurface::Clear()
     cairo_t* cr = m_native->cr;
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
+    m_native->translationX = 0;
+    m_native->translationY = 0;
+    m_native->matrixX = 0;
+    m_native->matrixY = 0;
+    m_native->clipKnown = false;
+    m_native->clipPending = false;
+    m_native->unclipped = true;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    m_native->solidKnown = false;
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
@@ -221,14 +323,43 @@ void DrawingSurface::FillRect(int32_t x, int32_t y, int32_t width, int32_t heigh
 {
     if (width <= 0 || height <= 0)
         return;
-    cairo_t* cr = m_native->cr;
+    Native& native = *m_native;
+    // Aliased, at a whole-pixel translation and inside one whole-pixel clip rectangle, the fill
+    // covers exactly the pixels of the rectangle cut to the clip: that rectangle is filled without
+    // setting the clip on the context.
+    if (native.clipKnown && native.clip.size() == 1 && native.quality == Quality::Fast &&
+        IsWhole(native.translationX) && IsWhole(native.translationY) && IsWhole(native.clip[0])) {
+        const DrawingRect& clip = native.clip[0];
+        const double left = std::max({double(x) + native.translationX, clip.x, 0.0});
+        const double top = std::max({double(y) + native.translationY, clip.y, 0.0});
+        const double right =
+            std::min({double(x) + width + native.translationX, clip.x + clip.width, double(GetWidth())});
+        const double bottom =
+            std::min({double(y) + height + native.translationY, clip.y + clip.height, double(GetHeight())});
+        if (left >= right || top >= bottom)
+            return;
+        cairo_t* cr = native.cr;
+        if (!native.unclipped) {
+            cairo_reset_clip(cr);
+            native.unclipped = true;
+            native.clipPending = true;
+        }
+        // Placed in pixels through whatever whole translation the context's matrix holds.
+        if (!IsWhole(native.matrixX) || !IsWhole(native.matrixY))
+            native.ApplyTranslation();
+        native.SetSolid(argb);
+        cairo_rectangle(cr, left - native.matrixX, top - native.matrixY, right - left, bottom - top);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_t* cr = native.Ready();
     double left = x;
     double top = y;
     double right = double(x) + width;
     double bottom = double(y) + height;
     if (!CutToSurface(cr, GetWidth(), GetHeight(), 1.0, left, top, right, bottom))
         return;
-    SetColour(cr, argb);
+    m_native->SetSolid(argb);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_fill(cr);
 }
@@ -239,7 +370,7 @@ void DrawingSurface::FrameRect(int32_t x, int32_t y, int32_t width, int32_t heig
         return;
     if (!std::isfinite(lineWidth) || lineWidth > 65536.0f)
         return;
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Ready();
     // An edge cut away lies beyond the margin, where its pen shows nothing.
     double left = x;
     double top = y;
@@ -247,7 +378,7 @@ void DrawingSurface::FrameRect(int32_t x, int32_t y, int32_t width, int32_t heig
     double bottom = double(y) + height;
     if (!CutToSurface(cr, GetWidth(), GetHeight(), 2.0 + std::fabs(lineWidth), left, top, right, bottom))
         return;
-    SetColour(cr, argb);
+    m_native->SetSolid(argb);
     cairo_set_line_width(cr, lineWidth);
     // Pixel centres lie at integer coordinates, so a pen along x covers the pixel column x.
     cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
@@ -278,8 +409,8 @@ void DrawingSurface::ReplacePixels(int32_t x, int32_t y, int32_t width, int32_t 
 
 void DrawingSurface::DrawLine(DrawingPoint from, DrawingPoint to, uint32_t argb, float lineWidth)
 {
-    cairo_t* cr = m_native->cr;
-    SetColour(cr, argb);
+    cairo_t* cr = m_native->Ready();
+    m_native->SetSolid(argb);
     cairo_set_line_width(cr, lineWidth);
     cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
     cairo_line_to(cr, to.x + 0.5, to.y + 0.5);
@@ -309,8 +440,8 @@ void AppendPath(cairo_t* cr, const Figures& figures, double scaleX, double scale
 
 void DrawingSurface::StrokePath(const DrawingPath& path, uint32_t argb, float lineWidth, float scaleX, float scaleY)
 {
-    cairo_t* cr = m_native->cr;
-    SetColour(cr, argb);
+    cairo_t* cr = m_native->Ready();
+    m_native->SetSolid(argb);
     cairo_set_line_width(cr, lineWidth);
     AppendPath(cr, path.m_figures, scaleX, scaleY);
     cairo_stroke(cr);
@@ -318,8 +449,8 @@ void DrawingSurface::StrokePath(const DrawingPath& path, uint32_t argb, float li
 
 void DrawingSurface::FillPath(const DrawingPath& path, uint32_t argb, float scaleX, float scaleY)
 {
-    cairo_t* cr = m_native->cr;
-    SetColour(cr, argb);
+    cairo_t* cr = m_native->Ready();
+    m_native->SetSolid(argb);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     AppendPath(cr, path.m_figures, scaleX, scaleY);
     cairo_fill(cr);
@@ -338,7 +469,7 @@ void DrawingSurface::DrawImage(const DrawingImage& image, double srcX, double sr
     const double scaleY = dstHeight / srcHeight;
     const Rect dst{dstX + (src.x - srcX) * scaleX, dstY + (src.y - srcY) * scaleY, src.width * scaleX,
                    src.height * scaleY};
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Ready();
     cairo_surface_t* source = SourceRect(image.m_native->surface, src);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_matrix_t matrix;
@@ -348,6 +479,7 @@ void DrawingSurface::DrawImage(const DrawingImage& image, double srcX, double sr
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, m_native->Filter());
     cairo_set_source(cr, pattern);
+    m_native->solidKnown = false;
     cairo_rectangle(cr, dst.x, dst.y, dst.width, dst.height);
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
@@ -359,8 +491,9 @@ void DrawingSurface::DrawImageAt(const DrawingImage& image, double srcX, double 
 {
     if (!UsableRect(srcX, srcY, srcWidth, srcHeight) || !Finite(dstX, dstY))
         return;
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Ready();
     cairo_set_source_surface(cr, image.m_native->surface, dstX - srcX, dstY - srcY);
+    m_native->solidKnown = false;
     cairo_pattern_set_filter(cairo_get_source(cr), m_native->Filter());
     cairo_rectangle(cr, dstX, dstY, srcWidth, srcHeight);
     cairo_fill(cr);
@@ -374,9 +507,10 @@ void DrawingSurface::FillTiled(const DrawingImage& image, double srcX, double sr
     Rect src{srcX, srcY, srcWidth, srcHeight};
     if (!ClipToImage(src, image.m_width, image.m_height))
         return;
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Ready();
     cairo_surface_t* source = SourceRect(image.m_native->surface, src);
     cairo_set_source_surface(cr, source, dstX, dstY);
+    m_native->solidKnown = false;
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, m_native->Filter());
@@ -389,13 +523,14 @@ void DrawingSurface::FillTiled(const DrawingImage& image, double srcX, double sr
 bool DrawingSurface::DrawSurface(DrawingSurface& source, int32_t srcX, int32_t srcY, int32_t srcWidth,
                                  int32_t srcHeight, double dstX, double dstY)
 {
-    cairo_t* cr = m_native->cr;
+    cairo_t* cr = m_native->Ready();
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || !Finite(dstX, dstY) || &source == this)
         return false;
     if (srcWidth <= 0 || srcHeight <= 0)
         return true;
     cairo_surface_flush(source.m_native->surface);
     cairo_set_source_surface(cr, source.m_native->surface, dstX - srcX, dstY - srcY);
+    m_native->solidKnown = false;
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, dstX, dstY, srcWidth, srcHeight);
     cairo_fill(cr);
@@ -416,8 +551,8 @@ void DrawingSurface::DrawText(const FontFace& face, std::string_view utf8, doubl
     const double baseline = top + metrics.cellAscent * unit;
     GlyphRun run;
     if (LayOutGlyphs(font, utf8, x, baseline, run)) {
-        cairo_t* cr = m_native->cr;
-        SetColour(cr, argb);
+        cairo_t* cr = m_native->Ready();
+        m_native->SetSolid(argb);
         cairo_set_scaled_font(cr, font);
         cairo_show_glyphs(cr, run.glyphs, run.count);
         // Decoration lines are whole pixels thick, so that they stay crisp at small sizes.

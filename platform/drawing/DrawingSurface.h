@@ -22,6 +22,15 @@ struct DrawingPoint {
     float y = 0;
 };
 
+struct DrawingRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const DrawingRect&) const = default;
+};
+
 // Figures of lines, built once and drawn many times (the renderer caches them per polyline).
 class DrawingPath {
 public:
@@ -93,11 +102,16 @@ public:
     uint32_t GetPixel(int32_t x, int32_t y);
 
     void SetQuality(Quality quality);
-    // The translation from drawing coordinates to pixels; replaces the previous one.
+    // The translation from drawing coordinates to pixels; replaces the previous one. Setting the one in
+    // force costs nothing.
     void SetTranslation(double x, double y);
     // A clip rectangle in the translation in force now; it stays where it is on the surface when the
     // translation changes later. Replaces the previous clip.
     void SetClipRect(double x, double y, double width, double height);
+    // A clip of the union of the rectangles, in surface pixels whatever the translation; replaces the
+    // previous clip. Setting the clip in force costs nothing, so a caller may set it before every
+    // drawing operation. Rectangles must be finite and not negative in size.
+    void SetClipRects(const DrawingRect* rects, size_t count);
     void ResetClip();
     void Flush();
     // Every pixel transparent, the translation identity, no clip.

@@ -23,19 +23,63 @@ void InvalidateWhole(LControl& control)
     control.Invalidate({0, 0, rect.width, rect.height}, layout ? layout->ClipToParent : true);
 }
 
-// The render state of one look: pushed, with its opacity applied, for the look's drawing and the
-// children drawn for it.
+// A look's opacity applied to the render state for the look's drawing and the children drawn for
+// it, then taken back. Everything drawn in between pushes and pops in balance, so the opacity is all
+// that differs from the state before: keeping it here costs no push and no hooks.
 class LookState {
 public:
-    LookState(const RCPtr<LRenderer>& renderer, const RCPtr<LRenderContextInfo>& context, float opacity)
-        : m_clip(renderer, PushClipParams())
+    LookState(LRenderContextInfo* context, float opacity)
+        : m_state(context ? &context->GetState() : nullptr), m_saved(m_state ? m_state->opacity : 1.0f)
     {
-        if (context)
-            context->GetState().opacity *= opacity;
+        if (m_state)
+            m_state->opacity *= opacity;
     }
+    ~LookState()
+    {
+        if (m_state)
+            m_state->opacity = m_saved;
+    }
+    LookState(const LookState&) = delete;
+    LookState& operator=(const LookState&) = delete;
 
 private:
-    CAutoClip m_clip;
+    RenderState* const m_state;
+    const float m_saved;
+};
+
+// The rectangles of a dirty region, read once per control: a frame's region is mostly a single
+// rectangle, which needs no list.
+class DirtyRects {
+public:
+    explicit DirtyRects(const RectRegion& region)
+    {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        if (region.GetCount() == 1 && region.GetBounds(left, top, right, bottom)) {
+            // Sizes clamped as the region's own list gives them.
+            m_single = {left, top, int32_t(std::clamp<int64_t>(int64_t{right} - left, INT32_MIN, INT32_MAX)),
+                        int32_t(std::clamp<int64_t>(int64_t{bottom} - top, INT32_MIN, INT32_MAX))};
+            m_first = &m_single;
+            m_count = 1;
+            return;
+        }
+        region.GetRects(m_many);
+        m_first = m_many.GetData();
+        m_count = m_many.GetCount();
+    }
+    DirtyRects(const DirtyRects&) = delete;
+    DirtyRects& operator=(const DirtyRects&) = delete;
+
+    const RectT<int32_t>* begin() const { return m_first; }
+    const RectT<int32_t>* end() const { return m_first + m_count; }
+
+private:
+    RectT<int32_t> m_single;
+    Array<RectT<int32_t>> m_many;
+    const RectT<int32_t>* m_first = nullptr;
+    uint32_t m_count = 0;
 };
 
 // The non-clipping controls below a control that painting must hand to the overflow pass: only the
@@ -76,36 +120,47 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
     const PointT<double> contentOrigin{client.x - control.GetScrollOffset().x, client.y - control.GetScrollOffset().y};
     LControl::ChildControlList& children = control.GetChildren();
     const uint32_t count = children.GetCount();
+    const int32_t scanned = children.GetModificationCount();
+    // The first children as the scan for the groups found them: drawing takes them from here while
+    // the list is as it was, instead of looking each up again.
+    constexpr uint32_t KeptCount = 64;
+    LControl* kept[KeptCount];
+    const auto scan = [&](uint32_t i) -> const LControl& {
+        LControl& child = *children.GetAt(i, LControl::ChildControlList::OrderZ);
+        if (i < KeptCount)
+            kept[i] = &child;
+        return child;
+    };
     uint32_t next = 0;
-    // Held while it draws, and skipped once the list shrank: a child's hooks may change the tree.
+    // Skipped once the list shrank: a child's hooks may change the tree.
     const auto renderAt = [&](uint32_t i) {
         if (i >= children.GetCount())
             return;
-        const RCPtr<LControl> child = children.GetAt(i, LControl::ChildControlList::OrderZ);
-        child->Render(renderer, region, overflow, false);
+        // Render holds the child itself once it draws; most children of a partial frame lie outside it.
+        LControl& child = i < KeptCount && children.GetModificationCount() == scanned && children.GetCount() == count
+                              ? *kept[i]
+                              : *children.GetAt(i, LControl::ChildControlList::OrderZ);
+        child.Render(renderer, region, overflow, false);
     };
 
     // Groups A and B: under the look's client rectangle, moved by the scroll offset.
     uint32_t end = next;
-    while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == Free)
+    while (end < count && groupOf(scan(end)) == Free)
         ++end;
-    while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == DockedOnce)
+    while (end < count && groupOf(scan(end)) == DockedOnce)
         ++end;
     if (end > next) {
-        const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+        const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
         RectT<double> visible = client;
         bool drawn = visible.width > Epsilon && visible.height > Epsilon;
         if (drawn && context)
             drawn = RectT<double>::Intersect(visible, visible, context->GetState().clip) &&
                     visible.width > Epsilon && visible.height > Epsilon;
         if (drawn) {
-            PushClipParams params;
-            params.flavor = PushClipParams::PushClipFlavor;
-            params.bounds = {contentOrigin.x, contentOrigin.y, client.x + client.width - contentOrigin.x,
-                             client.y + client.height - contentOrigin.y};
-            params.clip = client;
-            params.relative = true;
-            const CAutoClip clip(renderer, params);
+            const CAutoRelativeClip clip(renderer,
+                                         {contentOrigin.x, contentOrigin.y, client.x + client.width - contentOrigin.x,
+                                          client.y + client.height - contentOrigin.y},
+                                         client);
             for (uint32_t i = next; i < end; ++i)
                 renderAt(i);
         } else {
@@ -119,7 +174,7 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
     }
 
     // Group C: placed whatever the scroll offset and free to lie outside the client area.
-    while (end < count && groupOf(*children.GetAt(end, LControl::ChildControlList::OrderZ)) == DockedTwice)
+    while (end < count && groupOf(scan(end)) == DockedTwice)
         ++end;
     if (end > next) {
         PushClipParams params;
@@ -396,17 +451,39 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
         return S_OK;
     if (unclippedPass == m_layout->ClipToParent)
         return E_INVALIDARG;
-    // Held: the drawing hooks may take this control out of its parent, which may hold the last reference.
-    const RCPtr<LControl> self(this);
     if (!m_layout->IsVisible || !(m_rect.width > 0) || !(m_rect.height > 0))
         return S_OK;
 
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    // The frame's owner holds the context until the frame ends.
+    LRenderContextInfo* const context = renderer->GetCurrentContext().Get();
     RectT<double> area = m_rect;
-    if (!unclippedPass && context)
-        RectT<double>::Intersect(area, area, context->GetState().clip);
-    if (!(area.width > Epsilon) || !(area.height > Epsilon)) {
+    bool outside = false;
+    if (!unclippedPass && context) {
+        const RectT<double>& clip = context->GetState().clip;
+        // Most controls of a partial frame lie wholly beside the clip, which needs no cut to see.
+        outside = m_rect.x >= clip.x + clip.width || m_rect.x + m_rect.width <= clip.x ||
+                  m_rect.y >= clip.y + clip.height || m_rect.y + m_rect.height <= clip.y;
+        if (!outside)
+            RectT<double>::Intersect(area, area, clip);
+    }
+    if (outside || !(area.width > Epsilon) || !(area.height > Epsilon)) {
         // Drawn nowhere here, but its non-clipping descendants may lie elsewhere.
+        if (m_overflowCount > 0)
+            CollectOverflowForPainting(*this, overflow);
+        return S_OK;
+    }
+
+    // The origin the push below moves to (the rounded corner of the control), worked out first: a
+    // control the region misses is left without pushing anything.
+    const RectT<double> local{0, 0, m_rect.width, m_rect.height};
+    PointT<double> origin;
+    if (context) {
+        PointT<double> shift{m_rect.x, m_rect.y};
+        shift.RoundInPlace();
+        const PointT<double>& offset = context->GetState().offset;
+        origin = {offset.x + shift.x, offset.y + shift.y};
+    }
+    if (!region.Intersects(local, origin)) {
         if (m_overflowCount > 0)
             CollectOverflowForPainting(*this, overflow);
         return S_OK;
@@ -418,48 +495,39 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     params.bounds.RoundInPlace();
     params.clip = area;
     params.relative = true;
+
+    // Held from here: the drawing hooks may take this control out of its parent, which may hold the
+    // last reference.
+    const RCPtr<LControl> self(this);
     const CAutoClip clip(renderer, params);
     if (context)
         context->GetState().opacity *= m_opacity;
-
-    const RectT<double> local{0, 0, m_rect.width, m_rect.height};
-    const PointT<double> origin = context ? context->GetState().offset : PointT<double>{};
-    if (!region.Intersects(local, origin)) {
-        if (m_overflowCount > 0)
-            CollectOverflowForPainting(*this, overflow);
-        return S_OK;
-    }
 
     auto isLookShown = [this](uint32_t index) {
         return m_looks.GetAt(index) && m_lookOpacities.GetAt(index) > 0.0f;
     };
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(renderer, context, m_lookOpacities.GetAt(i));
+            const LookState state(context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawClientPart(renderer, region);
         }
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(renderer, context, m_lookOpacities.GetAt(i));
+            const LookState state(context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawNonClientParts(renderer, region);
         }
 
-    Array<RectT<int32_t>> dirtyRects;
-    region.GetRects(dirtyRects);
+    const DirtyRects dirtyRects(region);
     auto forEachDirtyRect = [&](VQRESULT (LControl::*hook)(const RCPtr<LRenderer>&)) {
-        for (uint32_t r = 0; r < dirtyRects.GetCount(); ++r) {
-            const RectT<double> window = dirtyRects.GetAt(r).ToDouble();
+        for (const RectT<int32_t>& dirty : dirtyRects) {
+            const RectT<double> window = dirty.ToDouble();
             RectT<double> piece{window.x - origin.x, window.y - origin.y, window.width, window.height};
             if (context && !RectT<double>::Intersect(piece, piece, context->GetState().clip))
                 continue;
             if (!(piece.width > 0) || !(piece.height > 0))
                 continue;
-            PushClipParams pieceParams;
-            pieceParams.flavor = PushClipParams::PushClipFlavor;
-            pieceParams.bounds = local;
-            pieceParams.clip = piece;
-            pieceParams.relative = true;
-            const CAutoClip pieceClip(renderer, pieceParams);
+            // Mostly the piece is the control's whole clip, and the hook runs without a push.
+            const CAutoRelativeClip pieceClip(renderer, local, piece);
             (this->*hook)(renderer);
         }
     };
@@ -469,7 +537,7 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     bool childrenVisited = false;
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(renderer, context, m_lookOpacities.GetAt(i));
+            const LookState state(context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawLabelText(renderer, region, textOffset.x, textOffset.y);
             if (m_children.GetCount() > 0)
                 RenderChildrenForLook(*this, static_cast<int32_t>(i), renderer, region, overflow);
@@ -487,7 +555,8 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
 
     forEachDirtyRect(&LControl::RenderAfterChildren);
 
-    for (uint32_t i = 0; i < m_children.GetCount(); ++i) {
+    // Only a control with a non-clipping descendant has a non-clipping child.
+    for (uint32_t i = 0; m_overflowCount > 0 && i < m_children.GetCount(); ++i) {
         const RCPtr<LControl>& child = m_children.GetAt(i, ChildControlList::OrderZ);
         if (child->m_layout && !child->m_layout->ClipToParent && child->IsVisible(false))
             overflow.Add(child);

@@ -19,7 +19,7 @@ void LRootWindow::Paint(const RectRegion& region)
         return;
     // A frame already under way on the renderer: drawing now would mix with it, so everything is
     // drawn again at the next paint.
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
     if (context && !context->GetSavedStates().empty()) {
         if (IWindowOSServices* services = GetOSServices())
             services->InvalidateAll();
@@ -79,7 +79,7 @@ void LRootWindow::RenderTree(const RCPtr<LControl>& control, const RectRegion& r
         }
         // The control's own opacity only: its ancestors' do not carry over to the overflow pass.
         // Render multiplies in the control's opacity itself, so the state starts from 1.
-        if (const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext()) {
+        if (LRenderContextInfo* context = renderer->GetCurrentContext().Get()) {
             context->GetState().opacity = 1.0f;
             context->GetState().stencilSet = false;
         }

@@ -22,22 +22,56 @@ bool IsDrawable(const RCPtr<LRenderer>& renderer, RectT<double>& piece, const Re
 {
     if (!RectT<double>::Intersect(piece, area, rect))
         return false;
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
     if (!context)
         return true;
     RectT<double> visible;
     return RectT<double>::Intersect(visible, piece, context->GetState().clip);
 }
 
-PushClipParams ClipTo(const RectT<double>& bounds, const RectT<double>& clip)
-{
-    PushClipParams params;
-    params.flavor = PushClipParams::PushClipFlavor;
-    params.bounds = bounds;
-    params.clip = clip;
-    params.relative = true;
-    return params;
-}
+// The rectangles a look draws into, in look coordinates. The usual case, one dirty rectangle and no
+// look region, needs no list.
+class RectsToDraw {
+public:
+    // False, leaving it empty, unless the case is that one.
+    bool TakeSingle(const RCPtr<LRenderer>& renderer, const RectRegion& dirty, const RectRegion& lookRegion)
+    {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        if (lookRegion.GetCount() != 0 || dirty.GetCount() != 1 || !dirty.GetBounds(left, top, right, bottom))
+            return false;
+        const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
+        const PointT<double> origin = context ? context->GetState().offset : PointT<double>{};
+        // Sizes clamped as the region's own list gives them.
+        const RectT<double> window =
+            RectT<int32_t>{left, top, int32_t(std::clamp<int64_t>(int64_t{right} - left, INT32_MIN, INT32_MAX)),
+                           int32_t(std::clamp<int64_t>(int64_t{bottom} - top, INT32_MIN, INT32_MAX))}
+                .ToDouble();
+        m_single = {window.x - origin.x, window.y - origin.y, window.width, window.height};
+        m_first = &m_single;
+        m_count = 1;
+        return true;
+    }
+    // The general case, filled by the caller.
+    Array<RectT<double>>& List() { return m_many; }
+    void UseList()
+    {
+        m_first = m_many.GetData();
+        m_count = m_many.GetCount();
+    }
+
+    const RectT<double>* begin() const { return m_first; }
+    const RectT<double>* end() const { return m_first + m_count; }
+
+private:
+    RectT<double> m_single;
+    Array<RectT<double>> m_many;
+    const RectT<double>* m_first = nullptr;
+    uint32_t m_count = 0;
+};
+
 
 } // namespace
 
@@ -193,10 +227,12 @@ void LLook::SetClipRegion(const RectRegion& region)
 void LLook::GetRectsToDraw(const RCPtr<LRenderer>& renderer, const RectRegion& dirty,
                            Array<RectT<double>>& rects) const
 {
-    const RCPtr<LRenderContextInfo> context = renderer->GetCurrentContext();
+    const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
     const PointT<double> origin = context ? context->GetState().offset : PointT<double>{};
 
-    Array<RectT<int32_t>> window;
+    // Kept from call to call, so a look drawn on every paint allocates nothing here: nothing this
+    // function calls comes back into it.
+    thread_local Array<RectT<int32_t>> window;
     if (m_clipRegion.GetCount() == 0) {
         dirty.GetRects(window);
     } else {
@@ -218,18 +254,26 @@ void LLook::GetRectsToDraw(const RCPtr<LRenderer>& renderer, const RectRegion& d
 
 VQRESULT LLook::DrawNonClientParts(const RCPtr<LRenderer>& renderer, const RectRegion& dirty)
 {
-    Array<RectT<double>> rects;
-    GetRectsToDraw(renderer, dirty, rects);
+    bool anyPart = false;
+    for (uint32_t i = 0; i < m_nonClientParts.GetCount() && !anyPart; ++i)
+        anyPart = bool(m_nonClientParts.GetAt(i));
+    if (!anyPart)
+        return S_OK;
+    RectsToDraw rects;
+    if (!rects.TakeSingle(renderer, dirty, m_clipRegion)) {
+        GetRectsToDraw(renderer, dirty, rects.List());
+        rects.UseList();
+    }
     for (uint32_t i = 0; i < m_nonClientParts.GetCount(); ++i) {
         const RCPtr<LVisualPart>& part = m_nonClientParts.GetAt(i);
         if (!part)
             continue;
         const RectT<double> bounds = m_nonClientRects.GetAt(i).ToDouble();
-        for (uint32_t r = 0; r < rects.GetCount(); ++r) {
+        for (const RectT<double>& rect : rects) {
             RectT<double> piece;
-            if (!IsDrawable(renderer, piece, bounds, rects.GetAt(r)))
+            if (!IsDrawable(renderer, piece, bounds, rect))
                 continue;
-            CAutoClip clip(renderer, ClipTo(bounds, piece));
+            const CAutoRelativeClip clip(renderer, bounds, piece);
             part->Draw(renderer, float(bounds.width), float(bounds.height));
         }
     }
@@ -241,14 +285,17 @@ VQRESULT LLook::DrawClientPart(const RCPtr<LRenderer>& renderer, const RectRegio
     const bool drawClient = m_clientPart && !(m_imagePart && m_imageReplacesClientPart);
     if (!drawClient && !m_imagePart)
         return S_OK;
-    Array<RectT<double>> rects;
-    GetRectsToDraw(renderer, dirty, rects);
+    RectsToDraw rects;
+    if (!rects.TakeSingle(renderer, dirty, m_clipRegion)) {
+        GetRectsToDraw(renderer, dirty, rects.List());
+        rects.UseList();
+    }
     const RectT<double> bounds = m_clientRect.ToDouble();
-    for (uint32_t r = 0; r < rects.GetCount(); ++r) {
+    for (const RectT<double>& rect : rects) {
         RectT<double> piece;
-        if (!IsDrawable(renderer, piece, bounds, rects.GetAt(r)))
+        if (!IsDrawable(renderer, piece, bounds, rect))
             continue;
-        CAutoClip clip(renderer, ClipTo(bounds, piece));
+        const CAutoRelativeClip clip(renderer, bounds, piece);
         if (drawClient)
             m_clientPart->Draw(renderer, float(bounds.width), float(bounds.height));
         if (m_imagePart)
@@ -262,17 +309,20 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
 {
     if (!m_textBlock)
         return 1;
-    Array<RectT<double>> rects;
-    GetRectsToDraw(renderer, dirty, rects);
+    RectsToDraw rects;
+    if (!rects.TakeSingle(renderer, dirty, m_clipRegion)) {
+        GetRectsToDraw(renderer, dirty, rects.List());
+        rects.UseList();
+    }
     const RectT<double> textRect =
         RectT<int32_t>{m_textX, m_textY, m_textBlock->GetWidth(), m_textBlock->GetHeight()}.ToDouble();
     const RectT<double> look = RectT<int32_t>{0, 0, m_width, m_height}.ToDouble();
-    for (uint32_t r = 0; r < rects.GetCount(); ++r) {
+    // An empty text has one empty line, which no back end draws.
+    const int32_t lines = m_textBlock->GetText().IsEmpty() ? 0 : m_textBlock->GetLineCount();
+    for (const RectT<double>& rect : rects) {
         RectT<double> piece;
-        if (!IsDrawable(renderer, piece, textRect, rects.GetAt(r)))
+        if (!IsDrawable(renderer, piece, textRect, rect))
             continue;
-        CAutoClip clip(renderer, ClipTo(look, piece));
-
         if (!m_textPart)
             continue;
         if (m_textPart->GetBitmap())
@@ -284,6 +334,10 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
         // is never bound). Kept for a part that would carry a gradient without a bitmap.
         if (colorizer->GetColorType() != LColorizer::SolidFill)
             VQ_THROW_DETAIL(std::domain_error, "Gradient fill for text foreground part not yet implemented.");
+        // With nothing to draw, the clips are not pushed.
+        if (lines <= 0)
+            continue;
+        const CAutoRelativeClip clip(renderer, look, piece);
 
         // The colour a pixel of the part reads, whatever the part's size.
         RGBAColor tint = colorizer->GetColor();
@@ -291,11 +345,10 @@ VQRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
         RGBAColor color;
         color.SetARGB(tint.ToARGB());
 
-        CAutoClip text(renderer, ClipTo(textRect, textRect));
-        const int32_t lines = m_textBlock->GetLineCount();
+        const CAutoRelativeClip text(renderer, textRect, textRect);
         for (int32_t line = 0; line < lines; ++line) {
-            const RectT<float> rect = m_textBlock->GetLineRect(line);
-            const PointT<double> position{double(rect.x) - offsetX, double(rect.y) - offsetY};
+            const RectT<float> lineRect = m_textBlock->GetLineRect(line);
+            const PointT<double> position{double(lineRect.x) - offsetX, double(lineRect.y) - offsetY};
             renderer->DrawString(m_textBlock->GetLine(line), m_textBlock->GetFont(), position.Round(), color);
         }
     }

@@ -71,15 +71,29 @@ public:
     virtual void SetClipRect(const RectT<double>& clip);
     virtual void Translate(const PointT<double>& offset);
 
-    // The context on top of the stack; empty outside frames.
-    RCPtr<LRenderContextInfo> GetCurrentContext() const;
+    // The context on top of the stack; empty outside frames. The reference is the stack's own: it
+    // changes with the next RenderStart or RenderFinish.
+    const RCPtr<LRenderContextInfo>& GetCurrentContext() const { return *m_top; }
     uint32_t GetContextDepth() const { return m_contexts.GetCount(); }
+
+    // The clip a relative PushClip sets: the clip cut to the bounds and to the current clip (nothing
+    // left of it is an empty clip), then normalised; in the origin before the push moves it.
+    static RectT<double> CutRelativeClip(const RectT<double>& bounds, const RectT<double>& clip,
+                                         const RectT<double>& current);
+    // The clip last given to SetClipRect has moved with every translation since, as PushClip,
+    // PushTranslation and PopState move it: the back end's clip then lies where the current clip
+    // says, and setting that clip again would change nothing there.
+    bool IsClipInOrigin() const { return m_clipInOrigin; }
 
 protected:
     LRenderer() = default;
 
 private:
     RCPtrArray<LRenderContextInfo> m_contexts;
+    // The last element of the stack, or the empty pointer; every state operation reads it.
+    const RCPtr<LRenderContextInfo>* m_top = &RCPtr<LRenderContextInfo>::Null;
+    // See IsClipInOrigin; not known after a context comes on top or leaves.
+    bool m_clipInOrigin = false;
 };
 
 // The argument record of CAutoClip.
@@ -95,7 +109,8 @@ struct PushClipParams {
 };
 
 // Pushes by flavor on construction and pops on destruction; an unknown flavor throws before
-// anything is pushed.
+// anything is pushed. The caller's reference keeps the renderer for the guard's scope: one is made
+// for every control and look drawn, so it takes no count of its own.
 class CAutoClip {
 public:
     CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& params);
@@ -104,7 +119,26 @@ public:
     CAutoClip& operator=(const CAutoClip&) = delete;
 
 private:
-    RCPtr<LRenderer> m_renderer;
+    LRenderer& m_renderer;
+};
+
+// A relative clip push for drawing steps where the push mostly changes nothing: when the origin
+// would not move, no stencil is given, the cut clip is the current clip and the back end holds it
+// already, nothing is pushed and the drawing runs in the state as it is. Should that drawing leave
+// the state changed, it goes back through PopState as it would after a push. Otherwise it pushes
+// and pops as CAutoClip does.
+class CAutoRelativeClip {
+public:
+    CAutoRelativeClip(const RCPtr<LRenderer>& renderer, const RectT<double>& bounds, const RectT<double>& clip);
+    ~CAutoRelativeClip();
+    CAutoRelativeClip(const CAutoRelativeClip&) = delete;
+    CAutoRelativeClip& operator=(const CAutoRelativeClip&) = delete;
+
+private:
+    LRenderer& m_renderer;
+    // The context whose state was kept without a push, and that state; null after a push.
+    LRenderContextInfo* m_kept = nullptr;
+    RenderState m_state;
 };
 
 } // namespace VQ

@@ -9,6 +9,7 @@
 #include <climits>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace VQ::Platform::test {
 namespace {
@@ -100,6 +101,64 @@ TEST(DrawingSurfaceTest, FillRectLeavesPixelsOutsideTheClipUntouched)
     surface->ResetClip();
     surface->FillRect(30, 20, 2, 2, Blue);
     EXPECT_EQ(surface->GetPixel(31, 21), Blue);
+}
+
+// Drawing under a clip of whole-pixel rectangles gives inside them the pixels of the same drawing
+// without a clip and leaves the rest untouched, whether a fill is cut to a single rectangle by the
+// surface itself or the clip is set on the drawing system for the drawing that follows it.
+TEST(DrawingSurfaceTest, ClipRectsGiveTheUnclippedPixelsInsideThemAndNothingOutside)
+{
+    struct Case {
+        const char* name;
+        std::vector<DrawingRect> clip;
+        double translationX;
+        double translationY;
+        Quality quality;
+    };
+    const Case cases[] = {
+        {"one rectangle", {{5, 6, 20, 10}}, 3, 2, Quality::Fast},
+        {"one rectangle, a translation with a fraction", {{5, 6, 20, 10}}, 2.5, 1, Quality::Fast},
+        {"one rectangle, default quality", {{5, 6, 20, 10}}, 3, 2, Quality::Default},
+        {"two rectangles", {{5, 6, 8, 10}, {20, 3, 10, 20}}, 3, 2, Quality::Fast},
+        {"one rectangle beyond the surface", {{-50, -50, 500, 500}}, -4, 0, Quality::Fast},
+        {"an empty rectangle", {{7, 7, 0, 5}}, 0, 0, Quality::Fast},
+    };
+    const auto draw = [](DrawingSurface& surface, double x, double y) {
+        surface.SetTranslation(x, y);
+        surface.FillRect(0, 0, 30, 20, 0x80FF0000);
+        surface.DrawLine({0, 0}, {35, 25}, Blue, 1);
+        surface.FillRect(4, 4, 6, 30, 0xC000FF00);
+        surface.SetTranslation(0, 0);
+        surface.FillRect(-10, 8, 60, 2, Red);
+        surface.FillPath(
+            [] {
+                DrawingPath path;
+                const DrawingPoint points[] = {{2, 2}, {38, 4}, {20, 28}};
+                path.AddPolygon(points, 3);
+                return path;
+            }(),
+            0x600000FF);
+        surface.FillRect(1, 1, 38, 28, 0x20FFFFFF);
+    };
+    for (const Case& c : cases) {
+        auto clipped = MakeSurface(40, 30, c.quality);
+        auto free = MakeSurface(40, 30, c.quality);
+        clipped->SetClipRects(c.clip.data(), c.clip.size());
+        draw(*clipped, c.translationX, c.translationY);
+        draw(*free, c.translationX, c.translationY);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                bool inside = false;
+                for (const DrawingRect& r : c.clip)
+                    inside = inside || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+                // Antialiased edges meeting the clip may round by one step either way.
+                const uint32_t expected = inside ? free->GetPixel(x, y) : 0u;
+                const uint32_t actual = clipped->GetPixel(x, y);
+                wrong += c.quality == Quality::Fast ? actual != expected : !NearColour(actual, expected);
+            }
+        EXPECT_EQ(0, wrong) << c.name;
+    }
 }
 
 TEST(DrawingSurfaceTest, ClipStaysOnTheSurfaceWhenTheTranslationChanges)

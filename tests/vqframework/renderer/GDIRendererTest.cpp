@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -74,6 +75,82 @@ TEST_F(GDIRendererFrame, PresentsOnlyTheRegionsRectanglesLastToFirst)
         for (int32_t x = 0; x < 40; ++x) {
             const bool inside = (x < 10 && y < 10) || (x >= 20 && x < 30 && y >= 5 && y < 15) || (x >= 35 && y >= 25);
             ASSERT_EQ(inside ? Blue : 0u, second.GetPixel(x, y)) << x << ", " << y;
+        }
+}
+
+// A window's frame over part of it draws nothing outside its region, and inside it exactly what a
+// full repaint draws: every kind of drawing, nested clips and translations, translucent colours.
+TEST_F(GDIRendererFrame, PartialFrameOfAWindowDrawsInsideItsRegionAsAFullOneAndNothingOutside)
+{
+    constexpr int32_t Width = 60;
+    constexpr int32_t Height = 40;
+    const RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(7, 5, Colour(0x9040C0E0));
+    const RCPtr<LFont> font = LFont::GetFont(u"Arial", 10.0f, 0);
+    PolylineT<float> triangle;
+    triangle.points.Add({0, 0});
+    triangle.points.Add({18, 4});
+    triangle.points.Add({6, 16});
+    ColorRectListT<float> list;
+    list.rects.Add({0, 0, 5, 5});
+    list.colors.Add(0xA0FF8000);
+    list.scaleX = list.scaleY = 1;
+    const auto scene = [&] {
+        // An opaque background first, as a window has: what is drawn then does not depend on what
+        // the surface held before.
+        renderer->FillRect({0, 0, Width, Height}, Colour(0xFF204060), true);
+        renderer->PushClip({4, 3, 40, 30}, {4, 3, 40, 30}, nullptr, true);
+        renderer->FillRect({-2, -2, 30, 20}, Colour(0x80FF0000), true);
+        renderer->DrawBitmap(bitmap, {10, 6, 30, 14}, ResizeStretch);
+        renderer->PushTranslation({7, 9});
+        renderer->FillPolygon(triangle, Colour(0xC000FF00), {1, 1}, {1, 1}, true);
+        renderer->DrawString(u"Ab", font, {2, 2}, Colour(Blue));
+        renderer->PopState();
+        renderer->PopState();
+        renderer->FrameRect({20, 15, 30, 20}, Colour(0xFFFFFF00), 1.0f);
+        renderer->DrawLine({0, 39}, {59, 0}, Colour(0xC0FFFFFF), 1.0f);
+        renderer->DrawColorRectList(list, {33, 22});
+    };
+
+    FakePresentTarget fullWindow(Width, Height);
+    RCPtr<LRenderContextInfo> full = MakeContext(Width, Height, &fullWindow, false);
+    Start(full);
+    scene();
+    renderer->RenderFinish(full);
+
+    FakePresentTarget partialWindow(Width, Height);
+    RCPtr<LRenderContextInfo> partial = MakeContext(Width, Height, &partialWindow, false);
+    Start(partial);
+    renderer->FillRect({0, 0, Width, Height}, Colour(Green), true);
+    renderer->FillRect({5, 5, 50, 30}, Colour(0x80FF00FF), true);
+    renderer->RenderFinish(partial);
+    std::vector<uint32_t> before;
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            before.push_back(Pixel(partial, x, y));
+
+    // Across the clip's edges, the text and the bitmap; one reaching past the surface.
+    const std::vector<RectT<int32_t>> dirty{{2, 1, 15, 12}, {25, 12, 12, 20}, {50, 30, 20, 20}};
+    RectRegion& region = partial->GetRegion();
+    region.Clear();
+    for (const RectT<int32_t>& r : dirty)
+        region.AddRect(r.x, r.y, r.x + r.width, r.y + r.height);
+    renderer->RenderStart(partial);
+    scene();
+    renderer->RenderFinish(partial);
+
+    int failures = 0;
+    for (int32_t y = 0; y < Height && failures < 5; ++y)
+        for (int32_t x = 0; x < Width && failures < 5; ++x) {
+            const bool inside = std::any_of(dirty.begin(), dirty.end(), [&](const RectT<int32_t>& r) {
+                return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+            });
+            const uint32_t want = inside ? Pixel(full, x, y) : before[size_t(y) * Width + size_t(x)];
+            const uint32_t got = Pixel(partial, x, y);
+            if (got != want || (inside && partialWindow.GetPixel(x, y) != fullWindow.GetPixel(x, y))) {
+                ADD_FAILURE() << (inside ? "inside" : "outside") << " the region, pixel " << x << ", " << y << ": "
+                              << std::hex << got << " instead of " << want;
+                ++failures;
+            }
         }
 }
 

@@ -228,6 +228,81 @@ TEST_F(RendererState, AutoClipPushesByFlavorAndPopsOnLeaving)
     }
 }
 
+// The relative clip guard pushes nothing only where the push would change nothing, neither in the
+// state nor at the back end; everywhere else it is the push of CAutoClip.
+TEST_F(RendererState, RelativeClipGuardPushesOnlyWhereThePushWouldChangeSomething)
+{
+    struct Case {
+        const char* name;
+        RectT<double> bounds;
+        RectT<double> clip;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"the whole current clip at the origin", {0, 0, 300, 200}, {-10, -10, 400, 400}, false},
+        {"bounds beyond the clip, rounding to the origin", {-0.4, 0.4, 500, 500}, {0, 0, 300, 200}, false},
+        {"a smaller clip", {0, 0, 300, 200}, {0, 0, 299, 200}, true},
+        {"an origin that moves", {1, 0, 300, 200}, {0, 0, 300, 200}, true},
+        {"a clip with a fraction", {0, 0, 300, 200}, {0, 0, 299.5, 200}, true},
+    };
+    for (const Case& c : cases) {
+        const RenderState before = State();
+        renderer->PushClip(c.bounds, c.clip, nullptr, true);
+        const RenderState pushed = State();
+        renderer->PopState();
+        renderer->hooks.clear();
+        {
+            const CAutoRelativeClip clip(renderer, c.bounds, c.clip);
+            EXPECT_EQ(c.pushed ? 1u : 0u, SavedCount()) << c.name;
+            EXPECT_EQ(c.pushed, !renderer->hooks.empty()) << c.name;
+            // What the drawing inside sees is what a push gives.
+            ExpectSameState(pushed, State());
+        }
+        EXPECT_EQ(0u, SavedCount()) << c.name;
+        ExpectSameState(before, State());
+    }
+}
+
+TEST_F(RendererState, RelativeClipGuardWithoutAPushStillRestoresWhatTheDrawingLeftChanged)
+{
+    const RenderState before = State();
+    {
+        const CAutoRelativeClip clip(renderer, {0, 0, 300, 200}, {0, 0, 300, 200});
+        ASSERT_EQ(0u, SavedCount());
+        renderer->Translate({5, 6});
+        renderer->SetClipRect({1, 2, 3, 4});
+        State().opacity = 0.125f;
+        renderer->hooks.clear();
+    }
+    EXPECT_EQ(0u, SavedCount());
+    ExpectSameState(before, State());
+    EXPECT_THAT(renderer->hooks, ElementsAre("translate -5 -6", "clip 0 0 300 200", "stencil none"));
+}
+
+TEST_F(RendererState, RelativeClipGuardPushesWhileTheBackEndsClipLagsBehindTheOrigin)
+{
+    // A translation outside a push leaves the back end's clip where it was on the target, so the same
+    // clip set again would move it there.
+    renderer->Translate({7, 0});
+    {
+        const CAutoRelativeClip clip(renderer, {0, 0, 300, 200}, {0, 0, 300, 200});
+        EXPECT_EQ(1u, SavedCount());
+    }
+    renderer->SetClipRect({0, 0, 300, 200});
+    {
+        const CAutoRelativeClip clip(renderer, {0, 0, 300, 200}, {0, 0, 300, 200});
+        EXPECT_EQ(0u, SavedCount()) << "in step again once the clip is set";
+    }
+    // After a push relative to the target the clip stays behind the moved origin until a pop.
+    renderer->PushClip({20, 10, 0, 0}, {0, 0, 50, 50}, nullptr, false);
+    {
+        const CAutoRelativeClip clip(renderer, {0, 0, 300, 200}, {-1000, -1000, 5000, 5000});
+        EXPECT_EQ(2u, SavedCount());
+    }
+    renderer->PopState();
+    EXPECT_EQ(0u, SavedCount());
+}
+
 TEST_F(RendererState, AutoClipWithAnUnknownFlavorThrowsBeforePushing)
 {
     const int32_t references = renderer->GetRefCount();

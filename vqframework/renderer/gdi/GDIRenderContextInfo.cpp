@@ -1,5 +1,7 @@
 #include "vqframework/renderer/gdi/GDIRenderContextInfo.h"
 
+#include "vqframework/storage/Array.h"
+
 #include <algorithm>
 
 namespace VQ {
@@ -50,6 +52,14 @@ bool LGDIRenderContextInfo::RecreateSurfaces()
     const bool current = m_current->Recreate(rect.width, rect.height);
     const bool spare = m_spare->Recreate(rect.width, rect.height);
     return current && spare;
+}
+
+void LGDIRenderContextInfo::LimitDrawing(const RectRegion& region)
+{
+    Array<RectT<int32_t>> rects;
+    region.GetRects(rects);
+    m_limit.assign(rects.begin(), rects.end());
+    m_limited = true;
 }
 
 bool LGDIRenderContextInfo::SurfacesFit()

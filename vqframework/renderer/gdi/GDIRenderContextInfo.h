@@ -6,6 +6,7 @@
 #include "vqframework/renderer/RenderContextInfo.h"
 
 #include <memory>
+#include <vector>
 
 namespace VQ {
 
@@ -53,6 +54,14 @@ public:
     const RectT<double>& GetSurfaceClip() const { return m_surfaceClip; }
     void SetSurfaceClip(const RectT<double>& clip) { m_surfaceClip = clip; }
 
+    // The rectangles, in surface pixels, that a frame of a window draws into: its region when that is
+    // less than the whole context. Nothing else of the frame reaches the window, so nothing else is
+    // drawn. Unlimited for offscreen contexts, whose every pixel may be drawn from later.
+    bool IsDrawingLimited() const { return m_limited; }
+    const std::vector<RectT<int32_t>>& GetDrawingLimit() const { return m_limit; }
+    void LimitDrawing(const RectRegion& region);
+    void UnlimitDrawing() { m_limited = false; }
+
 private:
     LGDIRenderContextInfo(const RectT<int32_t>& rect, Platform::IPresentTarget* window, bool offscreen)
         : LRenderContextInfo(rect, window, offscreen)
@@ -63,6 +72,8 @@ private:
     RCPtr<LGDIRendererOffscreenSurface> m_spare;
     RectT<double> m_surfaceClip{RenderState::UnboundedClipOrigin, RenderState::UnboundedClipOrigin,
                                 RenderState::UnboundedClipSize, RenderState::UnboundedClipSize};
+    bool m_limited = false;
+    std::vector<RectT<int32_t>> m_limit;
 };
 
 } // namespace VQ

@@ -137,30 +137,52 @@ Platform::DrawingSurface* LGDIRenderer::GetTarget()
     return m_current ? &m_current->GetCurrentSurface().GetSurface() : nullptr;
 }
 
-void LGDIRenderer::ApplyState()
+Platform::DrawingSurface* LGDIRenderer::GetDrawingTarget()
 {
-    if (m_current)
-        ApplyState(*m_current, m_current->GetCurrentSurface().GetSurface());
+    return m_current && SyncState() ? &m_current->GetCurrentSurface().GetSurface() : nullptr;
 }
 
-void LGDIRenderer::ApplyState(const LGDIRenderContextInfo& context, Platform::DrawingSurface& surface)
+bool LGDIRenderer::SyncState()
 {
-    // The clip is set in surface pixels, then the translation of the state.
-    const RectT<double>& clip = context.GetSurfaceClip();
+    if (!m_stateChanged)
+        return m_drawable;
+    m_stateChanged = false;
+    // The clip in surface pixels, cut to each rectangle of the drawing limit.
+    const RectT<double>& clip = m_current->GetSurfaceClip();
     const double left = ClampCoordinate(clip.x);
     const double top = ClampCoordinate(clip.y);
-    const double right = ClampCoordinate(clip.x + clip.width);
-    const double bottom = ClampCoordinate(clip.y + clip.height);
-    surface.SetTranslation(0, 0);
-    surface.SetClipRect(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
-    const RenderState& state = context.GetState();
-    surface.SetTranslation(ClampCoordinate(state.offset.x), ClampCoordinate(state.offset.y));
+    const double right = std::max(left, ClampCoordinate(clip.x + clip.width));
+    const double bottom = std::max(top, ClampCoordinate(clip.y + clip.height));
+    m_clipRects.clear();
+    if (!m_current->IsDrawingLimited()) {
+        if (right > left && bottom > top)
+            m_clipRects.push_back({left, top, right - left, bottom - top});
+    } else {
+        for (const RectT<int32_t>& limit : m_current->GetDrawingLimit()) {
+            const double l = std::max(left, double(limit.x));
+            const double t = std::max(top, double(limit.y));
+            const double r = std::min(right, double(limit.x) + limit.width);
+            const double b = std::min(bottom, double(limit.y) + limit.height);
+            if (r > l && b > t)
+                m_clipRects.push_back({l, t, r - l, b - t});
+        }
+    }
+    // An empty clip draws nothing: the surface is left as it is.
+    m_drawable = !m_clipRects.empty();
+    if (m_drawable) {
+        Platform::DrawingSurface& surface = m_current->GetCurrentSurface().GetSurface();
+        surface.SetClipRects(m_clipRects.data(), m_clipRects.size());
+        const RenderState& state = m_current->GetState();
+        surface.SetTranslation(ClampCoordinate(state.offset.x), ClampCoordinate(state.offset.y));
+    }
+    return m_drawable;
 }
 
 VQRESULT LGDIRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
 {
     LRenderer::RenderStart(context);
     m_current = RCPtrDynamicCast<LGDIRenderContextInfo>(context);
+    m_stateChanged = true;
     if (!m_current)
         return S_OK;
 
@@ -178,11 +200,16 @@ VQRESULT LGDIRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
         // Surfaces that cannot be made keep the old ones, which still draw, cut to their size.
         (void)m_current->RecreateSurfaces();
     } else if (wholeRegion) {
-        // Surfaces that fit are cleared in place: as fresh as new ones, without freeing and faulting
-        // in megabytes of pixels on every full repaint.
+        // A surface that fits is cleared in place: as fresh as a new one, without freeing and faulting
+        // in megabytes of pixels on every full repaint. The spare is cleared by the scroll that swaps
+        // it in, before anything reads it.
         m_current->GetCurrentSurface().GetSurface().Clear();
-        m_current->GetSpareSurface().GetSurface().Clear();
     }
+    // A window's frame shows only its region: drawing elsewhere would be lost.
+    if (!m_current->IsOffscreen() && region.GetCount() > 0 && !wholeRegion)
+        m_current->LimitDrawing(region);
+    else
+        m_current->UnlimitDrawing();
 
     // Fresh or cleared surfaces have no clip.
     if (wholeRegion || resized)
@@ -190,11 +217,8 @@ VQRESULT LGDIRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
                                    RenderState::UnboundedClipSize, RenderState::UnboundedClipSize});
 
     m_scale = 96.0f / static_cast<float>(ScreenResolution);
-    Platform::DrawingSurface& target = m_current->GetCurrentSurface().GetSurface();
-    target.SetQuality(Platform::DrawingSurface::Quality::Fast);
-    const RenderState& state = m_current->GetState();
-    if (GetContextDepth() == 1 && (state.offset.x != 0 || state.offset.y != 0))
-        target.SetTranslation(ClampCoordinate(state.offset.x), ClampCoordinate(state.offset.y));
+    m_current->GetCurrentSurface().GetSurface().SetQuality(Platform::DrawingSurface::Quality::Fast);
+    // The state's translation and clip reach the surface before the first drawing.
     return S_OK;
 }
 
@@ -223,6 +247,7 @@ VQRESULT LGDIRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     m_current.Release();
     LRenderer::RenderFinish(context);
     m_current = RCPtrDynamicCast<LGDIRenderContextInfo>(GetCurrentContext());
+    m_stateChanged = true;
     PurgeWhenDue();
     return S_OK;
 }
@@ -239,8 +264,10 @@ void LGDIRenderer::PurgeWhenDue()
 void LGDIRenderer::DrawString(const StringT<char16_t, char>& text, const ConstRCPtr<LFont>& font,
                               const PointT<int32_t>& origin, const RGBAColor& color)
 {
-    Platform::DrawingSurface* target = GetTarget();
-    if (!target || !font || text.IsEmpty() || !IsDrawableSize(font->GetSize()))
+    if (!font || text.IsEmpty() || !IsDrawableSize(font->GetSize()))
+        return;
+    Platform::DrawingSurface* target = GetDrawingTarget();
+    if (!target)
         return;
     const std::shared_ptr<const Platform::FontFace> face = FaceOf(*font);
     if (!face)
@@ -255,19 +282,20 @@ void LGDIRenderer::DrawString(const StringT<char16_t, char>& text, const ConstRC
 
 void LGDIRenderer::FrameRect(const RectT<int32_t>& rect, const RGBAColor& color, float lineWidth)
 {
-    if (Platform::DrawingSurface* target = GetTarget())
+    if (Platform::DrawingSurface* target = GetDrawingTarget())
         target->FrameRect(rect.x, rect.y, rect.width, rect.height, color.ToARGB(), lineWidth);
 }
 
 void LGDIRenderer::FillRect(const RectT<int32_t>& rect, const RGBAColor& color, bool blend)
 {
-    Platform::DrawingSurface* target = GetTarget();
-    if (!target)
+    // Replacing pixels takes neither the translation nor the clip.
+    if (!blend) {
+        if (Platform::DrawingSurface* target = GetTarget())
+            target->ReplacePixels(rect.x, rect.y, rect.width, rect.height, color.ToARGB());
         return;
-    if (blend)
+    }
+    if (Platform::DrawingSurface* target = GetDrawingTarget())
         target->FillRect(rect.x, rect.y, rect.width, rect.height, color.ToARGB());
-    else
-        target->ReplacePixels(rect.x, rect.y, rect.width, rect.height, color.ToARGB());
 }
 
 void LGDIRenderer::DrawColorRectList(const ColorRectListT<float>& list, const PointT<double>& offset)
@@ -293,7 +321,7 @@ void LGDIRenderer::DrawColorRectList(const ColorRectListT<float>& list, const Po
 void LGDIRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
                             float lineWidth)
 {
-    if (Platform::DrawingSurface* target = GetTarget())
+    if (Platform::DrawingSurface* target = GetDrawingTarget())
         target->DrawLine({from.x, from.y}, {to.x, to.y}, color.ToARGB(), lineWidth);
 }
 
@@ -324,8 +352,8 @@ void LGDIRenderer::FillPolygon(PolylineT<float>& polyline, const RGBAColor& colo
 void LGDIRenderer::DrawPath(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                             const PointT<float>& scale, bool keepCached, PathKind kind)
 {
-    Platform::DrawingSurface* target = GetTarget();
-    if (!target)
+    // The path is cached, and the changed flag taken, even where the clip lets nothing through.
+    if (!GetTarget())
         return;
     const PolylineKey key = &polyline;
     RCPtr<LGraphicsPath> path;
@@ -372,10 +400,12 @@ void LGDIRenderer::DrawPath(PolylineT<float>& polyline, const RGBAColor& color, 
     const bool scaled = std::fabs(scale.x - 1.0f) > ScaleTolerance || std::fabs(scale.y - 1.0f) > ScaleTolerance;
     const float scaleX = scaled ? scale.x : 1.0f;
     const float scaleY = scaled ? scale.y : 1.0f;
-    if (kind == PathKind::Filled)
-        target->FillPath(path->path, color.ToARGB(), scaleX, scaleY);
-    else
-        target->StrokePath(path->path, color.ToARGB(), polyline.lineWidth, scaleX, scaleY);
+    if (Platform::DrawingSurface* drawing = GetDrawingTarget()) {
+        if (kind == PathKind::Filled)
+            drawing->FillPath(path->path, color.ToARGB(), scaleX, scaleY);
+        else
+            drawing->StrokePath(path->path, color.ToARGB(), polyline.lineWidth, scaleX, scaleY);
+    }
     RestoreOffset(saved);
     if (!keepCached)
         (void)m_pathCache.ResetEntry(key);
@@ -403,7 +433,8 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int
         }
         cached = entry;
     }
-    if (cached)
+    // The entry is built and stamped even where the clip lets nothing through, as it would be drawn.
+    if (cached && SyncState())
         (void)target->DrawSurface(cached->GetSurface(), 0, 0, destination.width, destination.height, destination.x,
                                   destination.y);
 }
@@ -507,6 +538,9 @@ VQRESULT LGDIRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& source
     if (!target)
         return E_FAIL;
     Platform::DrawingSurface& surface = from->GetCurrentSurface().GetSurface();
+    // Nothing lets it through: only a context drawn into itself still fails.
+    if (!SyncState())
+        return &surface == target ? E_FAIL : S_OK;
     const bool drawn = target->DrawSurface(surface, sourceRect.x, sourceRect.y, sourceRect.width, sourceRect.height,
                                            destination.x, destination.y);
     return drawn ? S_OK : E_FAIL;
@@ -524,8 +558,9 @@ VQRESULT LGDIRenderer::ScrollRenderContext(const RCPtr<LRenderContextInfo>& cont
     fresh.Clear();
     const bool drawn = fresh.DrawSurface(old, 0, 0, old.GetWidth(), old.GetHeight(), offset.x, offset.y);
     fresh.SetQuality(Platform::DrawingSurface::Quality::Fast);
-    // A context open lower on the stack draws through this surface again once it is on top.
-    ApplyState(*scrolled, fresh);
+    // The state goes to the fresh surface before it is drawn into again, now or once its context is
+    // back on top.
+    m_stateChanged = true;
     return drawn ? S_OK : E_FAIL;
 }
 
@@ -545,17 +580,13 @@ void LGDIRenderer::SetClipRect(const RectT<double>& clip)
     // Taken in the translation in force now, and kept where that puts it on the surface.
     const PointT<double>& offset = m_current->GetState().offset;
     m_current->SetSurfaceClip({clip.x + offset.x, clip.y + offset.y, clip.width, clip.height});
-    ApplyState();
+    m_stateChanged = true;
 }
 
 void LGDIRenderer::Translate(const PointT<double>& offset)
 {
     LRenderer::Translate(offset);
-    Platform::DrawingSurface* target = GetTarget();
-    if (!target)
-        return;
-    const RenderState& state = m_current->GetState();
-    target->SetTranslation(ClampCoordinate(state.offset.x), ClampCoordinate(state.offset.y));
+    m_stateChanged = true;
 }
 
 } // namespace VQ

@@ -10,6 +10,7 @@
 #include "vqframework/storage/PurgableObjectCache.h"
 
 #include <memory>
+#include <vector>
 
 namespace VQ {
 
@@ -117,9 +118,13 @@ private:
 
     // The surface of the context on top; null outside frames.
     Platform::DrawingSurface* GetTarget();
-    // The current state's translation and clip onto the current surface.
-    void ApplyState();
-    void ApplyState(const LGDIRenderContextInfo& context, Platform::DrawingSurface& surface);
+    // The surface of the context on top with the state's translation and clip in force; null outside
+    // frames and where the clip, cut to the frame's drawing limit, lets nothing through.
+    Platform::DrawingSurface* GetDrawingTarget();
+    // The state reaches the surface only here, before something is drawn and only when it changed:
+    // pushes and pops that draw nothing cost the drawing system nothing. False when nothing can be
+    // drawn under the state.
+    bool SyncState();
     void DrawPath(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                   const PointT<float>& scale, bool keepCached, PathKind kind);
     RCPtr<LCachedBitmap> BuildCachedBitmap(const ConstRCPtr<LBitmap>& bitmap, int32_t width, int32_t height,
@@ -130,6 +135,11 @@ private:
 
     float m_scale = 1.0f;
     RCPtr<LGDIRenderContextInfo> m_current;
+    // The clip or translation changed, or another context or surface came on top, since SyncState.
+    bool m_stateChanged = true;
+    // What SyncState found: the clip, cut to the drawing limit, and whether it lets anything through.
+    bool m_drawable = true;
+    std::vector<Platform::DrawingRect> m_clipRects;
     int32_t m_resolution = ScreenResolution;
     BitmapCache m_bitmapCache{CacheCapacity};
     PathCache m_pathCache{CacheCapacity};
