@@ -1,0 +1,327 @@
+// The notification paths against a plain queue in the same process: post on worker threads and drain on
+// one consumer, a post on a worker until its delivery on the loop's thread, and the CPU an open window
+// uses while nothing happens. The peer is a std::deque of {id, counted payload} under one std::mutex,
+// with a std::condition_variable that wakes its consumer.
+#include "platform/window/EventLoop.h"
+#include "platform/window/Window.h"
+#include "vqframework/control/OSWindow.h"
+#include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/notification/NotificationClient.h"
+
+#include "ControlTreeBenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace VQ {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const bool g_offscreenVideo = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
+
+// Per producer and round: enough that starting the threads is noise, few enough for a quick round.
+constexpr int32_t PostsPerProducer = 20000;
+
+const char16_t* BenchId()
+{
+    static const char16_t* const id = LNotification::InternID(u"NID_BENCH_POST");
+    return id;
+}
+
+// Counts what it receives, as a registered client of the UI thread would handle it.
+class CountingClient : public LNotificationClient {
+public:
+    void Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification) override
+    {
+        if (notification->GetID() == BenchId())
+            ++received;
+    }
+    int64_t received = 0;
+};
+
+// The consumer's side of a drained queue: it sleeps until a producer says there is work.
+struct WakeSignal {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool raised = false;
+
+    void Raise()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            raised = true;
+        }
+        condition.notify_one();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [this] { return raised; });
+        raised = false;
+    }
+};
+
+void BM_NotificationPostDrain(benchmark::State& state)
+{
+    const auto producers = int32_t(state.range(0));
+    LNotification::SetPoolingEnabled(true);
+    const RCPtr<LNotificationCenter> center = LNotificationCenter::Create(u"bench");
+    const RCPtr<CountingClient> client(new CountingClient());
+    client->Register(center, BenchId(), 0);
+    for (auto _ : state) {
+        const int64_t target = client->received + int64_t(producers) * PostsPerProducer;
+        std::vector<std::thread> threads;
+        for (int32_t p = 0; p < producers; ++p) {
+            threads.emplace_back([&center] {
+                // No payload on either side: a counted one would add the same count traffic to both.
+                const RCPtr<LRefCountedObject> payload;
+                for (int32_t i = 0; i < PostsPerProducer; ++i)
+                    center->Post(BenchId(), payload);
+            });
+        }
+        // The UI thread drains each time it is woken; without a wake it can only look again.
+        while (client->received < target) {
+            const int64_t before = client->received;
+            center->ProcessNotifications(false);
+            if (client->received == before)
+                std::this_thread::yield();
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
+    client->UnregisterAll();
+    center->ReleaseCyclicReferences();
+}
+BENCHMARK(BM_NotificationPostDrain)->ArgName("producers")->Arg(1)->Arg(4)->UseRealTime();
+
+// What the peer queues: the id and the counted payload a notification carries.
+struct PeerNotification {
+    const char16_t* id;
+    RCPtr<LRefCountedObject> payload;
+};
+
+class PeerClient {
+public:
+    virtual ~PeerClient() = default;
+    virtual void Receive(const PeerNotification& notification)
+    {
+        if (notification.id == BenchId())
+            ++received;
+    }
+    int64_t received = 0;
+};
+
+// Producers push under the lock and notify; the consumer waits while the deque is empty, takes all
+// that is queued in one swap and delivers each outside the lock.
+struct PeerQueue {
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::deque<PeerNotification> queue;
+
+    void Post(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back({id, payload});
+        }
+        condition.notify_one();
+    }
+    void Drain(PeerClient& client, std::deque<PeerNotification>& batch)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            condition.wait(lock, [this] { return !queue.empty(); });
+            batch.swap(queue);
+        }
+        for (const PeerNotification& notification : batch)
+            client.Receive(notification);
+        batch.clear();
+    }
+};
+
+void BM_PeerPostDrain(benchmark::State& state)
+{
+    const auto producers = int32_t(state.range(0));
+    PeerQueue peer;
+    PeerClient client;
+    std::deque<PeerNotification> batch;
+    for (auto _ : state) {
+        const int64_t target = client.received + int64_t(producers) * PostsPerProducer;
+        std::vector<std::thread> threads;
+        for (int32_t p = 0; p < producers; ++p) {
+            threads.emplace_back([&peer] {
+                const RCPtr<LRefCountedObject> payload;
+                for (int32_t i = 0; i < PostsPerProducer; ++i)
+                    peer.Post(BenchId(), payload);
+            });
+        }
+        while (client.received < target)
+            peer.Drain(client, batch);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
+}
+BENCHMARK(BM_PeerPostDrain)->ArgName("producers")->Arg(1)->Arg(4)->UseRealTime();
+
+// Records when the notification it waits for arrives, and ends the loop that delivered it.
+class LatencyClient : public LNotificationClient {
+public:
+    void Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification) override
+    {
+        if (notification->GetID() == BenchId())
+            delivered = Clock::now();
+    }
+    Clock::time_point delivered{};
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The loop's thread is the one that started video: the benchmark's own. It waits in the loop as the
+// program does between events; a worker posts to the application centre once the loop is waiting.
+void BM_PostToDeliveryLatency(benchmark::State& state)
+{
+    Bench::BenchApplication application(nullptr);
+    Platform::WindowOptions options;
+    options.rect = {0, 0, 320, 200};
+    const RCPtr<OSWindow> window = g_offscreenVideo ? OSWindow::Create(options) : nullptr;
+    if (!window) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    const RCPtr<LNotificationCenter> center = application.GetNotificationCenter();
+    const RCPtr<LatencyClient> client(new LatencyClient());
+    client->Register(center, BenchId(), 0);
+    Platform::LoopClient loop;
+    loop.idle = [](int32_t idleCount) { return OSWindow::KickIdle(idleCount); };
+    loop.done = [&client] { return client->delivered != Clock::time_point{}; };
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        client->delivered = {};
+        Clock::time_point posted{};
+        std::thread producer([&center, &posted] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            posted = Clock::now();
+            center->Post(BenchId(), nullptr);
+        });
+        Platform::RunEventLoop(loop);
+        producer.join();
+        const double seconds = std::chrono::duration<double>(client->delivered - posted).count();
+        latencies.push_back(seconds * 1e6);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["p50_us"] = Median(latencies);
+    client->UnregisterAll();
+    window->DestroyWindow();
+    Platform::PumpEvents();
+}
+BENCHMARK(BM_PostToDeliveryLatency)->UseManualTime()->Iterations(100);
+
+void BM_PeerWakeLatency(benchmark::State& state)
+{
+    PeerQueue peer;
+    PeerClient client;
+    std::deque<PeerNotification> batch;
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        Clock::time_point posted{};
+        std::thread producer([&peer, &posted] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            posted = Clock::now();
+            peer.Post(BenchId(), nullptr);
+        });
+        peer.Drain(client, batch);
+        const Clock::time_point delivered = Clock::now();
+        producer.join();
+        const double seconds = std::chrono::duration<double>(delivered - posted).count();
+        latencies.push_back(seconds * 1e6);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["p50_us"] = Median(latencies);
+}
+BENCHMARK(BM_PeerWakeLatency)->UseManualTime()->Iterations(100);
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Ends the modal loop it runs in at the first notification.
+class EndingClient : public LNotificationClient {
+public:
+    explicit EndingClient(OSWindow* window) : m_window(window) {}
+    void Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) override
+    {
+        m_window->EndModal(0);
+    }
+
+private:
+    OSWindow* m_window;
+};
+
+// An open window's modal loop with nothing queued and no idle request, for 250 ms a round (or
+// VQ_IDLE_ROUND_MS); a worker's notification ends it. The CPU of the whole process over the wall time.
+void BM_IdleWindowCpu(benchmark::State& state)
+{
+    Bench::BenchApplication application(nullptr);
+    const RCPtr<LNotificationCenter> center = application.GetNotificationCenter();
+    const char* chosen = std::getenv("VQ_IDLE_ROUND_MS");
+    const int32_t roundMs = chosen ? std::max(1, std::atoi(chosen)) : 250;
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        Platform::WindowOptions options;
+        options.rect = {0, 0, 320, 200};
+        const RCPtr<OSWindow> window = g_offscreenVideo ? OSWindow::Create(options) : nullptr;
+        if (!window) {
+            state.SkipWithError("no offscreen window");
+            return;
+        }
+        const RCPtr<EndingClient> client(new EndingClient(window.Get()));
+        client->Register(center, u"NID_BENCH_END", 0);
+        Platform::PumpEvents();
+        const double cpuStart = ProcessCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        std::thread timer([&center, roundMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(roundMs));
+            center->Post(u"NID_BENCH_END", nullptr);
+        });
+        window->RunModalLoop();
+        timer.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += ProcessCpuSeconds() - cpuStart;
+        wall += seconds;
+        state.SetIterationTime(seconds);
+        client->UnregisterAll();
+    }
+    state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
+    Platform::PumpEvents();
+}
+BENCHMARK(BM_IdleWindowCpu)->UseManualTime()->Iterations(2);
+
+} // namespace
+} // namespace VQ
+
+BENCHMARK_MAIN();
