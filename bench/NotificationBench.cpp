@@ -73,6 +73,16 @@ struct WakeSignal {
     }
 };
 
+// One pending wake at a time, as the loop's own wake does it.
+WakeSignal g_drainWake;
+std::atomic<bool> g_drainWakePending{false};
+
+void WakeDrain()
+{
+    if (!g_drainWakePending.load(std::memory_order_relaxed) && !g_drainWakePending.exchange(true))
+        g_drainWake.Raise();
+}
+
 void BM_NotificationPostDrain(benchmark::State& state)
 {
     const auto producers = int32_t(state.range(0));
@@ -80,6 +90,7 @@ void BM_NotificationPostDrain(benchmark::State& state)
     const RCPtr<LNotificationCenter> center = LNotificationCenter::Create(u"bench");
     const RCPtr<CountingClient> client(new CountingClient());
     client->Register(center, BenchId(), 0);
+    LNotificationQueue::SetWakeHook(&WakeDrain);
     for (auto _ : state) {
         const int64_t target = client->received + int64_t(producers) * PostsPerProducer;
         std::vector<std::thread> threads;
@@ -91,17 +102,19 @@ void BM_NotificationPostDrain(benchmark::State& state)
                     center->Post(BenchId(), payload);
             });
         }
-        // The UI thread drains each time it is woken; without a wake it can only look again.
+        // The UI thread drains each time it is woken, and sleeps when it found nothing.
         while (client->received < target) {
+            g_drainWakePending.store(false);
             const int64_t before = client->received;
             center->ProcessNotifications(false);
             if (client->received == before)
-                std::this_thread::yield();
+                g_drainWake.Wait();
         }
         for (std::thread& thread : threads)
             thread.join();
     }
     state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
+    LNotificationQueue::SetWakeHook(nullptr);
     client->UnregisterAll();
     center->ReleaseCyclicReferences();
 }

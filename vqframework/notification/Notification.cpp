@@ -33,6 +33,48 @@ std::vector<RCPtr<LNotification>>& RecyclePool()
 // being emptied.
 std::atomic<bool> g_poolingEnabled{false};
 
+// The ids handed out, by the address of their text, so that interning an id again takes no lock.
+// Entries are only ever added, under the notification lock; an id that finds no room within a few
+// probes is simply looked up under the lock each time.
+constexpr uint32_t KnownIdSlots = 1024;
+constexpr uint32_t KnownIdProbes = 8;
+std::atomic<const char16_t*> g_knownIds[KnownIdSlots];
+
+uint32_t KnownIdSlot(const char16_t* id)
+{
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id));
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 54) % KnownIdSlots;
+}
+
+bool IsKnownId(const char16_t* name)
+{
+    const uint32_t first = KnownIdSlot(name);
+    for (uint32_t probe = 0; probe < KnownIdProbes; ++probe) {
+        const char16_t* known = g_knownIds[(first + probe) % KnownIdSlots].load(std::memory_order_acquire);
+        if (known == name)
+            return true;
+        if (!known)
+            return false;
+    }
+    return false;
+}
+
+// The notification lock is held.
+void AddKnownId(const char16_t* id)
+{
+    const uint32_t first = KnownIdSlot(id);
+    for (uint32_t probe = 0; probe < KnownIdProbes; ++probe) {
+        std::atomic<const char16_t*>& slot = g_knownIds[(first + probe) % KnownIdSlots];
+        const char16_t* known = slot.load(std::memory_order_relaxed);
+        if (known == id)
+            return;
+        if (!known) {
+            slot.store(id, std::memory_order_release);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 StringArrayT<char16_t, char>& LNotification::GetIDRegistry()
@@ -45,6 +87,8 @@ const char16_t* LNotification::InternID(const char16_t* name)
 {
     if (!name || name[0] == 0)
         return nullptr;
+    if (IsKnownId(name))
+        return name;
     MutexLock lock(NotificationLock());
     StringArrayT<char16_t, char>& registry = GetIDRegistry();
     // An id handed out before is found by its address alone, without comparing text.
@@ -55,7 +99,9 @@ const char16_t* LNotification::InternID(const char16_t* name)
         if (index < 0)
             index = registry.Add(copy);
     }
-    return registry.GetAt(static_cast<uint32_t>(index)).GetString();
+    const char16_t* id = registry.GetAt(static_cast<uint32_t>(index)).GetString();
+    AddKnownId(id);
+    return id;
 }
 
 LNotification::LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
@@ -120,6 +166,34 @@ int32_t LNotification::Release() const
         m_recycling.store(false);
     }
     return LRefCountedObject::Release();
+}
+
+void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
+{
+    if (g_poolingEnabled.load()) {
+        // The payloads go first, outside the lock: their destructors are foreign code.
+        size_t pooled = 0;
+        for (RCPtr<LNotification>& notification : notifications) {
+            if (notification && notification->GetRefCount() == 1 && !notification->m_recycling.load() &&
+                !notification->IsPosted()) {
+                notification->m_payload.Release();
+                notifications[pooled++] = std::move(notification);
+            } else {
+                notification.Release();
+            }
+        }
+        MutexLock lock(NotificationLock());
+        if (g_poolingEnabled.load()) {
+            std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+            try {
+                for (size_t i = 0; i < pooled; ++i)
+                    pool.push_back(std::move(notifications[i]));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    // Whatever was not pooled goes the ordinary way, after the lock.
+    notifications.clear();
 }
 
 void LNotification::Recycle()

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace VQ {
 
@@ -44,6 +45,10 @@ public:
 
 private:
     LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload);
+
+    // Releases every entry and empties the list, as one release each would, but pools the
+    // notifications the list alone holds under one holding of the lock: a drain gives back a batch.
+    static void ReleaseAll(std::vector<RCPtr<LNotification>>& notifications);
 
     void Recycle();
 

@@ -9,6 +9,7 @@
 #include "vqframework/objectbase/Result.h"
 #include "vqframework/storage/RCPtrArray.h"
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     // distributor lives.
     RCPtr<LNotificationClientPool> FindClientPool(const char16_t* id) const;
 
+    // The registrations for "NID_IDLE" at all distributors together.
+    static uint32_t GetIdleClientCount();
+
 private:
     // Each coalescing registration a post changed, with the latest posted notification it had before.
     using LatestPostedChanges =
@@ -62,6 +66,8 @@ private:
     // The distributor's bookkeeping of one removed registration, under the lock; the reference of the
     // registry goes to `registryReference` when it was the last registration.
     void DropRegistration(RCPtr<LNotificationDistributor>& registryReference);
+    // FindClientPool without a reference, under the lock.
+    LNotificationClientPool* FindPool(const char16_t* id) const;
 
     // Guards the pools, their records and flags, the delivery positions and the registration count.
     // Re-entrant: a pool's operations take it again.
@@ -69,6 +75,9 @@ private:
     // One pool per id ever registered, in the order of first registration; never removed.
     RCPtrArray<LNotificationClientPool, 1, 0> m_pools;
     int32_t m_registrationCount = 0;
+    // Set, under the lock, before the first coalescing registration is made and never cleared: until
+    // then a post has no latest posted notification to record and takes no lock here.
+    std::atomic<bool> m_coalescing{false};
 
     friend class LNotificationQueue;
 };
@@ -122,6 +131,9 @@ private:
         DeliveryPosition* next;
     };
     class ActiveDelivery;
+
+    // Takes a delivery out of the list, under the lock.
+    void Unlink(DeliveryPosition& position);
 
     // The client to serve at the index, under the lock; null when the index lies outside the
     // registrations or the registration coalesces and does not wait for this notification. A

@@ -5,19 +5,31 @@
 #include "vqframework/notification/Notification.h"
 #include "vqframework/notification/NotificationClient.h"
 #include "vqframework/notification/NotificationDistributor.h"
+#include "vqframework/objectbase/Mutex.h"
 #include "vqframework/objectbase/RCPtr.h"
 #include "vqframework/objectbase/Result.h"
-#include "vqframework/storage/RCPtrQueue.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace VQ {
 
-// The rings of all queues share one process-wide lock, which also guards each queue's distributor and
-// posting receiver. The lock is not held while notifications are delivered.
+// Each queue has its own lock over its entries, its distributor and its posting receiver, so that
+// posters to different queues never wait for each other. The lock is not held while notifications
+// are delivered.
 class LNotificationQueue : public virtual LRefCountedObject {
 public:
     class LPostingReceiver;
+
+    // Called after every successful post, on the posting thread, so that the loop that drains the
+    // queues wakes; set by whoever runs that loop. Null (the default) wakes nothing.
+    static void SetWakeHook(void (*wake)());
+    // The notifications queued in all queues together.
+    static uint32_t GetQueuedCount();
+    // True while a client is registered for "NID_IDLE" anywhere or a notification is queued: the loop
+    // then keeps its tick, which restarts idle passes; otherwise it may wait for the next event.
+    static bool NeedsIdleTicks();
 
     // Unbound; its posting receiver holds it, counted as a cyclic reference.
     LNotificationQueue();
@@ -53,9 +65,22 @@ protected:
 private:
     bool IsSelf(const RCPtr<LNotificationDistributor>& distributor) const;
 
+    // Drops the entries of a drain from the index on, or puts them back in front when `requeue`.
+    void EndDrain(uint32_t index, bool requeue) noexcept;
+
     // Set while a drain runs on this queue.
     std::atomic<bool> m_busy{false};
-    RCPtrQueue<LNotification, 256> m_ring;
+    // Guards m_queued, m_distributor and the posting receiver's back reference.
+    mutable Mutex m_lock;
+    // Oldest first. A drain swaps it with m_draining, so that it takes what was queued on entry
+    // under one holding of the lock and neither side allocates once both have grown.
+    std::vector<RCPtr<LNotification>> m_queued;
+    // The entries of the running drain; only the draining thread touches it.
+    std::vector<RCPtr<LNotification>> m_draining;
+    // The entries of the running drain not yet taken for delivery: they count as still queued.
+    std::atomic<uint32_t> m_drainLeft{0};
+    // Counts the clears, so that a drain stops delivering what a clear has taken from the queue.
+    std::atomic<uint32_t> m_clears{0};
     RCPtr<LNotificationDistributor> m_distributor;
     RCPtr<LPostingReceiver> m_postingReceiver;
     const RCPtr<LNotification> m_idle;
@@ -71,7 +96,7 @@ public:
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
 
 private:
-    // Null after the queue's shutdown; guarded by the queue lock.
+    // Null after the queue's shutdown; guarded by the receivers' lock.
     RCPtr<LNotificationQueue> m_queue;
 
     friend class LNotificationQueue;
