@@ -29,7 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const bool g_offscreenVideo = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
+// Offscreen unless another driver is named: its wait polls every millisecond, so the idle figure is
+// taken on X11 (SDL_VIDEODRIVER=x11 under an X server).
+const bool g_offscreenVideo = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
 
 // Per producer and round: enough that starting the threads is noise, few enough for a quick round.
 constexpr int32_t PostsPerProducer = 20000;
@@ -227,6 +229,7 @@ void BM_PostToDeliveryLatency(benchmark::State& state)
     Platform::LoopClient loop;
     loop.idle = [](int32_t idleCount) { return OSWindow::KickIdle(idleCount); };
     loop.done = [&client] { return client->delivered != Clock::time_point{}; };
+    loop.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
     std::vector<double> latencies;
     for (auto _ : state) {
         client->delivered = {};
