@@ -1,7 +1,7 @@
 // The notification paths against a plain queue in the same process: post on worker threads and drain on
 // one consumer, a post on a worker until its delivery on the loop's thread, and the CPU an open window
 // uses while nothing happens. The peer is a std::deque of {id, counted payload} under one std::mutex,
-// with a std::condition_variable that wakes its consumer.
+// with a std::condition_variable that wakes its consumer; both consumers wait and are woken the same way.
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 #include "vqframework/control/OSWindow.h"
@@ -34,7 +34,12 @@ using Clock = std::chrono::steady_clock;
 const bool g_offscreenVideo = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
 
 // Per producer and round: enough that starting the threads is noise, few enough for a quick round.
-constexpr int32_t PostsPerProducer = 20000;
+constexpr int32_t PostsPerProducer = 16384;
+// How far all producers together may run ahead of the deliveries: the queue stays within the caches
+// and a drain takes at most this many, whichever side is faster and however the threads are placed.
+constexpr int64_t RunAhead = 1024;
+// Producers look at the deliveries once per this many posts, not at every post.
+constexpr int32_t RunAheadCheck = 64;
 
 const char16_t* BenchId()
 {
@@ -53,20 +58,26 @@ public:
     int64_t received = 0;
 };
 
-// The consumer's side of a drained queue: it sleeps until a producer says there is work.
+// How both consumers sleep and are woken: a producer raises it after its post unless a wake is
+// pending already (one pending wake at a time, as the loop's own wake does it); the consumer clears
+// the pending flag before each drain and sleeps only after a drain that delivered nothing.
 struct WakeSignal {
     std::mutex mutex;
     std::condition_variable condition;
     bool raised = false;
+    std::atomic<bool> pending{false};
 
-    void Raise()
+    void Wake()
     {
+        if (pending.load(std::memory_order_relaxed) || pending.exchange(true))
+            return;
         {
             std::lock_guard<std::mutex> lock(mutex);
             raised = true;
         }
         condition.notify_one();
     }
+    void Arm() { pending.store(false); }
     void Wait()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -75,16 +86,53 @@ struct WakeSignal {
     }
 };
 
-// One pending wake at a time, as the loop's own wake does it.
+// The one round both sides run: `producers` threads post PostsPerProducer each, never more than
+// RunAhead beyond what was delivered (they yield until the consumer catches up); this thread drains
+// as the UI thread would, until the last notification is delivered. `post` posts one, `drain` delivers
+// what is queued and returns the count delivered so far.
+template <class Post, class Drain>
+void RunPostDrainRound(int32_t producers, WakeSignal& wake, const Post& post, const Drain& drain)
+{
+    const int64_t total = int64_t(producers) * PostsPerProducer;
+    const int64_t start = drain();
+    std::atomic<int64_t> delivered{0};
+    std::vector<std::thread> threads;
+    for (int32_t p = 0; p < producers; ++p) {
+        threads.emplace_back([&post, &delivered, producers] {
+            for (int32_t i = 0; i < PostsPerProducer; ++i) {
+                // Each producer keeps to its share of the run-ahead.
+                if (i % RunAheadCheck == 0) {
+                    while (int64_t(i) * producers - delivered.load(std::memory_order_relaxed) > RunAhead)
+                        std::this_thread::yield();
+                }
+                post();
+            }
+        });
+    }
+    for (;;) {
+        wake.Arm();
+        const int64_t before = delivered.load(std::memory_order_relaxed);
+        const int64_t now = drain() - start;
+        delivered.store(now, std::memory_order_relaxed);
+        if (now >= total)
+            break;
+        if (now == before)
+            wake.Wait();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 WakeSignal g_drainWake;
-std::atomic<bool> g_drainWakePending{false};
 
 void WakeDrain()
 {
-    if (!g_drainWakePending.load(std::memory_order_relaxed) && !g_drainWakePending.exchange(true))
-        g_drainWake.Raise();
+    g_drainWake.Wake();
 }
 
+// Ours: producers post {id, null payload} to a centre (LNotificationCenter::Post, which makes or
+// reuses a notification, queues it and calls the wake hook); the consumer drains with
+// ProcessNotifications, which delivers each to the registered client through its virtual Receive.
 void BM_NotificationPostDrain(benchmark::State& state)
 {
     const auto producers = int32_t(state.range(0));
@@ -93,28 +141,15 @@ void BM_NotificationPostDrain(benchmark::State& state)
     const RCPtr<CountingClient> client(new CountingClient());
     client->Register(center, BenchId(), 0);
     LNotificationQueue::SetWakeHook(&WakeDrain);
-    for (auto _ : state) {
-        const int64_t target = client->received + int64_t(producers) * PostsPerProducer;
-        std::vector<std::thread> threads;
-        for (int32_t p = 0; p < producers; ++p) {
-            threads.emplace_back([&center] {
-                // No payload on either side: a counted one would add the same count traffic to both.
-                const RCPtr<LRefCountedObject> payload;
-                for (int32_t i = 0; i < PostsPerProducer; ++i)
-                    center->Post(BenchId(), payload);
-            });
-        }
-        // The UI thread drains each time it is woken, and sleeps when it found nothing.
-        while (client->received < target) {
-            g_drainWakePending.store(false);
-            const int64_t before = client->received;
-            center->ProcessNotifications(false);
-            if (client->received == before)
-                g_drainWake.Wait();
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-    }
+    // No payload on either side: a counted one would add the same count traffic to both.
+    const RCPtr<LRefCountedObject> payload;
+    const auto post = [&center, &payload] { center->Post(BenchId(), payload); };
+    const auto drain = [&center, &client] {
+        center->ProcessNotifications(false);
+        return client->received;
+    };
+    for (auto _ : state)
+        RunPostDrainRound(producers, g_drainWake, post, drain);
     state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
     LNotificationQueue::SetWakeHook(nullptr);
     client->UnregisterAll();
@@ -139,12 +174,12 @@ public:
     int64_t received = 0;
 };
 
-// Producers push under the lock and notify; the consumer waits while the deque is empty, takes all
-// that is queued in one swap and delivers each outside the lock.
+// Producers push under the lock and then wake the consumer; the consumer takes all that is queued in
+// one swap and delivers each outside the lock through the client's virtual Receive.
 struct PeerQueue {
     std::mutex mutex;
-    std::condition_variable condition;
     std::deque<PeerNotification> queue;
+    WakeSignal wake;
 
     void Post(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
     {
@@ -152,13 +187,12 @@ struct PeerQueue {
             std::lock_guard<std::mutex> lock(mutex);
             queue.push_back({id, payload});
         }
-        condition.notify_one();
+        wake.Wake();
     }
     void Drain(PeerClient& client, std::deque<PeerNotification>& batch)
     {
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            condition.wait(lock, [this] { return !queue.empty(); });
+            std::lock_guard<std::mutex> lock(mutex);
             batch.swap(queue);
         }
         for (const PeerNotification& notification : batch)
@@ -173,21 +207,14 @@ void BM_PeerPostDrain(benchmark::State& state)
     PeerQueue peer;
     PeerClient client;
     std::deque<PeerNotification> batch;
-    for (auto _ : state) {
-        const int64_t target = client.received + int64_t(producers) * PostsPerProducer;
-        std::vector<std::thread> threads;
-        for (int32_t p = 0; p < producers; ++p) {
-            threads.emplace_back([&peer] {
-                const RCPtr<LRefCountedObject> payload;
-                for (int32_t i = 0; i < PostsPerProducer; ++i)
-                    peer.Post(BenchId(), payload);
-            });
-        }
-        while (client.received < target)
-            peer.Drain(client, batch);
-        for (std::thread& thread : threads)
-            thread.join();
-    }
+    const RCPtr<LRefCountedObject> payload;
+    const auto post = [&peer, &payload] { peer.Post(BenchId(), payload); };
+    const auto drain = [&peer, &client, &batch] {
+        peer.Drain(client, batch);
+        return client.received;
+    };
+    for (auto _ : state)
+        RunPostDrainRound(producers, peer.wake, post, drain);
     state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
 }
 BENCHMARK(BM_PeerPostDrain)->ArgName("producers")->Arg(1)->Arg(4)->UseRealTime();
@@ -265,7 +292,15 @@ void BM_PeerWakeLatency(benchmark::State& state)
             posted = Clock::now();
             peer.Post(BenchId(), nullptr);
         });
-        peer.Drain(client, batch);
+        // Waits as the throughput round's consumer does: sleeps after a drain that found nothing.
+        const int64_t before = client.received;
+        for (;;) {
+            peer.wake.Arm();
+            peer.Drain(client, batch);
+            if (client.received != before)
+                break;
+            peer.wake.Wait();
+        }
         const Clock::time_point delivered = Clock::now();
         producer.join();
         const double seconds = std::chrono::duration<double>(delivered - posted).count();
