@@ -168,13 +168,22 @@ RCPtr<LNotificationClient> LNotificationDistributor::LNotificationClientPool::Cl
 void LNotificationDistributor::LNotificationClientPool::Send(const RCPtr<LNotificationDistributor>& sender,
                                                              const RCPtr<LNotification>& notification)
 {
+    std::unique_lock<Mutex> lock(m_lock);
+    Deliver(lock, sender, notification);
+}
+
+void LNotificationDistributor::LNotificationClientPool::Deliver(std::unique_lock<Mutex>& lock,
+                                                                const RCPtr<LNotificationDistributor>& sender,
+                                                                const RCPtr<LNotification>& notification)
+{
     // Entered into the list with the first step and left with the last, so that a delivery to one
     // client takes the lock twice; the guard leaves it when a client throws.
-    DeliveryPosition position{};
+    DeliveryPosition position{static_cast<int32_t>(m_records.GetCount()), m_deliveries};
+    m_deliveries = &position;
     struct Leave {
         LNotificationClientPool& pool;
         DeliveryPosition& position;
-        bool entered = false;
+        bool entered = true;
         ~Leave()
         {
             if (!entered)
@@ -188,26 +197,20 @@ void LNotificationDistributor::LNotificationClientPool::Send(const RCPtr<LNotifi
         // registration's latest posted notification.
         RCPtr<LNotificationClient> client;
         RCPtr<LNotification> consumed;
-        {
-            // The step down and the look at the registration are one step: a registration removed
-            // between two steps must not shift another under the position.
-            MutexLock lock(m_lock);
-            if (!leave.entered) {
-                position.index = static_cast<int32_t>(m_records.GetCount());
-                position.next = m_deliveries;
-                m_deliveries = &position;
-                leave.entered = true;
+        // The step down and the look at the registration are one step: a registration removed
+        // between two steps must not shift another under the position.
+        if (!lock.owns_lock())
+            lock.lock();
+        while (!client) {
+            if (position.index <= 0) {
+                Unlink(position);
+                leave.entered = false;
+                return;
             }
-            while (!client) {
-                if (position.index <= 0) {
-                    Unlink(position);
-                    leave.entered = false;
-                    return;
-                }
-                --position.index;
-                client = ClientToServe(position.index, notification, consumed);
-            }
+            --position.index;
+            client = ClientToServe(position.index, notification, consumed);
         }
+        lock.unlock();
         client->Receive(sender, notification);
     }
 }
@@ -270,16 +273,18 @@ VQRESULT LNotificationDistributor::Send(const RCPtr<LNotification>& notification
 {
     if (!notification)
         return E_INVALIDARG;
-    const RCPtr<LNotificationDistributor> sender(this);
-    LNotificationClientPool* pool = nullptr;
-    {
-        // A pool is never removed, and the sender reference keeps its distributor alive.
-        MutexLock lock(m_lock);
-        pool = FindPool(notification->GetID());
-        if (!pool || pool->m_records.GetCount() == 0)
-            return S_FALSE;
-    }
-    pool->Send(sender, notification);
+    return SendAs(RCPtr<LNotificationDistributor>(this), notification);
+}
+
+VQRESULT LNotificationDistributor::SendAs(const RCPtr<LNotificationDistributor>& self,
+                                          const RCPtr<LNotification>& notification)
+{
+    // A pool is never removed, and the sender reference keeps its distributor alive.
+    std::unique_lock<Mutex> lock(m_lock);
+    LNotificationClientPool* pool = FindPool(notification->GetID());
+    if (!pool || pool->m_records.GetCount() == 0)
+        return S_FALSE;
+    pool->Deliver(lock, self, notification);
     return S_OK;
 }
 

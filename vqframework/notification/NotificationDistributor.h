@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,10 @@ private:
     void DropRegistration(RCPtr<LNotificationDistributor>& registryReference);
     // FindClientPool without a reference, under the lock.
     LNotificationClientPool* FindPool(const char16_t* id) const;
+    // Send with the caller's reference to this distributor as the sender, so that a queue's drain
+    // counts no reference per notification; the look-up and the first delivery step share one holding
+    // of the lock.
+    VQRESULT SendAs(const RCPtr<LNotificationDistributor>& self, const RCPtr<LNotification>& notification);
 
     // Guards the pools, their records and flags, the delivery positions and the registration count.
     // Re-entrant: a pool's operations take it again.
@@ -76,8 +81,9 @@ private:
     RCPtrArray<LNotificationClientPool, 1, 0> m_pools;
     int32_t m_registrationCount = 0;
     // Set, under the lock, before the first coalescing registration is made and never cleared: until
-    // then a post has no latest posted notification to record and takes no lock here.
-    std::atomic<bool> m_coalescing{false};
+    // then a post has no latest posted notification to record and takes no lock here. On a cache line
+    // of its own: every post reads it while deliveries on another thread take the lock.
+    alignas(64) std::atomic<bool> m_coalescing{false};
 
     friend class LNotificationQueue;
 };
@@ -134,6 +140,9 @@ private:
 
     // Takes a delivery out of the list, under the lock.
     void Unlink(DeliveryPosition& position);
+    // Send, entered with the lock held through `lock`; it leaves it released or held.
+    void Deliver(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& sender,
+                 const RCPtr<LNotification>& notification);
 
     // The client to serve at the index, under the lock; null when the index lies outside the
     // registrations or the registration coalesces and does not wait for this notification. A

@@ -20,9 +20,9 @@ Mutex& ReceiverLock()
 }
 
 std::atomic<void (*)()> g_wakeHook{nullptr};
-// Changed under the lock of the queue whose entries change, so that it is never below the entries
-// queued while that lock is held.
-std::atomic<uint32_t> g_queuedCount{0};
+// Changed under the lock of the queue that fills or empties, so that it never misses a queue that
+// holds notifications while that lock is held.
+std::atomic<uint32_t> g_pendingQueues{0};
 
 } // namespace
 
@@ -31,14 +31,14 @@ void LNotificationQueue::SetWakeHook(void (*wake)())
     g_wakeHook.store(wake);
 }
 
-uint32_t LNotificationQueue::GetQueuedCount()
+uint32_t LNotificationQueue::GetPendingQueueCount()
 {
-    return g_queuedCount.load();
+    return g_pendingQueues.load();
 }
 
 bool LNotificationQueue::NeedsIdleTicks()
 {
-    return GetQueuedCount() > 0 || LNotificationDistributor::GetIdleClientCount() > 0;
+    return GetPendingQueueCount() > 0 || LNotificationDistributor::GetIdleClientCount() > 0;
 }
 
 LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(u"NID_IDLE"))
@@ -61,18 +61,23 @@ bool LNotificationQueue::IsSelf(const RCPtr<LNotificationDistributor>& distribut
 
 RCPtr<LNotificationDistributor> LNotificationQueue::GetDistributor() const
 {
-    MutexLock lock(m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     return m_distributor;
 }
 
 VQRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
+{
+    return Enqueue(notification);
+}
+
+VQRESULT LNotificationQueue::Enqueue(RCPtr<LNotification> notification)
 {
     if (!notification || notification->IsPosted())
         return E_INVALIDARG;
     // Released after the lock.
     LNotificationDistributor::LatestPostedChanges changes;
     {
-        MutexLock lock(m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         if (!m_distributor)
             return E_FAIL;
         // Two threads posting the same notification: one wins.
@@ -80,7 +85,7 @@ VQRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
             return E_INVALIDARG;
         try {
             m_distributor->SetLatestPosted(notification, changes);
-            m_queued.push_back(notification);
+            m_queued.push_back(std::move(notification));
         } catch (...) {
             // Not queued after all: it may be posted again, and it must not stand in for the one it
             // replaced as the latest.
@@ -88,7 +93,8 @@ VQRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
             notification->m_posted.store(false);
             throw;
         }
-        g_queuedCount.fetch_add(1);
+        if (m_queued.size() == 1)
+            g_pendingQueues.fetch_add(1);
     }
     if (void (*wake)() = g_wakeHook.load())
         wake();
@@ -97,7 +103,7 @@ VQRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
 
 VQRESULT LNotificationQueue::Post(const char16_t* name, const RCPtr<LRefCountedObject>& payload)
 {
-    return Post(LNotification::Create(name, payload));
+    return Enqueue(LNotification::Create(name, payload));
 }
 
 void LNotificationQueue::EndDrain(uint32_t index, bool requeue) noexcept
@@ -106,10 +112,12 @@ void LNotificationQueue::EndDrain(uint32_t index, bool requeue) noexcept
     if (requeue && index < count) {
         // A client threw: what it did not get to stays queued, in front of what came meanwhile.
         try {
-            MutexLock lock(m_lock);
+            const std::lock_guard<std::mutex> lock(m_lock);
+            const bool wasEmpty = m_queued.empty();
             m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
                             std::make_move_iterator(m_draining.end()));
-            g_queuedCount.fetch_add(count - index);
+            if (wasEmpty)
+                g_pendingQueues.fetch_add(1);
             index = count;
         } catch (...) {
         }
@@ -135,9 +143,10 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
         RCPtr<LNotificationDistributor> distributor;
         uint32_t clears = 0;
         {
-            MutexLock lock(m_lock);
+            const std::lock_guard<std::mutex> lock(m_lock);
             m_draining.swap(m_queued);
-            g_queuedCount.fetch_sub(static_cast<uint32_t>(m_draining.size()));
+            if (!m_draining.empty())
+                g_pendingQueues.fetch_sub(1);
             distributor = m_distributor;
             clears = m_clears.load();
         }
@@ -160,7 +169,7 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
                 ~PostedReset() { notification.m_posted.store(false); }
             } postedReset{*notification};
             if (distributor)
-                distributor->Send(notification);
+                distributor->SendAs(distributor, notification);
         }
     }
     if (sendIdle) {
@@ -171,13 +180,13 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
     }
     if (m_drainLeft.load(std::memory_order_relaxed) > 0)
         return true;
-    MutexLock lock(m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     return !m_queued.empty();
 }
 
 VQRESULT LNotificationQueue::SetDistributor(const RCPtr<LNotificationDistributor>& distributor)
 {
-    MutexLock lock(m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     if (m_distributor || !m_postingReceiver)
         return E_FAIL;
     if (distributor) {
@@ -190,7 +199,7 @@ VQRESULT LNotificationQueue::SetDistributor(const RCPtr<LNotificationDistributor
 
 RCPtr<LNotificationReceiver> LNotificationQueue::GetPostingReceiver() const
 {
-    MutexLock lock(m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     return m_postingReceiver;
 }
 
@@ -199,15 +208,16 @@ bool LNotificationQueue::Clear()
     // Released outside the lock: a payload's destructor is foreign code.
     std::vector<RCPtr<LNotification>> taken;
     {
-        MutexLock lock(m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         taken.swap(m_queued);
-        g_queuedCount.fetch_sub(static_cast<uint32_t>(taken.size()));
+        if (!taken.empty())
+            g_pendingQueues.fetch_sub(1);
         m_clears.fetch_add(1);
     }
     for (const RCPtr<LNotification>& notification : taken)
         notification->m_posted.store(false);
     taken.clear();
-    MutexLock lock(m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     return !m_queued.empty();
 }
 
@@ -217,7 +227,7 @@ void LNotificationQueue::Shutdown()
     RCPtr<LPostingReceiver> receiver;
     RCPtr<LNotificationQueue> backReference;
     {
-        MutexLock lock(m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         // Unbound first, so that nothing can be posted after the queue is emptied.
         distributor = m_distributor;
         m_distributor = nullptr;
