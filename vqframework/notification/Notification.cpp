@@ -2,6 +2,8 @@
 
 #include "vqframework/objectbase/Mutex.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -32,6 +34,8 @@ std::vector<RCPtr<LNotification>>& RecyclePool()
 // Written under the notification lock, so that a recycling notification never enters a pool that is
 // being emptied.
 std::atomic<bool> g_poolingEnabled{false};
+// How many notifications a thread takes from the pool at once.
+constexpr size_t ReserveBatch = 32;
 
 // The ids handed out, by the address of their text, so that interning an id again takes no lock.
 // Entries are only ever added, under the notification lock; an id that finds no room within a few
@@ -77,6 +81,42 @@ void AddKnownId(const char16_t* id)
 
 } // namespace
 
+// Taken by its own thread only, so it needs no lock; the pool's lock is taken once per batch. What a
+// thread holds when it ends is released the ordinary way, which pools it again while pooling is on.
+struct LNotification::PoolReserve {
+    // The last entry is the first reused, as in the pool.
+    std::vector<RCPtr<LNotification>> items;
+
+    // A pooled notification, or null when the pool has none.
+    RCPtr<LNotification> Take()
+    {
+        if (items.empty()) {
+            MutexLock lock(NotificationLock());
+            std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+            const size_t count = std::min(pool.size(), ReserveBatch);
+            try {
+                items.reserve(ReserveBatch);
+                items.insert(items.end(), std::make_move_iterator(pool.end() - static_cast<ptrdiff_t>(count)),
+                             std::make_move_iterator(pool.end()));
+                pool.erase(pool.end() - static_cast<ptrdiff_t>(count), pool.end());
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+        }
+        if (items.empty())
+            return nullptr;
+        RCPtr<LNotification> taken = std::move(items.back());
+        items.pop_back();
+        return taken;
+    }
+};
+
+LNotification::PoolReserve& LNotification::ThisThreadReserve()
+{
+    thread_local PoolReserve reserve;
+    return reserve;
+}
+
 StringArrayT<char16_t, char>& LNotification::GetIDRegistry()
 {
     static auto* const registry = new StringArrayT<char16_t, char>();
@@ -118,15 +158,7 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
     if (!id)
         return nullptr;
     if (g_poolingEnabled.load()) {
-        RCPtr<LNotification> reused;
-        {
-            MutexLock lock(NotificationLock());
-            std::vector<RCPtr<LNotification>>& pool = RecyclePool();
-            if (!pool.empty()) {
-                reused = std::move(pool.back());
-                pool.pop_back();
-            }
-        }
+        RCPtr<LNotification> reused = ThisThreadReserve().Take();
         if (reused) {
             // The caller holds the only reference now, so the fields are ours to write.
             if (!reused->IsPosted()) {
@@ -144,16 +176,23 @@ void LNotification::SetPoolingEnabled(bool enabled)
     // Destroyed after the lock: emptying a large pool would stop every thread that makes or
     // interns a notification meanwhile.
     std::vector<RCPtr<LNotification>> emptied;
-    MutexLock lock(NotificationLock());
-    g_poolingEnabled.store(enabled);
+    {
+        MutexLock lock(NotificationLock());
+        g_poolingEnabled.store(enabled);
+        if (!enabled)
+            emptied.swap(RecyclePool());
+    }
+    // With pooling off its notifications are freed; other threads' reserves are reused or freed
+    // by their own thread, since only that thread touches them.
     if (!enabled)
-        emptied.swap(RecyclePool());
+        ThisThreadReserve().items.clear();
 }
 
 uint32_t LNotification::GetPoolCount()
 {
+    const size_t reserved = ThisThreadReserve().items.size();
     MutexLock lock(NotificationLock());
-    return static_cast<uint32_t>(RecyclePool().size());
+    return static_cast<uint32_t>(RecyclePool().size() + reserved);
 }
 
 int32_t LNotification::Release() const

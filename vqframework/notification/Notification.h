@@ -30,7 +30,8 @@ public:
     // Read only under the lock InternID takes; only InternID uses it.
     static StringArrayT<char16_t, char>& GetIDRegistry();
 
-    // The number of notifications waiting for reuse.
+    // The number of notifications waiting for reuse: in the pool and in the calling thread's reserve
+    // (other threads' reserves are theirs alone).
     static uint32_t GetPoolCount();
 
     const char16_t* GetID() const { return m_id; }
@@ -44,7 +45,12 @@ public:
     ~LNotification() override;
 
 private:
+    // Notifications a thread took from the pool in one batch, for its next creations.
+    struct PoolReserve;
+
     LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload);
+
+    static PoolReserve& ThisThreadReserve();
 
     // Releases every entry and empties the list, as one release each would, but pools the
     // notifications the list alone holds under one holding of the lock: a drain gives back a batch.
