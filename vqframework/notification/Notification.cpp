@@ -36,6 +36,8 @@ std::vector<RCPtr<LNotification>>& RecyclePool()
 std::atomic<bool> g_poolingEnabled{false};
 // How many notifications a thread takes from the pool at once.
 constexpr size_t ReserveBatch = 32;
+// How many released notifications a thread keeps before it gives them to the pool.
+constexpr size_t ReserveLimit = 256;
 
 // The ids handed out, by the address of their text, so that interning an id again takes no lock.
 // Entries are only ever added, under the notification lock; an id that finds no room within a few
@@ -81,39 +83,31 @@ void AddKnownId(const char16_t* id)
 
 } // namespace
 
-// Taken by its own thread only, so it needs no lock; the pool's lock is taken once per batch. What a
-// thread holds when it ends is released the ordinary way, which pools it again while pooling is on.
+// Taken by its own thread only, so it needs no lock; the pool's lock is taken once per batch.
 struct LNotification::PoolReserve {
     // The last entry is the first reused, as in the pool.
     std::vector<RCPtr<LNotification>> items;
-
-    // A pooled notification, or null when the pool has none.
-    RCPtr<LNotification> Take()
-    {
-        if (items.empty()) {
-            MutexLock lock(NotificationLock());
-            std::vector<RCPtr<LNotification>>& pool = RecyclePool();
-            const size_t count = std::min(pool.size(), ReserveBatch);
-            try {
-                items.reserve(ReserveBatch);
-                items.insert(items.end(), std::make_move_iterator(pool.end() - static_cast<ptrdiff_t>(count)),
-                             std::make_move_iterator(pool.end()));
-                pool.erase(pool.end() - static_cast<ptrdiff_t>(count), pool.end());
-            } catch (const std::bad_alloc&) {
-                return nullptr;
-            }
-        }
-        if (items.empty())
-            return nullptr;
-        RCPtr<LNotification> taken = std::move(items.back());
-        items.pop_back();
-        return taken;
-    }
 };
 
-LNotification::PoolReserve& LNotification::ThisThreadReserve()
+LNotification::PoolReserve* LNotification::ThisThreadReserve()
 {
-    thread_local PoolReserve reserve;
+    // Plain pointers, so that they stay readable while the thread's other thread-local objects are
+    // destroyed, whatever those release or create then.
+    thread_local PoolReserve* reserve = nullptr;
+    thread_local bool closed = false;
+    // The reserve goes when the thread ends; its notifications are released the ordinary way, which
+    // pools them again while pooling is on.
+    struct Closer {
+        ~Closer()
+        {
+            closed = true;
+            delete std::exchange(reserve, nullptr);
+        }
+    };
+    if (!reserve && !closed) {
+        thread_local Closer closer;
+        reserve = new (std::nothrow) PoolReserve();
+    }
     return reserve;
 }
 
@@ -144,6 +138,42 @@ const char16_t* LNotification::InternID(const char16_t* name)
     return id;
 }
 
+RCPtr<LNotification> LNotification::TakePooled()
+{
+    PoolReserve* reserve = ThisThreadReserve();
+    if (!reserve) {
+        MutexLock lock(NotificationLock());
+        std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+        if (pool.empty())
+            return nullptr;
+        RCPtr<LNotification> taken = std::move(pool.back());
+        pool.pop_back();
+        return taken;
+    }
+    std::vector<RCPtr<LNotification>>& items = reserve->items;
+    if (items.empty()) {
+        MutexLock lock(NotificationLock());
+        std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+        const auto count = static_cast<ptrdiff_t>(std::min(pool.size(), ReserveBatch));
+        try {
+            items.reserve(ReserveBatch);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        items.insert(items.end(), std::make_move_iterator(pool.end() - count), std::make_move_iterator(pool.end()));
+        pool.erase(pool.end() - count, pool.end());
+    }
+    if (items.empty())
+        return nullptr;
+    RCPtr<LNotification> taken = std::move(items.back());
+    items.pop_back();
+    // The next one was last written by the thread that released it: asked for now, it is here by
+    // the next creation.
+    if (!items.empty())
+        __builtin_prefetch(items.back().Get(), 1);
+    return taken;
+}
+
 LNotification::LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
     : m_id(id), m_payload(payload)
 {
@@ -158,7 +188,7 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
     if (!id)
         return nullptr;
     if (g_poolingEnabled.load()) {
-        RCPtr<LNotification> reused = ThisThreadReserve().Take();
+        RCPtr<LNotification> reused = TakePooled();
         if (reused) {
             // The caller holds the only reference now, so the fields are ours to write.
             if (!reused->IsPosted()) {
@@ -184,13 +214,16 @@ void LNotification::SetPoolingEnabled(bool enabled)
     }
     // With pooling off its notifications are freed; other threads' reserves are reused or freed
     // by their own thread, since only that thread touches them.
-    if (!enabled)
-        ThisThreadReserve().items.clear();
+    if (!enabled) {
+        if (PoolReserve* reserve = ThisThreadReserve())
+            reserve->items.clear();
+    }
 }
 
 uint32_t LNotification::GetPoolCount()
 {
-    const size_t reserved = ThisThreadReserve().items.size();
+    const PoolReserve* reserve = ThisThreadReserve();
+    const size_t reserved = reserve ? reserve->items.size() : 0;
     MutexLock lock(NotificationLock());
     return static_cast<uint32_t>(RecyclePool().size() + reserved);
 }
@@ -221,15 +254,38 @@ void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
                 notification.Release();
             }
         }
-        MutexLock lock(NotificationLock());
-        if (g_poolingEnabled.load()) {
-            std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+        // Into the thread's reserve while it has room, so that a thread that drains often takes the
+        // pool's lock once for many drains; when full, the reserve goes to the pool with the batch.
+        PoolReserve* reserve = ThisThreadReserve();
+        if (reserve && reserve->items.size() + pooled <= ReserveLimit) {
             try {
+                reserve->items.reserve(ReserveLimit);
                 for (size_t i = 0; i < pooled; ++i)
-                    pool.push_back(std::move(notifications[i]));
+                    reserve->items.push_back(std::move(notifications[i]));
+                notifications.clear();
+                return;
             } catch (const std::bad_alloc&) {
             }
         }
+        {
+            MutexLock lock(NotificationLock());
+            if (g_poolingEnabled.load()) {
+                std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+                try {
+                    // The older first, so that the last released is still the first reused.
+                    if (reserve) {
+                        for (RCPtr<LNotification>& item : reserve->items)
+                            pool.push_back(std::move(item));
+                    }
+                    for (size_t i = 0; i < pooled; ++i)
+                        pool.push_back(std::move(notifications[i]));
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        // What moved is gone from the reserve; what did not stays.
+        if (reserve)
+            std::erase_if(reserve->items, [](const RCPtr<LNotification>& item) { return !item; });
     }
     // Whatever was not pooled goes the ordinary way, after the lock.
     notifications.clear();

@@ -50,10 +50,16 @@ private:
 
     LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload);
 
-    static PoolReserve& ThisThreadReserve();
+    // Null once the calling thread's thread-local objects are being destroyed: its creations then
+    // take from the pool directly.
+    static PoolReserve* ThisThreadReserve();
+    // A pooled notification from the calling thread's reserve, which refills from the pool in a
+    // batch; null when the pool has none.
+    static RCPtr<LNotification> TakePooled();
 
     // Releases every entry and empties the list, as one release each would, but pools the
-    // notifications the list alone holds under one holding of the lock: a drain gives back a batch.
+    // notifications the list alone holds in the calling thread's reserve, or, when that is full,
+    // together with the reserve under one holding of the lock: a drain gives back a batch.
     static void ReleaseAll(std::vector<RCPtr<LNotification>>& notifications);
 
     void Recycle();

@@ -273,14 +273,17 @@ VQRESULT LNotificationDistributor::Send(const RCPtr<LNotification>& notification
 {
     if (!notification)
         return E_INVALIDARG;
-    return SendAs(RCPtr<LNotificationDistributor>(this), notification);
+    const RCPtr<LNotificationDistributor> self(this);
+    std::unique_lock<Mutex> lock(m_lock);
+    return SendAs(lock, self, notification);
 }
 
-VQRESULT LNotificationDistributor::SendAs(const RCPtr<LNotificationDistributor>& self,
+VQRESULT LNotificationDistributor::SendAs(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& self,
                                           const RCPtr<LNotification>& notification)
 {
     // A pool is never removed, and the sender reference keeps its distributor alive.
-    std::unique_lock<Mutex> lock(m_lock);
+    if (!lock.owns_lock())
+        lock.lock();
     LNotificationClientPool* pool = FindPool(notification->GetID());
     if (!pool || pool->m_records.GetCount() == 0)
         return S_FALSE;

@@ -70,9 +70,11 @@ private:
     // FindClientPool without a reference, under the lock.
     LNotificationClientPool* FindPool(const char16_t* id) const;
     // Send with the caller's reference to this distributor as the sender, so that a queue's drain
-    // counts no reference per notification; the look-up and the first delivery step share one holding
-    // of the lock.
-    VQRESULT SendAs(const RCPtr<LNotificationDistributor>& self, const RCPtr<LNotification>& notification);
+    // counts no reference per notification. `lock` is on m_lock, held or not on entry; it is held
+    // again on return, so that a drain's look-up and first delivery step share one holding of the
+    // lock with the last step of the notification before.
+    VQRESULT SendAs(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& self,
+                    const RCPtr<LNotification>& notification);
 
     // Guards the pools, their records and flags, the delivery positions and the registration count.
     // Re-entrant: a pool's operations take it again.
@@ -140,7 +142,7 @@ private:
 
     // Takes a delivery out of the list, under the lock.
     void Unlink(DeliveryPosition& position);
-    // Send, entered with the lock held through `lock`; it leaves it released or held.
+    // Send, entered with the lock held through `lock`; it returns with the lock held.
     void Deliver(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& sender,
                  const RCPtr<LNotification>& notification);
 

@@ -19,6 +19,9 @@ Mutex& ReceiverLock()
     return *lock;
 }
 
+// How many entries ahead a drain asks for the notification it will deliver.
+constexpr uint32_t DrainPrefetchAhead = 4;
+
 std::atomic<void (*)()> g_wakeHook{nullptr};
 // Changed under the lock of the queue that fills or empties, so that it never misses a queue that
 // holds notifications while that lock is held.
@@ -50,6 +53,15 @@ LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(u"NID_ID
 LNotificationQueue::~LNotificationQueue()
 {
     Clear();
+}
+
+void LNotificationQueue::MarkPending(bool pending)
+{
+    m_pending.store(pending);
+    if (pending)
+        g_pendingQueues.fetch_add(1);
+    else
+        g_pendingQueues.fetch_sub(1);
 }
 
 bool LNotificationQueue::IsSelf(const RCPtr<LNotificationDistributor>& distributor) const
@@ -94,7 +106,7 @@ VQRESULT LNotificationQueue::Enqueue(RCPtr<LNotification> notification)
             throw;
         }
         if (m_queued.size() == 1)
-            g_pendingQueues.fetch_add(1);
+            MarkPending(true);
     }
     if (void (*wake)() = g_wakeHook.load())
         wake();
@@ -117,7 +129,7 @@ void LNotificationQueue::EndDrain(uint32_t index, bool requeue) noexcept
             m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
                             std::make_move_iterator(m_draining.end()));
             if (wasEmpty)
-                g_pendingQueues.fetch_add(1);
+                MarkPending(true);
             index = count;
         } catch (...) {
         }
@@ -146,7 +158,7 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
             const std::lock_guard<std::mutex> lock(m_lock);
             m_draining.swap(m_queued);
             if (!m_draining.empty())
-                g_pendingQueues.fetch_sub(1);
+                MarkPending(false);
             distributor = m_distributor;
             clears = m_clears.load();
         }
@@ -158,10 +170,18 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
             ~DrainEnd() { queue.EndDrain(index, std::uncaught_exceptions() > exceptions); }
         } drainEnd{*this, index, std::uncaught_exceptions()};
         const auto count = static_cast<uint32_t>(m_draining.size());
+        // Held between two deliveries and let go before the drain ends; a client is served without it.
+        std::unique_lock<Mutex> delivering;
+        if (distributor)
+            delivering = std::unique_lock<Mutex>(distributor->m_lock, std::defer_lock);
         // A clear, by a client or another thread, takes the entries not yet delivered too.
         while (index < count && m_clears.load(std::memory_order_relaxed) == clears) {
             // Kept in the list, which gives the batch back to the pool at the end.
             const RCPtr<LNotification>& notification = m_draining[index++];
+            // Each notification was last written on the posting thread: asked for a few steps early,
+            // its cache line is here when its turn comes.
+            if (index + DrainPrefetchAhead <= count)
+                __builtin_prefetch(m_draining[index + DrainPrefetchAhead - 1].Get(), 1);
             m_drainLeft.store(count - index, std::memory_order_relaxed);
             // The notification may be posted again once delivered, or once its delivery has thrown.
             struct PostedReset {
@@ -169,7 +189,7 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
                 ~PostedReset() { notification.m_posted.store(false); }
             } postedReset{*notification};
             if (distributor)
-                distributor->SendAs(distributor, notification);
+                distributor->SendAs(delivering, distributor, notification);
         }
     }
     if (sendIdle) {
@@ -178,10 +198,7 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
         if (distributor)
             distributor->Send(idle);
     }
-    if (m_drainLeft.load(std::memory_order_relaxed) > 0)
-        return true;
-    const std::lock_guard<std::mutex> lock(m_lock);
-    return !m_queued.empty();
+    return m_drainLeft.load(std::memory_order_relaxed) > 0 || m_pending.load();
 }
 
 VQRESULT LNotificationQueue::SetDistributor(const RCPtr<LNotificationDistributor>& distributor)
@@ -211,14 +228,13 @@ bool LNotificationQueue::Clear()
         const std::lock_guard<std::mutex> lock(m_lock);
         taken.swap(m_queued);
         if (!taken.empty())
-            g_pendingQueues.fetch_sub(1);
+            MarkPending(false);
         m_clears.fetch_add(1);
     }
     for (const RCPtr<LNotification>& notification : taken)
         notification->m_posted.store(false);
     taken.clear();
-    const std::lock_guard<std::mutex> lock(m_lock);
-    return !m_queued.empty();
+    return m_pending.load();
 }
 
 void LNotificationQueue::Shutdown()

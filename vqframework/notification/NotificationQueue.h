@@ -67,6 +67,8 @@ protected:
 private:
     bool IsSelf(const RCPtr<LNotificationDistributor>& distributor) const;
 
+    // Under the lock, when m_queued fills or empties.
+    void MarkPending(bool pending);
     // Post of a notification whose reference the queue takes over.
     VQRESULT Enqueue(RCPtr<LNotification> notification);
 
@@ -82,6 +84,8 @@ private:
     // Oldest first. A drain swaps it with m_draining, so that it takes what was queued on entry
     // under one holding of the lock and neither side allocates once both have grown.
     std::vector<RCPtr<LNotification>> m_queued;
+    // Whether m_queued holds any, for readers that do not take the lock.
+    std::atomic<bool> m_pending{false};
     RCPtr<LNotificationDistributor> m_distributor;
     RCPtr<LPostingReceiver> m_postingReceiver;
 
