@@ -35,11 +35,11 @@ const bool g_offscreenVideo = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
 
 // Per producer and round: enough that starting the threads is noise, few enough for a quick round.
 constexpr int32_t PostsPerProducer = 16384;
-// How far all producers together may run ahead of the deliveries: the queue stays within the caches
-// and a drain takes at most this many, whichever side is faster and however the threads are placed.
+// The consumer is woken once per this many posts of all producers together, and drains whatever is
+// queued then: a drain's batch does not depend on which side happens to be faster.
+constexpr int32_t PostsPerWake = 256;
+// How far all producers together may run ahead of the deliveries: the queue stays within the caches.
 constexpr int64_t RunAhead = 1024;
-// Producers look at the deliveries once per this many posts, not at every post.
-constexpr int32_t RunAheadCheck = 64;
 
 const char16_t* BenchId()
 {
@@ -58,9 +58,9 @@ public:
     int64_t received = 0;
 };
 
-// How both consumers sleep and are woken: a producer raises it after its post unless a wake is
-// pending already (one pending wake at a time, as the loop's own wake does it); the consumer clears
-// the pending flag before each drain and sleeps only after a drain that delivered nothing.
+// How both consumers sleep and are woken: a producer raises it unless a wake is pending already (one
+// pending wake at a time, as the loop's own wake does it); the consumer clears the pending flag after
+// it woke, before it drains.
 struct WakeSignal {
     std::mutex mutex;
     std::condition_variable condition;
@@ -86,49 +86,49 @@ struct WakeSignal {
     }
 };
 
-// The one round both sides run: `producers` threads post PostsPerProducer each, never more than
-// RunAhead beyond what was delivered (they yield until the consumer catches up); this thread drains
-// as the UI thread would, until the last notification is delivered. `post` posts one, `drain` delivers
-// what is queued and returns the count delivered so far.
+// The one round both sides run: `producers` threads post PostsPerProducer each and wake the consumer
+// once per their share of PostsPerWake posts and after their last; they never run more than RunAhead
+// beyond what was delivered (they yield until the consumer catches up). This thread sleeps until
+// woken and then drains what is queued, as the UI thread would, until the last notification is
+// delivered. `post` posts one, `drain` delivers what is queued and returns the count delivered so far.
+// Returns the number of drains.
 template <class Post, class Drain>
-void RunPostDrainRound(int32_t producers, WakeSignal& wake, const Post& post, const Drain& drain)
+int64_t RunPostDrainRound(int32_t producers, WakeSignal& wake, const Post& post, const Drain& drain)
 {
     const int64_t total = int64_t(producers) * PostsPerProducer;
+    const int32_t postsPerWake = std::max(1, PostsPerWake / producers);
     const int64_t start = drain();
     std::atomic<int64_t> delivered{0};
     std::vector<std::thread> threads;
     for (int32_t p = 0; p < producers; ++p) {
-        threads.emplace_back([&post, &delivered, producers] {
-            for (int32_t i = 0; i < PostsPerProducer; ++i) {
-                // Each producer keeps to its share of the run-ahead.
-                if (i % RunAheadCheck == 0) {
+        threads.emplace_back([&post, &delivered, &wake, producers, postsPerWake] {
+            for (int32_t i = 1; i <= PostsPerProducer; ++i) {
+                post();
+                if (i % postsPerWake == 0 || i == PostsPerProducer) {
+                    wake.Wake();
+                    // Each producer keeps to its share of the run-ahead.
                     while (int64_t(i) * producers - delivered.load(std::memory_order_relaxed) > RunAhead)
                         std::this_thread::yield();
                 }
-                post();
             }
         });
     }
-    for (;;) {
+    int64_t drains = 0;
+    for (int64_t now = 0; now < total; ++drains) {
+        wake.Wait();
         wake.Arm();
-        const int64_t before = delivered.load(std::memory_order_relaxed);
-        const int64_t now = drain() - start;
+        now = drain() - start;
         delivered.store(now, std::memory_order_relaxed);
-        if (now >= total)
-            break;
-        if (now == before)
-            wake.Wait();
     }
     for (std::thread& thread : threads)
         thread.join();
+    return drains;
 }
 
 WakeSignal g_drainWake;
 
-void WakeDrain()
-{
-    g_drainWake.Wake();
-}
+// Called by every post, as the loop's wake is; the round's producers wake the consumer themselves.
+void WakeNothing() {}
 
 // Ours: producers post {id, null payload} to a centre (LNotificationCenter::Post, which makes or
 // reuses a notification, queues it and calls the wake hook); the consumer drains with
@@ -140,7 +140,7 @@ void BM_NotificationPostDrain(benchmark::State& state)
     const RCPtr<LNotificationCenter> center = LNotificationCenter::Create(u"bench");
     const RCPtr<CountingClient> client(new CountingClient());
     client->Register(center, BenchId(), 0);
-    LNotificationQueue::SetWakeHook(&WakeDrain);
+    LNotificationQueue::SetWakeHook(&WakeNothing);
     // No payload on either side: a counted one would add the same count traffic to both.
     const RCPtr<LRefCountedObject> payload;
     const auto post = [&center, &payload] { center->Post(BenchId(), payload); };
@@ -148,9 +148,11 @@ void BM_NotificationPostDrain(benchmark::State& state)
         center->ProcessNotifications(false);
         return client->received;
     };
+    int64_t drains = 0;
     for (auto _ : state)
-        RunPostDrainRound(producers, g_drainWake, post, drain);
+        drains += RunPostDrainRound(producers, g_drainWake, post, drain);
     state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
+    state.counters["per_drain"] = double(state.iterations() * producers * PostsPerProducer) / double(drains);
     LNotificationQueue::SetWakeHook(nullptr);
     client->UnregisterAll();
     center->ReleaseCyclicReferences();
@@ -174,8 +176,8 @@ public:
     int64_t received = 0;
 };
 
-// Producers push under the lock and then wake the consumer; the consumer takes all that is queued in
-// one swap and delivers each outside the lock through the client's virtual Receive.
+// Producers push under the lock; the consumer takes all that is queued in one swap and delivers each
+// outside the lock through the client's virtual Receive. The round wakes the consumer.
 struct PeerQueue {
     std::mutex mutex;
     std::deque<PeerNotification> queue;
@@ -187,7 +189,6 @@ struct PeerQueue {
             std::lock_guard<std::mutex> lock(mutex);
             queue.push_back({id, payload});
         }
-        wake.Wake();
     }
     void Drain(PeerClient& client, std::deque<PeerNotification>& batch)
     {
@@ -213,9 +214,11 @@ void BM_PeerPostDrain(benchmark::State& state)
         peer.Drain(client, batch);
         return client.received;
     };
+    int64_t drains = 0;
     for (auto _ : state)
-        RunPostDrainRound(producers, peer.wake, post, drain);
+        drains += RunPostDrainRound(producers, peer.wake, post, drain);
     state.SetItemsProcessed(state.iterations() * producers * PostsPerProducer);
+    state.counters["per_drain"] = double(state.iterations() * producers * PostsPerProducer) / double(drains);
 }
 BENCHMARK(BM_PeerPostDrain)->ArgName("producers")->Arg(1)->Arg(4)->UseRealTime();
 
@@ -291,8 +294,9 @@ void BM_PeerWakeLatency(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             posted = Clock::now();
             peer.Post(BenchId(), nullptr);
+            peer.wake.Wake();
         });
-        // Waits as the throughput round's consumer does: sleeps after a drain that found nothing.
+        // Sleeps after a drain that found nothing, as the loop does.
         const int64_t before = client.received;
         for (;;) {
             peer.wake.Arm();
