@@ -35,7 +35,7 @@ std::vector<RCPtr<LNotification>>& RecyclePool()
 // being emptied.
 std::atomic<bool> g_poolingEnabled{false};
 // How many notifications a thread takes from the pool at once.
-constexpr size_t ReserveBatch = 32;
+constexpr size_t ReserveBatch = 64;
 // How many released notifications a thread keeps before it gives them to the pool.
 constexpr size_t ReserveLimit = 256;
 
@@ -162,15 +162,15 @@ RCPtr<LNotification> LNotification::TakePooled()
         }
         items.insert(items.end(), std::make_move_iterator(pool.end() - count), std::make_move_iterator(pool.end()));
         pool.erase(pool.end() - count, pool.end());
+        // Each was last written by the thread that released it: asked for together, they arrive
+        // together instead of one wait per creation.
+        for (const RCPtr<LNotification>& item : items)
+            __builtin_prefetch(item.Get(), 1);
     }
     if (items.empty())
         return nullptr;
     RCPtr<LNotification> taken = std::move(items.back());
     items.pop_back();
-    // The next one was last written by the thread that released it: asked for now, it is here by
-    // the next creation.
-    if (!items.empty())
-        __builtin_prefetch(items.back().Get(), 1);
     return taken;
 }
 
