@@ -1,7 +1,8 @@
 // The notification paths against a plain queue in the same process: post on worker threads and drain on
 // one consumer, a post on a worker until its delivery on the loop's thread, and the CPU an open window
 // uses while nothing happens. The peer is a std::deque of {id, counted payload} under one std::mutex,
-// with a std::condition_variable that wakes its consumer; both consumers wait and are woken the same way.
+// delivered through a virtual call; both consumers sleep on the same std::condition_variable signal and
+// are woken the same way.
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 #include "vqframework/control/OSWindow.h"
@@ -131,8 +132,9 @@ WakeSignal g_drainWake;
 void WakeNothing() {}
 
 // Ours: producers post {id, null payload} to a centre (LNotificationCenter::Post, which makes or
-// reuses a notification, queues it and calls the wake hook); the consumer drains with
-// ProcessNotifications, which delivers each to the registered client through its virtual Receive.
+// reuses a notification, queues it and calls the wake hook, here one that does nothing since the round
+// wakes the consumer); the consumer drains with ProcessNotifications, which delivers each to the
+// registered client through its virtual Receive and recycles the batch.
 void BM_NotificationPostDrain(benchmark::State& state)
 {
     const auto producers = int32_t(state.range(0));
