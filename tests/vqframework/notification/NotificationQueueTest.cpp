@@ -111,6 +111,28 @@ TEST_F(NotificationQueueTest, NotificationPostedDuringTheDrainWaitsForTheNext)
     EXPECT_EQ(log, (Log{"c:NID_A", "c:NID_B"}));
 }
 
+// A drain keeps the distributor's lock from one notification to the next; what a client changes
+// while served must still reach the next notification of the same drain.
+TEST_F(NotificationQueueTest, RegistrationsChangedByAClientApplyToTheRestOfTheDrain)
+{
+    RCPtr<RecordingClient> older(new RecordingClient("older", &log));
+    RCPtr<RecordingClient> added(new RecordingClient("added", &log));
+    older->Register(distributor, u"NID_A", 0);
+    Listen(u"NID_A");
+    older->action = [&](RecordingClient& self, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        if (self.received == 1) {
+            added->Register(distributor, u"NID_A", 0);
+            client->Unregister(distributor, LNotification::InternID(u"NID_A"));
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(queue->Post(u"NID_A", nullptr), S_OK);
+    EXPECT_FALSE(queue->ProcessNotifications(false));
+    EXPECT_EQ(log, (Log{"c:NID_A", "older", "added", "older", "added", "older"}));
+    older->UnregisterAll();
+    added->UnregisterAll();
+}
+
 TEST_F(NotificationQueueTest, CoalescingClientGetsOnlyTheNewestOfABurst)
 {
     Listen(u"NID_STATUS");
