@@ -39,6 +39,9 @@ std::vector<Window*>& Registry()
     return *windows;
 }
 
+// Set from the push of a wake event until the loop takes it, so that a burst of posts pushes one.
+std::atomic<bool> g_wakePending{false};
+
 // The modifier keys and mouse buttons as of the event being handled, kept from the key, button and
 // motion events dispatched so far: the live state would give a click queued behind a key release the
 // keys as they are after it.
@@ -313,6 +316,11 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
     }
     if (event.type == PaintEventType())
         return Dispatched::Idle;
+    if (event.type == WakeEventType()) {
+        // Cleared before the idle pass that follows, so that a post during that pass wakes again.
+        g_wakePending.store(false);
+        return Dispatched::ResetsIdle;
+    }
     if (event.type == SDL_QUIT) {
         if (client && client->exitRequested)
             client->exitRequested();
@@ -409,7 +417,7 @@ bool StartVideo(std::string* error)
             video.problem = SDL_GetError();
             return;
         }
-        const uint32_t first = SDL_RegisterEvents(3);
+        const uint32_t first = SDL_RegisterEvents(4);
         if (first == uint32_t(-1)) {
             video.problem = "no event types left for the window layer";
             return;
@@ -437,6 +445,31 @@ uint32_t CloseEventType()
 uint32_t QuitEventType()
 {
     return Video().firstEvent + 2;
+}
+
+uint32_t WakeEventType()
+{
+    return Video().firstEvent + 3;
+}
+
+void WakeLoop()
+{
+    if (g_wakePending.load(std::memory_order_relaxed) || IsLoopThread())
+        return;
+    if (g_wakePending.exchange(true))
+        return;
+    SDL_Event event{};
+    event.type = WakeEventType();
+    // A full queue wakes the loop as well; the next post tries again.
+    if (SDL_PushEvent(&event) != 1)
+        g_wakePending.store(false);
+}
+
+int32_t LoopWaitMs(bool ticking, uint32_t nextTick, uint32_t now)
+{
+    if (!ticking)
+        return -1;
+    return std::max<int32_t>(0, int32_t(nextTick - now));
 }
 
 void RegisterWindow(Window* window)
@@ -611,9 +644,14 @@ bool RunEventLoop(const LoopClient& client, int32_t* quitCode)
             if (done())
                 return false;
         }
-        const int32_t wait = std::max<int32_t>(0, int32_t(nextTick - SDL_GetTicks()));
+        const bool ticking = !client.ticking || client.ticking();
+        const int32_t wait = LoopWaitMs(ticking, nextTick, SDL_GetTicks());
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, wait)) {
+        const bool received = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
+        // After a wait without ticks the next tick is a whole period away, as after a tick.
+        if (!ticking)
+            nextTick = SDL_GetTicks() + LoopTickMs;
+        if (received) {
             do {
                 int32_t code = 0;
                 const Dispatched dispatched = Dispatch(event, &client, code);

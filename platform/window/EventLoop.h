@@ -26,7 +26,20 @@ struct LoopClient {
     std::function<bool()> done;
     // The system asked the program to end (a signal).
     std::function<void()> exitRequested;
+    // Asked before each wait: true while the client needs the tick (idle work to repeat, notifications
+    // still queued). False lets the loop wait for the next event without a time-out. Without it the
+    // loop always ticks (a dialog's tool is polled at every tick).
+    std::function<bool()> ticking;
 };
+
+// How long the loop waits for the next event: until the next tick when ticking, else without a
+// time-out (-1).
+int32_t LoopWaitMs(bool ticking, uint32_t nextTick, uint32_t now);
+
+// Ends the loop's wait so that an idle pass runs soon; any thread. One wake is pending at a time, so
+// a burst of calls costs one event. On the loop's own thread it does nothing: the loop's idle passes
+// follow whatever that thread is doing, and its tick keeps them coming while notifications are queued.
+void WakeLoop();
 
 // Runs until a quit is posted (true, with its code) or done() returns true (false). The quit is taken
 // from the queue: a loop that is not the program's last (a modal loop) posts it again for the next.

@@ -24,5 +24,7 @@ uint32_t PaintEventType();
 uint32_t CloseEventType();
 // A quit posted to the loops; its code travels in the event.
 uint32_t QuitEventType();
+// A wake of the loop from another thread (WakeLoop).
+uint32_t WakeEventType();
 
 } // namespace VQ::Platform

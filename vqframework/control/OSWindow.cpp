@@ -99,6 +99,8 @@ RCPtr<OSWindow> OSWindow::Create(const Platform::WindowOptions& options, std::st
     Platform::Window* window = Platform::Window::Create(options, nullptr, error);
     if (!window)
         return nullptr;
+    // Video runs now, so posts from other threads can wake the loop that drains the queues.
+    LNotificationQueue::SetWakeHook(&Platform::WakeLoop);
     RCPtr<OSWindow> made(new OSWindow(window));
     made->m_alive = made;
     window->SetEventHandler(made.Get());
@@ -424,6 +426,8 @@ int32_t OSWindow::RunModalLoop()
         return KickIdle(idleCount);
     };
     client.done = [this] { return !m_continueModal || !Native(); };
+    // Without idle clients and queued notifications the loop sleeps until an event or a post.
+    client.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
     client.exitRequested = [] {
         if (IApplicationServices* application = GetApplicationServices())
             if (const RCPtr<LNotificationCenter> center = application->GetNotificationCenter())

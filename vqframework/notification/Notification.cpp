@@ -2,6 +2,8 @@
 
 #include "vqframework/objectbase/Mutex.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -32,8 +34,82 @@ std::vector<RCPtr<LNotification>>& RecyclePool()
 // Written under the notification lock, so that a recycling notification never enters a pool that is
 // being emptied.
 std::atomic<bool> g_poolingEnabled{false};
+// How many notifications a thread takes from the pool at once.
+constexpr size_t ReserveBatch = 64;
+// How many released notifications a thread keeps before it gives them to the pool.
+constexpr size_t ReserveLimit = 256;
+
+// The ids handed out, by the address of their text, so that interning an id again takes no lock.
+// Entries are only ever added, under the notification lock; an id that finds no room within a few
+// probes is simply looked up under the lock each time.
+constexpr uint32_t KnownIdSlots = 1024;
+constexpr uint32_t KnownIdProbes = 8;
+std::atomic<const char16_t*> g_knownIds[KnownIdSlots];
+
+uint32_t KnownIdSlot(const char16_t* id)
+{
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id));
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 54) % KnownIdSlots;
+}
+
+bool IsKnownId(const char16_t* name)
+{
+    const uint32_t first = KnownIdSlot(name);
+    for (uint32_t probe = 0; probe < KnownIdProbes; ++probe) {
+        const char16_t* known = g_knownIds[(first + probe) % KnownIdSlots].load(std::memory_order_acquire);
+        if (known == name)
+            return true;
+        if (!known)
+            return false;
+    }
+    return false;
+}
+
+// The notification lock is held.
+void AddKnownId(const char16_t* id)
+{
+    const uint32_t first = KnownIdSlot(id);
+    for (uint32_t probe = 0; probe < KnownIdProbes; ++probe) {
+        std::atomic<const char16_t*>& slot = g_knownIds[(first + probe) % KnownIdSlots];
+        const char16_t* known = slot.load(std::memory_order_relaxed);
+        if (known == id)
+            return;
+        if (!known) {
+            slot.store(id, std::memory_order_release);
+            return;
+        }
+    }
+}
 
 } // namespace
+
+// Taken by its own thread only, so it needs no lock; the pool's lock is taken once per batch.
+struct LNotification::PoolReserve {
+    // The last entry is the first reused, as in the pool.
+    std::vector<RCPtr<LNotification>> items;
+};
+
+LNotification::PoolReserve* LNotification::ThisThreadReserve()
+{
+    // Plain pointers, so that they stay readable while the thread's other thread-local objects are
+    // destroyed, whatever those release or create then.
+    thread_local PoolReserve* reserve = nullptr;
+    thread_local bool closed = false;
+    // The reserve goes when the thread ends; its notifications are released the ordinary way, which
+    // pools them again while pooling is on.
+    struct Closer {
+        ~Closer()
+        {
+            closed = true;
+            delete std::exchange(reserve, nullptr);
+        }
+    };
+    if (!reserve && !closed) {
+        thread_local Closer closer;
+        reserve = new (std::nothrow) PoolReserve();
+    }
+    return reserve;
+}
 
 StringArrayT<char16_t, char>& LNotification::GetIDRegistry()
 {
@@ -45,6 +121,8 @@ const char16_t* LNotification::InternID(const char16_t* name)
 {
     if (!name || name[0] == 0)
         return nullptr;
+    if (IsKnownId(name))
+        return name;
     MutexLock lock(NotificationLock());
     StringArrayT<char16_t, char>& registry = GetIDRegistry();
     // An id handed out before is found by its address alone, without comparing text.
@@ -55,7 +133,45 @@ const char16_t* LNotification::InternID(const char16_t* name)
         if (index < 0)
             index = registry.Add(copy);
     }
-    return registry.GetAt(static_cast<uint32_t>(index)).GetString();
+    const char16_t* id = registry.GetAt(static_cast<uint32_t>(index)).GetString();
+    AddKnownId(id);
+    return id;
+}
+
+RCPtr<LNotification> LNotification::TakePooled()
+{
+    PoolReserve* reserve = ThisThreadReserve();
+    if (!reserve) {
+        MutexLock lock(NotificationLock());
+        std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+        if (pool.empty())
+            return nullptr;
+        RCPtr<LNotification> taken = std::move(pool.back());
+        pool.pop_back();
+        return taken;
+    }
+    std::vector<RCPtr<LNotification>>& items = reserve->items;
+    if (items.empty()) {
+        MutexLock lock(NotificationLock());
+        std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+        const auto count = static_cast<ptrdiff_t>(std::min(pool.size(), ReserveBatch));
+        try {
+            items.reserve(ReserveBatch);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        items.insert(items.end(), std::make_move_iterator(pool.end() - count), std::make_move_iterator(pool.end()));
+        pool.erase(pool.end() - count, pool.end());
+        // Each was last written by the thread that released it: asked for together, they arrive
+        // together instead of one wait per creation.
+        for (const RCPtr<LNotification>& item : items)
+            __builtin_prefetch(item.Get(), 1);
+    }
+    if (items.empty())
+        return nullptr;
+    RCPtr<LNotification> taken = std::move(items.back());
+    items.pop_back();
+    return taken;
 }
 
 LNotification::LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
@@ -72,15 +188,7 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
     if (!id)
         return nullptr;
     if (g_poolingEnabled.load()) {
-        RCPtr<LNotification> reused;
-        {
-            MutexLock lock(NotificationLock());
-            std::vector<RCPtr<LNotification>>& pool = RecyclePool();
-            if (!pool.empty()) {
-                reused = std::move(pool.back());
-                pool.pop_back();
-            }
-        }
+        RCPtr<LNotification> reused = TakePooled();
         if (reused) {
             // The caller holds the only reference now, so the fields are ours to write.
             if (!reused->IsPosted()) {
@@ -98,16 +206,26 @@ void LNotification::SetPoolingEnabled(bool enabled)
     // Destroyed after the lock: emptying a large pool would stop every thread that makes or
     // interns a notification meanwhile.
     std::vector<RCPtr<LNotification>> emptied;
-    MutexLock lock(NotificationLock());
-    g_poolingEnabled.store(enabled);
-    if (!enabled)
-        emptied.swap(RecyclePool());
+    {
+        MutexLock lock(NotificationLock());
+        g_poolingEnabled.store(enabled);
+        if (!enabled)
+            emptied.swap(RecyclePool());
+    }
+    // With pooling off its notifications are freed; other threads' reserves are reused or freed
+    // by their own thread, since only that thread touches them.
+    if (!enabled) {
+        if (PoolReserve* reserve = ThisThreadReserve())
+            reserve->items.clear();
+    }
 }
 
 uint32_t LNotification::GetPoolCount()
 {
+    const PoolReserve* reserve = ThisThreadReserve();
+    const size_t reserved = reserve ? reserve->items.size() : 0;
     MutexLock lock(NotificationLock());
-    return static_cast<uint32_t>(RecyclePool().size());
+    return static_cast<uint32_t>(RecyclePool().size() + reserved);
 }
 
 int32_t LNotification::Release() const
@@ -120,6 +238,57 @@ int32_t LNotification::Release() const
         m_recycling.store(false);
     }
     return LRefCountedObject::Release();
+}
+
+void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
+{
+    if (g_poolingEnabled.load()) {
+        // The payloads go first, outside the lock: their destructors are foreign code.
+        size_t pooled = 0;
+        for (RCPtr<LNotification>& notification : notifications) {
+            if (notification && notification->GetRefCount() == 1 && !notification->m_recycling.load() &&
+                !notification->IsPosted()) {
+                notification->m_payload.Release();
+                notifications[pooled++] = std::move(notification);
+            } else {
+                notification.Release();
+            }
+        }
+        // Into the thread's reserve while it has room, so that a thread that drains often takes the
+        // pool's lock once for many drains; when full, the reserve goes to the pool with the batch.
+        PoolReserve* reserve = ThisThreadReserve();
+        if (reserve && reserve->items.size() + pooled <= ReserveLimit) {
+            try {
+                reserve->items.reserve(ReserveLimit);
+                for (size_t i = 0; i < pooled; ++i)
+                    reserve->items.push_back(std::move(notifications[i]));
+                notifications.clear();
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        {
+            MutexLock lock(NotificationLock());
+            if (g_poolingEnabled.load()) {
+                std::vector<RCPtr<LNotification>>& pool = RecyclePool();
+                try {
+                    // The older first, so that the last released is still the first reused.
+                    if (reserve) {
+                        for (RCPtr<LNotification>& item : reserve->items)
+                            pool.push_back(std::move(item));
+                    }
+                    for (size_t i = 0; i < pooled; ++i)
+                        pool.push_back(std::move(notifications[i]));
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        // What moved is gone from the reserve; what did not stays.
+        if (reserve)
+            std::erase_if(reserve->items, [](const RCPtr<LNotification>& item) { return !item; });
+    }
+    // Whatever was not pooled goes the ordinary way, after the lock.
+    notifications.clear();
 }
 
 void LNotification::Recycle()

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace VQ {
 
@@ -29,7 +30,8 @@ public:
     // Read only under the lock InternID takes; only InternID uses it.
     static StringArrayT<char16_t, char>& GetIDRegistry();
 
-    // The number of notifications waiting for reuse.
+    // The number of notifications waiting for reuse: in the pool and in the calling thread's reserve
+    // (other threads' reserves are theirs alone).
     static uint32_t GetPoolCount();
 
     const char16_t* GetID() const { return m_id; }
@@ -43,7 +45,22 @@ public:
     ~LNotification() override;
 
 private:
+    // Notifications a thread took from the pool in one batch, for its next creations.
+    struct PoolReserve;
+
     LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload);
+
+    // Null once the calling thread's thread-local objects are being destroyed: its creations then
+    // take from the pool directly.
+    static PoolReserve* ThisThreadReserve();
+    // A pooled notification from the calling thread's reserve, which refills from the pool in a
+    // batch; null when the pool has none.
+    static RCPtr<LNotification> TakePooled();
+
+    // Releases every entry and empties the list, as one release each would, but pools the
+    // notifications the list alone holds in the calling thread's reserve, or, when that is full,
+    // together with the reserve under one holding of the lock: a drain gives back a batch.
+    static void ReleaseAll(std::vector<RCPtr<LNotification>>& notifications);
 
     void Recycle();
 

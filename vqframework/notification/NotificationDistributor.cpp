@@ -40,6 +40,15 @@ void RemoveActiveDistributor(const LNotificationDistributor* distributor, RCPtr<
     }
 }
 
+const char16_t* IdleId()
+{
+    static const char16_t* const id = LNotification::InternID(u"NID_IDLE");
+    return id;
+}
+
+// Changed under the lock of the distributor whose registrations change.
+std::atomic<uint32_t> g_idleClientCount{0};
+
 } // namespace
 
 // Enters a delivery position into the pool's list for the time of one delivery, exceptions included.
@@ -58,12 +67,7 @@ public:
     ~ActiveDelivery()
     {
         MutexLock lock(m_pool.m_lock);
-        for (DeliveryPosition** link = &m_pool.m_deliveries; *link; link = &(*link)->next) {
-            if (*link == &m_position) {
-                *link = m_position.next;
-                break;
-            }
-        }
+        m_pool.Unlink(m_position);
     }
 
     DeliveryPosition& Position() { return m_position; }
@@ -122,6 +126,8 @@ VQRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificat
     }
     m_records.Add(RCPtr<LNotificationRegisteredClientInfo>(new LNotificationRegisteredClientInfo(client, flags)));
     m_flags |= flags;
+    if (m_id == IdleId())
+        g_idleClientCount.fetch_add(1);
     return S_OK;
 }
 
@@ -133,6 +139,8 @@ VQRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
     if (index < 0)
         return S_FALSE;
     m_records.RemoveItem(static_cast<uint32_t>(index), removed);
+    if (m_id == IdleId())
+        g_idleClientCount.fetch_sub(1);
     // A delivery serving this registration stays, so that its next step is the registration below.
     for (DeliveryPosition* position = m_deliveries; position; position = position->next) {
         if (index < position->index)
@@ -160,25 +168,60 @@ RCPtr<LNotificationClient> LNotificationDistributor::LNotificationClientPool::Cl
 void LNotificationDistributor::LNotificationClientPool::Send(const RCPtr<LNotificationDistributor>& sender,
                                                              const RCPtr<LNotification>& notification)
 {
-    ActiveDelivery delivery(*this, 0, true);
-    DeliveryPosition& position = delivery.Position();
+    std::unique_lock<Mutex> lock(m_lock);
+    Deliver(lock, sender, notification);
+}
+
+void LNotificationDistributor::LNotificationClientPool::Deliver(std::unique_lock<Mutex>& lock,
+                                                                const RCPtr<LNotificationDistributor>& sender,
+                                                                const RCPtr<LNotification>& notification)
+{
+    // Entered into the list with the first step and left with the last, so that a delivery to one
+    // client takes the lock twice; the guard leaves it when a client throws.
+    DeliveryPosition position{static_cast<int32_t>(m_records.GetCount()), m_deliveries};
+    m_deliveries = &position;
+    struct Leave {
+        LNotificationClientPool& pool;
+        DeliveryPosition& position;
+        bool entered = true;
+        ~Leave()
+        {
+            if (!entered)
+                return;
+            MutexLock lock(pool.m_lock);
+            pool.Unlink(position);
+        }
+    } leave{*this, position};
     for (;;) {
         // Released after the lock: the reference held on the client for the call, and a coalescing
         // registration's latest posted notification.
         RCPtr<LNotificationClient> client;
         RCPtr<LNotification> consumed;
-        {
-            // The step down and the look at the registration are one step: a registration removed
-            // between two steps must not shift another under the position.
-            MutexLock lock(m_lock);
-            while (!client) {
-                if (position.index <= 0)
-                    return;
-                --position.index;
-                client = ClientToServe(position.index, notification, consumed);
+        // The step down and the look at the registration are one step: a registration removed
+        // between two steps must not shift another under the position.
+        if (!lock.owns_lock())
+            lock.lock();
+        while (!client) {
+            if (position.index <= 0) {
+                Unlink(position);
+                leave.entered = false;
+                return;
             }
+            --position.index;
+            client = ClientToServe(position.index, notification, consumed);
         }
+        lock.unlock();
         client->Receive(sender, notification);
+    }
+}
+
+void LNotificationDistributor::LNotificationClientPool::Unlink(DeliveryPosition& position)
+{
+    for (DeliveryPosition** link = &m_deliveries; *link; link = &(*link)->next) {
+        if (*link == &position) {
+            *link = position.next;
+            return;
+        }
     }
 }
 
@@ -205,25 +248,46 @@ LNotificationDistributor::LNotificationDistributor() = default;
 
 LNotificationDistributor::~LNotificationDistributor() = default;
 
-RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(const char16_t* id) const
+uint32_t LNotificationDistributor::GetIdleClientCount()
 {
-    MutexLock lock(m_lock);
+    return g_idleClientCount.load();
+}
+
+LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::FindPool(const char16_t* id) const
+{
     for (uint32_t index = m_pools.GetCount(); index-- > 0;) {
-        const RCPtr<LNotificationClientPool>& pool = m_pools.GetAt(index);
+        LNotificationClientPool* pool = m_pools.GetAt(index).Get();
         if (pool->GetID() == id)
             return pool;
     }
     return nullptr;
 }
 
+RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(const char16_t* id) const
+{
+    MutexLock lock(m_lock);
+    return RCPtr<LNotificationClientPool>(FindPool(id));
+}
+
 VQRESULT LNotificationDistributor::Send(const RCPtr<LNotification>& notification)
 {
     if (!notification)
         return E_INVALIDARG;
-    RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetID());
-    if (!pool || pool->GetClientCount() == 0)
+    const RCPtr<LNotificationDistributor> self(this);
+    std::unique_lock<Mutex> lock(m_lock);
+    return SendAs(lock, self, notification);
+}
+
+VQRESULT LNotificationDistributor::SendAs(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& self,
+                                          const RCPtr<LNotification>& notification)
+{
+    // A pool is never removed, and the sender reference keeps its distributor alive.
+    if (!lock.owns_lock())
+        lock.lock();
+    LNotificationClientPool* pool = FindPool(notification->GetID());
+    if (!pool || pool->m_records.GetCount() == 0)
         return S_FALSE;
-    pool->Send(RCPtr<LNotificationDistributor>(this), notification);
+    pool->Deliver(lock, self, notification);
     return S_OK;
 }
 
@@ -251,6 +315,8 @@ VQRESULT LNotificationDistributor::AddClient(LNotificationClient* client, const 
         pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(m_lock, id));
         m_pools.Add(pool);
     }
+    if (flags & NotificationFlagCoalesce)
+        m_coalescing.store(true);
     pool->AddClient(client, flags);
     return isNew ? S_OK : S_FALSE;
 }
@@ -359,6 +425,8 @@ VQRESULT LNotificationDistributor::GetClientFlags(const LNotificationClient* cli
 
 void LNotificationDistributor::SetLatestPosted(const RCPtr<LNotification>& notification, LatestPostedChanges& changes)
 {
+    if (!m_coalescing.load())
+        return;
     MutexLock lock(m_lock);
     RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetID());
     if (!pool || (pool->m_flags & NotificationFlagCoalesce) == 0)

@@ -9,7 +9,9 @@
 #include "vqframework/objectbase/Result.h"
 #include "vqframework/storage/RCPtrArray.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,9 @@ public:
     // distributor lives.
     RCPtr<LNotificationClientPool> FindClientPool(const char16_t* id) const;
 
+    // The registrations for "NID_IDLE" at all distributors together.
+    static uint32_t GetIdleClientCount();
+
 private:
     // Each coalescing registration a post changed, with the latest posted notification it had before.
     using LatestPostedChanges =
@@ -62,6 +67,14 @@ private:
     // The distributor's bookkeeping of one removed registration, under the lock; the reference of the
     // registry goes to `registryReference` when it was the last registration.
     void DropRegistration(RCPtr<LNotificationDistributor>& registryReference);
+    // FindClientPool without a reference, under the lock.
+    LNotificationClientPool* FindPool(const char16_t* id) const;
+    // Send with the caller's reference to this distributor as the sender, so that a queue's drain
+    // counts no reference per notification. `lock` is on m_lock, held or not on entry; it is held
+    // again on return, so that a drain's look-up and first delivery step share one holding of the
+    // lock with the last step of the notification before.
+    VQRESULT SendAs(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& self,
+                    const RCPtr<LNotification>& notification);
 
     // Guards the pools, their records and flags, the delivery positions and the registration count.
     // Re-entrant: a pool's operations take it again.
@@ -69,6 +82,10 @@ private:
     // One pool per id ever registered, in the order of first registration; never removed.
     RCPtrArray<LNotificationClientPool, 1, 0> m_pools;
     int32_t m_registrationCount = 0;
+    // Set, under the lock, before the first coalescing registration is made and never cleared: until
+    // then a post has no latest posted notification to record and takes no lock here. On a cache line
+    // of its own: every post reads it while deliveries on another thread take the lock.
+    alignas(64) std::atomic<bool> m_coalescing{false};
 
     friend class LNotificationQueue;
 };
@@ -122,6 +139,12 @@ private:
         DeliveryPosition* next;
     };
     class ActiveDelivery;
+
+    // Takes a delivery out of the list, under the lock.
+    void Unlink(DeliveryPosition& position);
+    // Send, entered with the lock held through `lock`; it returns with the lock held.
+    void Deliver(std::unique_lock<Mutex>& lock, const RCPtr<LNotificationDistributor>& sender,
+                 const RCPtr<LNotification>& notification);
 
     // The client to serve at the index, under the lock; null when the index lies outside the
     // registrations or the registration coalesces and does not wait for this notification. A

@@ -2,24 +2,49 @@
 
 #include "vqframework/objectbase/Mutex.h"
 
+#include <exception>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace VQ {
 
 namespace {
 
-// Guards the rings of all queues and each queue's distributor and posting receiver; a queue's posting
-// walk takes the distributor's lock under it. Created on first use and never destroyed.
-Mutex& QueueLock()
+// Guards the posting receivers' back references, nothing else: a receiver may outlive its queue, so it
+// cannot borrow the queue's lock. Created on first use and never destroyed.
+Mutex& ReceiverLock()
 {
     static Mutex* const lock = new Mutex();
     return *lock;
 }
 
+// How many entries ahead a drain asks for the notification it will deliver.
+constexpr uint32_t DrainPrefetchAhead = 4;
+
+std::atomic<void (*)()> g_wakeHook{nullptr};
+// Changed under the lock of the queue that fills or empties, so that it never misses a queue that
+// holds notifications while that lock is held.
+std::atomic<uint32_t> g_pendingQueues{0};
+
 } // namespace
 
-LNotificationQueue::LNotificationQueue()
-    : m_ring(&QueueLock(), 256), m_idle(LNotification::Create(u"NID_IDLE"))
+void LNotificationQueue::SetWakeHook(void (*wake)())
+{
+    g_wakeHook.store(wake);
+}
+
+uint32_t LNotificationQueue::GetPendingQueueCount()
+{
+    return g_pendingQueues.load();
+}
+
+bool LNotificationQueue::NeedsIdleTicks()
+{
+    return GetPendingQueueCount() > 0 || LNotificationDistributor::GetIdleClientCount() > 0;
+}
+
+LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(u"NID_IDLE"))
 {
     m_postingReceiver = RCPtr<LPostingReceiver>(new LPostingReceiver(this));
     AddCyclicReferences(1);
@@ -28,6 +53,15 @@ LNotificationQueue::LNotificationQueue()
 LNotificationQueue::~LNotificationQueue()
 {
     Clear();
+}
+
+void LNotificationQueue::MarkPending(bool pending)
+{
+    m_pending.store(pending);
+    if (pending)
+        g_pendingQueues.fetch_add(1);
+    else
+        g_pendingQueues.fetch_sub(1);
 }
 
 bool LNotificationQueue::IsSelf(const RCPtr<LNotificationDistributor>& distributor) const
@@ -39,38 +73,72 @@ bool LNotificationQueue::IsSelf(const RCPtr<LNotificationDistributor>& distribut
 
 RCPtr<LNotificationDistributor> LNotificationQueue::GetDistributor() const
 {
-    MutexLock lock(QueueLock());
+    const std::lock_guard<std::mutex> lock(m_lock);
     return m_distributor;
 }
 
 VQRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
 {
+    return Enqueue(notification);
+}
+
+VQRESULT LNotificationQueue::Enqueue(RCPtr<LNotification> notification)
+{
     if (!notification || notification->IsPosted())
         return E_INVALIDARG;
     // Released after the lock.
     LNotificationDistributor::LatestPostedChanges changes;
-    MutexLock lock(QueueLock());
-    if (!m_distributor)
-        return E_FAIL;
-    // Two threads posting the same notification: one wins.
-    if (notification->m_posted.exchange(true))
-        return E_INVALIDARG;
-    try {
-        m_distributor->SetLatestPosted(notification, changes);
-        m_ring.Enqueue(notification);
-    } catch (...) {
-        // Not queued after all: it may be posted again, and it must not stand in for the one it
-        // replaced as the latest.
-        m_distributor->RestoreLatestPosted(notification, changes);
-        notification->m_posted.store(false);
-        throw;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_distributor)
+            return E_FAIL;
+        // Two threads posting the same notification: one wins.
+        if (notification->m_posted.exchange(true))
+            return E_INVALIDARG;
+        try {
+            m_distributor->SetLatestPosted(notification, changes);
+            m_queued.push_back(std::move(notification));
+        } catch (...) {
+            // Not queued after all: it may be posted again, and it must not stand in for the one it
+            // replaced as the latest.
+            m_distributor->RestoreLatestPosted(notification, changes);
+            notification->m_posted.store(false);
+            throw;
+        }
+        if (m_queued.size() == 1)
+            MarkPending(true);
     }
+    if (void (*wake)() = g_wakeHook.load())
+        wake();
     return S_OK;
 }
 
 VQRESULT LNotificationQueue::Post(const char16_t* name, const RCPtr<LRefCountedObject>& payload)
 {
-    return Post(LNotification::Create(name, payload));
+    return Enqueue(LNotification::Create(name, payload));
+}
+
+void LNotificationQueue::EndDrain(uint32_t index, bool requeue) noexcept
+{
+    const auto count = static_cast<uint32_t>(m_draining.size());
+    if (requeue && index < count) {
+        // A client threw: what it did not get to stays queued, in front of what came meanwhile.
+        try {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            const bool wasEmpty = m_queued.empty();
+            m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
+                            std::make_move_iterator(m_draining.end()));
+            if (wasEmpty)
+                MarkPending(true);
+            index = count;
+        } catch (...) {
+        }
+    }
+    for (uint32_t i = index; i < count; ++i)
+        m_draining[i]->m_posted.store(false);
+    m_drainLeft.store(0, std::memory_order_relaxed);
+    // Released outside the lock: a payload's destructor is foreign code.
+    LNotification::ReleaseAll(m_draining);
 }
 
 bool LNotificationQueue::ProcessNotifications(bool sendIdle)
@@ -84,24 +152,44 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
             ~BusyReset() { busy.store(false); }
         } busyReset{m_busy};
         // Notifications posted from here on, by the clients served too, wait for the next drain.
-        const uint32_t count = m_ring.GetCount();
-        for (uint32_t i = 0; i < count; ++i) {
-            RCPtr<LNotification> notification;
-            RCPtr<LNotificationDistributor> distributor;
-            {
-                MutexLock lock(QueueLock());
-                if (m_ring.GetCount() == 0)
-                    break;
-                notification = m_ring.Dequeue();
-                distributor = m_distributor;
-            }
+        RCPtr<LNotificationDistributor> distributor;
+        uint32_t clears = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_draining.swap(m_queued);
+            if (!m_draining.empty())
+                MarkPending(false);
+            distributor = m_distributor;
+            clears = m_clears.load();
+        }
+        uint32_t index = 0;
+        struct DrainEnd {
+            LNotificationQueue& queue;
+            const uint32_t& index;
+            const int exceptions;
+            ~DrainEnd() { queue.EndDrain(index, std::uncaught_exceptions() > exceptions); }
+        } drainEnd{*this, index, std::uncaught_exceptions()};
+        const auto count = static_cast<uint32_t>(m_draining.size());
+        // Held between two deliveries and let go before the drain ends; a client is served without it.
+        std::unique_lock<Mutex> delivering;
+        if (distributor)
+            delivering = std::unique_lock<Mutex>(distributor->m_lock, std::defer_lock);
+        // A clear, by a client or another thread, takes the entries not yet delivered too.
+        while (index < count && m_clears.load(std::memory_order_relaxed) == clears) {
+            // Kept in the list, which gives the batch back to the pool at the end.
+            const RCPtr<LNotification>& notification = m_draining[index++];
+            // Each notification was last written on the posting thread: asked for a few steps early,
+            // its cache line is here when its turn comes.
+            if (index + DrainPrefetchAhead <= count)
+                __builtin_prefetch(m_draining[index + DrainPrefetchAhead - 1].Get(), 1);
+            m_drainLeft.store(count - index, std::memory_order_relaxed);
             // The notification may be posted again once delivered, or once its delivery has thrown.
             struct PostedReset {
                 LNotification& notification;
                 ~PostedReset() { notification.m_posted.store(false); }
             } postedReset{*notification};
             if (distributor)
-                distributor->Send(notification);
+                distributor->SendAs(delivering, distributor, notification);
         }
     }
     if (sendIdle) {
@@ -110,12 +198,12 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
         if (distributor)
             distributor->Send(idle);
     }
-    return m_ring.GetCount() > 0;
+    return m_drainLeft.load(std::memory_order_relaxed) > 0 || m_pending.load();
 }
 
 VQRESULT LNotificationQueue::SetDistributor(const RCPtr<LNotificationDistributor>& distributor)
 {
-    MutexLock lock(QueueLock());
+    const std::lock_guard<std::mutex> lock(m_lock);
     if (m_distributor || !m_postingReceiver)
         return E_FAIL;
     if (distributor) {
@@ -128,24 +216,25 @@ VQRESULT LNotificationQueue::SetDistributor(const RCPtr<LNotificationDistributor
 
 RCPtr<LNotificationReceiver> LNotificationQueue::GetPostingReceiver() const
 {
-    MutexLock lock(QueueLock());
+    const std::lock_guard<std::mutex> lock(m_lock);
     return m_postingReceiver;
 }
 
 bool LNotificationQueue::Clear()
 {
-    for (;;) {
-        // Released outside the lock: a payload's destructor is foreign code.
-        RCPtr<LNotification> notification;
-        {
-            MutexLock lock(QueueLock());
-            if (m_ring.GetCount() == 0)
-                break;
-            notification = m_ring.Dequeue();
-        }
-        notification->m_posted.store(false);
+    // Released outside the lock: a payload's destructor is foreign code.
+    std::vector<RCPtr<LNotification>> taken;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        taken.swap(m_queued);
+        if (!taken.empty())
+            MarkPending(false);
+        m_clears.fetch_add(1);
     }
-    return m_ring.GetCount() > 0;
+    for (const RCPtr<LNotification>& notification : taken)
+        notification->m_posted.store(false);
+    taken.clear();
+    return m_pending.load();
 }
 
 void LNotificationQueue::Shutdown()
@@ -154,16 +243,16 @@ void LNotificationQueue::Shutdown()
     RCPtr<LPostingReceiver> receiver;
     RCPtr<LNotificationQueue> backReference;
     {
-        MutexLock lock(QueueLock());
-        // Unbound first, so that nothing can be posted after the ring is emptied.
+        const std::lock_guard<std::mutex> lock(m_lock);
+        // Unbound first, so that nothing can be posted after the queue is emptied.
         distributor = m_distributor;
         m_distributor = nullptr;
         receiver = m_postingReceiver;
         m_postingReceiver = nullptr;
-        if (receiver) {
-            backReference = receiver->m_queue;
-            receiver->m_queue = nullptr;
-        }
+    }
+    if (receiver) {
+        MutexLock lock(ReceiverLock());
+        backReference = std::move(receiver->m_queue);
     }
     Clear();
     // Uncounted before they are released, so that their release is not taken for the last outside one.
@@ -189,7 +278,7 @@ void LNotificationQueue::LPostingReceiver::Receive(const RCPtr<LNotificationDist
         return;
     RCPtr<LNotificationQueue> queue;
     {
-        MutexLock lock(QueueLock());
+        MutexLock lock(ReceiverLock());
         queue = m_queue;
     }
     if (queue)

@@ -5,19 +5,33 @@
 #include "vqframework/notification/Notification.h"
 #include "vqframework/notification/NotificationClient.h"
 #include "vqframework/notification/NotificationDistributor.h"
+#include "vqframework/objectbase/Mutex.h"
 #include "vqframework/objectbase/RCPtr.h"
 #include "vqframework/objectbase/Result.h"
-#include "vqframework/storage/RCPtrQueue.h"
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace VQ {
 
-// The rings of all queues share one process-wide lock, which also guards each queue's distributor and
-// posting receiver. The lock is not held while notifications are delivered.
+// Each queue has its own lock over its entries, its distributor and its posting receiver, so that
+// posters to different queues never wait for each other. The lock is not held while notifications
+// are delivered.
 class LNotificationQueue : public virtual LRefCountedObject {
 public:
     class LPostingReceiver;
+
+    // Called after every successful post, on the posting thread, so that the loop that drains the
+    // queues wakes; set by whoever runs that loop. Null (the default) wakes nothing.
+    static void SetWakeHook(void (*wake)());
+    // The queues that hold queued notifications: changed only when a queue fills or empties, so that a
+    // post to a queue that holds some already touches no count shared by all queues.
+    static uint32_t GetPendingQueueCount();
+    // True while a client is registered for "NID_IDLE" anywhere or a notification is queued: the loop
+    // then keeps its tick, which restarts idle passes; otherwise it may wait for the next event.
+    static bool NeedsIdleTicks();
 
     // Unbound; its posting receiver holds it, counted as a cyclic reference.
     LNotificationQueue();
@@ -53,11 +67,36 @@ protected:
 private:
     bool IsSelf(const RCPtr<LNotificationDistributor>& distributor) const;
 
-    // Set while a drain runs on this queue.
-    std::atomic<bool> m_busy{false};
-    RCPtrQueue<LNotification, 256> m_ring;
+    // Under the lock, when m_queued fills or empties.
+    void MarkPending(bool pending);
+    // Post of a notification whose reference the queue takes over.
+    VQRESULT Enqueue(RCPtr<LNotification> notification);
+
+    // Drops the entries of a drain from the index on, or puts them back in front when `requeue`.
+    void EndDrain(uint32_t index, bool requeue) noexcept;
+
+    // The posters' side and the draining thread's side lie on cache lines of their own, so that a
+    // delivery's bookkeeping does not take the line a poster locks from under it.
+
+    // Guards m_queued, m_distributor and the posting receiver's back reference. Plain, not re-entrant:
+    // nothing that runs under it comes back to this queue.
+    alignas(64) mutable std::mutex m_lock;
+    // Oldest first. A drain swaps it with m_draining, so that it takes what was queued on entry
+    // under one holding of the lock and neither side allocates once both have grown.
+    std::vector<RCPtr<LNotification>> m_queued;
+    // Whether m_queued holds any, for readers that do not take the lock.
+    std::atomic<bool> m_pending{false};
     RCPtr<LNotificationDistributor> m_distributor;
     RCPtr<LPostingReceiver> m_postingReceiver;
+
+    // Set while a drain runs on this queue.
+    alignas(64) std::atomic<bool> m_busy{false};
+    // The entries of the running drain; only the draining thread touches it.
+    std::vector<RCPtr<LNotification>> m_draining;
+    // The entries of the running drain not yet taken for delivery: they count as still queued.
+    std::atomic<uint32_t> m_drainLeft{0};
+    // Counts the clears, so that a drain stops delivering what a clear has taken from the queue.
+    std::atomic<uint32_t> m_clears{0};
     const RCPtr<LNotification> m_idle;
 };
 
@@ -71,7 +110,7 @@ public:
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
 
 private:
-    // Null after the queue's shutdown; guarded by the queue lock.
+    // Null after the queue's shutdown; guarded by the receivers' lock.
     RCPtr<LNotificationQueue> m_queue;
 
     friend class LNotificationQueue;

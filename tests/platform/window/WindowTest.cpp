@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -371,6 +374,75 @@ TEST(EventLoopTest, DoneEndsTheLoopWithoutAQuit)
     client.done = [&] { return passes >= 3; };
     EXPECT_FALSE(RunEventLoop(client));
     EXPECT_EQ(3, passes);
+}
+
+TEST(EventLoopTest, WaitsUntilTheNextTickOnlyWhileTicking)
+{
+    static constexpr struct {
+        bool ticking;
+        uint32_t nextTick;
+        uint32_t now;
+        int32_t expected;
+    } Cases[] = {
+        {true, 1033, 1000, 33},
+        {true, 1033, 1033, 0},
+        {true, 1033, 1040, 0},                    // a late loop waits for nothing
+        {true, 10, 0xFFFFFFF0u, 26},              // across the clock's wrap
+        {false, 1033, 1000, -1},                  // no tick: no time-out
+        {false, 1033, 1040, -1},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(c.expected, LoopWaitMs(c.ticking, c.nextTick, c.now))
+            << "ticking " << c.ticking << " next " << c.nextTick << " now " << c.now;
+}
+
+TEST(EventLoopTest, AWakeFromAnotherThreadEndsAWaitWithoutTimeOut)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    std::atomic<bool> woken = false;
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool idleEnded = false;
+    int32_t starts = 0;
+    LoopClient client;
+    client.ticking = [] { return false; };
+    client.idle = [&](int32_t count) {
+        if (count == 0 && ++starts == 1) {
+            std::lock_guard<std::mutex> lock(mutex);
+            idleEnded = true;
+            condition.notify_one();
+        }
+        return false;
+    };
+    // The second idle run is the wake's: without it the loop would wait for good.
+    client.done = [&] { return starts >= 2; };
+    std::thread waker([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [&] { return idleEnded; });
+        lock.unlock();
+        WakeLoop();
+        woken = true;
+    });
+    EXPECT_FALSE(RunEventLoop(client));
+    waker.join();
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(2, starts);
+}
+
+TEST(EventLoopTest, WakesPushOneEventUntilTheLoopTakesIt)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    WakeLoop();
+    EXPECT_EQ(0, PumpEvents()) << "the loop's own thread needs no wake";
+    std::thread([] {
+        for (int i = 0; i < 3; ++i)
+            WakeLoop();
+    }).join();
+    EXPECT_EQ(1, PumpEvents());
+    std::thread([] { WakeLoop(); }).join();
+    EXPECT_EQ(1, PumpEvents()) << "once taken, the next wake pushes again";
 }
 
 } // namespace

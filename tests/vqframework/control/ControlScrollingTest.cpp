@@ -6,6 +6,7 @@
 #include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
+#include "vqframework/notification/NotificationQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,23 @@ TEST_F(ControlScrollingTest, IdleRequestsNeverGoBelowZero)
     EXPECT_EQ(S_OK, first->Close());
     EXPECT_EQ(0, first->GetIdleRequests());
     EXPECT_FALSE(window->HasClient(first.Get()));
+}
+
+TEST_F(ControlScrollingTest, HeldIdleRequestsKeepTheLoopsTick)
+{
+    Build();
+    harness.RunIdle();
+    const uint32_t before = LNotificationDistributor::GetIdleClientCount();
+    ASSERT_EQ(S_OK, panel->RequestIdle());
+    ASSERT_EQ(S_OK, panel->RequestIdle());
+    ASSERT_EQ(S_OK, first->RequestIdle());
+    EXPECT_EQ(before + 2, LNotificationDistributor::GetIdleClientCount()) << "one per control that holds requests";
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks());
+    EXPECT_EQ(S_OK, panel->ReleaseIdle());
+    EXPECT_EQ(before + 2, LNotificationDistributor::GetIdleClientCount());
+    EXPECT_EQ(S_OK, panel->ReleaseIdle());
+    EXPECT_EQ(S_OK, first->Close());
+    EXPECT_EQ(before, LNotificationDistributor::GetIdleClientCount());
 }
 
 TEST_F(ControlScrollingTest, ATickClosesTheQueuedChildrenBeforeTheHookRuns)

@@ -111,6 +111,28 @@ TEST_F(NotificationQueueTest, NotificationPostedDuringTheDrainWaitsForTheNext)
     EXPECT_EQ(log, (Log{"c:NID_A", "c:NID_B"}));
 }
 
+// A drain keeps the distributor's lock from one notification to the next; what a client changes
+// while served must still reach the next notification of the same drain.
+TEST_F(NotificationQueueTest, RegistrationsChangedByAClientApplyToTheRestOfTheDrain)
+{
+    RCPtr<RecordingClient> older(new RecordingClient("older", &log));
+    RCPtr<RecordingClient> added(new RecordingClient("added", &log));
+    older->Register(distributor, u"NID_A", 0);
+    Listen(u"NID_A");
+    older->action = [&](RecordingClient& self, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        if (self.received == 1) {
+            added->Register(distributor, u"NID_A", 0);
+            client->Unregister(distributor, LNotification::InternID(u"NID_A"));
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(queue->Post(u"NID_A", nullptr), S_OK);
+    EXPECT_FALSE(queue->ProcessNotifications(false));
+    EXPECT_EQ(log, (Log{"c:NID_A", "older", "added", "older", "added", "older"}));
+    older->UnregisterAll();
+    added->UnregisterAll();
+}
+
 TEST_F(NotificationQueueTest, CoalescingClientGetsOnlyTheNewestOfABurst)
 {
     Listen(u"NID_STATUS");
@@ -426,6 +448,66 @@ TEST_F(NotificationCenterTest, ReleasedManagerLetsItsCentresGo)
     RCPtr<LNotificationCenterManager> fresh = LNotificationCenterManager::GetInstance();
     EXPECT_FALSE(fresh->FindCenter(u"application"));
     EXPECT_TRUE(fresh->GetCenter(u"application"));
+}
+
+TEST_F(NotificationQueueTest, ClearByAClientTakesWhatTheRunningDrainHasNotDelivered)
+{
+    Listen(u"NID_A");
+    Listen(u"NID_B");
+    client->action = [&](RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& n) {
+        if (n->GetID() == LNotification::InternID(u"NID_A"))
+            queue->Clear();
+    };
+    const RCPtr<LNotification> b = LNotification::Create(u"NID_B");
+    queue->Post(u"NID_A", nullptr);
+    queue->Post(b);
+    EXPECT_FALSE(queue->ProcessNotifications(false));
+    EXPECT_EQ(log, (Log{"c:NID_A"}));
+    EXPECT_FALSE(b->IsPosted()) << "the cleared notification may be posted again";
+    EXPECT_EQ(queue->Post(b), S_OK);
+}
+
+int g_wakes = 0;
+void CountWake()
+{
+    ++g_wakes;
+}
+
+TEST_F(NotificationQueueTest, PostsWakeTheLoopAndCountWhileQueued)
+{
+    Listen(u"NID_A");
+    g_wakes = 0;
+    LNotificationQueue::SetWakeHook(&CountWake);
+    const uint32_t queuedBefore = LNotificationQueue::GetPendingQueueCount();
+    const RCPtr<LNotification> a = LNotification::Create(u"NID_A");
+    EXPECT_EQ(queue->Post(a), S_OK);
+    EXPECT_EQ(queue->Post(a), E_INVALIDARG);
+    EXPECT_EQ(queue->Post(u"NID_B", nullptr), S_OK);
+    EXPECT_EQ(g_wakes, 2) << "only posts that queue wake";
+    EXPECT_EQ(LNotificationQueue::GetPendingQueueCount(), queuedBefore + 1) << "one queue holds both";
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks()) << "queued notifications keep the tick";
+    queue->ProcessNotifications(false);
+    EXPECT_EQ(LNotificationQueue::GetPendingQueueCount(), queuedBefore);
+    queue->Post(u"NID_B", nullptr);
+    queue->Clear();
+    EXPECT_EQ(LNotificationQueue::GetPendingQueueCount(), queuedBefore);
+    LNotificationQueue::SetWakeHook(nullptr);
+    queue->Post(u"NID_B", nullptr);
+    EXPECT_EQ(g_wakes, 3) << "no hook, no wake";
+}
+
+TEST_F(NotificationQueueTest, IdleClientsAreCountedWhileRegistered)
+{
+    const uint32_t before = LNotificationDistributor::GetIdleClientCount();
+    Listen(u"NID_IDLE");
+    Listen(u"NID_IDLE");
+    EXPECT_EQ(LNotificationDistributor::GetIdleClientCount(), before + 1) << "a second registration only sets flags";
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks());
+    client->Unregister(distributor, LNotification::InternID(u"NID_IDLE"));
+    EXPECT_EQ(LNotificationDistributor::GetIdleClientCount(), before);
+    Listen(u"NID_IDLE");
+    client->UnregisterAll();
+    EXPECT_EQ(LNotificationDistributor::GetIdleClientCount(), before);
 }
 
 } // namespace

@@ -186,6 +186,25 @@ TEST_F(NotificationPooling, SwitchingOffEmptiesALargePool)
     EXPECT_EQ(LNotification::GetPoolCount(), 0u);
 }
 
+// A thread takes pooled notifications in batches into a reserve of its own, which must not leak
+// from the pool when the thread ends.
+TEST_F(NotificationPooling, ThreadThatEndsGivesItsReserveBackToThePool)
+{
+    std::vector<RCPtr<LNotification>> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(LNotification::Create(u"NID_RESERVED"));
+    made.clear();
+    ASSERT_EQ(LNotification::GetPoolCount(), 3u);
+    uint32_t seenByWorker = 0;
+    std::thread worker([&seenByWorker] {
+        RCPtr<LNotification> reused = LNotification::Create(u"NID_RESERVED");
+        seenByWorker = LNotification::GetPoolCount();
+    });
+    worker.join();
+    EXPECT_EQ(seenByWorker, 2u) << "what the worker took and did not use still counts as pooled for it";
+    EXPECT_EQ(LNotification::GetPoolCount(), 3u) << "the unused reserve and the released one are back";
+}
+
 TEST_F(NotificationPooling, QueuedNotificationKeepsItsPayloadWhenTheSenderLetsGo)
 {
     int destroyed = 0;
