@@ -136,13 +136,15 @@ VQRESULT LControl::UpdateLayout()
 {
     if (!m_layout)
         return E_FAIL;
-    const RCPtr<LLayoutDescriptor> layout = m_layout;
 
     RectT<double> rect;
     if (m_parent) {
-        if (ComputeControlRect(layout.Get(), m_parent.Get(), {}, {}, {}, rect) != S_OK)
+        // Reads only: nothing here can replace the layout.
+        if (ComputeControlRect(m_layout.Get(), m_parent.Get(), {}, {}, {}, rect) != S_OK)
             rect = {};
     } else {
+        // Held across the application's calls.
+        const RCPtr<LLayoutDescriptor> layout = m_layout;
         if (m_created && !m_rootWindow)
             return E_FAIL;
         IApplicationServices* application = GetApplicationServices();
@@ -275,7 +277,8 @@ VQRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
 {
     if (!m_layout)
         return 0;
-    const RCPtr<LLayoutDescriptor> layout = m_layout;
+    // Reads and text measurement only: nothing here can replace the layout.
+    const LLayoutDescriptor* const layout = m_layout.Get();
     VQRESULT result = 0;
     for (int32_t axis = 0; axis < 2; ++axis) {
         const LayoutLimit& minimum = axis == 0 ? layout->XMinSize : layout->YMinSize;
@@ -287,7 +290,7 @@ VQRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
         if (!minimum.named) {
             double m = minimum.abs;
             const RCPtr<LLook>& look = GetLook(-1);
-            const RCPtr<LFontText> text = look ? look->GetTextBlock() : nullptr;
+            LFontText* const text = look ? look->GetTextBlock().Get() : nullptr;
             const bool expandX = axis == 0 && layout->TextOverflowXType == 1;
             const bool expandY = axis == 1 && layout->TextOverflowYType == 1;
             if (text && look->GetDescriptor() && (expandX || expandY)) {
@@ -365,7 +368,7 @@ VQRESULT LControl::ApplyMaxSize(PointT<double>& position, PointT<double>& size)
 {
     if (!m_layout)
         return 0;
-    const RCPtr<LLayoutDescriptor> layout = m_layout;
+    const LLayoutDescriptor* const layout = m_layout.Get();
     VQRESULT result = 0;
     for (int32_t axis = 0; axis < 2; ++axis) {
         const LayoutLimit& maximum = axis == 0 ? layout->XMaxSize : layout->YMaxSize;

@@ -235,6 +235,12 @@ TEST_F(ControlLifecycleTest, AppliesCreateParameters)
         {"positiveTab", param("USE_PARENT_TOOLTIP", "True\n") + param("WANTS_TAB", "tRuE"), 2, false, 0.0, true, true},
         {"other", param("USE_PARENT_TOOLTIP", "1") + param("WANTS_TAB", "false") + param("INITIAL_VALUE", "--1"), 0,
          false, 0.0, false, false},
+        // Only blanks (space, tab, CR, LF) around the word are dropped, and only ASCII letters fold.
+        {"blanksOnly", param("NOT_FOCUSABLE", "  ") + param("WANTS_TAB", " \t\n "), 0, false, 0.0, false, false},
+        {"innerBlank", param("NOT_FOCUSABLE", "tr ue") + param("WANTS_TAB", "\t TRUE \t\n"), 0, false, 0.0, false,
+         true},
+        {"longer", param("NOT_FOCUSABLE", "truex") + param("USE_PARENT_TOOLTIP", "\xEF\xBD\x94rue"), 0, false, 0.0,
+         false, false},
         // Out of range reads as an infinity, which the value clamps.
         {"huge", param("INITIAL_VALUE", "1e999"), 0, false, 1.0, false, false},
         {"hugeNegative", param("INITIAL_VALUE", "-1e999x"), 0, false, 0.0, false, false},
