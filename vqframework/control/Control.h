@@ -264,7 +264,7 @@ public:
     {
         RCPtr<T> control(new T(parent, descriptor->GetName()));
         CompleteCreation(control, descriptor);
-        out = control;
+        out = std::move(control);
         return out;
     }
     // The creation steps after construction: CreateFromDescriptor, RecreateChildren, Initialize,
