@@ -289,11 +289,12 @@ VQRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
 
         if (!minimum.named) {
             double m = minimum.abs;
-            const RCPtr<LLook>& look = GetLook(-1);
-            LFontText* const text = look ? look->GetTextBlock().Get() : nullptr;
             const bool expandX = axis == 0 && layout->TextOverflowXType == 1;
             const bool expandY = axis == 1 && layout->TextOverflowYType == 1;
-            if (text && look->GetDescriptor() && (expandX || expandY)) {
+            // The look is asked for only where text can grow the control.
+            const RCPtr<LLook>& look = expandX || expandY ? GetLook(-1) : RCPtr<LLook>::Null;
+            LFontText* const text = look ? look->GetTextBlock().Get() : nullptr;
+            if (text && look->GetDescriptor()) {
                 const LookTextProperties& props = look->GetDescriptor()->GetTextProperties();
                 if (expandX) {
                     const double left = props.TextLeftAbs + static_cast<double>(props.TextLeftRel) * size.x;
@@ -446,8 +447,10 @@ VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>&
         const int32_t index = parent->m_children.IndexOf(this);
         if (index >= 0) {
             // A sibling that changes walks the ones after it itself.
+            // Not held: a sibling's UpdateLayout runs no code that could release it before its own
+            // SetRect holds it, and the sibling is not touched after the call.
             for (uint32_t i = static_cast<uint32_t>(index) + 1; i < parent->m_children.GetCount(); ++i) {
-                const RCPtr<LControl> sibling = parent->m_children.GetAt(i, ChildControlList::OrderInsertion);
+                LControl* const sibling = parent->m_children.GetAt(i, ChildControlList::OrderInsertion).Get();
                 if (sibling->UpdateLayout() != 1)
                     break;
             }
