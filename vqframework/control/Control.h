@@ -571,6 +571,8 @@ private:
     bool PropagateFocusUp(const RCPtr<LControl>& child);
     // CanTakeFocus without the test for a focusable child.
     bool CanTakeFocusItself();
+    // SetRect; computed tells that the rectangle is the one UpdateLayout just computed.
+    VQRESULT SetRect(const PointT<double>& position, const PointT<double>& size, bool computed);
 };
 
 } // namespace VQ

@@ -182,7 +182,7 @@ VQRESULT LControl::UpdateLayout()
     // as changed at every layout.
     rect = {FiniteCoordinate(rect.x), FiniteCoordinate(rect.y), FiniteCoordinate(rect.width),
             FiniteCoordinate(rect.height)};
-    return SetRect({rect.x, rect.y}, {rect.width, rect.height});
+    return SetRect({rect.x, rect.y}, {rect.width, rect.height}, true);
 }
 
 VQRESULT LControl::UpdateLayout(int32_t, int32_t)
@@ -407,6 +407,11 @@ VQRESULT LControl::ApplyMaxSize(PointT<double>& position, PointT<double>& size)
 
 VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>& size)
 {
+    return SetRect(position, size, false);
+}
+
+VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>& size, bool computed)
+{
     if (position.x == m_rect.x && position.y == m_rect.y && size.x == m_rect.width && size.y == m_rect.height)
         return 1;
     // Held: the children, siblings, parent and focus hand-off may run code that drops this control.
@@ -438,8 +443,14 @@ VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>&
             const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
             static_cast<UITarget&>(*child).UpdateLayout(width, height);
         }
-        // The named limits depend on the children's new rectangles.
-        UpdateLayout();
+        // The named limits depend on the children's new rectangles. Without children nothing ran
+        // that the layout reads, so a rectangle the layout just computed would come out again:
+        // no limit acts without children, and without text that grows the control the computation
+        // reads only the layout, the parent and the siblings.
+        const bool sameAgain = computed && count == 0 && m_parent && m_layout &&
+                               m_layout->TextOverflowXType != 1 && m_layout->TextOverflowYType != 1;
+        if (!sameAgain)
+            UpdateLayout();
     }
 
     if (m_parent) {
