@@ -854,6 +854,28 @@ TEST_F(Layout, TopLevelSizeMovesTheWindowAndSecondLayoutChangesNothing)
     EXPECT_EQ(1, child->SetRect({0, 0}, {30, 20}));
 }
 
+// A size set from outside is followed by the control's own layout, with or without children; a
+// size its layout computed stays.
+TEST_F(Layout, ASizeSetDirectlyGivesWayToTheLayout)
+{
+    const RCPtr<TestControl> root = MakeRoot();
+    const RCPtr<TestControl> leaf = MakeBox(root, u"leaf", 30, 20);
+    EXPECT_EQ(0, leaf->SetRect({5, 5}, {50, 50}));
+    EXPECT_EQ((Rect{0, 0, 30, 20}), leaf->GetRect());
+
+    const RCPtr<TestControl> box = MakeBox(root, u"box", 40, 30);
+    const RCPtr<TestControl> inner = MakeBox(box, u"inner", 10, 10);
+    EXPECT_EQ(0, box->SetRect({0, 0}, {60, 60}));
+    EXPECT_EQ((Rect{0, 0, 40, 30}), box->GetRect());
+    EXPECT_EQ((Rect{0, 0, 10, 10}), inner->GetRect());
+
+    // A move that keeps the size does not relayout.
+    EXPECT_EQ(0, leaf->SetRect({7, 3}, {30, 20}));
+    EXPECT_EQ((Rect{7, 3, 30, 20}), leaf->GetRect());
+    EXPECT_EQ(0, leaf->UpdateLayout());
+    EXPECT_EQ((Rect{0, 0, 30, 20}), leaf->GetRect());
+}
+
 TEST_F(Layout, ShrinkingToNothingHandsTheFocusToTheParent)
 {
     const RCPtr<TestControl> root = MakeRoot();
