@@ -497,9 +497,10 @@ protected:
     double m_rangeMax = 0;
     // 0 linear, 1 logarithmic.
     int32_t m_taper = 0;
-    RCPtrArray<LLook> m_looks;
+    // Grown in pairs: most look lists hold two or more looks, added one at a time at creation.
+    RCPtrArray<LLook, 2> m_looks;
     // Same indices as m_looks; never shorter.
-    ArrayBuffer<float> m_lookOpacities;
+    ArrayBuffer<float, 2> m_lookOpacities;
     float m_opacity = 1.0f;
     // Counted: each child's link is one of the parent's cyclic references.
     RCPtr<LControl> m_parent;
@@ -524,6 +525,18 @@ protected:
     bool m_useParentTooltip = false;
     bool m_created = false;
     bool m_layoutSuspended = false;
+    // Everything a layout computation reads when it reads only its own amounts and its parent's
+    // size, client area and scroll, compared bit for bit: equal readings give the same rectangle.
+    struct LayoutReading {
+        double amounts[8];
+        float factors[6];
+        int32_t kinds[4];
+        int32_t docked[2];
+        double parent[8];
+    };
+    LayoutReading m_layoutReading{};
+    RectT<double> m_layoutResult;
+    bool m_layoutReadingValid = false;
     int32_t m_idleRequests = 0;
 
     // Kinetic scrolling, per axis (0 X, 1 Y).

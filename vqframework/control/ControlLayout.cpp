@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace VQ {
 
@@ -138,7 +139,43 @@ VQRESULT LControl::UpdateLayout()
         return E_FAIL;
 
     RectT<double> rect;
+    // Creation and a parent's relayout run this again and again on inputs that have not changed.
+    LayoutReading reading;
+    bool readable = false;
     if (m_parent) {
+        const LLayoutDescriptor& layout = *m_layout;
+        // Named references and limits read siblings and children, and text that grows the control
+        // reads its look: those layouts compute every time.
+        readable = layout.XPosition.kind != ReferencePositionNamed && layout.YPosition.kind != ReferencePositionNamed &&
+                   layout.XSize.kind != ReferenceSizeNamed && layout.YSize.kind != ReferenceSizeNamed &&
+                   !layout.XMinSize.named && !layout.YMinSize.named && !layout.XMaxSize.named &&
+                   !layout.YMaxSize.named && layout.TextOverflowXType != 1 && layout.TextOverflowYType != 1;
+        if (readable) {
+            std::memset(&reading, 0, sizeof reading);
+            const double amounts[] = {layout.XPosition.abs, layout.YPosition.abs, layout.XSize.abs, layout.YSize.abs,
+                                      layout.XMinSize.abs,  layout.YMinSize.abs,  layout.XMaxSize.abs, layout.YMaxSize.abs};
+            const float factors[] = {layout.XPosition.anchor, layout.YPosition.anchor, layout.XPosition.rel,
+                                     layout.YPosition.rel,    layout.XSize.rel,        layout.YSize.rel};
+            const int32_t kinds[] = {layout.XPosition.kind, layout.YPosition.kind, layout.XSize.kind, layout.YSize.kind};
+            const int32_t docked[] = {layout.XIsDocked ? 1 : 0, layout.YIsDocked ? 1 : 0};
+            const RectT<double> client = m_parent->GetLookClientRect(-1);
+            const double parent[] = {client.x,
+                                     client.y,
+                                     client.width,
+                                     client.height,
+                                     m_parent->m_rect.width,
+                                     m_parent->m_rect.height,
+                                     m_parent->m_scrollOffset.x,
+                                     m_parent->m_scrollOffset.y};
+            std::memcpy(reading.amounts, amounts, sizeof amounts);
+            std::memcpy(reading.factors, factors, sizeof factors);
+            std::memcpy(reading.kinds, kinds, sizeof kinds);
+            std::memcpy(reading.docked, docked, sizeof docked);
+            std::memcpy(reading.parent, parent, sizeof parent);
+            if (m_layoutReadingValid && std::memcmp(&reading, &m_layoutReading, sizeof reading) == 0)
+                return SetRect({m_layoutResult.x, m_layoutResult.y}, {m_layoutResult.width, m_layoutResult.height},
+                               true);
+        }
         // Reads only: nothing here can replace the layout.
         if (ComputeControlRect(m_layout.Get(), m_parent.Get(), {}, {}, {}, rect) != S_OK)
             rect = {};
@@ -182,6 +219,11 @@ VQRESULT LControl::UpdateLayout()
     // as changed at every layout.
     rect = {FiniteCoordinate(rect.x), FiniteCoordinate(rect.y), FiniteCoordinate(rect.width),
             FiniteCoordinate(rect.height)};
+    if (readable) {
+        m_layoutReading = reading;
+        m_layoutResult = rect;
+        m_layoutReadingValid = true;
+    }
     return SetRect({rect.x, rect.y}, {rect.width, rect.height}, true);
 }
 
