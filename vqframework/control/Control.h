@@ -525,18 +525,6 @@ protected:
     bool m_useParentTooltip = false;
     bool m_created = false;
     bool m_layoutSuspended = false;
-    // Everything a layout computation reads when it reads only its own amounts and its parent's
-    // size, client area and scroll, compared bit for bit: equal readings give the same rectangle.
-    struct LayoutReading {
-        double amounts[8];
-        float factors[6];
-        int32_t kinds[4];
-        int32_t docked[2];
-        double parent[8];
-    };
-    LayoutReading m_layoutReading{};
-    RectT<double> m_layoutResult;
-    bool m_layoutReadingValid = false;
     int32_t m_idleRequests = 0;
 
     // Kinetic scrolling, per axis (0 X, 1 Y).

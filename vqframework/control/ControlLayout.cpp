@@ -140,7 +140,7 @@ VQRESULT LControl::UpdateLayout()
 
     RectT<double> rect;
     // Creation and a parent's relayout run this again and again on inputs that have not changed.
-    LayoutReading reading;
+    LLayoutDescriptor::Reading reading;
     bool readable = false;
     if (m_parent) {
         const LLayoutDescriptor& layout = *m_layout;
@@ -172,9 +172,9 @@ VQRESULT LControl::UpdateLayout()
             std::memcpy(reading.kinds, kinds, sizeof kinds);
             std::memcpy(reading.docked, docked, sizeof docked);
             std::memcpy(reading.parent, parent, sizeof parent);
-            if (m_layoutReadingValid && std::memcmp(&reading, &m_layoutReading, sizeof reading) == 0)
-                return SetRect({m_layoutResult.x, m_layoutResult.y}, {m_layoutResult.width, m_layoutResult.height},
-                               true);
+            const LLayoutDescriptor::LastComputation& last = layout.m_lastComputation;
+            if (last.valid && std::memcmp(&reading, &last.reading, sizeof reading) == 0)
+                return SetRect({last.rect[0], last.rect[1]}, {last.rect[2], last.rect[3]}, true);
         }
         // Reads only: nothing here can replace the layout.
         if (ComputeControlRect(m_layout.Get(), m_parent.Get(), {}, {}, {}, rect) != S_OK)
@@ -220,9 +220,13 @@ VQRESULT LControl::UpdateLayout()
     rect = {FiniteCoordinate(rect.x), FiniteCoordinate(rect.y), FiniteCoordinate(rect.width),
             FiniteCoordinate(rect.height)};
     if (readable) {
-        m_layoutReading = reading;
-        m_layoutResult = rect;
-        m_layoutReadingValid = true;
+        LLayoutDescriptor::LastComputation& last = m_layout->m_lastComputation;
+        last.reading = reading;
+        last.rect[0] = rect.x;
+        last.rect[1] = rect.y;
+        last.rect[2] = rect.width;
+        last.rect[3] = rect.height;
+        last.valid = true;
     }
     return SetRect({rect.x, rect.y}, {rect.width, rect.height}, true);
 }

@@ -245,6 +245,14 @@ TEST_F(ControlLifecycleTest, AppliesCreateParameters)
         {"huge", param("INITIAL_VALUE", "1e999"), 0, false, 1.0, false, false},
         {"hugeNegative", param("INITIAL_VALUE", "-1e999x"), 0, false, 0.0, false, false},
         {"tiny", param("INITIAL_VALUE", "1e-999"), 0, false, 0.0, false, false},
+        // Ids are matched whole, among few entries and among many, with neighbours on either side.
+        {"nearIds", param("NOT_FOCUSABL", "True") + param("NOT_FOCUSABLEX", "True") + param("WANTS_TABS", "True") +
+             param("INITIAL_VALU", "0.5"),
+         0, false, 0.0, false, false},
+        {"manyIds", param("A", "True") + param("INITIAL_VALUE", "0.75") + param("NOT_FOCUSABLE", "True") +
+             param("NOT_FOCUSABLEX", "no") + param("USE_PARENT_TOOLTIP", "True") + param("WANTS_TAB", "True") +
+             param("Z", "True"),
+         0, true, 0.75, true, true},
     };
     std::string skin = "<SubControl Name=\"root\" Class=\"Test.Control\">";
     for (const Case& c : cases)
