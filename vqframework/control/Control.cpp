@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace VQ {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 LControlFactory* GetFactory()
 {
@@ -20,16 +23,47 @@ LControlFactory* GetFactory()
     return services ? services->GetControlFactory() : nullptr;
 }
 
-// A create parameter counts as set when its text, trimmed and lower-cased, is "true".
-bool IsTrue(const LControl::String& value)
+// A create parameter counts as set when its text, trimmed of blanks and with ASCII letters
+// lower-cased, is "true". Read in place: this runs for every control created.
+bool IsTrue(std::u16string_view value)
 {
-    return value.Trim().ToLower() == LControl::String(u"true");
+    constexpr std::u16string_view blanks = u" \t\r\n";
+    const size_t first = value.find_first_not_of(blanks);
+    if (first == std::u16string_view::npos)
+        return false;
+    value = value.substr(first, value.find_last_not_of(blanks) - first + 1);
+    constexpr std::u16string_view word = u"true";
+    if (value.size() != word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (detail::AsciiLower(value[i]) != word[i])
+            return false;
+    return true;
 }
 
-bool GetCreateParam(const RCPtr<LControlDescriptor>& descriptor, const char16_t* id, LControl::String& value)
+// The create parameter's text in the descriptor's own table; null when it has none. A control's
+// table holds a handful of entries and is asked five times per control: a walk that reads each id
+// once costs less there than the tree's descent, which reads two ids per level.
+const LControl::String* FindCreateParam(const RCPtr<LControlDescriptor>& descriptor, std::u16string_view id)
 {
-    const RCPtr<LStringTable>& params = descriptor ? descriptor->GetCreateParams() : RCPtr<LStringTable>::Null;
-    return params && params->GetString(id, value);
+    if (!descriptor)
+        return nullptr;
+    const RCPtr<LStringTable>& params = descriptor->GetCreateParams();
+    if (!params)
+        return nullptr;
+    const LStringTable::Map& map = params->GetMap();
+    constexpr size_t WalkLimit = 4;
+    if (map.size() > WalkLimit) {
+        const auto found = map.find(id);
+        return found == map.end() ? nullptr : &found->second;
+    }
+    for (const auto& [key, text] : map) {
+        const std::u16string_view own = key.View();
+        // In ascending order: past the id, it is not there.
+        if (own >= id)
+            return own == id ? &text : nullptr;
+    }
+    return nullptr;
 }
 
 // The leading decimal number of a text after blanks, as the C run-time's wide atof reads it in the
@@ -61,9 +95,8 @@ double ParseLeadingNumber(const LControl::String& text)
 // "NOT_FOCUSABLE" when the descriptor has it, else a negative TabStop.
 void ApplyFocusability(LControl& control)
 {
-    LControl::String value;
-    if (GetCreateParam(control.GetControlDescriptor(), u"NOT_FOCUSABLE", value))
-        control.SetNotFocusable(IsTrue(value));
+    if (const LControl::String* value = FindCreateParam(control.GetControlDescriptor(), u"NOT_FOCUSABLE"sv))
+        control.SetNotFocusable(IsTrue(*value));
     else
         control.SetNotFocusable(control.GetLayout() && control.GetLayout()->TabStop < 0);
 }
@@ -256,8 +289,7 @@ VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
         const RCPtrArray<LControlDescriptor>& childDescriptors = descriptor->GetChildren();
         for (uint32_t i = 0; i < childDescriptors.GetCount(); ++i) {
             const RCPtr<LControlDescriptor>& childDescriptor = childDescriptors.GetAt(i);
-            String deferred;
-            if (GetCreateParam(childDescriptor, u"DEFER_CREATE", deferred) && IsTrue(deferred))
+            if (const String* deferred = FindCreateParam(childDescriptor, u"DEFER_CREATE"sv); deferred && IsTrue(*deferred))
                 continue;
             // The child joins this control in its constructor.
             RCPtr<LControl> child;
@@ -280,14 +312,14 @@ VQRESULT LControl::AddChildFromDescriptor(const RCPtr<LControl>& child, const RC
 
 VQRESULT LControl::ApplyCreateParams()
 {
-    String value;
-    if (GetCreateParam(m_descriptor, u"INITIAL_VALUE", value))
-        SetValue(ParseLeadingNumber(value));
+    // Each text is read before anything runs that could replace the descriptor.
+    if (const String* value = FindCreateParam(m_descriptor, u"INITIAL_VALUE"sv))
+        SetValue(ParseLeadingNumber(*value));
     ApplyFocusability(*this);
-    if (GetCreateParam(m_descriptor, u"USE_PARENT_TOOLTIP", value))
-        m_useParentTooltip = IsTrue(value);
-    if (GetCreateParam(m_descriptor, u"WANTS_TAB", value))
-        m_wantsTab = IsTrue(value);
+    if (const String* value = FindCreateParam(m_descriptor, u"USE_PARENT_TOOLTIP"sv))
+        m_useParentTooltip = IsTrue(*value);
+    if (const String* value = FindCreateParam(m_descriptor, u"WANTS_TAB"sv))
+        m_wantsTab = IsTrue(*value);
     return S_OK;
 }
 

@@ -264,7 +264,7 @@ public:
     {
         RCPtr<T> control(new T(parent, descriptor->GetName()));
         CompleteCreation(control, descriptor);
-        out = control;
+        out = std::move(control);
         return out;
     }
     // The creation steps after construction: CreateFromDescriptor, RecreateChildren, Initialize,
@@ -497,9 +497,10 @@ protected:
     double m_rangeMax = 0;
     // 0 linear, 1 logarithmic.
     int32_t m_taper = 0;
-    RCPtrArray<LLook> m_looks;
+    // Grown in pairs: most look lists hold two or more looks, added one at a time at creation.
+    RCPtrArray<LLook, 2> m_looks;
     // Same indices as m_looks; never shorter.
-    ArrayBuffer<float> m_lookOpacities;
+    ArrayBuffer<float, 2> m_lookOpacities;
     float m_opacity = 1.0f;
     // Counted: each child's link is one of the parent's cyclic references.
     RCPtr<LControl> m_parent;
@@ -571,6 +572,8 @@ private:
     bool PropagateFocusUp(const RCPtr<LControl>& child);
     // CanTakeFocus without the test for a focusable child.
     bool CanTakeFocusItself();
+    // SetRect; computed tells that the rectangle is the one UpdateLayout just computed.
+    VQRESULT SetRect(const PointT<double>& position, const PointT<double>& size, bool computed);
 };
 
 } // namespace VQ

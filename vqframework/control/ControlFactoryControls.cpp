@@ -5,6 +5,11 @@
 
 #include "vqframework/control/Control.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
 namespace VQ {
 
 RCPtr<LControl>& LControlFactory::CreateControl(RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
@@ -50,16 +55,32 @@ VQRESULT LControlFactory::RebuildControl(const RCPtr<LControl>& control)
 
 RCPtr<LStringTable> LControlFactory::GetStringTable(const RCPtr<LControl>& parent, const String& name) const
 {
-    String tableName;
+    std::u16string_view owner;
     if (parent) {
         const RCPtr<LControlDescriptor>& descriptor = parent->GetControlDescriptor();
         if (!descriptor)
             return nullptr;
-        tableName = descriptor->GetClassName();
+        owner = descriptor->GetClassName().View();
     } else {
-        tableName = m_applicationName;
+        owner = m_applicationName.View();
     }
-    return GetStringTable(tableName + String(u"|") + name);
+    // "owner|name", looked up without building a string: every control asks once at creation.
+    const std::u16string_view own = name.View();
+    const size_t length = owner.size() + 1 + own.size();
+    char16_t local[128];
+    std::u16string spill;
+    char16_t* key = local;
+    if (length > std::size(local)) {
+        spill.resize(length);
+        key = spill.data();
+    }
+    std::copy(owner.begin(), owner.end(), key);
+    key[owner.size()] = u'|';
+    std::copy(own.begin(), own.end(), key + owner.size() + 1);
+    const auto found = m_stringTables.find(std::u16string_view(key, length));
+    if (found == m_stringTables.end())
+        return nullptr;
+    return LStringTable::Create(found->second);
 }
 
 } // namespace VQ

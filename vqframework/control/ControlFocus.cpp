@@ -263,11 +263,14 @@ void LControl::SetNotFocusable(bool notFocusable)
         else if (!notFocusable && tabStop < 0)
             tabStop = tabStop == INT32_MIN ? INT32_MAX : -tabStop;
     }
+    if (!m_parent)
+        return;
+    m_parent->GetChildren().Touch();
+    // Held only where the focus moves: its handlers may drop either control.
+    if (!m_parent->m_hasFocus && !(notFocusable && m_hasFocus))
+        return;
     const RCPtr<LControl> self(this);
     const RCPtr<LControl> parent = m_parent;
-    if (!parent)
-        return;
-    parent->GetChildren().Touch();
     if (parent->m_hasFocus && MayReceiveFocus(self))
         SetFocus(true);
     else if (notFocusable && m_hasFocus)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace VQ {
 
@@ -136,13 +137,51 @@ VQRESULT LControl::UpdateLayout()
 {
     if (!m_layout)
         return E_FAIL;
-    const RCPtr<LLayoutDescriptor> layout = m_layout;
 
     RectT<double> rect;
+    // Creation and a parent's relayout run this again and again on inputs that have not changed.
+    LLayoutDescriptor::Reading reading;
+    bool readable = false;
     if (m_parent) {
-        if (ComputeControlRect(layout.Get(), m_parent.Get(), {}, {}, {}, rect) != S_OK)
+        const LLayoutDescriptor& layout = *m_layout;
+        // Named references and limits read siblings and children, and text that grows the control
+        // reads its look: those layouts compute every time.
+        readable = layout.XPosition.kind != ReferencePositionNamed && layout.YPosition.kind != ReferencePositionNamed &&
+                   layout.XSize.kind != ReferenceSizeNamed && layout.YSize.kind != ReferenceSizeNamed &&
+                   !layout.XMinSize.named && !layout.YMinSize.named && !layout.XMaxSize.named &&
+                   !layout.YMaxSize.named && layout.TextOverflowXType != 1 && layout.TextOverflowYType != 1;
+        if (readable) {
+            std::memset(&reading, 0, sizeof reading);
+            const double amounts[] = {layout.XPosition.abs, layout.YPosition.abs, layout.XSize.abs, layout.YSize.abs,
+                                      layout.XMinSize.abs,  layout.YMinSize.abs,  layout.XMaxSize.abs, layout.YMaxSize.abs};
+            const float factors[] = {layout.XPosition.anchor, layout.YPosition.anchor, layout.XPosition.rel,
+                                     layout.YPosition.rel,    layout.XSize.rel,        layout.YSize.rel};
+            const int32_t kinds[] = {layout.XPosition.kind, layout.YPosition.kind, layout.XSize.kind, layout.YSize.kind};
+            const int32_t docked[] = {layout.XIsDocked ? 1 : 0, layout.YIsDocked ? 1 : 0};
+            const RectT<double> client = m_parent->GetLookClientRect(-1);
+            const double parent[] = {client.x,
+                                     client.y,
+                                     client.width,
+                                     client.height,
+                                     m_parent->m_rect.width,
+                                     m_parent->m_rect.height,
+                                     m_parent->m_scrollOffset.x,
+                                     m_parent->m_scrollOffset.y};
+            std::memcpy(reading.amounts, amounts, sizeof amounts);
+            std::memcpy(reading.factors, factors, sizeof factors);
+            std::memcpy(reading.kinds, kinds, sizeof kinds);
+            std::memcpy(reading.docked, docked, sizeof docked);
+            std::memcpy(reading.parent, parent, sizeof parent);
+            const LLayoutDescriptor::LastComputation& last = layout.m_lastComputation;
+            if (last.valid && std::memcmp(&reading, &last.reading, sizeof reading) == 0)
+                return SetRect({last.rect[0], last.rect[1]}, {last.rect[2], last.rect[3]}, true);
+        }
+        // Reads only: nothing here can replace the layout.
+        if (ComputeControlRect(m_layout.Get(), m_parent.Get(), {}, {}, {}, rect) != S_OK)
             rect = {};
     } else {
+        // Held across the application's calls.
+        const RCPtr<LLayoutDescriptor> layout = m_layout;
         if (m_created && !m_rootWindow)
             return E_FAIL;
         IApplicationServices* application = GetApplicationServices();
@@ -180,7 +219,16 @@ VQRESULT LControl::UpdateLayout()
     // as changed at every layout.
     rect = {FiniteCoordinate(rect.x), FiniteCoordinate(rect.y), FiniteCoordinate(rect.width),
             FiniteCoordinate(rect.height)};
-    return SetRect({rect.x, rect.y}, {rect.width, rect.height});
+    if (readable) {
+        LLayoutDescriptor::LastComputation& last = m_layout->m_lastComputation;
+        last.reading = reading;
+        last.rect[0] = rect.x;
+        last.rect[1] = rect.y;
+        last.rect[2] = rect.width;
+        last.rect[3] = rect.height;
+        last.valid = true;
+    }
+    return SetRect({rect.x, rect.y}, {rect.width, rect.height}, true);
 }
 
 VQRESULT LControl::UpdateLayout(int32_t, int32_t)
@@ -275,7 +323,8 @@ VQRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
 {
     if (!m_layout)
         return 0;
-    const RCPtr<LLayoutDescriptor> layout = m_layout;
+    // Reads and text measurement only: nothing here can replace the layout.
+    const LLayoutDescriptor* const layout = m_layout.Get();
     VQRESULT result = 0;
     for (int32_t axis = 0; axis < 2; ++axis) {
         const LayoutLimit& minimum = axis == 0 ? layout->XMinSize : layout->YMinSize;
@@ -286,11 +335,12 @@ VQRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
 
         if (!minimum.named) {
             double m = minimum.abs;
-            const RCPtr<LLook>& look = GetLook(-1);
-            const RCPtr<LFontText> text = look ? look->GetTextBlock() : nullptr;
             const bool expandX = axis == 0 && layout->TextOverflowXType == 1;
             const bool expandY = axis == 1 && layout->TextOverflowYType == 1;
-            if (text && look->GetDescriptor() && (expandX || expandY)) {
+            // The look is asked for only where text can grow the control.
+            const RCPtr<LLook>& look = expandX || expandY ? GetLook(-1) : RCPtr<LLook>::Null;
+            LFontText* const text = look ? look->GetTextBlock().Get() : nullptr;
+            if (text && look->GetDescriptor()) {
                 const LookTextProperties& props = look->GetDescriptor()->GetTextProperties();
                 if (expandX) {
                     const double left = props.TextLeftAbs + static_cast<double>(props.TextLeftRel) * size.x;
@@ -365,7 +415,7 @@ VQRESULT LControl::ApplyMaxSize(PointT<double>& position, PointT<double>& size)
 {
     if (!m_layout)
         return 0;
-    const RCPtr<LLayoutDescriptor> layout = m_layout;
+    const LLayoutDescriptor* const layout = m_layout.Get();
     VQRESULT result = 0;
     for (int32_t axis = 0; axis < 2; ++axis) {
         const LayoutLimit& maximum = axis == 0 ? layout->XMaxSize : layout->YMaxSize;
@@ -403,6 +453,11 @@ VQRESULT LControl::ApplyMaxSize(PointT<double>& position, PointT<double>& size)
 
 VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>& size)
 {
+    return SetRect(position, size, false);
+}
+
+VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>& size, bool computed)
+{
     if (position.x == m_rect.x && position.y == m_rect.y && size.x == m_rect.width && size.y == m_rect.height)
         return 1;
     // Held: the children, siblings, parent and focus hand-off may run code that drops this control.
@@ -434,8 +489,14 @@ VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>&
             const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
             static_cast<UITarget&>(*child).UpdateLayout(width, height);
         }
-        // The named limits depend on the children's new rectangles.
-        UpdateLayout();
+        // The named limits depend on the children's new rectangles. Without children nothing ran
+        // that the layout reads, so a rectangle the layout just computed would come out again:
+        // no limit acts without children, and without text that grows the control the computation
+        // reads only the layout, the parent and the siblings.
+        const bool sameAgain = computed && count == 0 && m_parent && m_layout &&
+                               m_layout->TextOverflowXType != 1 && m_layout->TextOverflowYType != 1;
+        if (!sameAgain)
+            UpdateLayout();
     }
 
     if (m_parent) {
@@ -443,8 +504,10 @@ VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>&
         const int32_t index = parent->m_children.IndexOf(this);
         if (index >= 0) {
             // A sibling that changes walks the ones after it itself.
+            // Not held: a sibling's UpdateLayout runs no code that could release it before its own
+            // SetRect holds it, and the sibling is not touched after the call.
             for (uint32_t i = static_cast<uint32_t>(index) + 1; i < parent->m_children.GetCount(); ++i) {
-                const RCPtr<LControl> sibling = parent->m_children.GetAt(i, ChildControlList::OrderInsertion);
+                LControl* const sibling = parent->m_children.GetAt(i, ChildControlList::OrderInsertion).Get();
                 if (sibling->UpdateLayout() != 1)
                     break;
             }

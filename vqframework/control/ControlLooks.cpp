@@ -232,23 +232,30 @@ float LControl::GetLookOpacity(int32_t index) const
     return m_lookOpacities.GetAt(static_cast<uint32_t>(index));
 }
 
+// Layout and invalidation ask for the shown look many times per control: the slots are read in place.
 const RCPtr<LLook>& LControl::GetLook(int32_t index) const
 {
-    if (index >= 0 && static_cast<uint32_t>(index) < m_looks.GetCount())
-        return m_looks.GetAt(static_cast<uint32_t>(index));
+    const uint32_t count = m_looks.GetCount();
+    const RCPtr<LLook>* looks = reinterpret_cast<const RCPtr<LLook>*>(m_looks.GetTypedData());
+    if (index >= 0 && static_cast<uint32_t>(index) < count)
+        return looks[index];
     const int32_t visible = GetVisibleLookIndex();
     if (visible >= 0)
-        return m_looks.GetAt(static_cast<uint32_t>(visible));
-    for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
-        if (m_looks.GetAt(i))
-            return m_looks.GetAt(i);
+        return looks[visible];
+    for (uint32_t i = 0; i < count; ++i)
+        if (looks[i])
+            return looks[i];
     return RCPtr<LLook>::Null;
 }
 
 int32_t LControl::GetVisibleLookIndex() const
 {
-    for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
-        if (m_looks.GetAt(i) && GetLookOpacity(static_cast<int32_t>(i)) > 0.0f)
+    // The opacity list is never shorter than the look list.
+    const uint32_t count = std::min(m_looks.GetCount(), m_lookOpacities.GetCount());
+    LLook* const* looks = m_looks.GetTypedData();
+    const float* opacities = m_lookOpacities.GetTypedData();
+    for (uint32_t i = 0; i < count; ++i)
+        if (looks[i] && opacities[i] > 0.0f)
             return static_cast<int32_t>(i);
     return -1;
 }

@@ -114,8 +114,28 @@ public:
     int32_t LayoutOrder = 0;
 
 private:
+    friend class LControl;
+
     LLayoutDescriptor() = default;
     LLayoutDescriptor(const LLayoutDescriptor&) = default;
+
+    // Everything a control's layout computation read when it read only these records' amounts and
+    // its parent's size, client area and scroll, with the rectangle it gave: equal readings, bit for
+    // bit, give the same rectangle. Kept here, beside the records, so that a control pays for it only
+    // where it has a layout to compute.
+    struct Reading {
+        double amounts[8];
+        float factors[6];
+        int32_t kinds[4];
+        int32_t docked[2];
+        double parent[8];
+    };
+    struct LastComputation {
+        Reading reading;
+        double rect[4];
+        bool valid = false;
+    };
+    mutable LastComputation m_lastComputation{};
 };
 
 } // namespace VQ

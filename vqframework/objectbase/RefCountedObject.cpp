@@ -37,6 +37,15 @@ void LRefCountedObject::ReleaseCyclicReferencesGuarded() const
 
 int32_t LRefCountedObject::Release() const
 {
+    // Without cyclic references there is no cycle to break: one decrement does. Only a holder of a
+    // reference can add a cyclic one, so a count read as 0 here cannot hide a cycle that this release
+    // would have to break.
+    if (m_cyclicCount.load() == 0) {
+        const int32_t remaining = m_refCount.fetch_sub(1) - 1;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
     // The test for "last outside reference" and the decrement are one step (a compare-and-swap on
     // the count), so two threads that drop the last two outside references at once cannot both miss
     // the cycles. After a decrement that does not reach 0 the object is not touched again: another

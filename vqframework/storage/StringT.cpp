@@ -13,10 +13,25 @@ namespace VQ::detail {
 
 namespace {
 
+// The shared empty buffer: every default string holds it, so its count is never touched. It is never
+// destroyed, and its count stays at 2 so that every test for a buffer held by one string alone fails
+// and a string that changes copies it first.
+class ImmortalStringBuffer final : public StringBuffer {
+public:
+    explicit ImmortalStringBuffer(uint32_t size) : StringBuffer(size, 0, true)
+    {
+        StringBuffer::AddRef();
+        StringBuffer::AddRef();
+    }
+    int32_t AddRef() const override { return GetRefCount(); }
+    int32_t Release() const override { return GetRefCount(); }
+};
+
 const StringBufferHolder& MakeEmptyBuffer(uint32_t unitSize)
 {
-    LIBuffer* buffer = NewStringBuffer(unitSize);
-    std::memset(buffer->GetData(), 0, unitSize);
+    auto* buffer = new ImmortalStringBuffer(unitSize);
+    if (buffer->GetSize() != unitSize)
+        throw Exception<std::bad_alloc>();
     return *new StringBufferHolder(buffer);
 }
 

@@ -235,10 +235,24 @@ TEST_F(ControlLifecycleTest, AppliesCreateParameters)
         {"positiveTab", param("USE_PARENT_TOOLTIP", "True\n") + param("WANTS_TAB", "tRuE"), 2, false, 0.0, true, true},
         {"other", param("USE_PARENT_TOOLTIP", "1") + param("WANTS_TAB", "false") + param("INITIAL_VALUE", "--1"), 0,
          false, 0.0, false, false},
+        // Only blanks (space, tab, CR, LF) around the word are dropped, and only ASCII letters fold.
+        {"blanksOnly", param("NOT_FOCUSABLE", "  ") + param("WANTS_TAB", " \t\n "), 0, false, 0.0, false, false},
+        {"innerBlank", param("NOT_FOCUSABLE", "tr ue") + param("WANTS_TAB", "\t TRUE \t\n"), 0, false, 0.0, false,
+         true},
+        {"longer", param("NOT_FOCUSABLE", "truex") + param("USE_PARENT_TOOLTIP", "\xEF\xBD\x94rue"), 0, false, 0.0,
+         false, false},
         // Out of range reads as an infinity, which the value clamps.
         {"huge", param("INITIAL_VALUE", "1e999"), 0, false, 1.0, false, false},
         {"hugeNegative", param("INITIAL_VALUE", "-1e999x"), 0, false, 0.0, false, false},
         {"tiny", param("INITIAL_VALUE", "1e-999"), 0, false, 0.0, false, false},
+        // Ids are matched whole, among few entries and among many, with neighbours on either side.
+        {"nearIds", param("NOT_FOCUSABL", "True") + param("NOT_FOCUSABLEX", "True") + param("WANTS_TABS", "True") +
+             param("INITIAL_VALU", "0.5"),
+         0, false, 0.0, false, false},
+        {"manyIds", param("A", "True") + param("INITIAL_VALUE", "0.75") + param("NOT_FOCUSABLE", "True") +
+             param("NOT_FOCUSABLEX", "no") + param("USE_PARENT_TOOLTIP", "True") + param("WANTS_TAB", "True") +
+             param("Z", "True"),
+         0, true, 0.75, true, true},
     };
     std::string skin = "<SubControl Name=\"root\" Class=\"Test.Control\">";
     for (const Case& c : cases)

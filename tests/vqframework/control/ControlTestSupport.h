@@ -19,7 +19,7 @@ public:
     TestControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
 
     float GetOpacity() const { return m_opacity; }
-    const RCPtrArray<LLook>& GetLooks() const { return m_looks; }
+    const RCPtrArray<LLook, 2>& GetLooks() const { return m_looks; }
     const RCPtr<LStringTable>& GetOwnStringTable() const { return m_stringTable; }
     const String& GetTooltip() const { return m_tooltipText; }
     bool GetUseParentTooltip() const { return m_useParentTooltip; }

@@ -854,6 +854,92 @@ TEST_F(Layout, TopLevelSizeMovesTheWindowAndSecondLayoutChangesNothing)
     EXPECT_EQ(1, child->SetRect({0, 0}, {30, 20}));
 }
 
+// A size set from outside is followed by the control's own layout, with or without children; a
+// size its layout computed stays.
+TEST_F(Layout, ASizeSetDirectlyGivesWayToTheLayout)
+{
+    const RCPtr<TestControl> root = MakeRoot();
+    const RCPtr<TestControl> leaf = MakeBox(root, u"leaf", 30, 20);
+    EXPECT_EQ(0, leaf->SetRect({5, 5}, {50, 50}));
+    EXPECT_EQ((Rect{0, 0, 30, 20}), leaf->GetRect());
+
+    const RCPtr<TestControl> box = MakeBox(root, u"box", 40, 30);
+    const RCPtr<TestControl> inner = MakeBox(box, u"inner", 10, 10);
+    EXPECT_EQ(0, box->SetRect({0, 0}, {60, 60}));
+    EXPECT_EQ((Rect{0, 0, 40, 30}), box->GetRect());
+    EXPECT_EQ((Rect{0, 0, 10, 10}), inner->GetRect());
+
+    // A move that keeps the size does not relayout.
+    EXPECT_EQ(0, leaf->SetRect({7, 3}, {30, 20}));
+    EXPECT_EQ((Rect{7, 3, 30, 20}), leaf->GetRect());
+    EXPECT_EQ(0, leaf->UpdateLayout());
+    EXPECT_EQ((Rect{0, 0, 30, 20}), leaf->GetRect());
+}
+
+// A layout run again on the inputs of its last run gives the same rectangle without computing it;
+// a change to any one input it reads (its own records edited in place, the parent's size, client
+// area or scroll) must still reach the rectangle.
+TEST_F(Layout, ARepeatedLayoutFollowsEachInputItReads)
+{
+    using Edit = std::function<void(LLayoutDescriptor&, TestControl& host)>;
+    struct Row {
+        const char* what;
+        Edit before;
+        Edit edit;
+        Rect expected;
+    };
+    const Edit none = [](LLayoutDescriptor&, TestControl&) {};
+    const Row rows[] = {
+        {"nothing", none, none, {25, 10, 75, 20}},
+        {"position abs", none, [](LLayoutDescriptor& l, TestControl&) { l.XPosition.abs = 15; }, {35, 10, 65, 20}},
+        {"position rel", none, [](LLayoutDescriptor& l, TestControl&) { l.XPosition.rel = 0.2f; }, {45, 10, 55, 20}},
+        {"anchor", none, [](LLayoutDescriptor& l, TestControl&) { l.XPosition.anchor = 0.5f; }, {-50, 10, 150, 20}},
+        // A kind no reader produces measures against nothing.
+        {"position kind", none, [](LLayoutDescriptor& l, TestControl&) { l.XPosition.kind = 99; }, {5, 10, 95, 20}},
+        {"size rel", none, [](LLayoutDescriptor& l, TestControl&) { l.XSize.rel = 0.75f; }, {25, 10, 125, 20}},
+        {"size abs", none, [](LLayoutDescriptor& l, TestControl&) { l.XSize.abs = -10; }, {25, 10, 65, 20}},
+        {"size kind", none, [](LLayoutDescriptor& l, TestControl&) { l.XSize.kind = ReferenceSelf; }, {25, 10, 0, 20}},
+        {"own size", none, [](LLayoutDescriptor& l, TestControl&) { l.YSize.abs = 30; }, {25, 10, 75, 30}},
+        {"minimum", none, [](LLayoutDescriptor& l, TestControl&) { l.XMinSize = Limit(false, 90); }, {25, 10, 90, 20}},
+        {"maximum", none, [](LLayoutDescriptor& l, TestControl&) { l.XMaxSize = Limit(false, 50); }, {25, 10, 50, 20}},
+        {"docked", [](LLayoutDescriptor&, TestControl& host) { host.ScrollOffset() = {7, 0}; },
+         [](LLayoutDescriptor& l, TestControl&) { l.XIsDocked = true; }, {32, 10, 75, 20}},
+        {"parent scroll", [](LLayoutDescriptor& l, TestControl&) { l.XIsDocked = true; },
+         [](LLayoutDescriptor&, TestControl& host) { host.ScrollOffset() = {7, 0}; }, {32, 10, 75, 20}},
+        {"parent client area",
+         none,
+         [](LLayoutDescriptor&, TestControl& host) {
+             // Neither a new look nor its size relays the children out.
+             host.AddLook(MakeLook(5, 4, -15, -6));
+             host.SelectLook(0);
+             host.GetLook(0)->SetSize(200, 100);
+         },
+         {23, 10, 67, 20}},
+        {"parent size", none,
+         [](LLayoutDescriptor&, TestControl& host) {
+             host.SetPlacement(0, PositionSpec(ReferenceClient, 0, 0), SizeSpec(ReferenceSelf, 0, 300));
+         },
+         {35, 10, 115, 20}},
+    };
+    const RCPtr<TestControl> root = MakeRoot();
+    for (const Row& row : rows) {
+        const RCPtr<TestControl> host = MakeBox(root, u"host", 200, 100);
+        const RCPtr<TestControl> child = Make(host, u"child", [](LLayoutDescriptor& l) {
+            l.XPosition = Position(ReferenceClient, 0.1f, 5);
+            l.YPosition = Position(ReferenceClient, 0, 10);
+            l.XSize = Size(ReferenceClient, 0.5f, 0);
+            l.YSize = Self(20);
+        });
+        row.before(*child->GetLayout(), *host);
+        child->UpdateLayout();
+        EXPECT_EQ(1, child->UpdateLayout()) << row.what;
+        row.edit(*child->GetLayout(), *host);
+        child->UpdateLayout();
+        EXPECT_EQ(row.expected, child->GetRect()) << row.what;
+        host->Close();
+    }
+}
+
 TEST_F(Layout, ShrinkingToNothingHandsTheFocusToTheParent)
 {
     const RCPtr<TestControl> root = MakeRoot();
