@@ -24,7 +24,9 @@ enum ConversionFlags : int32_t {
 
 // Both converters advance the cursors past the last character converted completely; when they stop
 // early, *sourceStart is on the first unit of the character that stopped them and nothing of it has
-// been written. The target is never terminated.
+// been written. The target is never terminated. UTF-16 to UTF-8 may use the whole target range as
+// scratch while it works; bytes past the result are put back as they were, so the range must not be
+// shared with another thread during the call.
 ConversionResult ConvertUTF16ToUTF8(const UTF16** sourceStart, const UTF16* sourceEnd, UTF8** targetStart,
                                     UTF8* targetEnd, ConversionFlags flags);
 
