@@ -23,28 +23,39 @@ void InvalidateWhole(LControl& control)
     control.Invalidate({0, 0, rect.width, rect.height}, layout ? layout->ClipToParent : true);
 }
 
-// A look's opacity applied to the render state for the look's drawing and the children drawn for
-// it, then taken back. Everything drawn in between pushes and pops in balance, so the opacity is all
-// that differs from the state before: keeping it here costs no push and no hooks.
+// A look's state for its drawing and the children drawn for it: the opacity multiplied by the look's,
+// taken back after. Drawing that pushes and pops in balance changes nothing else, so that costs no
+// push; a look that leaves a translation, clip or stencil set (looks are virtual) goes back through
+// PopState as after a push, so that back ends follow.
 class LookState {
 public:
-    LookState(LRenderContextInfo* context, float opacity)
-        : m_state(context ? &context->GetState() : nullptr), m_saved(m_state ? m_state->opacity : 1.0f)
+    LookState(LRenderer& renderer, LRenderContextInfo* context, float opacity)
+        : m_renderer(renderer), m_context(context), m_saved(context ? context->GetState() : RenderState{})
     {
-        if (m_state)
-            m_state->opacity *= opacity;
+        if (m_context)
+            m_context->GetState().opacity *= opacity;
     }
     ~LookState()
     {
-        if (m_state)
-            m_state->opacity = m_saved;
+        if (!m_context)
+            return;
+        RenderState& state = m_context->GetState();
+        if (m_renderer.GetCurrentContext().Get() != m_context ||
+            (state.offset == m_saved.offset && state.clip == m_saved.clip &&
+             state.stencilSet == m_saved.stencilSet && state.stencil == m_saved.stencil)) {
+            state.opacity = m_saved.opacity;
+            return;
+        }
+        m_context->GetSavedStates().push_back(std::move(m_saved));
+        m_renderer.PopState();
     }
     LookState(const LookState&) = delete;
     LookState& operator=(const LookState&) = delete;
 
 private:
-    RenderState* const m_state;
-    const float m_saved;
+    LRenderer& m_renderer;
+    LRenderContextInfo* const m_context;
+    RenderState m_saved;
 };
 
 // The rectangles of a dirty region, read once per control: a frame's region is mostly a single
@@ -515,12 +526,12 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     };
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(context, m_lookOpacities.GetAt(i));
+            const LookState state(*renderer, context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawClientPart(renderer, region);
         }
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(context, m_lookOpacities.GetAt(i));
+            const LookState state(*renderer, context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawNonClientParts(renderer, region);
         }
 
@@ -544,7 +555,7 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     bool childrenVisited = false;
     for (uint32_t i = 0; i < m_looks.GetCount(); ++i)
         if (isLookShown(i)) {
-            const LookState state(context, m_lookOpacities.GetAt(i));
+            const LookState state(*renderer, context, m_lookOpacities.GetAt(i));
             m_looks.GetAt(i)->DrawLabelText(renderer, region, textOffset.x, textOffset.y);
             if (m_children.GetCount() > 0)
                 RenderChildrenForLook(*this, static_cast<int32_t>(i), renderer, region, overflow);

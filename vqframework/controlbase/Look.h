@@ -75,8 +75,11 @@ public:
     const RCPtr<LFontText>& GetTextBlock() const { return m_textBlock; }
     PointT<int32_t> GetTextOrigin() const { return {m_textX, m_textY}; }
 
-private:
+protected:
+    // For looks that draw more than the skin gives; they bind themselves with Initialize.
     LLook() = default;
+
+private:
 
     // The client and non-client rectangles, parts and text block at the look's size.
     void Layout();

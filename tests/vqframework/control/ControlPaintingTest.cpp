@@ -1,6 +1,7 @@
 // Painting a control tree: the order of looks, hooks and child groups, the overflow pass for
 // controls that do not clip to their parents, looks at opacity 0, children docked on both axes of a
-// scrolled parent, one tree drawn through the Cairo back end, and the UI-thread check.
+// scrolled parent, looks that leave the renderer moved or clipped, one tree drawn through the Cairo
+// back end, and the UI-thread check.
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "tests/harness/FakeWindowOSServices.h"
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
@@ -277,6 +278,88 @@ TEST_F(ControlPaintingTest, TwoVisibleLooksDrawTheChildrenOncePerLook)
     for (const std::string& label : Labels())
         drawnA += label == "client a";
     EXPECT_EQ(2, drawnA);
+}
+
+// A look of a control library that draws its parts and then leaves the renderer moved or clipped.
+class LeavingLook : public LLook {
+public:
+    enum Step { None, ClientPart, NonClientParts };
+    enum Leftover { Translation, Clip, Both };
+
+    explicit LeavingLook(uint32_t id) { Initialize(ProbeLook(id)->GetDescriptor(), false); }
+
+    VQRESULT DrawClientPart(const RCPtr<LRenderer>& renderer, const RectRegion& dirty) override
+    {
+        const VQRESULT result = LLook::DrawClientPart(renderer, dirty);
+        Leave(renderer, ClientPart);
+        return result;
+    }
+    VQRESULT DrawNonClientParts(const RCPtr<LRenderer>& renderer, const RectRegion& dirty) override
+    {
+        const VQRESULT result = LLook::DrawNonClientParts(renderer, dirty);
+        Leave(renderer, NonClientParts);
+        return result;
+    }
+
+    Step step = None;
+    Leftover leftover = Both;
+
+private:
+    void Leave(const RCPtr<LRenderer>& renderer, Step now)
+    {
+        if (now != step)
+            return;
+        if (leftover != Clip)
+            renderer->Translate({7, 5});
+        if (leftover != Translation)
+            renderer->SetClipRect({1, 1, 3, 3});
+    }
+};
+
+TEST_F(ControlPaintingTest, WhatALookLeavesSetDoesNotReachTheNextLookTheHooksOrTheChildren)
+{
+    RCPtr<LeavingLook> leaving(new LeavingLook(2));
+    RCPtr<PaintProbe> host = PlaceControl<PaintProbe>(top, u"host", {10, 10, 120, 60}, {leaving, ProbeLook(3)});
+    names[2] = "host";
+    names[3] = "second";
+    host->SetLookOpacity(1, 0.5f, false);
+    Place(host, u"a", {10, 10, 40, 20}, 4, "a");
+    RCPtr<PaintProbe> docked = Place(host, u"docked", {60, 10, 40, 20}, 5);
+    Dock(docked, true, true);
+
+    // Every call as it reached the renderer: what, colour, rectangle, origin, clip and opacity.
+    const auto paint = [&] {
+        renderer->calls.clear();
+        PaintAll();
+        std::vector<std::string> drawn;
+        for (const test::DrawCall& call : renderer->calls)
+            drawn.push_back(Label(call) + " " + std::to_string(call.color.ToARGB()) + " " +
+                            std::to_string(call.rect.x) + "," + std::to_string(call.rect.y) + " at " +
+                            std::to_string(call.origin.x) + "," + std::to_string(call.origin.y) + " in " +
+                            std::to_string(call.clip.x) + "," + std::to_string(call.clip.y) + "," +
+                            std::to_string(call.clip.width) + "," + std::to_string(call.clip.height) + " x" +
+                            std::to_string(call.opacity));
+        return drawn;
+    };
+    const std::vector<std::string> expected = paint();
+    ASSERT_NE(expected.end(), std::find_if(expected.begin(), expected.end(),
+                                           [](const std::string& call) { return call.rfind("client a ", 0) == 0; }));
+
+    const struct {
+        LeavingLook::Step step;
+        LeavingLook::Leftover leftover;
+    } cases[] = {
+        {LeavingLook::ClientPart, LeavingLook::Translation},
+        {LeavingLook::ClientPart, LeavingLook::Clip},
+        {LeavingLook::NonClientParts, LeavingLook::Translation},
+        {LeavingLook::NonClientParts, LeavingLook::Both},
+    };
+    for (const auto& leave : cases) {
+        leaving->step = leave.step;
+        leaving->leftover = leave.leftover;
+        EXPECT_EQ(expected, paint()) << "step " << leave.step << ", leftover " << leave.leftover;
+        EXPECT_EQ(0u, renderer->Depth());
+    }
 }
 
 TEST_F(ControlPaintingTest, RenderRefusesTheWrongPassAndDrawsNothing)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -47,6 +48,34 @@ TEST(RendererFrame, ContextsNestAndFinishInReverseOrder)
     // The next frame starts the same context again.
     EXPECT_EQ(S_OK, renderer->RenderStart(window));
     EXPECT_EQ(window, renderer->GetCurrentContext());
+}
+
+TEST(RendererFrame, ACopyOfTheCurrentContextOutlivesNestedFramesAndItsOwnFinish)
+{
+    RCPtr<LRecordingRenderer> renderer = LRecordingRenderer::Create();
+    RCPtr<LRenderContextInfo> started = LRecordingContext::Create();
+    ASSERT_EQ(S_OK, renderer->RenderStart(started));
+    renderer->Translate({3, 4});
+    started.Release();
+
+    // The current context is a reference into the stack, which the nested starts below grow.
+    const RCPtr<LRenderContextInfo> window = renderer->GetCurrentContext();
+    std::vector<RCPtr<LRenderContextInfo>> caches;
+    for (int i = 0; i < 9; ++i) {
+        caches.push_back(LRecordingContext::Create(true));
+        ASSERT_EQ(S_OK, renderer->RenderStart(caches.back()));
+        renderer->Translate({1, 1});
+    }
+    EXPECT_EQ(caches.back(), renderer->GetCurrentContext());
+    for (; !caches.empty(); caches.pop_back())
+        ASSERT_EQ(S_OK, renderer->RenderFinish(caches.back()));
+    EXPECT_EQ(window, renderer->GetCurrentContext());
+    EXPECT_EQ((PointT<double>{3, 4}), window->GetState().offset);
+
+    ASSERT_EQ(S_OK, renderer->RenderFinish(window));
+    EXPECT_FALSE(renderer->GetCurrentContext());
+    EXPECT_EQ(1, window->GetRefCount()) << "the copy alone holds it";
+    EXPECT_EQ((PointT<double>{3, 4}), window->GetState().offset);
 }
 
 TEST(RendererFrame, MisuseThrowsAndLeavesTheStackUnchanged)
