@@ -77,10 +77,7 @@ RCPtr<LStringTable> LControlFactory::GetStringTable(const RCPtr<LControl>& paren
     std::copy(owner.begin(), owner.end(), key);
     key[owner.size()] = u'|';
     std::copy(own.begin(), own.end(), key + owner.size() + 1);
-    const auto found = m_stringTables.find(std::u16string_view(key, length));
-    if (found == m_stringTables.end())
-        return nullptr;
-    return LStringTable::Create(found->second);
+    return FindStringTable(std::u16string_view(key, length));
 }
 
 } // namespace VQ

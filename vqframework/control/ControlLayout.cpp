@@ -121,6 +121,17 @@ bool GetLimitBox(const LControl& control, const LControl::String& name, double p
     return true;
 }
 
+// Whether a layout reads only its own records and its parent's size, client area and scroll. Named
+// references and limits read siblings, children or the control itself, and text that grows the
+// control reads its look.
+bool ReadsOnlyItsRecordsAndParent(const LLayoutDescriptor& layout)
+{
+    return layout.XPosition.kind != ReferencePositionNamed && layout.YPosition.kind != ReferencePositionNamed &&
+           layout.XSize.kind != ReferenceSizeNamed && layout.YSize.kind != ReferenceSizeNamed &&
+           !layout.XMinSize.named && !layout.YMinSize.named && !layout.XMaxSize.named && !layout.YMaxSize.named &&
+           layout.TextOverflowXType != 1 && layout.TextOverflowYType != 1;
+}
+
 // The look's frame around its client area, added to a size that covers children; whether it added any.
 bool AddNonClientFrame(const LControl& control, int32_t axis, double& size)
 {
@@ -144,12 +155,8 @@ VQRESULT LControl::UpdateLayout()
     bool readable = false;
     if (m_parent) {
         const LLayoutDescriptor& layout = *m_layout;
-        // Named references and limits read siblings and children, and text that grows the control
-        // reads its look: those layouts compute every time.
-        readable = layout.XPosition.kind != ReferencePositionNamed && layout.YPosition.kind != ReferencePositionNamed &&
-                   layout.XSize.kind != ReferenceSizeNamed && layout.YSize.kind != ReferenceSizeNamed &&
-                   !layout.XMinSize.named && !layout.YMinSize.named && !layout.XMaxSize.named &&
-                   !layout.YMaxSize.named && layout.TextOverflowXType != 1 && layout.TextOverflowYType != 1;
+        // Other layouts compute every time.
+        readable = ReadsOnlyItsRecordsAndParent(layout);
         if (readable) {
             std::memset(&reading, 0, sizeof reading);
             const double amounts[] = {layout.XPosition.abs, layout.YPosition.abs, layout.XSize.abs, layout.YSize.abs,
@@ -489,12 +496,12 @@ VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>&
             const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
             static_cast<UITarget&>(*child).UpdateLayout(width, height);
         }
-        // The named limits depend on the children's new rectangles. Without children nothing ran
-        // that the layout reads, so a rectangle the layout just computed would come out again:
-        // no limit acts without children, and without text that grows the control the computation
-        // reads only the layout, the parent and the siblings.
+        // The named limits depend on the children's new rectangles. Without children, a rectangle
+        // the layout just computed comes out again where the layout reads only its own records and
+        // the parent, which this call left as they were; a name can mean this control, whose
+        // rectangle has just changed.
         const bool sameAgain = computed && count == 0 && m_parent && m_layout &&
-                               m_layout->TextOverflowXType != 1 && m_layout->TextOverflowYType != 1;
+                               ReadsOnlyItsRecordsAndParent(*m_layout);
         if (!sameAgain)
             UpdateLayout();
     }

@@ -146,6 +146,8 @@ private:
 
     // The root descriptor at the current skin index; null when the index is out of range.
     const RCPtr<LControlDescriptor>& GetCurrentRoot() const;
+    // A copy of the table of that name; null when absent. The key may be a view of a caller's buffer.
+    RCPtr<LStringTable> FindStringTable(std::u16string_view tableName) const;
 
     void SkinStartElement(const String& name, const AttributeMap& attributes);
     void SkinEndElement(const String& name);

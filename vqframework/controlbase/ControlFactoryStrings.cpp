@@ -196,6 +196,11 @@ RCPtr<LStringTable> LControlFactory::GetFrameworkStringTable() const
 
 RCPtr<LStringTable> LControlFactory::GetStringTable(const String& tableName) const
 {
+    return FindStringTable(tableName.View());
+}
+
+RCPtr<LStringTable> LControlFactory::FindStringTable(std::u16string_view tableName) const
+{
     const auto found = m_stringTables.find(tableName);
     if (found == m_stringTables.end())
         return nullptr;

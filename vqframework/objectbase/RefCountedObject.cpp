@@ -37,9 +37,12 @@ void LRefCountedObject::ReleaseCyclicReferencesGuarded() const
 
 int32_t LRefCountedObject::Release() const
 {
-    // Without cyclic references there is no cycle to break: one decrement does. Only a holder of a
-    // reference can add a cyclic one, so a count read as 0 here cannot hide a cycle that this release
-    // would have to break.
+    // Without cyclic references there is no cycle to break: one decrement does, and the release that
+    // takes the count to 0 deletes the object, once. The cycle rule below holds for the cyclic
+    // references counted when this release reads them. One that another holder adds during the
+    // release is not covered, nor was it by the loop below between its reads and its swap: should
+    // that holder then drop its own reference, this decrement can leave the object held by its cycle
+    // alone.
     if (m_cyclicCount.load() == 0) {
         const int32_t remaining = m_refCount.fetch_sub(1) - 1;
         if (remaining == 0)

@@ -940,6 +940,54 @@ TEST_F(Layout, ARepeatedLayoutFollowsEachInputItReads)
     }
 }
 
+// A layout that names the control itself reads the rectangle its own SetRect has just changed, so
+// the layout after SetRect's child pass moves it on, even without children; one creation settles it.
+TEST_F(Layout, ALayoutNamingItsOwnControlSettlesInOnePass)
+{
+    using Edit = std::function<void(LLayoutDescriptor&)>;
+    struct Row {
+        const char* what;
+        const char16_t* name;
+        Edit edit;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {"width from its own x", u"a",
+         [](LLayoutDescriptor& l) {
+             l.XPosition = Position(ReferenceClient, 0, 10);
+             l.XSize = Size(ReferenceSizeNamed, 0, 20, u"a");
+             l.YSize = Self(10);
+         },
+         {10, 0, 20, 10}},
+        {"height from its own y", u"a",
+         [](LLayoutDescriptor& l) {
+             l.YPosition = Position(ReferenceClient, 0, 5);
+             l.XSize = Self(40);
+             l.YSize = Size(ReferenceSizeNamed, 0, 30, u"a");
+         },
+         {0, 5, 40, 30}},
+        // As wide as the sibling from its own right edge on: it settles where both agree.
+        {"after its own right edge", u"b",
+         [](LLayoutDescriptor& l) {
+             l.XPosition = Position(ReferencePositionNamed, 1, 0, u"b");
+             l.XSize = Size(ReferenceSizeNamed, 1, 0, u"wide");
+             l.YSize = Self(10);
+         },
+         {600, 0, 0, 10}},
+    };
+    const RCPtr<TestControl> root = MakeRoot();
+    for (const Row& row : rows) {
+        const RCPtr<TestControl> host = MakeBox(root, u"host", 800, 100);
+        MakeBox(host, u"wide", 600, 10);
+        SCOPED_TRACE(row.what);
+        const RCPtr<TestControl> control = Make(host, row.name, row.edit);
+        EXPECT_EQ(row.expected, control->GetRect()) << "created";
+        EXPECT_EQ(1, control->UpdateLayout()) << "settled";
+        EXPECT_EQ(row.expected, control->GetRect()) << "again";
+        host->Close();
+    }
+}
+
 TEST_F(Layout, ShrinkingToNothingHandsTheFocusToTheParent)
 {
     const RCPtr<TestControl> root = MakeRoot();

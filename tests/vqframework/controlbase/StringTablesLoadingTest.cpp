@@ -362,6 +362,32 @@ TEST_F(StringTablesLoadingTest, FindsTablesByNameAndHandsOutIndependentCopies)
     EXPECT_EQ(Lookup(again, u"NEW"), Absent);
 }
 
+// The key "<class>|<name>" is put together in a buffer of 128 units on the stack and spills beyond it.
+TEST_F(StringTablesLoadingTest, FindsAParentsTableWhateverTheLengthOfItsKey)
+{
+    const std::u16string name = u"label";
+    std::u16string body;
+    std::vector<std::u16string> classes;
+    for (const size_t length : {size_t(127), size_t(128), size_t(129), size_t(300)}) {
+        std::u16string className(length - name.size() - 1, u'A');
+        className.back() = u'0' + char16_t(classes.size());
+        body += u"<StringTable ID=\"" + className + u"|" + name + u"\"><String ID=\"S\"><Locale LCID=\"0x0009\">" +
+                className + u"</Locale></String></StringTable>";
+        classes.push_back(className);
+    }
+    LoadApplication(body, 0x0009);
+
+    for (const std::u16string& className : classes) {
+        SCOPED_TRACE(className.size() + 1 + name.size());
+        const RCPtr<Testing::FakeControl> owner(new Testing::FakeControl(String("owner")));
+        owner->CreateFromDescriptor(
+            LControlDescriptor::Create(String(className.c_str()), String("owner"), nullptr));
+        const RCPtr<LControl> parent = owner;
+        EXPECT_EQ(Lookup(m_factory->GetStringTable(parent, String(name.c_str())), u"S"), className);
+        EXPECT_FALSE(m_factory->GetStringTable(parent, String(u"labels")));
+    }
+}
+
 TEST_F(StringTablesLoadingTest, SkipsMissingResourcesAndEmptyFiles)
 {
     ASSERT_EQ(m_factory->LoadStringTables(String("::NO_SUCH_STRINGS"), String("::NO_SUCH_FRAMEWORK"), 0x0409), S_OK);
