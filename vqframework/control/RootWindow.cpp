@@ -19,7 +19,11 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* se
 {
 }
 
-LRootWindow::~LRootWindow() = default;
+LRootWindow::~LRootWindow()
+{
+    if (m_closePending)
+        HoldIdleTicks(false);
+}
 
 RCPtr<LRootWindow> LRootWindow::Create(const RCPtr<LRenderer>& renderer, IWindowOSServices* services)
 {
@@ -230,6 +234,9 @@ VQRESULT LRootWindow::Close(int32_t result)
     if (!GetOSServices())
         return E_FAIL;
     m_closeResult = result;
+    // Only this window's drain carries it out, which may have run already in this idle pass.
+    if (!m_closePending)
+        HoldIdleTicks(true);
     m_closePending = true;
     return S_OK;
 }
@@ -241,6 +248,7 @@ bool LRootWindow::ProcessNotifications(bool sendIdle)
     const bool pending = LNotificationQueue::ProcessNotifications(sendIdle);
     if (m_closePending) {
         m_closePending = false;
+        HoldIdleTicks(false);
         if (IWindowOSServices* services = GetOSServices())
             services->EndModal(m_closeResult);
     }

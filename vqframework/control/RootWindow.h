@@ -183,6 +183,7 @@ private:
     RCPtr<LControl> m_hoverControl;
     RCPtr<LControl> m_tooltipOwner;
     RCPtr<LControl> m_captureControl;
+    // Holds the loop's tick while set.
     bool m_closePending = false;
     int32_t m_closeResult = 0;
     uint32_t m_buttonsHeld[PointerCount] = {};

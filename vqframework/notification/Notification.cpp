@@ -31,9 +31,16 @@ std::vector<RCPtr<LNotification>>& RecyclePool()
     return *pool;
 }
 
+// Bit 0: pooling is on. The bits above count the switches, so that a thread's reserve taken before
+// pooling was last switched off is told apart and never reused: only its own thread may touch it.
 // Written under the notification lock, so that a recycling notification never enters a pool that is
 // being emptied.
-std::atomic<bool> g_poolingEnabled{false};
+std::atomic<uint32_t> g_poolState{0};
+
+bool IsPooling(uint32_t state)
+{
+    return (state & 1) != 0;
+}
 // How many notifications a thread takes from the pool at once.
 constexpr size_t ReserveBatch = 64;
 // How many released notifications a thread keeps before it gives them to the pool.
@@ -87,9 +94,22 @@ void AddKnownId(const char16_t* id)
 struct LNotification::PoolReserve {
     // The last entry is the first reused, as in the pool.
     std::vector<RCPtr<LNotification>> items;
+    // The pool state the items were taken or released under.
+    uint32_t state = 0;
+
+    // Frees the items of an older state without pooling them: pooling was switched off since.
+    void Renew(uint32_t current)
+    {
+        if (state == current)
+            return;
+        for (const RCPtr<LNotification>& item : items)
+            item->m_recycling.store(true);
+        items.clear();
+        state = current;
+    }
 };
 
-LNotification::PoolReserve* LNotification::ThisThreadReserve()
+LNotification::PoolReserve* LNotification::ThisThreadReserve(bool create)
 {
     // Plain pointers, so that they stay readable while the thread's other thread-local objects are
     // destroyed, whatever those release or create then.
@@ -101,10 +121,13 @@ LNotification::PoolReserve* LNotification::ThisThreadReserve()
         ~Closer()
         {
             closed = true;
-            delete std::exchange(reserve, nullptr);
+            if (PoolReserve* const ending = std::exchange(reserve, nullptr)) {
+                ending->Renew(g_poolState.load());
+                delete ending;
+            }
         }
     };
-    if (!reserve && !closed) {
+    if (!reserve && !closed && create) {
         thread_local Closer closer;
         reserve = new (std::nothrow) PoolReserve();
     }
@@ -138,7 +161,7 @@ const char16_t* LNotification::InternID(const char16_t* name)
     return id;
 }
 
-RCPtr<LNotification> LNotification::TakePooled()
+RCPtr<LNotification> LNotification::TakePooled(uint32_t state)
 {
     PoolReserve* reserve = ThisThreadReserve();
     if (!reserve) {
@@ -150,9 +173,14 @@ RCPtr<LNotification> LNotification::TakePooled()
         pool.pop_back();
         return taken;
     }
+    reserve->Renew(state);
     std::vector<RCPtr<LNotification>>& items = reserve->items;
     if (items.empty()) {
         MutexLock lock(NotificationLock());
+        // Pooling may have been switched since `state` was read: the pool holds the current state's.
+        reserve->state = g_poolState.load();
+        if (!IsPooling(reserve->state))
+            return nullptr;
         std::vector<RCPtr<LNotification>>& pool = RecyclePool();
         const auto count = static_cast<ptrdiff_t>(std::min(pool.size(), ReserveBatch));
         try {
@@ -187,8 +215,9 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
     const char16_t* id = InternID(name);
     if (!id)
         return nullptr;
-    if (g_poolingEnabled.load()) {
-        RCPtr<LNotification> reused = TakePooled();
+    const uint32_t state = g_poolState.load(std::memory_order_acquire);
+    if (IsPooling(state)) {
+        RCPtr<LNotification> reused = TakePooled(state);
         if (reused) {
             // The caller holds the only reference now, so the fields are ours to write.
             if (!reused->IsPosted()) {
@@ -197,6 +226,8 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
             }
             return reused;
         }
+    } else if (PoolReserve* reserve = ThisThreadReserve(false)) {
+        reserve->Renew(state);
     }
     return RCPtr<LNotification>(new (std::nothrow) LNotification(id, payload));
 }
@@ -206,25 +237,30 @@ void LNotification::SetPoolingEnabled(bool enabled)
     // Destroyed after the lock: emptying a large pool would stop every thread that makes or
     // interns a notification meanwhile.
     std::vector<RCPtr<LNotification>> emptied;
+    uint32_t state = 0;
     {
         MutexLock lock(NotificationLock());
-        g_poolingEnabled.store(enabled);
+        state = g_poolState.load();
+        // A switch makes every reserve taken before it stale; on while on changes nothing.
+        if (!enabled || !IsPooling(state))
+            state = ((state >> 1) + 1) << 1 | (enabled ? 1u : 0u);
+        g_poolState.store(state, std::memory_order_release);
         if (!enabled)
             emptied.swap(RecyclePool());
     }
-    // With pooling off its notifications are freed; other threads' reserves are reused or freed
-    // by their own thread, since only that thread touches them.
-    if (!enabled) {
-        if (PoolReserve* reserve = ThisThreadReserve())
-            reserve->items.clear();
-    }
+    // Other threads' reserves are freed by their own thread at its next use, since only that thread
+    // touches them.
+    if (PoolReserve* reserve = ThisThreadReserve(false))
+        reserve->Renew(state);
 }
 
 uint32_t LNotification::GetPoolCount()
 {
-    const PoolReserve* reserve = ThisThreadReserve();
-    const size_t reserved = reserve ? reserve->items.size() : 0;
+    PoolReserve* reserve = ThisThreadReserve(false);
+    if (reserve)
+        reserve->Renew(g_poolState.load(std::memory_order_acquire));
     MutexLock lock(NotificationLock());
+    const size_t reserved = reserve && reserve->state == g_poolState.load() ? reserve->items.size() : 0;
     return static_cast<uint32_t>(RecyclePool().size() + reserved);
 }
 
@@ -242,7 +278,8 @@ int32_t LNotification::Release() const
 
 void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
 {
-    if (g_poolingEnabled.load()) {
+    const uint32_t state = g_poolState.load(std::memory_order_acquire);
+    if (IsPooling(state)) {
         // The payloads go first, outside the lock: their destructors are foreign code.
         size_t pooled = 0;
         for (RCPtr<LNotification>& notification : notifications) {
@@ -257,6 +294,8 @@ void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
         // Into the thread's reserve while it has room, so that a thread that drains often takes the
         // pool's lock once for many drains; when full, the reserve goes to the pool with the batch.
         PoolReserve* reserve = ThisThreadReserve();
+        if (reserve)
+            reserve->Renew(state);
         if (reserve && reserve->items.size() + pooled <= ReserveLimit) {
             try {
                 reserve->items.reserve(ReserveLimit);
@@ -269,7 +308,8 @@ void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
         }
         {
             MutexLock lock(NotificationLock());
-            if (g_poolingEnabled.load()) {
+            // A switch since `state` was read makes the reserve stale: nothing goes in then.
+            if (g_poolState.load() == state) {
                 std::vector<RCPtr<LNotification>>& pool = RecyclePool();
                 try {
                     // The older first, so that the last released is still the first reused.
@@ -286,6 +326,8 @@ void LNotification::ReleaseAll(std::vector<RCPtr<LNotification>>& notifications)
         // What moved is gone from the reserve; what did not stays.
         if (reserve)
             std::erase_if(reserve->items, [](const RCPtr<LNotification>& item) { return !item; });
+    } else if (PoolReserve* reserve = ThisThreadReserve(false)) {
+        reserve->Renew(state);
     }
     // Whatever was not pooled goes the ordinary way, after the lock.
     notifications.clear();
@@ -296,10 +338,10 @@ void LNotification::Recycle()
     // A queued notification keeps its payload for the delivery still to come.
     if (!m_posted.load() && m_payload)
         m_payload.Release();
-    if (!g_poolingEnabled.load())
+    if (!IsPooling(g_poolState.load()))
         return;
     MutexLock lock(NotificationLock());
-    if (!g_poolingEnabled.load())
+    if (!IsPooling(g_poolState.load()))
         return;
     // Without room the notification simply goes instead of being pooled.
     try {

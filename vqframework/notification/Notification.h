@@ -24,14 +24,15 @@ public:
     // The name may be an id or any text; null when the name is null or empty, or memory is exhausted.
     static RCPtr<LNotification> Create(const char16_t* name, const RCPtr<LRefCountedObject>& payload = nullptr);
 
-    // Off empties the pool at once. Off when the process starts.
+    // Off empties the pool at once; other threads' reserves are freed at their thread's next use and
+    // never reused. Off when the process starts.
     static void SetPoolingEnabled(bool enabled);
 
     // Read only under the lock InternID takes; only InternID uses it.
     static StringArrayT<char16_t, char>& GetIDRegistry();
 
     // The number of notifications waiting for reuse: in the pool and in the calling thread's reserve
-    // (other threads' reserves are theirs alone).
+    // when taken since pooling was last switched (other threads' reserves are theirs alone).
     static uint32_t GetPoolCount();
 
     const char16_t* GetID() const { return m_id; }
@@ -51,11 +52,11 @@ private:
     LNotification(const char16_t* id, const RCPtr<LRefCountedObject>& payload);
 
     // Null once the calling thread's thread-local objects are being destroyed: its creations then
-    // take from the pool directly.
-    static PoolReserve* ThisThreadReserve();
+    // take from the pool directly. Without `create`, null while the thread has none.
+    static PoolReserve* ThisThreadReserve(bool create = true);
     // A pooled notification from the calling thread's reserve, which refills from the pool in a
-    // batch; null when the pool has none.
-    static RCPtr<LNotification> TakePooled();
+    // batch; null when the pool has none. `state` is the pool state read by the caller.
+    static RCPtr<LNotification> TakePooled(uint32_t state);
 
     // Releases every entry and empties the list, as one release each would, but pools the
     // notifications the list alone holds in the calling thread's reserve, or, when that is full,

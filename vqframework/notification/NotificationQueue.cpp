@@ -29,14 +29,22 @@ std::atomic<uint32_t> g_pendingQueues{0};
 
 } // namespace
 
-void LNotificationQueue::SetWakeHook(void (*wake)())
+LNotificationQueue::WakeHook LNotificationQueue::SetWakeHook(WakeHook wake)
 {
-    g_wakeHook.store(wake);
+    return g_wakeHook.exchange(wake);
 }
 
 uint32_t LNotificationQueue::GetPendingQueueCount()
 {
     return g_pendingQueues.load();
+}
+
+void LNotificationQueue::HoldIdleTicks(bool hold)
+{
+    if (hold)
+        g_pendingQueues.fetch_add(1);
+    else
+        g_pendingQueues.fetch_sub(1);
 }
 
 bool LNotificationQueue::NeedsIdleTicks()
@@ -118,19 +126,22 @@ VQRESULT LNotificationQueue::Post(const char16_t* name, const RCPtr<LRefCountedO
     return Enqueue(LNotification::Create(name, payload));
 }
 
-void LNotificationQueue::EndDrain(uint32_t index, bool requeue) noexcept
+void LNotificationQueue::EndDrain(uint32_t index, bool requeue, uint32_t clears) noexcept
 {
     const auto count = static_cast<uint32_t>(m_draining.size());
     if (requeue && index < count) {
-        // A client threw: what it did not get to stays queued, in front of what came meanwhile.
+        // A client threw: what it did not get to stays queued, in front of what came meanwhile, unless
+        // a clear or a shutdown during the drain took it with the rest.
         try {
             const std::lock_guard<std::mutex> lock(m_lock);
-            const bool wasEmpty = m_queued.empty();
-            m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
-                            std::make_move_iterator(m_draining.end()));
-            if (wasEmpty)
-                MarkPending(true);
-            index = count;
+            if (m_clears.load() == clears && m_distributor) {
+                const bool wasEmpty = m_queued.empty();
+                m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
+                                std::make_move_iterator(m_draining.end()));
+                if (wasEmpty)
+                    MarkPending(true);
+                index = count;
+            }
         } catch (...) {
         }
     }
@@ -167,8 +178,9 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
             LNotificationQueue& queue;
             const uint32_t& index;
             const int exceptions;
-            ~DrainEnd() { queue.EndDrain(index, std::uncaught_exceptions() > exceptions); }
-        } drainEnd{*this, index, std::uncaught_exceptions()};
+            const uint32_t clears;
+            ~DrainEnd() { queue.EndDrain(index, std::uncaught_exceptions() > exceptions, clears); }
+        } drainEnd{*this, index, std::uncaught_exceptions(), clears};
         const auto count = static_cast<uint32_t>(m_draining.size());
         // Held between two deliveries and let go before the drain ends; a client is served without it.
         std::unique_lock<Mutex> delivering;

@@ -23,11 +23,14 @@ class LNotificationQueue : public virtual LRefCountedObject {
 public:
     class LPostingReceiver;
 
+    using WakeHook = void (*)();
     // Called after every successful post, on the posting thread, so that the loop that drains the
-    // queues wakes; set by whoever runs that loop. Null (the default) wakes nothing.
-    static void SetWakeHook(void (*wake)());
-    // The queues that hold queued notifications: changed only when a queue fills or empties, so that a
-    // post to a queue that holds some already touches no count shared by all queues.
+    // queues wakes; set by whoever runs that loop. Null (the default) wakes nothing. Gives the hook
+    // it replaces.
+    static WakeHook SetWakeHook(WakeHook wake);
+    // The queues that hold queued notifications, and the held ticks (HoldIdleTicks): changed only when
+    // a queue fills or empties, so that a post to a queue that holds some already touches no count
+    // shared by all queues.
     static uint32_t GetPendingQueueCount();
     // True while a client is registered for "NID_IDLE" anywhere or a notification is queued: the loop
     // then keeps its tick, which restarts idle passes; otherwise it may wait for the next event.
@@ -64,6 +67,10 @@ public:
 protected:
     RCPtr<LNotificationDistributor> GetDistributor() const;
 
+    // Work that a derived queue carries out at its next drain (a window's close) counts as a queued
+    // notification from true to false, so that the loop keeps its tick until that drain comes.
+    static void HoldIdleTicks(bool hold);
+
 private:
     bool IsSelf(const RCPtr<LNotificationDistributor>& distributor) const;
 
@@ -72,8 +79,9 @@ private:
     // Post of a notification whose reference the queue takes over.
     VQRESULT Enqueue(RCPtr<LNotification> notification);
 
-    // Drops the entries of a drain from the index on, or puts them back in front when `requeue`.
-    void EndDrain(uint32_t index, bool requeue) noexcept;
+    // Drops the entries of a drain from the index on, or puts them back in front when `requeue` and no
+    // clear has run since the drain read `clears`.
+    void EndDrain(uint32_t index, bool requeue, uint32_t clears) noexcept;
 
     // The posters' side and the draining thread's side lie on cache lines of their own, so that a
     // delivery's bookkeeping does not take the line a poster locks from under it.

@@ -669,6 +669,63 @@ TEST_F(OSWindowTest, AModalLoopDisablesItsOwnerAndReturnsTheCloseResult)
     EXPECT_FALSE(dialog->IsModal());
 }
 
+// A close is carried out by the window's own drain, which may have run already in this idle pass (the
+// windows drain from the newest): until then it keeps the loop ticking as a queued notification does.
+TEST_F(OSWindowTest, APendingCloseKeepsTheLoopTickingUntilItsWindowsDrainCarriesItOut)
+{
+    const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(dialog);
+    const RCPtr<LRootWindow> root = dialog->GetRootWindow();
+    const uint32_t before = LNotificationQueue::GetPendingQueueCount();
+    EXPECT_EQ(S_OK, root->Close(3));
+    EXPECT_EQ(S_OK, root->Close(4));
+    EXPECT_EQ(before + 1, LNotificationQueue::GetPendingQueueCount()) << "counted once";
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks());
+    root->ProcessNotifications(false);
+    EXPECT_EQ(before, LNotificationQueue::GetPendingQueueCount());
+    EXPECT_EQ(nullptr, dialog->GetWindowHandle()) << "closed outside a loop";
+
+    // A window that goes with its close still pending holds nothing.
+    RCPtr<OSWindow> gone = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(gone);
+    EXPECT_EQ(S_OK, gone->GetRootWindow()->Close(6));
+    EXPECT_EQ(before + 1, LNotificationQueue::GetPendingQueueCount());
+    windows.pop_back();
+    (void)gone->DestroyWindow();
+    gone.Release();
+    EXPECT_EQ(before, LNotificationQueue::GetPendingQueueCount());
+}
+
+// With nothing to tick for the loop waits without a time-out; a post from another thread ends the wait
+// through the wake the window installs, and the idle pass that follows delivers it.
+TEST_F(OSWindowTest, APostFromAnotherThreadIsDeliveredByALoopWaitingWithoutATimeOut)
+{
+    const RCPtr<LNotificationDistributor> distributor = test::MakeDistributor();
+    const RCPtr<LNotificationQueue> queue(new LNotificationQueue());
+    ASSERT_EQ(S_OK, queue->SetDistributor(distributor));
+    const RCPtr<test::RecordingClient> client(new test::RecordingClient("c", nullptr));
+    ASSERT_NE(nullptr, client->Register(distributor, u"NID_FROM_WORKER", 0));
+    Platform::PumpEvents();
+    std::thread poster;
+    Platform::LoopClient loop;
+    loop.idle = [&](int32_t) {
+        queue->ProcessNotifications(false);
+        return false;
+    };
+    loop.done = [&] { return client->received > 0; };
+    // Asked just before each wait, so the post comes after the idle pass that found nothing.
+    loop.ticking = [&] {
+        if (!poster.joinable())
+            poster = std::thread([&queue] { EXPECT_EQ(S_OK, queue->Post(u"NID_FROM_WORKER", nullptr)); });
+        return false;
+    };
+    EXPECT_FALSE(Platform::RunEventLoop(loop));
+    poster.join();
+    EXPECT_EQ(1, client->received);
+    client->UnregisterAll();
+    queue->Shutdown();
+}
+
 TEST_F(OSWindowTest, AModalLoopReturnsMinusOneWhenTheApplicationQuits)
 {
     const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());

@@ -467,6 +467,45 @@ TEST_F(NotificationQueueTest, ClearByAClientTakesWhatTheRunningDrainHasNotDelive
     EXPECT_EQ(queue->Post(b), S_OK);
 }
 
+// A client that empties or shuts down the queue and then throws: what the clear took stays taken.
+struct ClearThenThrowCase {
+    const char* name;
+    bool shutdown;
+};
+
+class ClearThenThrow : public NotificationQueueTest, public testing::WithParamInterface<ClearThenThrowCase> {};
+
+TEST_P(ClearThenThrow, LeavesTheClearedNotificationsFreeAndTheQueueCountedEmpty)
+{
+    Listen(u"NID_A");
+    Listen(u"NID_B");
+    const bool shutdown = GetParam().shutdown;
+    client->action = [&](RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& n) {
+        if (n->GetID() != LNotification::InternID(u"NID_A"))
+            return;
+        if (shutdown)
+            queue->Shutdown();
+        else
+            queue->Clear();
+        throw std::runtime_error("client failure");
+    };
+    const uint32_t queuedBefore = LNotificationQueue::GetPendingQueueCount();
+    const RCPtr<LNotification> b = LNotification::Create(u"NID_B");
+    queue->Post(u"NID_A", nullptr);
+    queue->Post(b);
+    EXPECT_THROW(queue->ProcessNotifications(false), std::runtime_error);
+    EXPECT_FALSE(b->IsPosted()) << "the clear took it from the queue";
+    EXPECT_EQ(LNotificationQueue::GetPendingQueueCount(), queuedBefore);
+    client->action = nullptr;
+    EXPECT_FALSE(queue->ProcessNotifications(false));
+    EXPECT_EQ(log, (Log{"c:NID_A"})) << "the cleared notification is never delivered";
+    EXPECT_EQ(queue->Post(b), shutdown ? E_FAIL : S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotificationQueue, ClearThenThrow,
+                         testing::Values(ClearThenThrowCase{"Clear", false}, ClearThenThrowCase{"Shutdown", true}),
+                         [](const testing::TestParamInfo<ClearThenThrowCase>& info) { return info.param.name; });
+
 int g_wakes = 0;
 void CountWake()
 {
@@ -477,7 +516,7 @@ TEST_F(NotificationQueueTest, PostsWakeTheLoopAndCountWhileQueued)
 {
     Listen(u"NID_A");
     g_wakes = 0;
-    LNotificationQueue::SetWakeHook(&CountWake);
+    const LNotificationQueue::WakeHook installed = LNotificationQueue::SetWakeHook(&CountWake);
     const uint32_t queuedBefore = LNotificationQueue::GetPendingQueueCount();
     const RCPtr<LNotification> a = LNotification::Create(u"NID_A");
     EXPECT_EQ(queue->Post(a), S_OK);
@@ -491,9 +530,11 @@ TEST_F(NotificationQueueTest, PostsWakeTheLoopAndCountWhileQueued)
     queue->Post(u"NID_B", nullptr);
     queue->Clear();
     EXPECT_EQ(LNotificationQueue::GetPendingQueueCount(), queuedBefore);
-    LNotificationQueue::SetWakeHook(nullptr);
+    EXPECT_EQ(LNotificationQueue::SetWakeHook(nullptr), &CountWake);
     queue->Post(u"NID_B", nullptr);
     EXPECT_EQ(g_wakes, 3) << "no hook, no wake";
+    // The hook is process-wide: whatever another test installed stays.
+    LNotificationQueue::SetWakeHook(installed);
 }
 
 TEST_F(NotificationQueueTest, IdleClientsAreCountedWhileRegistered)

@@ -205,6 +205,41 @@ TEST_F(NotificationPooling, ThreadThatEndsGivesItsReserveBackToThePool)
     EXPECT_EQ(LNotification::GetPoolCount(), 3u) << "the unused reserve and the released one are back";
 }
 
+// Another thread's reserve cannot be emptied from here: switching pooling off makes it stale, and its
+// own thread frees it instead of handing it out.
+TEST_F(NotificationPooling, SwitchingOffAndOnLeavesNothingOfAnotherThreadsReserveToReuse)
+{
+    std::vector<RCPtr<LNotification>> made;
+    for (int i = 0; i < 10; ++i)
+        made.push_back(LNotification::Create(u"NID_RESERVED"));
+    made.clear();
+    ASSERT_EQ(LNotification::GetPoolCount(), 10u);
+    test::OneShotEvent reserved;
+    test::OneShotEvent switched;
+    uint32_t heldByWorker = 0;
+    uint32_t seenAfterSwitch = 0;
+    uint32_t seenAfterCreate = 0;
+    std::thread worker([&] {
+        LNotification::Create(u"NID_RESERVED");
+        heldByWorker = LNotification::GetPoolCount();
+        reserved.Set();
+        if (!switched.Wait())
+            return;
+        seenAfterSwitch = LNotification::GetPoolCount();
+        RCPtr<LNotification> next = LNotification::Create(u"NID_RESERVED");
+        seenAfterCreate = LNotification::GetPoolCount();
+    });
+    ASSERT_TRUE(reserved.Wait());
+    LNotification::SetPoolingEnabled(false);
+    LNotification::SetPoolingEnabled(true);
+    switched.Set();
+    worker.join();
+    EXPECT_EQ(heldByWorker, 10u) << "nine in the worker's reserve, the released one in the pool";
+    EXPECT_EQ(seenAfterSwitch, 0u) << "the reserve from before the switch is not the worker's to reuse";
+    EXPECT_EQ(seenAfterCreate, 0u) << "the creation after the switch allocated";
+    EXPECT_EQ(LNotification::GetPoolCount(), 1u) << "only the notification made after the switch is pooled";
+}
+
 TEST_F(NotificationPooling, QueuedNotificationKeepsItsPayloadWhenTheSenderLetsGo)
 {
     int destroyed = 0;
