@@ -64,14 +64,7 @@ class DirtyRects {
 public:
     explicit DirtyRects(const RectRegion& region)
     {
-        int32_t left = 0;
-        int32_t top = 0;
-        int32_t right = 0;
-        int32_t bottom = 0;
-        if (region.GetCount() == 1 && region.GetBounds(left, top, right, bottom)) {
-            // Sizes clamped as the region's own list gives them.
-            m_single = {left, top, int32_t(std::clamp<int64_t>(int64_t{right} - left, INT32_MIN, INT32_MAX)),
-                        int32_t(std::clamp<int64_t>(int64_t{bottom} - top, INT32_MIN, INT32_MAX))};
+        if (region.GetSingleRect(m_single)) {
             m_first = &m_single;
             m_count = 1;
             return;

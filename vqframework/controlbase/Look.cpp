@@ -36,19 +36,12 @@ public:
     // False, leaving it empty, unless the case is that one.
     bool TakeSingle(const RCPtr<LRenderer>& renderer, const RectRegion& dirty, const RectRegion& lookRegion)
     {
-        int32_t left = 0;
-        int32_t top = 0;
-        int32_t right = 0;
-        int32_t bottom = 0;
-        if (lookRegion.GetCount() != 0 || dirty.GetCount() != 1 || !dirty.GetBounds(left, top, right, bottom))
+        RectT<int32_t> single;
+        if (lookRegion.GetCount() != 0 || !dirty.GetSingleRect(single))
             return false;
         const LRenderContextInfo* context = renderer->GetCurrentContext().Get();
         const PointT<double> origin = context ? context->GetState().offset : PointT<double>{};
-        // Sizes clamped as the region's own list gives them.
-        const RectT<double> window =
-            RectT<int32_t>{left, top, int32_t(std::clamp<int64_t>(int64_t{right} - left, INT32_MIN, INT32_MAX)),
-                           int32_t(std::clamp<int64_t>(int64_t{bottom} - top, INT32_MIN, INT32_MAX))}
-                .ToDouble();
+        const RectT<double> window = single.ToDouble();
         m_single = {window.x - origin.x, window.y - origin.y, window.width, window.height};
         m_first = &m_single;
         m_count = 1;

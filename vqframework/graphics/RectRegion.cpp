@@ -346,6 +346,15 @@ void RectRegion::GetRects(IArray<RectT<int32_t>>& rects) const
                    ClampToEdge(int64_t{node->bottom} - node->top)});
 }
 
+bool RectRegion::GetSingleRect(RectT<int32_t>& rect) const
+{
+    if (!m_head || m_head->next)
+        return false;
+    rect = {m_head->left, m_head->top, ClampToEdge(int64_t{m_head->right} - m_head->left),
+            ClampToEdge(int64_t{m_head->bottom} - m_head->top)};
+    return true;
+}
+
 bool RectRegion::Intersects(int32_t left, int32_t top, int32_t right, int32_t bottom) const
 {
     for (const RectNode* node = m_head; node; node = node->next) {

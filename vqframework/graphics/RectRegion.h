@@ -49,6 +49,9 @@ public:
     bool GetBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
     // Replaces the array's content with the nodes as (x, y, width, height), in list order.
     void GetRects(IArray<RectT<int32_t>>& rects) const;
+    // True when the region is exactly one node, given as GetRects would give it: the usual dirty
+    // region, read without a list.
+    bool GetSingleRect(RectT<int32_t>& rect) const;
 
     // True when some node overlaps the rectangle; touching is not overlapping.
     bool Intersects(int32_t left, int32_t top, int32_t right, int32_t bottom) const;

@@ -133,6 +133,31 @@ TEST_F(RectRegionTest, GetRectsReplacesArrayContent)
     EXPECT_EQ(rects.GetCount(), 0u);
 }
 
+TEST_F(RectRegionTest, GetSingleRectReadsOnlyAOneNodeRegionAsItsListWould)
+{
+    const struct {
+        std::vector<Edges> nodes;
+        bool single;
+    } cases[] = {
+        {{}, false},
+        {{{1, 2, 4, 8}}, true},
+        {{{1, 2, 4, 8}, {10, 2, 14, 8}}, false},
+        // Wider than the 32-bit range: clamped as the list clamps it.
+        {{{INT32_MIN, -5, INT32_MAX, 5}}, true},
+    };
+    for (const auto& c : cases) {
+        RectRegion region;
+        AddAll(region, c.nodes);
+        Rect single{7, 7, 7, 7};
+        const std::vector<Rect> listed = RectsOf(region);
+        ASSERT_EQ(region.GetSingleRect(single), c.single) << listed.size() << " nodes";
+        if (c.single)
+            EXPECT_THAT(listed, ElementsAre(single));
+        else
+            EXPECT_EQ(single, (Rect{7, 7, 7, 7}));
+    }
+}
+
 TEST_F(RectRegionTest, AppendPrependsCopiesInOtherRegionsOrder)
 {
     RectRegion region;
