@@ -113,15 +113,21 @@ int32_t LControl::ChildControlList::IndexOf(const LControl* child) const
 
 VQRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
 {
+    return Add(child, false);
+}
+
+VQRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child, bool nameFree)
+{
     if (!child || child->m_parent)
         return E_INVALIDARG;
     // The owner or one of its ancestors as a child would close a cycle of parent links.
     for (const LControl* ancestor = m_owner; ancestor; ancestor = ancestor->m_parent.Get())
         if (ancestor == child.Get())
             return E_INVALIDARG;
-    for (uint32_t i = 0; i < m_items.GetCount(); ++i)
-        if (m_items.GetAt(i)->m_name == child->m_name)
-            return E_FAIL;
+    if (!nameFree)
+        for (uint32_t i = 0; i < m_items.GetCount(); ++i)
+            if (m_items.GetAt(i)->m_name == child->m_name)
+                return E_FAIL;
     const int32_t overflow = OverflowOf(*child);
     if (overflow != 0) {
         m_owner->m_overflowCount += overflow;
@@ -243,7 +249,7 @@ int32_t LControl::SetParent(const RCPtr<LControl>& parent)
         // A taken name is refused before any reference to this control is made, so that a refused
         // add leaves the control without a parent instead of releasing it under construction.
         if (!parent->FindChild(m_name))
-            parent->m_children.Add(RCPtr<LControl>(this));
+            parent->m_children.Add(RCPtr<LControl>(this), true);
     }
     return S_OK;
 }
