@@ -192,9 +192,24 @@ int32_t LControl::ChildControlList::RemoveAll()
 {
     if (m_items.GetCount() == 0)
         return 1;
+    // One hold on the owner for the whole walk; each child is kept through its hook by the list's
+    // own reference, moved out of its slot rather than copied.
+    const RCPtr<LControl> owner(m_owner);
     while (m_items.GetCount() > 0) {
-        const RCPtr<LControl> last = m_items.GetAt(m_items.GetCount() - 1);
-        Remove(last);
+        // What Remove does for the last entry, in the same order.
+        const uint32_t index = m_items.GetCount() - 1;
+        LControl& child = *m_items.GetAt(index);
+        const int32_t overflow = OverflowOf(child);
+        if (overflow != 0) {
+            m_owner->m_overflowCount -= overflow;
+            m_owner->AddOverflowToAncestors(-overflow);
+        }
+        m_owner->AddCyclicReferences(-1);
+        child.m_parent.Release();
+        RCPtr<LControl> removed;
+        m_items.RemoveItem(index, removed);
+        ++m_modificationCount;
+        m_owner->OnChildRemoved(removed, static_cast<int32_t>(index));
     }
     return 0;
 }
