@@ -81,6 +81,9 @@ public:
         friend class LControl;
 
         void SortIfNeeded() const;
+        // Add; nameFree tells that the caller has just found no child of that name, so the scan of
+        // every child's name is not repeated.
+        VQRESULT Add(const RCPtr<LControl>& child, bool nameFree);
         // Drops the entry of a control whose constructor threw after joining, without releasing it:
         // the control is being destroyed, and its entry's reference was never given back.
         void Forget(LControl* child);

@@ -113,15 +113,21 @@ int32_t LControl::ChildControlList::IndexOf(const LControl* child) const
 
 VQRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
 {
+    return Add(child, false);
+}
+
+VQRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child, bool nameFree)
+{
     if (!child || child->m_parent)
         return E_INVALIDARG;
     // The owner or one of its ancestors as a child would close a cycle of parent links.
     for (const LControl* ancestor = m_owner; ancestor; ancestor = ancestor->m_parent.Get())
         if (ancestor == child.Get())
             return E_INVALIDARG;
-    for (uint32_t i = 0; i < m_items.GetCount(); ++i)
-        if (m_items.GetAt(i)->m_name == child->m_name)
-            return E_FAIL;
+    if (!nameFree)
+        for (uint32_t i = 0; i < m_items.GetCount(); ++i)
+            if (m_items.GetAt(i)->m_name == child->m_name)
+                return E_FAIL;
     const int32_t overflow = OverflowOf(*child);
     if (overflow != 0) {
         m_owner->m_overflowCount += overflow;
@@ -186,9 +192,24 @@ int32_t LControl::ChildControlList::RemoveAll()
 {
     if (m_items.GetCount() == 0)
         return 1;
+    // One hold on the owner for the whole walk; each child is kept through its hook by the list's
+    // own reference, moved out of its slot rather than copied.
+    const RCPtr<LControl> owner(m_owner);
     while (m_items.GetCount() > 0) {
-        const RCPtr<LControl> last = m_items.GetAt(m_items.GetCount() - 1);
-        Remove(last);
+        // What Remove does for the last entry, in the same order.
+        const uint32_t index = m_items.GetCount() - 1;
+        LControl& child = *m_items.GetAt(index);
+        const int32_t overflow = OverflowOf(child);
+        if (overflow != 0) {
+            m_owner->m_overflowCount -= overflow;
+            m_owner->AddOverflowToAncestors(-overflow);
+        }
+        m_owner->AddCyclicReferences(-1);
+        child.m_parent.Release();
+        RCPtr<LControl> removed;
+        m_items.RemoveItem(index, removed);
+        ++m_modificationCount;
+        m_owner->OnChildRemoved(removed, static_cast<int32_t>(index));
     }
     return 0;
 }
@@ -243,7 +264,7 @@ int32_t LControl::SetParent(const RCPtr<LControl>& parent)
         // A taken name is refused before any reference to this control is made, so that a refused
         // add leaves the control without a parent instead of releasing it under construction.
         if (!parent->FindChild(m_name))
-            parent->m_children.Add(RCPtr<LControl>(this));
+            parent->m_children.Add(RCPtr<LControl>(this), true);
     }
     return S_OK;
 }

@@ -83,9 +83,12 @@ private:
     RCPtrArray<LNotificationClientPool, 1, 0> m_pools;
     int32_t m_registrationCount = 0;
     // Set, under the lock, before the first coalescing registration is made and never cleared: until
-    // then a post has no latest posted notification to record and takes no lock here. On a cache line
-    // of its own: every post reads it while deliveries on another thread take the lock.
-    alignas(64) std::atomic<bool> m_coalescing{false};
+    // then a post has no latest posted notification to record and takes no lock here. Every post
+    // reads it while deliveries on another thread take the lock; the pool list lies between, so it
+    // never shares a cache line with the lock's word. Not over-aligned: every control is a
+    // distributor, and an over-aligned class is allocated through the aligned path of the allocator,
+    // which takes a larger block and splits it on every new.
+    std::atomic<bool> m_coalescing{false};
 
     friend class LNotificationQueue;
 };
