@@ -141,8 +141,16 @@ void LRootWindow::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height
 
 void LRootWindow::ClearOSServices()
 {
-    std::scoped_lock lock(m_servicesLock);
-    m_services.store(nullptr, std::memory_order_release);
+    {
+        std::scoped_lock lock(m_servicesLock);
+        m_services.store(nullptr, std::memory_order_release);
+    }
+    // Without its window a pending close has nothing left to end, and would keep the loop ticking for
+    // as long as a control still holds this object.
+    if (m_closePending) {
+        m_closePending = false;
+        HoldIdleTicks(false);
+    }
 }
 
 void LRootWindow::Redraw()

@@ -24,8 +24,9 @@ public:
     // The name may be an id or any text; null when the name is null or empty, or memory is exhausted.
     static RCPtr<LNotification> Create(const char16_t* name, const RCPtr<LRefCountedObject>& payload = nullptr);
 
-    // Off empties the pool at once; other threads' reserves are freed at their thread's next use and
-    // never reused. Off when the process starts.
+    // Off empties the pool at once; other threads' reserves are freed at their thread's next use (a
+    // Create racing the switch may still take one entry, as if it had run just before). Off when the
+    // process starts.
     static void SetPoolingEnabled(bool enabled);
 
     // Read only under the lock InternID takes; only InternID uses it.

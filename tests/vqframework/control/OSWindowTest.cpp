@@ -15,6 +15,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -694,6 +695,18 @@ TEST_F(OSWindowTest, APendingCloseKeepsTheLoopTickingUntilItsWindowsDrainCarries
     (void)gone->DestroyWindow();
     gone.Release();
     EXPECT_EQ(before, LNotificationQueue::GetPendingQueueCount());
+
+    // Nor one whose window goes while a control still holds it.
+    RCPtr<OSWindow> held = MakeWindow(Platform::Window::DefaultClassName, main.Get());
+    Populate(held);
+    const RCPtr<LRootWindow> heldRoot = held->GetRootWindow();
+    EXPECT_EQ(S_OK, heldRoot->Close(7));
+    EXPECT_EQ(before + 1, LNotificationQueue::GetPendingQueueCount());
+    windows.pop_back();
+    (void)held->DestroyWindow();
+    held.Release();
+    EXPECT_EQ(before, LNotificationQueue::GetPendingQueueCount());
+    EXPECT_EQ(E_FAIL, heldRoot->Close(8)) << "nothing left to close";
 }
 
 // With nothing to tick for the loop waits without a time-out; a post from another thread ends the wait
@@ -719,9 +732,21 @@ TEST_F(OSWindowTest, APostFromAnotherThreadIsDeliveredByALoopWaitingWithoutATime
             poster = std::thread([&queue] { EXPECT_EQ(S_OK, queue->Post(u"NID_FROM_WORKER", nullptr)); });
         return false;
     };
+    // The post must have called the installed wake: a stray event alone could also end the wait.
+    static std::atomic<int> wakes{0};
+    wakes = 0;
+    static LNotificationQueue::WakeHook installed = nullptr;
+    installed = LNotificationQueue::SetWakeHook([] {
+        ++wakes;
+        if (installed)
+            installed();
+    });
+    EXPECT_NE(nullptr, installed) << "the window installs the loop's wake";
     EXPECT_FALSE(Platform::RunEventLoop(loop));
     poster.join();
+    LNotificationQueue::SetWakeHook(installed);
     EXPECT_EQ(1, client->received);
+    EXPECT_GE(wakes.load(), 1);
     client->UnregisterAll();
     queue->Shutdown();
 }
