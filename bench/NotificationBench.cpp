@@ -243,14 +243,20 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A small window of the loop under measurement; null where video cannot start.
+RCPtr<OSWindow> MakeBenchWindow()
+{
+    Platform::WindowOptions options;
+    options.rect = {0, 0, 320, 200};
+    return g_offscreenVideo ? OSWindow::Create(options) : nullptr;
+}
+
 // The loop's thread is the one that started video: the benchmark's own. It waits in the loop as the
 // program does between events; a worker posts to the application centre once the loop is waiting.
 void BM_PostToDeliveryLatency(benchmark::State& state)
 {
     Bench::BenchApplication application(nullptr);
-    Platform::WindowOptions options;
-    options.rect = {0, 0, 320, 200};
-    const RCPtr<OSWindow> window = g_offscreenVideo ? OSWindow::Create(options) : nullptr;
+    const RCPtr<OSWindow> window = MakeBenchWindow();
     if (!window) {
         state.SkipWithError("no offscreen window");
         return;
@@ -349,9 +355,7 @@ void BM_IdleWindowCpu(benchmark::State& state)
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
-        Platform::WindowOptions options;
-        options.rect = {0, 0, 320, 200};
-        const RCPtr<OSWindow> window = g_offscreenVideo ? OSWindow::Create(options) : nullptr;
+        const RCPtr<OSWindow> window = MakeBenchWindow();
         if (!window) {
             state.SkipWithError("no offscreen window");
             return;
