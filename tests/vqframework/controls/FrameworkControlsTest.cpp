@@ -1,0 +1,52 @@
+#include "vqframework/controls/FrameworkControls.h"
+
+#include "tests/vqframework/control/ControlTestSupport.h"
+#include "vqframework/control/Panel.h"
+
+#include <gtest/gtest.h>
+
+namespace VQ {
+namespace {
+
+template <class T> bool Is(LControl* control) { return dynamic_cast<T*>(control) != nullptr; }
+
+// Every framework class a skin may name, with the class the factory must make for it.
+const struct {
+    const char16_t* className;
+    bool (*isExpected)(LControl*);
+} FrameworkClasses[] = {
+    {u"Framework.Panel", &Is<LPanel>},
+    {u"Framework.ScrollChannel", &Is<LPanel>},
+    {u"Framework.ComboSlider.DropDownPanel", &Is<LPanel>},
+};
+
+TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
+{
+    Testing::ControlTestApplication application;
+    ASSERT_EQ(S_OK, RegisterFrameworkControls(*application.factory));
+    for (const auto& entry : FrameworkClasses) {
+        const std::string className = Testing::U8(LControl::String(entry.className));
+        SCOPED_TRACE(className);
+        ControlCreateFunction function = nullptr;
+        ASSERT_EQ(S_OK, application.factory->GetControlCreateFunction(LControl::String(entry.className), function));
+        RCPtr<LControl> made;
+        function(made, RCPtr<LControl>(), Testing::MakeDescriptor(u"made"));
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(entry.isExpected(made.Get()));
+        made->ReleaseCyclicReferences();
+    }
+}
+
+TEST(FrameworkControlsTest, AClassTheApplicationRegisteredFirstStaysItsOwn)
+{
+    Testing::ControlTestApplication application;
+    const LControl::String className(u"Framework.Panel");
+    ASSERT_EQ(S_OK, application.factory->RegisterControlCreateFunction(className, &Testing::CreateTestControl));
+    ASSERT_EQ(S_OK, RegisterFrameworkControls(*application.factory));
+    ControlCreateFunction function = nullptr;
+    ASSERT_EQ(S_OK, application.factory->GetControlCreateFunction(className, function));
+    EXPECT_EQ(&Testing::CreateTestControl, function);
+}
+
+} // namespace
+} // namespace VQ

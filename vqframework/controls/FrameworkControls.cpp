@@ -1,0 +1,17 @@
+#include "vqframework/controls/FrameworkControls.h"
+
+#include "vqframework/control/Panel.h"
+
+namespace VQ {
+
+VQRESULT RegisterFrameworkControls(LControlFactory& factory)
+{
+    // In the order the classes' skin names were first given out.
+    for (VQRESULT (*registerClasses)(LControlFactory&) : {&LPanel::RegisterCreateFunctions}) {
+        if (const VQRESULT result = registerClasses(factory); Failed(result))
+            return result;
+    }
+    return S_OK;
+}
+
+} // namespace VQ
