@@ -2,6 +2,8 @@
 
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "vqframework/control/Panel.h"
+#include "vqframework/controls/Button.h"
+#include "vqframework/controls/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@ const struct {
     {u"Framework.Panel", &Is<LPanel>},
     {u"Framework.ScrollChannel", &Is<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &Is<LPanel>},
+    {u"Framework.Button", &Is<LButton>},
+    {u"Framework.Label", &Is<LLabel>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
