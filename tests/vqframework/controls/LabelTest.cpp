@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -61,6 +62,25 @@ TEST_F(LabelTest, NeverTakesTheKeyboardFocus)
     EXPECT_FALSE(plain->HasFocus());
     EXPECT_FALSE(tipped->HasFocus());
     EXPECT_TRUE(button->HasFocus());
+
+    // Rebuilt from its descriptor, whose tab stop would make it focusable, it stays as it was.
+    ASSERT_TRUE(Succeeded(plain->CreateFromDescriptor(plain->GetControlDescriptor())));
+    EXPECT_TRUE(plain->IsNotFocusable());
+}
+
+TEST_F(LabelTest, StandsWhereTheSkinPutsItAndDrawsItsText)
+{
+    EXPECT_EQ((RectT<double>{10, 10, 100, 20}), plain->GetRect());
+    EXPECT_EQ((RectT<double>{10, 40, 100, 20}), tipped->GetRect());
+    harness.Renderer().calls.clear();
+    RectRegion all;
+    all.AddRect(0, 0, 1200, 550);
+    harness.RootWindow()->Paint(all);
+    std::vector<std::string> texts;
+    for (const auto& call : harness.Renderer().calls)
+        if (call.what == "string")
+            texts.push_back(call.text);
+    EXPECT_EQ(std::vector<std::string>{"CC"}, texts) << "the text of the table's LABEL entry, once";
 }
 
 TEST_F(LabelTest, ClippedTextBecomesTheTooltipInPlaceOfTheTableOne)
