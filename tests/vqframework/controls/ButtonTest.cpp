@@ -19,9 +19,7 @@ using Testing::SubControl;
 using Testing::UIHarness;
 using Log = std::vector<std::string>;
 
-constexpr uint32_t VirtualKeyReturn = 0x0D;
-
-std::string Params(std::initializer_list<std::pair<const char*, const char*>> params)
+std::string ButtonParams(std::initializer_list<std::pair<const char*, const char*>> params)
 {
     std::string xml = "<CreateParamList>";
     for (const auto& [id, text] : params)
@@ -36,13 +34,13 @@ std::string ButtonSkin()
     const auto button = [](const char* name, int x, int y, const std::string& params = {}) {
         return SubControl(name, "Framework.Button", x, y, 100, 30, ButtonLookList, params);
     };
-    const std::string radio = Params({{"IS_RADIO", "true"}, {"AUTO_VALUE_SET", "True"}});
-    return button("push", 10, 10) + button("toggle", 120, 10, Params({{"AUTO_VALUE_SET", "TRUE"}})) +
+    const std::string radio = ButtonParams({{"IS_RADIO", "true"}, {"AUTO_VALUE_SET", "True"}});
+    return button("push", 10, 10) + button("toggle", 120, 10, ButtonParams({{"AUTO_VALUE_SET", "TRUE"}})) +
            button("radioA", 10, 50, radio) + button("radioB", 120, 50, radio) +
-           button("notToggle", 230, 10, Params({{"AUTO_VALUE_SET", "yes"}, {"IS_RADIO", "false"}})) +
+           button("notToggle", 230, 10, ButtonParams({{"AUTO_VALUE_SET", "yes"}, {"IS_RADIO", "false"}})) +
            SubControl("group", "Harness.Panel", 10, 100, 300, 60, "Harness.Plain",
                       button("radioC", 10, 10, radio) +
-                          button("checkC", 120, 10, Params({{"AUTO_VALUE_SET", "true"}})));
+                          button("checkC", 120, 10, ButtonParams({{"AUTO_VALUE_SET", "true"}})));
 }
 
 class ButtonTest : public ::testing::Test {
@@ -59,12 +57,11 @@ protected:
         checkC = harness.Find<LButton>(u"checkC");
     }
 
-    // The button's centre, and a point just outside it, in client pixels.
+    // The button's centre, and a point of the panel just above it, in client pixels.
     static PointT<int32_t> Center(const RCPtr<LButton>& button) { return UIHarness::CenterOf(button); }
     static PointT<int32_t> Outside(const RCPtr<LButton>& button)
     {
-        const PointT<int32_t> center = Center(button);
-        return {center.x, center.y + int32_t(button->GetRect().height)};
+        return {Center(button).x, int32_t(button->GetPositionInWindow().y) - 5};
     }
 
     // Moves the clock on and runs an idle period.
@@ -74,10 +71,13 @@ protected:
         harness.RunIdle();
     }
 
+    // As an owner sends it: straight to the button, without a sender.
     static void SimulateClickRequest(const RCPtr<LButton>& button)
     {
-        button->Receive(RCPtr<LNotificationDistributor>(), LNotification::Create(u"NID_SIMULATE_CLICK"));
+        ASSERT_EQ(S_OK, PostNotification(RCPtr<LNotificationReceiver>(button.Get()), u"NID_SIMULATE_CLICK"));
     }
+
+    static constexpr uint32_t VirtualKeyReturn = 0x0D;
 
     UIHarness harness;
     Testing::NotificationLog log;
