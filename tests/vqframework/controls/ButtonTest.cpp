@@ -345,6 +345,16 @@ TEST_F(ButtonTest, ASecondSimulatedClickCompletesThePendingOneAndHoldsOneIdleReq
     EXPECT_EQ((Log{"push:NID_LEFT_CLICK"}), log.Take());
     EXPECT_FALSE(push->IsSimulatingClick());
     EXPECT_EQ(0, push->GetIdleRequests()) << "no idle request stays behind";
+
+    // An overtaken click of a repeating button sends its repeat before the click, as a completed one does.
+    push->SetAutoRepeat(true);
+    log.Listen(push, {u"NID_BUTTON_AUTOREPEAT"});
+    SimulateClickRequest(push);
+    SimulateClickRequest(push);
+    EXPECT_EQ((Log{"push:NID_BUTTON_AUTOREPEAT", "push:NID_LEFT_CLICK"}), log.Take());
+    Idle(150);
+    EXPECT_EQ((Log{"push:NID_BUTTON_AUTOREPEAT", "push:NID_LEFT_CLICK"}), log.Take());
+    EXPECT_EQ(0, push->GetIdleRequests());
 }
 
 TEST_F(ButtonTest, ARepeatAndASimulatedClickThatOverlapShareOneIdleRequest)

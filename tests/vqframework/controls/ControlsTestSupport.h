@@ -38,8 +38,8 @@ inline void AddControlsSkin(UIHarness& harness, std::string_view subControls)
         << factory.GetParseErrorText().ToUTF8().GetString();
 }
 
-// One SubControl element placed in its parent's client area, with an optional list of create
-// parameters ("ID">text</...) given as the inner XML.
+// One SubControl element at a fixed place in its parent's client area, with a tab stop and a look
+// list; inner is the XML inside it (create parameters, children).
 inline std::string SubControl(std::string_view name, std::string_view className, int x, int y, int width, int height,
                               std::string_view lookList, std::string_view inner = {})
 {
