@@ -2,6 +2,7 @@
 
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "vqframework/control/Panel.h"
+#include "vqframework/controls/ToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ const struct {
     {u"Framework.Panel", &Is<LPanel>},
     {u"Framework.ScrollChannel", &Is<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &Is<LPanel>},
+    {u"Framework.ToolTip", &Is<LToolTip>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
