@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -199,33 +200,46 @@ TEST_F(ToolTipTest, ATooltipHiddenBeforeItShowedIsNoRecentHide)
 TEST_F(ToolTipTest, DelaysCountAcrossTheWrapOfTheMillisecondClock)
 {
     Build();
-    // Waiting from 256 ms before the wrap: 400 ms later the clock reads 144.
-    SetClockBeforeWrap(256);
+    // Waiting from 510 ms before the wrap: shown once the clock, past the wrap, reads 90.
+    SetClockBeforeWrap(510);
     harness.Move(UIHarness::CenterOf(first));
     harness.AdvanceClock(400);
     harness.RunIdle();
     EXPECT_FALSE(Shown(TipOf(first)));
-    harness.AdvanceClock(101);
+    harness.AdvanceClock(200);
     harness.RunIdle();
     EXPECT_TRUE(Shown(TipOf(first)));
-
     harness.Move(UIHarness::CenterOf(label));
     harness.AdvanceClock(1000);
     harness.RunIdle();
 
-    // Shown 2499 ms before the wrap: still there 3000 ms later, gone 5001 ms later.
-    SetClockBeforeWrap(3000);
+    // Shown 5001 ms before the wrap: still there 1 ms before it, gone at 0.
+    SetClockBeforeWrap(5502);
     harness.Move(UIHarness::CenterOf(first));
     harness.AdvanceClock(501);
     harness.RunIdle();
     const RCPtr<LToolTip> tip = TipOf(first);
     ASSERT_TRUE(Shown(tip));
-    harness.AdvanceClock(3000);
+    harness.AdvanceClock(5000);
     harness.RunIdle();
     EXPECT_TRUE(Shown(tip));
-    harness.AdvanceClock(2001);
+    harness.AdvanceClock(1);
     harness.RunIdle();
     EXPECT_FALSE(Shown(tip));
+    harness.Move(UIHarness::CenterOf(label));
+    harness.RunIdle();
+
+    // Hidden 1000 ms before the wrap: the next one, 1010 ms later, waits.
+    SetClockBeforeWrap(1600);
+    harness.Move(UIHarness::CenterOf(first));
+    harness.AdvanceClock(501);
+    harness.RunIdle();
+    ASSERT_TRUE(Shown(TipOf(first)));
+    harness.AdvanceClock(99);
+    harness.Move(UIHarness::CenterOf(label));
+    harness.AdvanceClock(1010);
+    harness.Move(UIHarness::CenterOf(second));
+    EXPECT_FALSE(Shown(TipOf(second)));
     harness.Move(UIHarness::CenterOf(label));
     harness.RunIdle();
 
@@ -240,6 +254,32 @@ TEST_F(ToolTipTest, DelaysCountAcrossTheWrapOfTheMillisecondClock)
     harness.AdvanceClock(30);
     harness.Move(UIHarness::CenterOf(second));
     EXPECT_TRUE(Shown(TipOf(second)));
+}
+
+// The hide time is the process's, so a fresh process is needed to see its start: the threadsafe style
+// runs the statement in a new run of this program, where no tooltip has gone yet.
+TEST(ToolTipFreshProcessDeathTest, NoHideCountsAsRecentBeforeTheFirstTooltipWent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool waited = false;
+            {
+                UIHarness harness;
+                LToolTip::RegisterCreateFunctions(harness.Factory());
+                AddToolTipDescriptor(harness);
+                harness.RegisterControlClass(u"Harness.Control", &CreateTipControl);
+                harness.Build();
+                const RCPtr<TipControl> first = harness.Find<TipControl>(u"first");
+                first->SetTooltip(u"Tip");
+                // At 0 ms on the clock, as a hide at the start value 0 would have been.
+                harness.Move(UIHarness::CenterOf(first));
+                const RCPtr<LControl> tip = first->FindChild(String(u"toolTip"));
+                waited = tip && !tip->IsVisible(false);
+            }
+            std::exit(waited ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Size and place ---------------------------------------------------------------------------------------
@@ -306,19 +346,22 @@ TEST_F(ToolTipTest, IsNoWiderThanTheWindowLess8Pixels)
     EXPECT_GT(tip->GetRect().height, 15);
 }
 
-TEST_F(ToolTipTest, KeepsAPositiveMaximumWidthInAWindowNarrowerThan8Pixels)
+TEST_F(ToolTipTest, InAWindowSmallerThanItKeepsAPositiveMaximumWidthAndStartsAtTheTop)
 {
     Build();
     panel->SetTooltip(u"Tip");
-    harness.Window().clientSize = {5, 550};
-    harness.Move({2, 20});
+    harness.Window().clientSize = {5, 10};
+    harness.Move({2, 5});
     harness.AdvanceClock(501);
     harness.RunIdle();
     const RCPtr<LToolTip> tip = TipOf(panel);
-    ASSERT_TRUE(tip);
+    ASSERT_TRUE(Shown(tip));
+    // 5 less 8 would be no maximum at all.
     EXPECT_EQ(1, tip->GetMaxSize().x);
     EXPECT_EQ(1, tip->GetRect().width);
+    EXPECT_GT(tip->GetRect().height, 10);
     EXPECT_EQ(2, tip->GetPositionInWindow().x);
+    EXPECT_EQ(0, tip->GetPositionInWindow().y);
 }
 
 // Order, hit testing and removal --------------------------------------------------------------------
@@ -343,6 +386,29 @@ TEST_F(ToolTipTest, LiesAboveEverythingAndTakesThePointerOverItsWholeRectangle)
     }
 }
 
+TEST_F(ToolTipTest, DrawsItsLookAndTextAfterEverythingElse)
+{
+    Build();
+    harness.Move(UIHarness::CenterOf(first));
+    harness.AdvanceClock(501);
+    harness.RunIdle();
+    ASSERT_TRUE(Shown(TipOf(first)));
+    harness.Renderer().calls.clear();
+    RectRegion region;
+    region.AddRect(0, 0, 1200, 550);
+    harness.RootWindow()->Paint(region);
+
+    // The label it covers first; then its filled part (30 by 15 less the look's 2-pixel margin) and
+    // its text on top.
+    const std::vector<test::DrawCall>& calls = harness.Renderer().calls;
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ((RectT<int32_t>{0, 0, 210, 20}), calls[calls.size() - 3].rect);
+    EXPECT_EQ("fill", calls[calls.size() - 2].what);
+    EXPECT_EQ((RectT<int32_t>{0, 0, 26, 11}), calls[calls.size() - 2].rect);
+    EXPECT_EQ("string", calls.back().what);
+    EXPECT_EQ("Tip", calls.back().text);
+}
+
 TEST_F(ToolTipTest, GoesAtTheIdlePassAfterItsHideAndGivesBackItsIdleTicks)
 {
     Build();
@@ -360,23 +426,22 @@ TEST_F(ToolTipTest, GoesAtTheIdlePassAfterItsHideAndGivesBackItsIdleTicks)
     EXPECT_EQ(0, first->GetIdleRequests());
 }
 
-TEST_F(ToolTipTest, NoTooltipWithoutTheSkinsDescriptorOrWithoutText)
+TEST_F(ToolTipTest, NoTooltipWithoutTheSkinsDescriptor)
 {
     Build(false);
     harness.Move(UIHarness::CenterOf(first));
     harness.AdvanceClock(501);
     harness.RunIdle();
     EXPECT_EQ(0u, first->GetChildren().GetCount());
+}
 
-    UIHarness other;
-    ASSERT_EQ(S_OK, LToolTip::RegisterCreateFunctions(other.Factory()));
-    AddToolTipDescriptor(other);
-    other.Build();
-    const RCPtr<LControl> plain = other.Find(u"first");
-    other.Move(UIHarness::CenterOf(plain));
-    other.AdvanceClock(501);
-    other.RunIdle();
-    EXPECT_EQ(0u, plain->GetChildren().GetCount());
+TEST_F(ToolTipTest, NoTooltipForAControlWithoutText)
+{
+    Build();
+    harness.Move(UIHarness::CenterOf(label));
+    harness.AdvanceClock(501);
+    harness.RunIdle();
+    EXPECT_EQ(0u, label->GetChildren().GetCount());
 }
 
 } // namespace
