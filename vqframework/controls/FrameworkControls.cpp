@@ -3,14 +3,15 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/ToolTip.h"
 
 namespace VQ {
 
 VQRESULT RegisterFrameworkControls(LControlFactory& factory)
 {
-    // In the order the classes' skin names were first given out.
     for (VQRESULT (*registerClasses)(LControlFactory&) :
-         {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions}) {
+         {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
+          &LToolTip::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

@@ -4,6 +4,7 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/ToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ const struct {
     {u"Framework.ComboSlider.DropDownPanel", &Is<LPanel>},
     {u"Framework.Button", &Is<LButton>},
     {u"Framework.Label", &Is<LLabel>},
+    {u"Framework.ToolTip", &Is<LToolTip>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
