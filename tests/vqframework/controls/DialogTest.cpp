@@ -7,6 +7,7 @@
 #include "tests/vqframework/controlbase/ControlBaseTestSupport.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "vqframework/control/EventParams.h"
+#include "vqframework/graphics/RectRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -302,12 +303,22 @@ TEST_F(DialogTest, TheModalRunDisablesTheMainWindowAndGivesItBackAfterwards)
         bool dialogActive = false;
         RectT<int32_t> dialogRect;
         size_t logged = 0;
+        std::vector<PointT<int32_t>> painted;
+        PointT<double> noPosition;
     } during;
     harness.modalActions.push_back([&] {
         during.windows = harness.App().GetRootWindowCount();
         during.ownerEnabled = harness.Window().enabled;
         during.dialogActive = harness.App().GetActiveRootWindow() == harness.DialogRootWindow().Get();
         during.dialogRect = harness.DialogRootWindow()->GetScreenRect();
+        // The dialog fills its window and draws its children where the skin put them.
+        harness.Renderer().calls.clear();
+        RectRegion region;
+        region.AddRect(0, 0, 320, 200);
+        harness.DialogRootWindow()->Paint(region);
+        for (const auto& call : harness.Renderer().calls)
+            during.painted.push_back(PointT<int32_t>{call.rect.width, call.rect.height});
+        during.noPosition = dialog->FindChild(String(u"buttonNo"))->GetPositionInWindow();
         // The user reaches the main window: its input is dropped while it is disabled.
         harness.Activate(harness.RootWindow());
         harness.Click(UIHarness::CenterOf(first));
@@ -323,6 +334,10 @@ TEST_F(DialogTest, TheModalRunDisablesTheMainWindowAndGivesItBackAfterwards)
     const PointT<int32_t> origin = harness.Window().clientOrigin;
     EXPECT_EQ((RectT<int32_t>{origin.x + 50, origin.y + 40, 320, 200}), during.dialogRect);
     EXPECT_EQ(0u, during.logged) << "the disabled main window took a click";
+    std::vector<PointT<int32_t>> painted{{320, 200}, {100, 30}};
+    painted.resize(10, {30, 30});
+    EXPECT_EQ(painted, during.painted);
+    EXPECT_EQ((PointT<double>{255, 150}), during.noPosition);
 
     EXPECT_EQ(1, harness.App().GetRootWindowCount());
     EXPECT_FALSE(harness.DialogRootWindow());
