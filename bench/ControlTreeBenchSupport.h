@@ -87,6 +87,7 @@ public:
         return S_OK;
     }
     int32_t ReceiveCommandLine(const StringT<char16_t, char>&) override { return 0; }
+    int32_t RunModalRootWindow(const RCPtr<LControl>&, bool) override { return E_FAIL; }
 
 private:
     LControlFactory* m_factory;

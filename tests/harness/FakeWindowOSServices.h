@@ -72,15 +72,27 @@ public:
         return S_OK;
     }
     // Runs modalStep (an idle pass, say) until EndModal is called, at most modalStepLimit times;
-    // -1 when the steps run out, as when the application quits during the loop.
+    // -1 when the steps run out, as when the application quits during the loop. The owner is disabled
+    // meanwhile and enabled again however the loop ends.
     int32_t RunModalLoop() override
     {
         m_modalEnded = false;
         modal = true;
+        struct Leave {
+            FakeWindowOSServices& window;
+            bool disabledOwner;
+            ~Leave()
+            {
+                window.modal = false;
+                if (disabledOwner)
+                    window.owner->enabled = true;
+            }
+        } leave{*this, owner && owner->enabled};
+        if (leave.disabledOwner)
+            owner->enabled = false;
         for (int32_t step = 0; step < modalStepLimit && !m_modalEnded; ++step)
             if (modalStep)
                 modalStep();
-        modal = false;
         return m_modalEnded ? m_modalResult : -1;
     }
     bool IsModal() override { return modal; }
@@ -134,6 +146,10 @@ public:
     bool active = true;
     bool hasFocus = true;
     bool modal = false;
+    // A disabled window takes no input (the harness drops what it would send it).
+    bool enabled = true;
+    // The window that owns this one; not held.
+    FakeWindowOSServices* owner = nullptr;
     CursorHandle cursor = 0;
     std::vector<String> captions;
     std::vector<RectT<int32_t>> windowRects;

@@ -1,11 +1,13 @@
 #include "tests/harness/UIHarness.h"
 
+#include "vqframework/control/DialogControl.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/storage/RCPtrArray.h"
 #include "tests/support/TestPaths.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,6 +40,12 @@ UIHarness::UIHarness()
     m_window = LRootWindow::Create(m_renderer, &m_services);
     m_app.rootWindows = {m_window.Get()};
     m_app.activeRootWindow = m_window.Get();
+    m_app.openModalRootWindow = [this](const RCPtr<LControl>& control) { return OpenDialogWindow(control); };
+    m_app.closeModalRootWindow = [this](IWindowOSServices* window) { CloseDialogWindow(window); };
+    m_dialogServices.owner = &m_services;
+    m_dialogServices.active = false;
+    m_dialogServices.hasFocus = false;
+    m_dialogServices.modalStep = [this] { ModalStep(); };
 }
 
 UIHarness::~UIHarness()
@@ -50,6 +58,13 @@ UIHarness::~UIHarness()
         m_root->ReleaseCyclicReferences();
     m_root.Release();
     m_window.Release();
+    if (const RCPtr<LRootWindow> dialog = std::exchange(m_dialogWindow, RCPtr<LRootWindow>()))
+        dialog->ReleaseCyclicReferences();
+    for (const RCPtr<LControl>& control : m_topLevelControls)
+        control->ReleaseCyclicReferences();
+    m_topLevelControls.clear();
+    m_app.openModalRootWindow = nullptr;
+    m_app.closeModalRootWindow = nullptr;
     m_app.controlFactory = nullptr;
     m_app.measurementRenderer.Release();
 }
@@ -68,12 +83,15 @@ void UIHarness::RegisterControlClass(const char16_t* className, ControlCreateFun
     m_factory->RegisterControlCreateFunction(String(className), function);
 }
 
-RCPtr<LControl> UIHarness::Build(const char16_t* descriptorName)
+void UIHarness::RegisterHarnessClasses()
 {
-    // After the test's own classes, so that theirs stay.
     RegisterControlClass(u"Harness.Panel", &CreateHarnessControl);
     RegisterControlClass(u"Harness.Control", &CreateHarnessControl);
+}
 
+RCPtr<LControl> UIHarness::Build(const char16_t* descriptorName)
+{
+    RegisterHarnessClasses();
     RCPtr<LControl> control;
     m_factory->CreateTopLevelControl(control, String(descriptorName), m_window.Get());
     if (!control)
@@ -91,15 +109,125 @@ RCPtr<LControl> UIHarness::Build(const char16_t* descriptorName)
 
 RCPtr<LControl> UIHarness::Find(const char16_t* name) const
 {
-    if (!m_root)
-        return RCPtr<LControl>();
-    RCPtrArray<LControl> controls;
-    m_root->GetDescendants(controls);
     const String wanted(name);
-    for (uint32_t i = 0; i < controls.GetCount(); ++i)
-        if (controls.GetAt(i)->GetName() == wanted)
-            return controls.GetAt(i);
+    const RCPtr<LControl> dialog = m_dialogWindow ? m_dialogWindow->GetRootControl() : RCPtr<LControl>();
+    for (const RCPtr<LControl>& root : {m_root, dialog}) {
+        if (!root)
+            continue;
+        RCPtrArray<LControl> controls;
+        root->GetDescendants(controls);
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
+            if (controls.GetAt(i)->GetName() == wanted)
+                return controls.GetAt(i);
+    }
     return RCPtr<LControl>();
+}
+
+RCPtr<LControl> UIHarness::CreateTopLevelControl(const char16_t* descriptorName)
+{
+    RegisterHarnessClasses();
+    RCPtr<LControl> control;
+    m_factory->CreateTopLevelControl(control, String(descriptorName), nullptr);
+    if (control)
+        m_topLevelControls.push_back(control);
+    return control;
+}
+
+FakeWindowOSServices& UIHarness::ServicesOf(const LRootWindow* window)
+{
+    return window && window == m_dialogWindow.Get() ? m_dialogServices : m_services;
+}
+
+LRootWindow& UIHarness::ActiveRootWindow() const
+{
+    return m_dialogWindow && m_app.activeRootWindow == m_dialogWindow.Get() ? *m_dialogWindow : *m_window;
+}
+
+LRootWindow* UIHarness::InputWindow()
+{
+    LRootWindow& window = ActiveRootWindow();
+    return ServicesOf(&window).enabled ? &window : nullptr;
+}
+
+void UIHarness::Activate(const RCPtr<LRootWindow>& window)
+{
+    LRootWindow* previous = &ActiveRootWindow();
+    if (!window || previous == window.Get())
+        return;
+    FakeWindowOSServices& previousServices = ServicesOf(previous);
+    previousServices.active = false;
+    previousServices.hasFocus = false;
+    previous->OnDeactivate();
+    m_app.activeRootWindow = window.Get();
+    FakeWindowOSServices& services = ServicesOf(window.Get());
+    services.active = true;
+    services.hasFocus = true;
+    window->RestoreFocus();
+}
+
+void UIHarness::CloseBox()
+{
+    const RCPtr<LRootWindow> window(&ActiveRootWindow());
+    if (window == m_window) {
+        (void)m_app.center->Post(u"NID_APP_EXIT_REQ", nullptr);
+        return;
+    }
+    if (auto* dialog = dynamic_cast<IDialogControl*>(window->GetRootControl().Get())) {
+        (void)dialog->Close(2);
+        return;
+    }
+    (void)window->Close(0);
+}
+
+IWindowOSServices* UIHarness::OpenDialogWindow(const RCPtr<LControl>& control)
+{
+    if (!control || m_dialogWindow)
+        return nullptr;
+    // The window covers the control's rectangle, placed in the owner's client coordinates.
+    const RectT<double>& rect = control->GetRect();
+    const PointT<int32_t> position = PointT<double>{rect.x, rect.y}.Round();
+    const PointT<int32_t> size = PointT<double>{rect.width, rect.height}.Round();
+    m_dialogServices.clientOrigin = {m_services.clientOrigin.x + position.x, m_services.clientOrigin.y + position.y};
+    m_dialogServices.clientSize = {std::max(size.x, 1), std::max(size.y, 1)};
+    m_dialogServices.enabled = true;
+    m_dialogWindow = LRootWindow::Create(m_renderer, &m_dialogServices);
+    m_app.AddRootWindow(m_dialogWindow);
+    m_dialogWindow->SetRootControl(control);
+    const PointT<int32_t> client = m_dialogWindow->GetClientSize();
+    control->UpdateLayout(client.x, client.y);
+    Activate(m_dialogWindow);
+    return &m_dialogServices;
+}
+
+void UIHarness::CloseDialogWindow(IWindowOSServices* window)
+{
+    if (!m_dialogWindow || window != &m_dialogServices)
+        return;
+    // Gone with its platform window: it takes no deactivation; the owner gets the focus back when the
+    // dialog had it.
+    const RCPtr<LRootWindow> dialog = std::exchange(m_dialogWindow, RCPtr<LRootWindow>());
+    const bool wasActive = m_app.activeRootWindow == dialog.Get();
+    (void)m_app.RemoveRootWindow(dialog.Get());
+    dialog->ReleaseCyclicReferences();
+    m_dialogServices.active = false;
+    m_dialogServices.hasFocus = false;
+    if (wasActive) {
+        m_app.activeRootWindow = m_window.Get();
+        m_services.active = true;
+        m_services.hasFocus = true;
+        m_window->RestoreFocus();
+    }
+}
+
+void UIHarness::ModalStep()
+{
+    if (!modalActions.empty()) {
+        const std::function<void()> action = std::move(modalActions.front());
+        modalActions.pop_front();
+        if (action)
+            action();
+    }
+    RunIdle();
 }
 
 PointT<int32_t> UIHarness::CenterOf(const RCPtr<LControl>& control)
@@ -117,9 +245,12 @@ void UIHarness::AdvanceClock(uint32_t milliseconds)
 
 bool UIHarness::IdlePass(bool sendIdle)
 {
-    // Centres first, newest first, then the window, as the application's idle processing does.
+    // Centres first, newest first, then the windows from the newest, as the application's idle
+    // processing does.
     bool queued = LNotificationCenterManager::GetInstance()->ProcessNotifications(sendIdle);
     queued = m_app.center->ProcessNotifications(sendIdle) || queued;
+    if (const RCPtr<LRootWindow> dialog = m_dialogWindow)
+        queued = dialog->ProcessNotifications(sendIdle) || queued;
     queued = m_window->ProcessNotifications(sendIdle) || queued;
     return queued;
 }
@@ -164,16 +295,20 @@ uint32_t UIHarness::HeldModifiers() const
 void UIHarness::SetButton(int32_t button, bool down)
 {
     const uint32_t bit = uint32_t(button) & uint32_t(Left | Middle | Right);
+    uint32_t buttons = m_services.mouseButtons;
     if (down)
-        m_services.mouseButtons |= bit;
+        buttons |= bit;
     else
-        m_services.mouseButtons &= ~bit;
-    m_app.mouseButtons = m_services.mouseButtons;
+        buttons &= ~bit;
+    // One pointer: both windows see its buttons.
+    m_services.mouseButtons = buttons;
+    m_dialogServices.mouseButtons = buttons;
+    m_app.mouseButtons = buttons;
 }
 
 void UIHarness::TravelTo(const PointT<int32_t>& point, uint32_t modifiers)
 {
-    if (m_services.cursorPos != point)
+    if (ServicesOf(&ActiveRootWindow()).cursorPos != point)
         Move(point, modifiers);
     HoldModifiers(modifiers);
 }
@@ -181,30 +316,37 @@ void UIHarness::TravelTo(const PointT<int32_t>& point, uint32_t modifiers)
 void UIHarness::Move(const PointT<int32_t>& point, uint32_t modifiers)
 {
     HoldModifiers(modifiers);
-    m_services.cursorPos = point;
-    m_app.screenCursorPos = {point.x + m_services.clientOrigin.x, point.y + m_services.clientOrigin.y};
-    m_window->MouseMove(point, modifiers, 0);
+    const FakeWindowOSServices& active = ServicesOf(&ActiveRootWindow());
+    const PointT<int32_t> screen{point.x + active.clientOrigin.x, point.y + active.clientOrigin.y};
+    m_app.screenCursorPos = screen;
+    for (FakeWindowOSServices* services : {&m_services, &m_dialogServices})
+        services->cursorPos = {screen.x - services->clientOrigin.x, screen.y - services->clientOrigin.y};
+    if (LRootWindow* window = InputWindow())
+        window->MouseMove(point, modifiers, 0);
 }
 
 void UIHarness::Press(const PointT<int32_t>& point, int32_t button, uint32_t modifiers)
 {
     TravelTo(point, modifiers);
     SetButton(button, true);
-    m_window->MouseButton(LRootWindow::ButtonPress, button, modifiers, point, 0);
+    if (LRootWindow* window = InputWindow())
+        window->MouseButton(LRootWindow::ButtonPress, button, modifiers, point, 0);
 }
 
 void UIHarness::Release(const PointT<int32_t>& point, int32_t button, uint32_t modifiers)
 {
     TravelTo(point, modifiers);
     SetButton(button, false);
-    m_window->MouseButton(LRootWindow::ButtonRelease, button, modifiers, point, 0);
+    if (LRootWindow* window = InputWindow())
+        window->MouseButton(LRootWindow::ButtonRelease, button, modifiers, point, 0);
 }
 
 void UIHarness::DoubleClick(const PointT<int32_t>& point, int32_t button, uint32_t modifiers)
 {
     TravelTo(point, modifiers);
     SetButton(button, true);
-    m_window->MouseButton(LRootWindow::ButtonDoubleClick, button, modifiers, point, 0);
+    if (LRootWindow* window = InputWindow())
+        window->MouseButton(LRootWindow::ButtonDoubleClick, button, modifiers, point, 0);
 }
 
 void UIHarness::Click(const PointT<int32_t>& point, int32_t button, uint32_t modifiers)
@@ -216,12 +358,14 @@ void UIHarness::Click(const PointT<int32_t>& point, int32_t button, uint32_t mod
 void UIHarness::Wheel(const PointT<int32_t>& point, int32_t direction, uint32_t modifiers)
 {
     TravelTo(point, modifiers);
-    m_window->MouseWheel(point, modifiers, direction);
+    if (LRootWindow* window = InputWindow())
+        window->MouseWheel(point, modifiers, direction);
 }
 
 void UIHarness::SendKey(const KeyCode& key)
 {
-    m_window->KeyInput(LKeyParam::Create(key, 1));
+    if (LRootWindow* window = InputWindow())
+        window->KeyInput(LKeyParam::Create(key, 1));
 }
 
 void UIHarness::KeyDown(uint32_t virtualKey, uint32_t modifiers)

@@ -1,6 +1,8 @@
 // Runs a control tree without a display: a fake application and platform window, a root window over
 // them, a factory holding the fixture skin and strings, a clock the test moves, idle passes on
-// demand, and pointer and key input injected through the root window as the platform window would.
+// demand, and pointer and key input injected through the active root window as the platform window
+// would. A second root window, a modal dialog over the main one, is made when the application is asked
+// to run one.
 #pragma once
 
 #include "tests/harness/FakeWindowOSServices.h"
@@ -11,7 +13,10 @@
 #include "vqframework/controlbase/ControlFactory.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace VQ::Testing {
 
@@ -54,7 +59,8 @@ public:
     // control and lays it out for the client size; none when the skin has no such descriptor.
     RCPtr<LControl> Build(const char16_t* descriptorName = PanelName);
 
-    // The first control of that name in the tree, depth first; none when absent.
+    // The first control of that name in the main window's tree, then in the dialog's, depth first; none
+    // when absent.
     RCPtr<LControl> Find(const char16_t* name) const;
     template <class T> RCPtr<T> Find(const char16_t* name) const
     {
@@ -96,6 +102,33 @@ public:
     // One typed character per UTF-16 unit, with the modifiers held at the time.
     void Type(std::u16string_view text);
 
+    // The second root window: a modal dialog over the main window -----------------------------------
+
+    // Creates the top-level control of that descriptor without a root window, as the application does
+    // for a dialog it is about to run; none when the skin has no such descriptor. Its cyclic
+    // references go with the harness.
+    RCPtr<LControl> CreateTopLevelControl(const char16_t* descriptorName);
+    // The platform window of the dialog the application's RunModalRootWindow shows: owned by the main
+    // window, with the control's rectangle as its client area (its position taken from the owner's
+    // client origin). The dialog becomes the active window; the main window is disabled while the loop
+    // runs and active again when the dialog has gone. Each step of its modal loop runs the first of
+    // modalActions, if any, then an idle period (RunIdle). Only one dialog runs at a time: a second
+    // request makes no window.
+    FakeWindowOSServices& DialogWindow() { return m_dialogServices; }
+    // The dialog's root window while its loop runs; none otherwise.
+    const RCPtr<LRootWindow>& DialogRootWindow() const { return m_dialogWindow; }
+    std::deque<std::function<void()>> modalActions;
+
+    // The active window, which input goes to; input for a disabled one is dropped, as the platform's
+    // modal loop drops it.
+    LRootWindow& ActiveRootWindow() const;
+    // The previous active window loses the keyboard focus, the new one gets it back.
+    void Activate(const RCPtr<LRootWindow>& window);
+    // The close box of the active window's frame, handled as the platform window does: a dialog root
+    // control closes with 2, the main window asks the application to exit, any other window closes
+    // with 0.
+    void CloseBox();
+
     // Parts ------------------------------------------------------------------------------------------
 
     test::FakeApplicationServices& App() { return m_app; }
@@ -106,6 +139,14 @@ public:
     const RCPtr<LControl>& Root() const { return m_root; }
 
 private:
+    // The harness's own classes, after the test's, so that theirs stay.
+    void RegisterHarnessClasses();
+    FakeWindowOSServices& ServicesOf(const LRootWindow* window);
+    // The active window when it takes input; null when it is disabled.
+    LRootWindow* InputWindow();
+    IWindowOSServices* OpenDialogWindow(const RCPtr<LControl>& control);
+    void CloseDialogWindow(IWindowOSServices* window);
+    void ModalStep();
     // Makes the held modifier keys match the modifiers of the event about to be sent.
     void HoldModifiers(uint32_t modifiers);
     void SetButton(int32_t button, bool down);
@@ -120,6 +161,10 @@ private:
     RCPtr<FixedMetricsRenderer> m_renderer;
     RCPtr<LRootWindow> m_window;
     RCPtr<LControl> m_root;
+    FakeWindowOSServices m_dialogServices;
+    RCPtr<LRootWindow> m_dialogWindow;
+    // Made by CreateTopLevelControl.
+    std::vector<RCPtr<LControl>> m_topLevelControls;
 };
 
 } // namespace VQ::Testing

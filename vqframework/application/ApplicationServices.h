@@ -14,6 +14,7 @@
 
 namespace VQ {
 
+class LControl;
 class LControlFactory;
 class LFont;
 class LGlobalHotKeyManager;
@@ -96,6 +97,10 @@ public:
                                         const uint8_t* data, uint32_t size) = 0;
     // The command line a second instance of the program handed over; returns 0.
     virtual int32_t ReceiveCommandLine(const StringT<char16_t, char>& commandLine) = 0;
+    // Shows the control (a dialog) as the root control of a new modal root window owned by the active
+    // window, with a close box when withSystemMenu is set, and runs that window's modal loop. The
+    // result the window was closed with; E_FAIL when no window could be made.
+    virtual int32_t RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu) = 0;
 
     // The user's settings file, "UserSettings.ini".
     static constexpr int32_t SettingsFileUser = 1;

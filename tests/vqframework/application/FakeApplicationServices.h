@@ -6,6 +6,7 @@
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
+#include "vqframework/control/WindowOSServices.h"
 #include "vqframework/graphics/Font.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/NotificationCenter.h"
@@ -119,6 +120,26 @@ public:
         commandLines.push_back(commandLine);
         return 0;
     }
+    // The window openModalRootWindow made for the control runs its platform window's modal loop
+    // (FakeWindowOSServices runs its modalStep until EndModal); closeModalRootWindow then takes it
+    // down, however the loop ended. E_FAIL when no window was made.
+    int32_t RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu) override
+    {
+        modalRuns.push_back(withSystemMenu);
+        IWindowOSServices* window = openModalRootWindow ? openModalRootWindow(control) : nullptr;
+        if (!window)
+            return E_FAIL;
+        struct Close {
+            FakeApplicationServices& app;
+            IWindowOSServices* window;
+            ~Close()
+            {
+                if (app.closeModalRootWindow)
+                    app.closeModalRootWindow(window);
+            }
+        } close{*this, window};
+        return window->RunModalLoop();
+    }
 
     struct ProfileWrite {
         StringT<char16_t, char> section;
@@ -158,6 +179,13 @@ public:
     StringT<char16_t, char> mainWindowClassName{u"RKT4EditorMainWindowClass"};
     std::vector<ProfileWrite> profileWrites;
     std::vector<StringT<char16_t, char>> commandLines;
+    // The withSystemMenu argument of every RunModalRootWindow, in order.
+    std::vector<bool> modalRuns;
+    // Makes the modal root window of a control, installs the control in it and gives its platform
+    // window; null when none can be made. The window stays until closeModalRootWindow. Functions, as
+    // root windows live in the control core, which not every test links.
+    std::function<IWindowOSServices*(const RCPtr<LControl>& control)> openModalRootWindow;
+    std::function<void(IWindowOSServices* window)> closeModalRootWindow;
 };
 
 } // namespace VQ::test
