@@ -226,6 +226,8 @@ void LButton::SimulateClick()
 
 void LButton::CompleteSimulatedClick()
 {
+    if (!IsEnabled(true))
+        return;
     if (m_autoRepeat)
         Send(LNotification::Create(u"NID_BUTTON_AUTOREPEAT"));
     const RCPtr<LRootWindow> window = GetRootWindow();
@@ -251,6 +253,16 @@ void LButton::OnIdle()
             Send(LNotification::Create(u"NID_BUTTON_AUTOREPEAT"));
         }
     }
+}
+
+VQRESULT LButton::Close()
+{
+    // The base drops every idle request the button holds.
+    m_isRepeating = false;
+    m_isSimulatingClick = false;
+    m_simulatedClickStart = 0;
+    m_idleHeld = false;
+    return LControl::Close();
 }
 
 void LButton::HoldIdle()

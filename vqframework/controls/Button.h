@@ -46,6 +46,9 @@ public:
     void OnIdle() override;
     // Throws a failed result when the "NID_SIMULATE_CLICK" handler cannot be added.
     VQRESULT Initialize() override;
+    // Ends a running repeat or simulated click with the idle request the base gives back, so that the
+    // button starts clean if it is put back into a tree.
+    VQRESULT Close() override;
     // The whole text when the shown look cuts it off, else the "TOOLTIP" text.
     String GetTooltipText() override;
 
@@ -67,6 +70,7 @@ public:
 
 protected:
     // Adds the "NID_SIMULATE_CLICK" handler to the button's table; the handler table's result.
+    // Virtual so that a test can make the registration fail.
     virtual VQRESULT AddButtonHandlers();
     VQRESULT OnSimulateClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
@@ -91,7 +95,8 @@ private:
     // starts, given back when neither runs any more.
     void HoldIdle();
     void ReleaseIdleWhenDone();
-    // The made-up left click of a simulated click: its autorepeat when the button repeats, then the click.
+    // The made-up left click of a simulated click: its autorepeat when the button repeats, then the
+    // click; nothing when the button was disabled meanwhile, as a disabled button never clicks.
     void CompleteSimulatedClick();
 
     bool m_idleHeld = false;

@@ -71,6 +71,7 @@ int32_t LDialog::DoModal()
     IApplicationServices* application = GetApplicationServices();
     if (!application)
         return E_FAIL;
+    m_closed = false;
     // With the close box, which closes the dialog as Cancel.
     return application->RunModalRootWindow(RCPtr<LControl>(this), true);
 }
@@ -80,6 +81,8 @@ void LDialog::OnClosed() {}
 VQRESULT LDialog::Close(int32_t result)
 {
     // Listeners may drop the last other reference to the dialog.
+    if (m_closed)
+        return S_FALSE;
     const RCPtr<LControl> self(this);
     m_resultCode = result;
     const RCPtr<LCancelArgs> closing = LCancelArgs::Create();
@@ -90,6 +93,7 @@ VQRESULT LDialog::Close(int32_t result)
     const VQRESULT ended = window ? window->Close(m_resultCode) : E_FAIL;
     if (Failed(ended))
         return ended;
+    m_closed = true;
     Send(LNotification::Create(u"NID_DIALOG_CLOSED"));
     OnClosed();
     return S_OK;

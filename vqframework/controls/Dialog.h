@@ -41,8 +41,9 @@ public:
 
     // Sends "NID_DIALOG_CLOSING" (LCancelArgs); unless a listener cancels, ends the window with the
     // result at its next notification pass, sends "NID_DIALOG_CLOSED" and runs OnClosed. 0 when
-    // closed, 1 when vetoed, the root window's failure (E_FAIL without a window) when it could not
-    // be ended: then the dialog does not count as closed.
+    // closed, 1 when vetoed or closed already (a second close before the window has gone, say OK
+    // and then the close box in one batch of input, changes nothing), the root window's failure
+    // (E_FAIL without a window) when it could not be ended: then the dialog does not count as closed.
     VQRESULT Close(int32_t result) override;
     using LControl::Close;
 
@@ -60,6 +61,8 @@ protected:
 
 private:
     int32_t m_resultCode = 0;
+    // A close was accepted since the dialog was last shown.
+    bool m_closed = false;
 };
 
 } // namespace VQ

@@ -123,6 +123,9 @@ VQRESULT LToolTip::OnCreated()
 VQRESULT LToolTip::ApplyCreateParams()
 {
     SetNotFocusable(true);
+    // Near the window's bottom edge the tooltip is moved under the pointer; hovering it must not
+    // count as leaving the control whose tooltip it is, or it would hide and come back.
+    m_useParentTooltip = true;
     return S_OK;
 }
 

@@ -30,7 +30,7 @@ public:
 
     // Hidden until Show or the idle tick shows it.
     VQRESULT OnCreated() override;
-    // Not focusable; reads no create parameter.
+    // Not focusable, and hovering it is hovering its parent; reads no create parameter.
     VQRESULT ApplyCreateParams() override;
     // Never see-through: wherever its rectangle lies, the tooltip is under the pointer.
     bool IsTransparentAt(const PointT<int32_t>& point) override;

@@ -401,6 +401,42 @@ TEST_F(ButtonTest, ASimulatedClickRequestToADisabledButtonIsIgnored)
     EXPECT_TRUE(checkC->IsChecked());
 }
 
+TEST_F(ButtonTest, ASimulatedClickOfAButtonDisabledMeanwhileEndsWithoutAClick)
+{
+    log.Listen(checkC, {u"NID_LEFT_CLICK"});
+    SimulateClickRequest(checkC);
+    harness.RunIdle();
+    ASSERT_TRUE(checkC->IsSimulatingClick());
+    harness.Find(u"group")->SetEnabled(false);
+    Idle(200);
+    EXPECT_TRUE(log.entries.empty()) << "a disabled button never clicks";
+    EXPECT_FALSE(checkC->IsChecked());
+    EXPECT_FALSE(checkC->IsSimulatingClick());
+    EXPECT_EQ(0, checkC->GetIdleRequests());
+    EXPECT_EQ(LButton::LookDisabled, checkC->GetVisibleLookIndex());
+}
+
+TEST_F(ButtonTest, AButtonClosedInTheMiddleOfASimulatedClickStartsCleanWhenPutBack)
+{
+    const RCPtr<LControl> parent = push->GetParent();
+    log.Listen(push, {u"NID_LEFT_CLICK"});
+    SimulateClickRequest(push);
+    harness.RunIdle();
+    ASSERT_TRUE(push->IsSimulatingClick());
+    push->Close();
+    EXPECT_FALSE(push->IsSimulatingClick());
+    EXPECT_EQ(0, push->GetIdleRequests());
+
+    push->SetParent(parent);
+    push->SetVisible(true);
+    SimulateClickRequest(push);
+    Idle(200);
+    EXPECT_EQ((Log{"push:NID_LEFT_CLICK"}), log.Take()) << "one click, of the new request";
+    EXPECT_EQ(0, push->GetIdleRequests());
+    harness.Move(Center(push));
+    EXPECT_EQ(LButton::LookHover + LButton::LookFocusedOffset, push->GetVisibleLookIndex()) << "the look follows again";
+}
+
 TEST_F(ButtonTest, AButtonThatIgnoresThePointerIsNeverUnderItAndKeepsItsLook)
 {
     log.Listen(push, {u"NID_LEFT_CLICK"});

@@ -83,8 +83,9 @@ std::string Dialog(const std::string& name, const std::string& children)
            children + "</SubControl>";
 }
 
-// "main": the main window's panel with a "target" at (10, 10); "dialog": an entry at (10, 10) first in tab order and the eight standard buttons in a row at y 150;
-// "mixedCase": standard names in other letter cases, and "buttonYes"; "about": no standard button.
+// "main": the main window's panel with a "target" at (10, 10); "dialog": an entry at (10, 10) first in
+// tab order and the eight standard buttons in a row at y 150; "mixedCase": standard names in other
+// letter cases, and "buttonYes"; "about": no standard button.
 std::string DialogSkin()
 {
     std::string buttons = Child("entry", "Test.Entry", 10, 10, 100, 1);
@@ -100,7 +101,8 @@ std::string DialogSkin()
     return R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Skins>
         <Skin Name="Dialogs" FontName="Arial" FontSize="9">
         <SubControl Name="main" Class="Harness.Panel"><Skin Name="Plain" LookList="Harness.Plain" />)" +
-           Child("target", "Harness.Control", 10, 10, 100, 1) + "</SubControl>" + Dialog("dialog", buttons) + Dialog("mixedCase", mixedCase) + Dialog("about", about) +
+           Child("target", "Harness.Control", 10, 10, 100, 1) + "</SubControl>" + Dialog("dialog", buttons) +
+           Dialog("mixedCase", mixedCase) + Dialog("about", about) +
            "</Skin></Skins></Varquen_Skin_Definitions>";
 }
 
@@ -237,6 +239,20 @@ TEST_F(DialogTest, ADialogWithoutStandardButtonsClosesThroughItsFrameAsCancel)
     EXPECT_EQ(ClosedOnce, log);
 }
 
+TEST_F(DialogTest, ASecondCloseBeforeTheWindowHasGoneChangesNothing)
+{
+    const RCPtr<RecordingDialog> dialog = Make();
+    // OK and then the close box in one batch of input, before the window's next pass.
+    harness.modalActions.push_back([&] {
+        ClickChild(dialog, u"buttonOK");
+        harness.CloseBox();
+    });
+    EXPECT_EQ(1, dialog->DoModal());
+    EXPECT_EQ(1, dialog->GetResultCode());
+    EXPECT_EQ(ClosedOnce, log);
+    EXPECT_EQ(1, dialog->closedHooks);
+}
+
 class FocusRefusalTest : public DialogTest, public ::testing::WithParamInterface<const char16_t*> {};
 
 TEST_P(FocusRefusalTest, OKAndCloseDoNothingWhileTheFocusedEntryKeepsTheFocus)
@@ -345,7 +361,8 @@ TEST_F(DialogTest, TheModalRunDisablesTheMainWindowAndGivesItBackAfterwards)
     EXPECT_EQ(harness.RootWindow().Get(), harness.App().GetActiveRootWindow());
     EXPECT_EQ(nullptr, dialog->GetRootWindow()) << "the dialog went with its window";
     harness.Click(UIHarness::CenterOf(first));
-    EXPECT_EQ((std::vector<std::string>{"dialog:NID_DIALOG_CLOSING", "dialog:NID_DIALOG_CLOSED", "dialog:NID_LEFT_CLICK"}),
+    EXPECT_EQ((std::vector<std::string>{"dialog:NID_DIALOG_CLOSING", "dialog:NID_DIALOG_CLOSED",
+                                        "dialog:NID_LEFT_CLICK"}),
               log);
 }
 

@@ -315,6 +315,26 @@ TEST_F(ToolTipTest, StandsTwentyPixelsBelowThePointerAndInsideTheWindow)
     }
 }
 
+TEST_F(ToolTipTest, ATooltipMovedUnderThePointerAtTheBottomEdgeStaysWhileThePointerMovesOverIt)
+{
+    Build();
+    panel->SetTooltip(u"Tip");
+    const PointT<int32_t> pointer{500, 540};
+    harness.Move(pointer);
+    harness.AdvanceClock(501);
+    harness.RunIdle();
+    const RCPtr<LToolTip> tip = TipOf(panel);
+    ASSERT_TRUE(Shown(tip));
+    ASSERT_LT(tip->GetPositionInWindow().y, pointer.y) << "the tooltip lies under the pointer";
+    for (const int32_t step : {1, 2}) {
+        harness.Move({pointer.x + step, pointer.y});
+        harness.AdvanceClock(10);
+        harness.RunIdle();
+        EXPECT_EQ(tip, TipOf(panel)) << step;
+        EXPECT_TRUE(Shown(tip)) << step;
+    }
+}
+
 TEST_F(ToolTipTest, StandsBelowThePointerInAScrolledParent)
 {
     Build();
