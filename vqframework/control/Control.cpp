@@ -15,8 +15,6 @@ namespace VQ {
 
 namespace {
 
-using namespace std::string_view_literals;
-
 LControlFactory* GetFactory()
 {
     IApplicationServices* services = GetApplicationServices();
@@ -41,29 +39,11 @@ bool IsTrue(std::u16string_view value)
     return true;
 }
 
-// The create parameter's text in the descriptor's own table; null when it has none. A control's
-// table holds a handful of entries and is asked five times per control: a walk that reads each id
-// once costs less there than the tree's descent, which reads two ids per level.
-const LControl::String* FindCreateParam(const RCPtr<LControlDescriptor>& descriptor, std::u16string_view id)
+// The texts of the create parameters read at every creation; all null without a descriptor.
+const LControlDescriptor::CreationParams& GetCreationParams(const RCPtr<LControlDescriptor>& descriptor)
 {
-    if (!descriptor)
-        return nullptr;
-    const RCPtr<LStringTable>& params = descriptor->GetCreateParams();
-    if (!params)
-        return nullptr;
-    const LStringTable::Map& map = params->GetMap();
-    constexpr size_t WalkLimit = 4;
-    if (map.size() > WalkLimit) {
-        const auto found = map.find(id);
-        return found == map.end() ? nullptr : &found->second;
-    }
-    for (const auto& [key, text] : map) {
-        const std::u16string_view own = key.View();
-        // In ascending order: past the id, it is not there.
-        if (own >= id)
-            return own == id ? &text : nullptr;
-    }
-    return nullptr;
+    static const LControlDescriptor::CreationParams none;
+    return descriptor ? descriptor->GetCreationParams() : none;
 }
 
 // The leading decimal number of a text after blanks, as the C run-time's wide atof reads it in the
@@ -95,7 +75,7 @@ double ParseLeadingNumber(const LControl::String& text)
 // "NOT_FOCUSABLE" when the descriptor has it, else a negative TabStop.
 void ApplyFocusability(LControl& control)
 {
-    if (const LControl::String* value = FindCreateParam(control.GetControlDescriptor(), u"NOT_FOCUSABLE"sv))
+    if (const LControl::String* value = GetCreationParams(control.GetControlDescriptor()).notFocusable)
         control.SetNotFocusable(IsTrue(*value));
     else
         control.SetNotFocusable(control.GetLayout() && control.GetLayout()->TabStop < 0);
@@ -289,7 +269,7 @@ VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
         const RCPtrArray<LControlDescriptor>& childDescriptors = descriptor->GetChildren();
         for (uint32_t i = 0; i < childDescriptors.GetCount(); ++i) {
             const RCPtr<LControlDescriptor>& childDescriptor = childDescriptors.GetAt(i);
-            if (const String* deferred = FindCreateParam(childDescriptor, u"DEFER_CREATE"sv); deferred && IsTrue(*deferred))
+            if (const String* deferred = GetCreationParams(childDescriptor).deferCreate; deferred && IsTrue(*deferred))
                 continue;
             // The child joins this control in its constructor.
             RCPtr<LControl> child;
@@ -312,13 +292,13 @@ VQRESULT LControl::AddChildFromDescriptor(const RCPtr<LControl>& child, const RC
 
 VQRESULT LControl::ApplyCreateParams()
 {
-    // Each text is read before anything runs that could replace the descriptor.
-    if (const String* value = FindCreateParam(m_descriptor, u"INITIAL_VALUE"sv))
+    // Each text is found before anything runs that could replace the descriptor.
+    if (const String* value = GetCreationParams(m_descriptor).initialValue)
         SetValue(ParseLeadingNumber(*value));
     ApplyFocusability(*this);
-    if (const String* value = FindCreateParam(m_descriptor, u"USE_PARENT_TOOLTIP"sv))
+    if (const String* value = GetCreationParams(m_descriptor).useParentTooltip)
         m_useParentTooltip = IsTrue(*value);
-    if (const String* value = FindCreateParam(m_descriptor, u"WANTS_TAB"sv))
+    if (const String* value = GetCreationParams(m_descriptor).wantsTab)
         m_wantsTab = IsTrue(*value);
     return S_OK;
 }

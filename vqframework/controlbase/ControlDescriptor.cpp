@@ -1,5 +1,7 @@
 #include "vqframework/controlbase/ControlDescriptor.h"
 
+#include <string_view>
+
 namespace VQ {
 
 LControlDescriptor::LControlDescriptor(const String& className, const String& name, LControlDescriptor* parent)
@@ -50,7 +52,34 @@ VQRESULT LControlDescriptor::SetLayout(const RCPtr<LLayoutDescriptor>& layout)
 VQRESULT LControlDescriptor::SetCreateParams(const RCPtr<LStringTable>& createParams)
 {
     m_createParams = createParams;
+    // Another table could come at the address of the one dropped here, with as many entries.
+    m_creationParams = {};
+    m_creationParamsTable = nullptr;
+    m_creationParamsCount = 0;
     return S_OK;
+}
+
+const LControlDescriptor::CreationParams& LControlDescriptor::GetCreationParams() const
+{
+    const LStringTable* table = m_createParams.Get();
+    if (table == m_creationParamsTable && (!table || table->GetCount() == m_creationParamsCount))
+        return m_creationParams;
+    m_creationParams = {};
+    m_creationParamsTable = table;
+    m_creationParamsCount = table ? table->GetCount() : 0;
+    if (table) {
+        const LStringTable::Map& map = table->GetMap();
+        const auto find = [&map](std::u16string_view id) -> const String* {
+            const auto found = map.find(id);
+            return found == map.end() ? nullptr : &found->second;
+        };
+        m_creationParams.deferCreate = find(u"DEFER_CREATE");
+        m_creationParams.initialValue = find(u"INITIAL_VALUE");
+        m_creationParams.notFocusable = find(u"NOT_FOCUSABLE");
+        m_creationParams.useParentTooltip = find(u"USE_PARENT_TOOLTIP");
+        m_creationParams.wantsTab = find(u"WANTS_TAB");
+    }
+    return m_creationParams;
 }
 
 } // namespace VQ

@@ -50,6 +50,19 @@ public:
     const RCPtr<LLayoutDescriptor>& GetLayout() const { return m_layout; }
     const RCPtr<LStringTable>& GetCreateParams() const { return m_createParams; }
 
+    // The texts of the create parameters every control reads while it is created; null where the
+    // table has no such id.
+    struct CreationParams {
+        const String* deferCreate = nullptr;
+        const String* initialValue = nullptr;
+        const String* notFocusable = nullptr;
+        const String* useParentTooltip = nullptr;
+        const String* wantsTab = nullptr;
+    };
+    // Found once per change of the table instead of at every creation. Like the cached create
+    // function, written on first use: read it on the thread that creates the controls.
+    const CreationParams& GetCreationParams() const;
+
     // Null until the factory first creates a control from this descriptor, then kept.
     ControlCreateFunction GetCreateFunction() const { return m_createFunction; }
     void SetCreateFunction(ControlCreateFunction function) { m_createFunction = function; }
@@ -65,6 +78,11 @@ private:
     RCPtr<LLayoutDescriptor> m_layout;
     RCPtr<LStringTable> m_createParams;
     ControlCreateFunction m_createFunction = nullptr;
+    // The table and its entry count when m_creationParams was filled. A table only grows, and a
+    // replaced text stays in its entry, so an unchanged count means no id came or went.
+    mutable CreationParams m_creationParams;
+    mutable const LStringTable* m_creationParamsTable = nullptr;
+    mutable uint32_t m_creationParamsCount = 0;
 };
 
 } // namespace VQ

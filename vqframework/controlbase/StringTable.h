@@ -24,7 +24,8 @@ public:
     static RCPtr<LStringTable> Create();
     static RCPtr<LStringTable> Create(Map strings);
 
-    // E_INVALIDARG for an empty id; 0 when the id was new; 1 when its text was replaced.
+    // E_INVALIDARG for an empty id; 0 when the id was new; 1 when its text was replaced. No entry is
+    // ever removed, and a replaced text stays in its entry: control descriptors rely on both.
     VQRESULT Add(std::u16string_view id, const String& text);
     // True and the text copied when the id is present; text is left alone otherwise.
     bool GetString(std::u16string_view id, String& text) const;

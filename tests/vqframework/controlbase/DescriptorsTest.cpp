@@ -339,6 +339,45 @@ TEST_F(CloneTest, ReleasingTheCloneLeavesTheSharedParts)
     EXPECT_EQ(U16(value), u"True");
 }
 
+// The texts every creation reads are found again whenever the table they come from changed since
+// the last read: an id added, a text replaced, the table replaced or dropped.
+TEST(ControlDescriptor, CreationParamsFollowTheirTable)
+{
+    const RCPtr<LControlDescriptor> descriptor = LControlDescriptor::Create(u"Framework.Button", u"ok", nullptr);
+    const auto text = [&](const String* LControlDescriptor::CreationParams::*field) {
+        const String* value = descriptor->GetCreationParams().*field;
+        return value ? std::u16string(value->View()) : std::u16string(u"<none>");
+    };
+    using P = LControlDescriptor::CreationParams;
+    EXPECT_EQ(text(&P::notFocusable), u"<none>");
+
+    const RCPtr<LStringTable> params = LStringTable::Create();
+    params->Add(u"NOT_FOCUSABLE", String(u"True"));
+    descriptor->SetCreateParams(params);
+    EXPECT_EQ(text(&P::notFocusable), u"True");
+    EXPECT_EQ(text(&P::wantsTab), u"<none>");
+
+    params->Add(u"WANTS_TAB", String(u"true"));
+    params->Add(u"NOT_FOCUSABLE", String(u"False"));
+    EXPECT_EQ(text(&P::wantsTab), u"true");
+    EXPECT_EQ(text(&P::notFocusable), u"False");
+
+    const RCPtr<LStringTable> other = LStringTable::Create();
+    other->Add(u"DEFER_CREATE", String(u"True"));
+    other->Add(u"INITIAL_VALUE", String(u"0.5"));
+    other->Add(u"USE_PARENT_TOOLTIP", String(u"True"));
+    descriptor->SetCreateParams(other);
+    EXPECT_EQ(text(&P::deferCreate), u"True");
+    EXPECT_EQ(text(&P::initialValue), u"0.5");
+    EXPECT_EQ(text(&P::useParentTooltip), u"True");
+    EXPECT_EQ(text(&P::notFocusable), u"<none>");
+    EXPECT_EQ(text(&P::wantsTab), u"<none>");
+
+    descriptor->SetCreateParams(nullptr);
+    EXPECT_EQ(text(&P::deferCreate), u"<none>");
+    EXPECT_EQ(text(&P::initialValue), u"<none>");
+}
+
 TEST(LayoutDescriptor, Defaults)
 {
     const RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
