@@ -97,6 +97,24 @@ public:
     VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer) override;
     VQRESULT Initialize() override;
     String GetTooltipText() override;
+
+protected:
+    String m_allowedCharacters;
+    bool m_allowedCharactersInclusive = true;
+    // Shown while the box is empty and unfocused; the "LABEL" entry.
+    String m_placeholderText;
+    // Positions count UTF-16 units; 0 <= caret <= length, a selection lies within the text.
+    int32_t m_caretPosition = 0;
+    int32_t m_selectionStart = 0;
+    int32_t m_selectionLength = 0;
+    int32_t m_selectionAnchor = 0;
+    int32_t m_maxLength = 0;
+    // Control coordinates; 1 pixel wide.
+    RectT<float> m_caretRect{};
+    bool m_inScrollUpdate = false;
+    bool m_caretVisible = true;
+    // Seconds, on the application's seconds clock.
+    double m_nextBlinkTime = 0;
 };
 
 } // namespace VQ

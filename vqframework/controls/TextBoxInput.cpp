@@ -1,0 +1,1 @@
+#include "vqframework/controls/TextBox.h"
