@@ -291,9 +291,10 @@ VQRESULT LTextBox::InsertCharacter(char16_t character)
     if (fits)
         text.Insert(caret, &character, 1);
 
-    const bool changed = SetText(text, false) == S_OK;
-    if (!changed || !fits)
+    SetText(text, false);
+    if (!fits)
         return S_FALSE;
+    // Also when the character replaced an equal selected one: the next one typed goes behind it.
     SetCaret(caret + 1, true);
     return S_OK;
 }

@@ -268,6 +268,7 @@ TEST_F(TextBoxTest, EditsKeepWithinTheLimitAndPlaceTheCaret)
         {"typed below the limit", 3, u"12", 2, 0, 0, Insert, u"3", 0, 0, S_OK, u"123", 3},
         {"typed at the limit is dropped", 3, u"123", 1, 0, 0, Insert, u"9", 0, 0, S_FALSE, u"123", 1},
         {"typed over the selected middle", 3, u"123", 2, 1, 1, Insert, u"9", 0, 0, S_OK, u"193", 2},
+        {"typed over an equal selected character", 4, u"123", 0, 1, 1, Insert, u"23", 0, 0, S_OK, u"1233", 3},
         {"typed into the middle without limit", 0, u"ac", 1, 0, 0, Insert, u"b", 0, 0, S_OK, u"abc", 2},
         {"paste over the middle refused at 3", 3, u"123", 2, 1, 1, Replace, u"45", 0, 0, E_FAIL, u"123", 2},
         {"paste over the middle at 4", 4, u"123", 2, 1, 1, Replace, u"45", 0, 0, S_OK, u"1453", 3},
