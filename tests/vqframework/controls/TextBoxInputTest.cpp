@@ -91,7 +91,6 @@ class TextBoxInputTest : public ::testing::Test {
 protected:
     TextBoxInputTest()
     {
-        harness.RegisterControlClass(u"Framework.TextBox", &LControl::Create<LTextBox>);
         Testing::AddControlsSkin(harness,
                                  Testing::SubControl("box", "Framework.TextBox", 20, 20, 200, 20, Testing::ButtonLookList) +
                                      Testing::SubControl("box2", "Framework.TextBox", 20, 60, 200, 20,
