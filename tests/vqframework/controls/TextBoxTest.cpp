@@ -243,8 +243,9 @@ TEST_F(TextBoxTest, SelectionRequestsFollowTheirRulesAndIgnoreIndicesOutsideTheT
         else
             box->SelectTo(step.a);
         EXPECT_EQ(step.length, box->GetSelectionLength());
-        if (step.length > 0 || step.op == Set)
+        if (step.length > 0 || step.op == Set) {
             EXPECT_EQ(step.start, box->GetSelectionStart());
+        }
         EXPECT_EQ(step.anchor, box->GetSelectionAnchor());
         EXPECT_EQ(step.caret, box->GetCaretPosition());
     }
@@ -320,8 +321,9 @@ TEST_F(TextBoxTest, EditsKeepWithinTheLimitAndPlaceTheCaret)
         }
         EXPECT_EQ(U8(String(c.expected)), U8(box->GetText()));
         EXPECT_EQ(c.caretAfter, box->GetCaretPosition());
-        if (c.op == Replace && c.result == S_OK)
+        if (c.op == Replace && c.result == S_OK) {
             EXPECT_EQ(0, box->GetSelectionLength());
+        }
     }
 }
 
