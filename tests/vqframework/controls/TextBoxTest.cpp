@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -243,8 +244,9 @@ TEST_F(TextBoxTest, SelectionRequestsFollowTheirRulesAndIgnoreIndicesOutsideTheT
         else
             box->SelectTo(step.a);
         EXPECT_EQ(step.length, box->GetSelectionLength());
-        if (step.length > 0 || step.op == Set)
+        if (step.length > 0 || step.op == Set) {
             EXPECT_EQ(step.start, box->GetSelectionStart());
+        }
         EXPECT_EQ(step.anchor, box->GetSelectionAnchor());
         EXPECT_EQ(step.caret, box->GetCaretPosition());
     }
@@ -320,8 +322,9 @@ TEST_F(TextBoxTest, EditsKeepWithinTheLimitAndPlaceTheCaret)
         }
         EXPECT_EQ(U8(String(c.expected)), U8(box->GetText()));
         EXPECT_EQ(c.caretAfter, box->GetCaretPosition());
-        if (c.op == Replace && c.result == S_OK)
+        if (c.op == Replace && c.result == S_OK) {
             EXPECT_EQ(0, box->GetSelectionLength());
+        }
     }
 }
 
@@ -557,6 +560,37 @@ TEST_F(TextBoxTest, ItIsAFocusScopeAndShowsAClippedTextAsItsTooltip)
     EXPECT_EQ("abcdefghij", U8(narrow->GetTooltipText()));
 }
 
+TEST_F(TextBoxTest, PaintsThePlaceholderOnlyWhileEmptyAndTheSelectionOnlyWithTheFocus)
+{
+    // How often each text is drawn in a paint of the whole window.
+    auto paint = [this] {
+        bench.harness.Renderer().calls.clear();
+        RectRegion all;
+        all.AddRect(0, 0, 1200, 550);
+        bench.harness.RootWindow()->Paint(all);
+        std::map<std::string, int> texts;
+        for (const auto& call : bench.harness.Renderer().calls)
+            if (call.what == "string")
+                ++texts[call.text];
+        return texts;
+    };
+    box->SetText(String(u"abcdef"));
+    ASSERT_FALSE(Failed(box->SetFocus(true)));
+    box->SelectRange(1, 3);
+    std::map<std::string, int> texts = paint();
+    EXPECT_EQ(1, texts["Name"]) << "the empty box's placeholder, once";
+    // The base look draws the text around the selection, the selection look inside it.
+    EXPECT_GE(texts["abcdef"], 2);
+
+    bench.Unfocus();
+    box->UpdateLooks();
+    bench.labelled->SetText(String(u"Bob"));
+    texts = paint();
+    EXPECT_EQ(1, texts["abcdef"]) << "no highlight without the focus";
+    EXPECT_EQ(3, box->GetSelectionLength()) << "the selection itself stays";
+    EXPECT_EQ(0, texts["Name"]);
+    EXPECT_EQ(1, texts["Bob"]);
+}
 } // namespace
 } // namespace TextBoxTestDetail
 } // namespace VQ
