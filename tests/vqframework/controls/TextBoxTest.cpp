@@ -413,6 +413,17 @@ TEST_F(TextBoxTest, GeometryFollowsTheFirstLineAndTheScrollOffset)
     EXPECT_EQ(2, box->CharacterIndexAtPoint({21, 20}));
     EXPECT_EQ(2, box->CharacterIndexAtPoint({100, 20}));
 
+    // A new text that keeps the caret's index moves the caret with the new text's width (wider
+    // characters stand in for a proportional font's).
+    box->SetText(String(u"1111"));
+    box->SetCaret(2, false);
+    bench.harness.Renderer().metrics->advance = 20;
+    box->SetText(String(u"8888"), false);
+    lines = CaretLines(box);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(5.0f + 40.0f - 1.0f, lines[0].from.x);
+    bench.harness.Renderer().metrics->advance = 10;
+
     // The narrow box's text area is 50 pixels wide; a text of 100 pixels scrolls within it.
     const RCPtr<LTextBox>& narrow = bench.narrow;
     narrow->SetText(String(u"abcdefghij"));
