@@ -115,6 +115,23 @@ protected:
     bool m_caretVisible = true;
     // Seconds, on the application's seconds clock.
     double m_nextBlinkTime = 0;
+
+private:
+    // Look 0's text block, which the geometry is measured in; null without one.
+    RCPtr<LFontText> TextBlock() const;
+    // Whether the look list has a look at the index (GetLook answers the shown look for any other).
+    bool HasLook(int32_t index) const;
+    // Look 0's text area in control coordinates; the whole box without a text block.
+    RectT<float> TextArea() const;
+    // The top-left corner of the first text line in control coordinates.
+    PointT<float> FirstLineOrigin() const;
+    RectT<float> MeasureText(int32_t start, int32_t count) const;
+    // The measured width of the first line's text before the index.
+    float OffsetOfIndex(int32_t index) const;
+    void UpdateCaretRect();
+    // Shows the caret and restarts its visible phase.
+    void ShowCaret();
+    void InvalidateWholeBox();
 };
 
 } // namespace VQ

@@ -4,6 +4,7 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ const struct {
     {u"Framework.Button", &Is<LButton>},
     {u"Framework.Label", &Is<LLabel>},
     {u"Framework.ToolTip", &Is<LToolTip>},
+    {u"Framework.TextBox", &Is<LTextBox>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
