@@ -196,6 +196,7 @@ void LNumericUpDown::UpdateAllowedCharacters()
 
 VQRESULT LNumericUpDown::Initialize()
 {
+    m_handlers = nullptr;
     m_textBox = nullptr;
     m_buttonUp = nullptr;
     m_buttonDown = nullptr;
