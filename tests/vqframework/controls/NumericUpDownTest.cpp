@@ -217,7 +217,8 @@ TEST_F(NumericUpDownTest, SetTextReadsTheLeadingNumberRoundedAndClamped)
         const char16_t* text;
         double value;
     } cases[] = {{u"100", 100}, {u"200", 127}, {u"-3", 0}, {u"  42abc", 42}, {u"+9", 9}, {u"2.5", 3},
-                 {u"abc", 0},   {u"inf", 0},   {u"nan", 0}, {u"1e2", 100},   {u"", 0}};
+                 {u"abc", 0},   {u"inf", 0},   {u"nan", 0}, {u"1e2", 100},   {u"", 0},
+                 {u"1e999", 127}, {u"0.001e-999", 0}, {u"5e", 5}, {u".9", 1}};
     for (const auto& c : cases) {
         SetCurrent(64);
         SCOPED_TRACE(NumericUtf8(LControl::String(c.text)));
