@@ -144,7 +144,8 @@ public:
     uint32_t GetKeyModifiers();
     // 0 applies the application's arrow cursor; returns the previous cursor (0 without services).
     IWindowOSServices::CursorHandle SetCursor(IWindowOSServices::CursorHandle cursor);
-    // Text input starts for the control (active) or ends.
+    // Text input starts for the control (active) or ends. Only the control it started for ends it
+    // (none ends it whatever started it), so a control that never took text cannot end another's.
     void SetTextInputFocus(bool active, const RCPtr<LControl>& control, const StringT<char16_t, char>& value);
     // Ends the window with the result at the next ProcessNotifications; E_FAIL without services.
     VQRESULT Close(int32_t result);
@@ -180,6 +181,8 @@ private:
     RCPtr<LGlobalHotKeyManager> m_hotKeyManager;
     RCPtr<LControl> m_focusControl;
     RCPtr<LControl> m_previousFocusControl;
+    // The control text input is on for; compared, never followed.
+    const LControl* m_textInputControl = nullptr;
     RCPtr<LControl> m_hoverControl;
     RCPtr<LControl> m_tooltipOwner;
     RCPtr<LControl> m_captureControl;

@@ -133,10 +133,17 @@ void LRootWindow::SetTextInputFocus(bool active, const RCPtr<LControl>& control,
     IWindowOSServices* services = GetOSServices();
     if (!services)
         return;
-    if (active && control)
+    if (active) {
+        if (!control)
+            return;
+        m_textInputControl = control.Get();
         services->SetTextInputFocus(true, value);
-    else if (!active)
-        services->SetTextInputFocus(false, value);
+        return;
+    }
+    if (control && control.Get() != m_textInputControl)
+        return;
+    m_textInputControl = nullptr;
+    services->SetTextInputFocus(false, value);
 }
 
 } // namespace VQ

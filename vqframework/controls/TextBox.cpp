@@ -13,6 +13,8 @@
 
 namespace VQ {
 
+// Named, so that the other sources of this folder in the same unity batch may use the same names.
+namespace textbox {
 namespace {
 
 constexpr double CaretShownSeconds = 0.5;
@@ -75,6 +77,7 @@ RCPtr<LMeasurementRenderer> MeasurementRenderer()
 }
 
 } // namespace
+} // namespace textbox
 
 LTextBox::LTextBox(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}
 
@@ -113,8 +116,8 @@ VQRESULT LTextBox::SetText(const String& text, bool resetCaret)
         SetCaret(resetCaret ? 0 : length, true);
     else
         UpdateCaretRect();
-    if (!m_placeholderText.IsEmpty() && HasLook(LookPlaceholder)) {
-        GetLook(LookPlaceholder)->SetText(m_placeholderText);
+    if (!m_placeholderText.IsEmpty() && HasLook(textbox::LookPlaceholder)) {
+        GetLook(textbox::LookPlaceholder)->SetText(m_placeholderText);
         UpdateLooks();
     }
     Send(LNotification::Create(u"NID_TEXTBOX_TEXT_CHANGE", RCPtr<LRefCountedObject>(this)));
@@ -126,7 +129,7 @@ VQRESULT LTextBox::SetMaxLength(int32_t maxLength)
     m_maxLength = maxLength;
     if (maxLength > 0 && maxLength < GetTextLength()) {
         int32_t keep = maxLength;
-        if (SplitsPair(m_text, keep))
+        if (textbox::SplitsPair(m_text, keep))
             --keep;
         SetText(m_text.Left(keep), false);
         SetCaret(GetTextLength(), true);
@@ -270,13 +273,13 @@ VQRESULT LTextBox::InsertCharacter(char16_t character)
     if (m_selectionLength > 0) {
         int32_t start = m_selectionStart;
         int32_t count = m_selectionLength;
-        WidenToPairs(text, start, count);
+        textbox::WidenToPairs(text, start, count);
         text.Remove(start, count);
         caret = start;
         ClearSelection();
         SetCaret(caret, true);
     }
-    if (SplitsPair(text, caret))
+    if (textbox::SplitsPair(text, caret))
         ++caret;
 
     // A character beyond the Basic Multilingual Plane arrives as two units: the first goes in only
@@ -284,16 +287,17 @@ VQRESULT LTextBox::InsertCharacter(char16_t character)
     const char16_t* units = text.GetString();
     const int32_t length = text.GetLength();
     bool fits = m_maxLength <= 0 || length < m_maxLength;
-    if (IsHighSurrogate(character))
+    if (textbox::IsHighSurrogate(character))
         fits = m_maxLength <= 0 || length + 2 <= m_maxLength;
-    else if (IsLowSurrogate(character))
-        fits = fits && caret > 0 && IsHighSurrogate(units[caret - 1]) && !SplitsPair(text, caret);
+    else if (textbox::IsLowSurrogate(character))
+        fits = fits && caret > 0 && textbox::IsHighSurrogate(units[caret - 1]) && !textbox::SplitsPair(text, caret);
     if (fits)
         text.Insert(caret, &character, 1);
 
-    const bool changed = SetText(text, false) == S_OK;
-    if (!changed || !fits)
+    SetText(text, false);
+    if (!fits)
         return S_FALSE;
+    // Also when the character replaced an equal selected one: the next one typed goes behind it.
     SetCaret(caret + 1, true);
     return S_OK;
 }
@@ -304,7 +308,7 @@ bool LTextBox::DeleteRange(int32_t start, int32_t count)
     if (start < 0 || count <= 0 || start >= length || int64_t(start) + count > length)
         return true;
     const RCPtr<LControl> self(this);
-    WidenToPairs(m_text, start, count);
+    textbox::WidenToPairs(m_text, start, count);
     String text = m_text;
     text.Remove(start, count);
     if (SetText(text, false) != S_OK)
@@ -325,7 +329,7 @@ VQRESULT LTextBox::ReplaceSelection(const String& replacement)
         return E_FAIL;
     int32_t start = m_selectionStart;
     int32_t count = m_selectionLength;
-    WidenToPairs(m_text, start, count);
+    textbox::WidenToPairs(m_text, start, count);
     const int32_t inserted = replacement.GetLength();
     if (m_maxLength > 0 && int64_t(GetTextLength()) - count + inserted > m_maxLength)
         return E_FAIL;
@@ -343,9 +347,9 @@ int32_t LTextBox::PreviousWordStart() const
 {
     const char16_t* units = m_text.GetString();
     int32_t index = std::min(m_caretPosition, GetTextLength());
-    while (index > 0 && IsWhiteSpace(units[index - 1]))
+    while (index > 0 && textbox::IsWhiteSpace(units[index - 1]))
         --index;
-    while (index > 0 && !IsWhiteSpace(units[index - 1]))
+    while (index > 0 && !textbox::IsWhiteSpace(units[index - 1]))
         --index;
     return index;
 }
@@ -355,11 +359,11 @@ int32_t LTextBox::NextWordStart() const
     const char16_t* units = m_text.GetString();
     const int32_t length = GetTextLength();
     int32_t index = std::clamp(m_caretPosition, 0, length);
-    while (index < length && IsWhiteSpace(units[index]))
+    while (index < length && textbox::IsWhiteSpace(units[index]))
         ++index;
-    while (index < length && !IsWhiteSpace(units[index]))
+    while (index < length && !textbox::IsWhiteSpace(units[index]))
         ++index;
-    while (index < length && IsWhiteSpace(units[index]))
+    while (index < length && textbox::IsWhiteSpace(units[index]))
         ++index;
     return index;
 }
@@ -368,9 +372,9 @@ int32_t LTextBox::NextWordStart() const
 
 RCPtr<LFontText> LTextBox::TextBlock() const
 {
-    if (!HasLook(LookNormal))
+    if (!HasLook(textbox::LookNormal))
         return nullptr;
-    return GetLook(LookNormal)->GetTextBlock();
+    return GetLook(textbox::LookNormal)->GetTextBlock();
 }
 
 bool LTextBox::HasLook(int32_t index) const
@@ -383,7 +387,7 @@ RectT<float> LTextBox::TextArea() const
     const RCPtr<LFontText> block = TextBlock();
     if (!block)
         return {0, 0, float(m_rect.width), float(m_rect.height)};
-    const PointT<int32_t> origin = GetLook(LookNormal)->GetTextOrigin();
+    const PointT<int32_t> origin = GetLook(textbox::LookNormal)->GetTextOrigin();
     return {float(origin.x), float(origin.y), float(block->GetWidth()), float(block->GetHeight())};
 }
 
@@ -399,7 +403,7 @@ PointT<float> LTextBox::FirstLineOrigin() const
 
 RectT<float> LTextBox::MeasureText(int32_t start, int32_t count) const
 {
-    const RCPtr<LMeasurementRenderer> renderer = MeasurementRenderer();
+    const RCPtr<LMeasurementRenderer> renderer = textbox::MeasurementRenderer();
     if (!renderer || count < 0)
         return {};
     return renderer->MeasureString(m_text.Mid(start, count), ConstRCPtr<LFont>(m_font.Get()));
@@ -407,7 +411,7 @@ RectT<float> LTextBox::MeasureText(int32_t start, int32_t count) const
 
 float LTextBox::OffsetOfIndex(int32_t index) const
 {
-    return MeasureText(0, std::clamp(index, 0, FirstLineLength(m_text))).width;
+    return MeasureText(0, std::clamp(index, 0, textbox::FirstLineLength(m_text))).width;
 }
 
 void LTextBox::UpdateCaretRect()
@@ -420,7 +424,7 @@ void LTextBox::UpdateCaretRect()
 void LTextBox::ShowCaret()
 {
     m_caretVisible = true;
-    m_nextBlinkTime = GetApplicationTimeSeconds() + CaretShownSeconds;
+    m_nextBlinkTime = GetApplicationTimeSeconds() + textbox::CaretShownSeconds;
     Invalidate({0, 0, m_rect.width, m_rect.height}, m_layout ? m_layout->ClipToParent : true);
 }
 
@@ -430,8 +434,11 @@ RectT<float> LTextBox::GetCharacterRect(int32_t index)
     if (index < 0 || index > length)
         return {};
     const PointT<float> line = FirstLineOrigin();
-    const int32_t units = index < length && index + 1 < length && IsHighSurrogate(m_text.GetString()[index]) ? 2 : 1;
-    const RectT<float> cell = MeasureText(index, index < length ? units : 0);
+    // A surrogate pair is one character and one cell.
+    int32_t units = index < length ? 1 : 0;
+    if (index + 1 < length && textbox::IsHighSurrogate(m_text.GetString()[index]))
+        units = 2;
+    const RectT<float> cell = MeasureText(index, units);
     return {line.x + OffsetOfIndex(index), line.y, std::max(0.0f, cell.width - 1.0f), cell.height};
 }
 
@@ -450,7 +457,7 @@ int32_t LTextBox::CharacterIndexAtPoint(const PointT<int32_t>& point)
     auto edge = [&](int32_t index) { return left + OffsetOfIndex(index); };
 
     // Texts with line breaks: every point maps onto the first line.
-    const int32_t length = FirstLineLength(m_text);
+    const int32_t length = textbox::FirstLineLength(m_text);
     if (length == 0 || x < edge(0))
         return 0;
     if (x >= edge(length))
@@ -466,9 +473,9 @@ int32_t LTextBox::CharacterIndexAtPoint(const PointT<int32_t>& point)
             high = middle - 1;
     }
     int32_t end = low + 1;
-    if (SplitsPair(m_text, end))
+    if (textbox::SplitsPair(m_text, end))
         ++end;
-    if (SplitsPair(m_text, low))
+    if (textbox::SplitsPair(m_text, low))
         --low;
     return x < (edge(low) + edge(end)) / 2 ? low : end;
 }
@@ -477,30 +484,30 @@ void LTextBox::UpdateLooks()
 {
     ClearLookRegions();
     if (!IsEnabled(true)) {
-        SelectLook(LookDisabled);
+        SelectLook(textbox::LookDisabled);
         InvalidateWholeBox();
         return;
     }
     const bool over = m_mouseOver || m_highlighted;
-    const int32_t base = ((over || m_leftDrag) ? 1 : 0) + (m_hasFocus ? LookFocusedOffset : 0);
+    const int32_t base = ((over || m_leftDrag) ? 1 : 0) + (m_hasFocus ? textbox::LookFocusedOffset : 0);
     const RectT<float> area = TextArea();
 
-    if (!m_hasFocus && m_text.IsEmpty() && !m_placeholderText.IsEmpty() && HasLook(LookPlaceholder) &&
-        HasLook(LookPlaceholderBase)) {
-        const RCPtr<LFontText>& block = GetLook(LookPlaceholder)->GetTextBlock();
+    if (!m_hasFocus && m_text.IsEmpty() && !m_placeholderText.IsEmpty() && HasLook(textbox::LookPlaceholder) &&
+        HasLook(textbox::LookPlaceholderBase)) {
+        const RCPtr<LFontText>& block = GetLook(textbox::LookPlaceholder)->GetTextBlock();
         const double width = block && block->GetLineCount() > 0 ? block->GetLineRect(0).width : 0.0;
         RectT<double> rect{std::round(double(area.x)), std::round(double(area.y)), width, double(area.height)};
         rect.RoundInPlace();
         RectRegion region;
         region.AddRect(rect);
-        SetLookRegion(LookPlaceholder, region);
-        SetLookRegionExcept(LookPlaceholderBase, LookPlaceholder);
-        SelectLook(LookPlaceholderBase);
-        SetLookOpacity(LookPlaceholder, 1.0f, false);
+        SetLookRegion(textbox::LookPlaceholder, region);
+        SetLookRegionExcept(textbox::LookPlaceholderBase, textbox::LookPlaceholder);
+        SelectLook(textbox::LookPlaceholderBase);
+        SetLookOpacity(textbox::LookPlaceholder, 1.0f, false);
         return;
     }
 
-    const int32_t selectionLook = over ? LookSelectionHover : LookSelection;
+    const int32_t selectionLook = over ? textbox::LookSelectionHover : textbox::LookSelection;
     if (m_hasFocus && m_selectionLength > 0 && HasLook(selectionLook) && HasLook(base)) {
         RectT<float> range = GetRangeRect(m_selectionStart, m_selectionStart + m_selectionLength - 1);
         range.x -= float(m_scrollOffset.x);
@@ -566,7 +573,7 @@ void LTextBox::OnIdle()
     if (now < m_nextBlinkTime)
         return;
     m_caretVisible = !m_caretVisible;
-    m_nextBlinkTime = now + (m_caretVisible ? CaretShownSeconds : CaretHiddenSeconds);
+    m_nextBlinkTime = now + (m_caretVisible ? textbox::CaretShownSeconds : textbox::CaretHiddenSeconds);
     InvalidateWholeBox();
 }
 
@@ -595,8 +602,8 @@ VQRESULT LTextBox::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
     if (m_stringTable && m_stringTable->GetString(u"LABEL", label)) {
         SetText(text);
         m_placeholderText = label;
-        if (!label.IsEmpty() && HasLook(LookPlaceholder))
-            GetLook(LookPlaceholder)->SetText(label);
+        if (!label.IsEmpty() && HasLook(textbox::LookPlaceholder))
+            GetLook(textbox::LookPlaceholder)->SetText(label);
         UpdateLooks();
     }
     return result;

@@ -6,6 +6,7 @@
 #include "vqframework/control/ScrollView.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace VQ {
 
@@ -97,6 +98,21 @@ public:
     VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer) override;
     VQRESULT Initialize() override;
     String GetTooltipText() override;
+
+private:
+    // Input: typed characters, of which a character beyond the first plane is one pair of units.
+    VQRESULT OnCharacter(char16_t character);
+    // Inserts at the caret within maxLength and puts the caret behind; E_FAIL when refused or unchanged.
+    VQRESULT InsertTextAtCaret(std::u16string_view text);
+    // Whether a surrogate pair starts at the index.
+    bool IsPairAt(int32_t index) const;
+    // The units one character before or after the index spans (2 for a pair, else 1).
+    int32_t StepBack(int32_t index) const;
+    int32_t StepForward(int32_t index) const;
+    // The index moved off the middle of a pair to the pair's start.
+    int32_t OutsidePair(int32_t index) const;
+    // The first half of a pair, waiting for its second.
+    char16_t m_pendingHighSurrogate = 0;
 
 protected:
     String m_allowedCharacters;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -480,6 +481,27 @@ TEST_F(RootWindowInputTest, TextInputStartsForAControlAndEnds)
     services.textInputCalls.clear();
     window->SetTextInputFocus(true, a, String(u"text"));
     EXPECT_TRUE(services.textInputCalls.empty());
+}
+
+// Text input stays on while a control that never took text gives up the focus: only the control it
+// started for, or none, ends it.
+TEST_F(RootWindowInputTest, TextInputEndsOnlyForTheControlItStartedFor)
+{
+    struct Step {
+        bool active;
+        RecordingControl* control;
+        int32_t calls;
+    } steps[] = {{true, a.Get(), 1}, {false, b.Get(), 0}, {false, a.Get(), 1}, {false, a.Get(), 0},
+                 {true, a.Get(), 1}, {true, b.Get(), 1}, {false, a.Get(), 0}, {false, nullptr, 1}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        services.textInputCalls.clear();
+        window->SetTextInputFocus(steps[i].active, RCPtr<LControl>(steps[i].control), String(u"text"));
+        ASSERT_EQ(size_t(steps[i].calls), services.textInputCalls.size());
+        if (steps[i].calls) {
+            EXPECT_EQ(steps[i].active, services.textInputCalls[0].active);
+        }
+    }
 }
 
 } // namespace
