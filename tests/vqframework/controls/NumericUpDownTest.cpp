@@ -40,8 +40,8 @@ std::string NumericSkin(bool withTextBox = true, bool withUp = true, bool withDo
 
 void BuildNumericHarness(UIHarness& harness, const std::string& skin)
 {
+    // The framework registers the text box and the button; the field is added to them at integration.
     harness.RegisterControlClass(u"Framework.NumericUpDown", &LControl::Create<LNumericUpDown>);
-    harness.RegisterControlClass(u"Framework.TextBox", &LControl::Create<LTextBox>);
     Testing::AddControlsSkin(harness, skin);
     harness.Build(u"controls");
 }
@@ -312,6 +312,169 @@ TEST_F(NumericUpDownTest, UpAndDownKeysClickTheButtonsAndStepOnceAfterTheClickIs
     Idle(1000);
     EXPECT_EQ(64, Current()) << "Shift+Up does not step";
     EXPECT_TRUE(textBox->HasFocus());
+}
+
+// Typing, pasting and Enter through the text box, as the user edits a field.
+class NumericUpDownInputTest : public NumericUpDownTest {
+protected:
+    void Focus()
+    {
+        textBox->SetFocus(true);
+        ASSERT_TRUE(textBox->HasFocus());
+    }
+    // Replaces the whole text as a paste over a selection does: unfiltered.
+    void Paste(const char16_t* text)
+    {
+        textBox->SelectRange(0, -1);
+        if (textBox->GetSelectionLength() > 0)
+            ASSERT_EQ(S_OK, textBox->ReplaceSelection(LControl::String(text)));
+        else
+            ASSERT_EQ(S_OK, textBox->SetText(LControl::String(text)));
+        harness.RunIdle();
+    }
+    void Clear()
+    {
+        textBox->SetText(LControl::String());
+        harness.RunIdle();
+    }
+    void Enter()
+    {
+        harness.Key(NumericVirtualKeyReturn);
+        harness.RunIdle();
+    }
+};
+
+TEST_F(NumericUpDownInputTest, EnterAppliesTypedAndPastedText)
+{
+    ASSERT_TRUE(num);
+    Focus();
+    const struct {
+        double current;
+        bool paste;
+        const char16_t* text;
+        const char* shown;
+        double value;
+    } cases[] = {
+        {64, false, u"200", "127", 127}, {64, true, u"-5", "0", 0},     {64, false, u"", "64", 64},
+        {7, false, u"007", "007", 7},    {64, true, u"1.5", "2", 2},    {12, true, u"12x", "12", 12},
+        {64, false, u"-5", "5", 5},      {64, false, u"1a2", "12", 12},
+    };
+    for (const auto& c : cases) {
+        SetCurrent(c.current);
+        SCOPED_TRACE(NumericUtf8(LControl::String(c.text)));
+        Clear();
+        if (c.paste)
+            Paste(c.text);
+        else
+            harness.Type(c.text);
+        Enter();
+        EXPECT_EQ(c.shown, NumericText(textBox));
+        EXPECT_EQ(c.value, Current());
+        EXPECT_TRUE(textBox->HasFocus());
+    }
+}
+
+TEST_F(NumericUpDownInputTest, TheMinusSignIsAcceptedOnlyForANegativeMinimum)
+{
+    ASSERT_TRUE(num);
+    Focus();
+    Clear();
+    harness.Type(u"-12");
+    EXPECT_EQ("12", NumericText(textBox));
+
+    ASSERT_EQ(S_OK, num->SetRange(-10, 10, 0));
+    Clear();
+    harness.Type(u"-3");
+    EXPECT_EQ("-3", NumericText(textBox));
+    Enter();
+    EXPECT_EQ(-3, Current());
+    Clear();
+    harness.Type(u"-12");
+    Enter();
+    EXPECT_EQ(-10, Current());
+    EXPECT_EQ("-10", NumericText(textBox));
+
+    ASSERT_EQ(S_OK, num->SetRange(0, 127, 0));
+    Clear();
+    harness.Type(u"-7");
+    EXPECT_EQ("7", NumericText(textBox));
+}
+
+TEST_F(NumericUpDownInputTest, EveryValueChangeRewritesTheTextAndValidatesItBeforeItIsAnnounced)
+{
+    ASSERT_TRUE(num);
+    ListenToAll();
+    const NumericLog change{"textBox:NID_TEXTBOX_TEXT_CHANGE", "num:NID_TEXTBOX_VALIDATING",
+                            "num:NID_TEXTBOX_VALIDATED", "num:NID_VALUE_CHANGE"};
+
+    // The focus elsewhere, so that no pass of the text box's own focus checks joins in.
+    const RCPtr<LButton> other = harness.Find<LButton>(u"other");
+    ASSERT_TRUE(other);
+    other->SetFocus(true);
+    log.Take();
+    harness.Click(UIHarness::CenterOf(buttonUp));
+    EXPECT_EQ(change, log.Take());
+    num->SetValue(num->ValueToNormalized(10));
+    EXPECT_EQ(change, log.Take());
+    EXPECT_EQ(0, textBox->GetCaretPosition());
+
+    // Typed and entered: the pass the user started frames the one of the change.
+    Focus();
+    Clear();
+    harness.Type(u"200");
+    log.Take();
+    Enter();
+    NumericLog entered{"num:NID_TEXTBOX_VALIDATING"};
+    entered.insert(entered.end(), change.begin(), change.end());
+    entered.push_back("num:NID_TEXTBOX_VALIDATED");
+    EXPECT_EQ(entered, log.Take());
+
+    // A text equal to the value announces no change.
+    Clear();
+    harness.Type(u"127");
+    log.Take();
+    Enter();
+    EXPECT_EQ((NumericLog{"num:NID_TEXTBOX_VALIDATING", "num:NID_TEXTBOX_VALIDATED"}), log.Take());
+}
+
+TEST_F(NumericUpDownInputTest, TypingWorksAgainAfterEnterShortenedTheText)
+{
+    ASSERT_TRUE(num);
+    SetCurrent(0);
+    Focus();
+    // "-5" pasted after the "0": the caret ends past a text that Enter cuts down to "0".
+    ASSERT_EQ(S_OK, textBox->SetCaret(1, true));
+    ASSERT_EQ(S_OK, textBox->InsertCharacter(u'-'));
+    ASSERT_EQ(S_OK, textBox->InsertCharacter(u'5'));
+    ASSERT_EQ("0-5", NumericText(textBox));
+    Enter();
+    EXPECT_EQ("0", NumericText(textBox));
+    harness.Type(u"7");
+    EXPECT_EQ("07", NumericText(textBox));
+    Enter();
+    EXPECT_EQ(7, Current());
+}
+
+TEST_F(NumericUpDownInputTest, AVetoKeepsTheTextAndTheFocus)
+{
+    ASSERT_TRUE(num);
+    const RCPtr<test::RecordingClient> veto(new test::RecordingClient("veto", nullptr));
+    veto->action = [](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                      const RCPtr<LNotification>& notification) {
+        dynamic_cast<LTextValidationParams*>(notification->GetPayload().Get())->valid = false;
+    };
+    veto->Register(RCPtr<LNotificationDistributor>(num.Get()), u"NID_TEXTBOX_VALIDATING", 0);
+    Focus();
+    Clear();
+    harness.Type(u"99");
+    Enter();
+    EXPECT_EQ("99", NumericText(textBox));
+    EXPECT_EQ(64, Current());
+    const RCPtr<LButton> other = harness.Find<LButton>(u"other");
+    ASSERT_TRUE(other);
+    other->SetFocus(true);
+    EXPECT_TRUE(textBox->HasFocus());
+    veto->UnregisterAll();
 }
 
 struct NumericMissingPartCase {
