@@ -477,6 +477,20 @@ TEST_F(NumericUpDownInputTest, AVetoKeepsTheTextAndTheFocus)
     veto->UnregisterAll();
 }
 
+TEST(NumericUpDownParts, AreFoundWhateverTheCaseOfTheirNames)
+{
+    UIHarness harness;
+    const std::string parts = SubControl("TextBox", "Framework.TextBox", 0, 0, 80, 30, ButtonLookList) +
+                              SubControl("BUTTONUP", "Framework.Button", 80, 0, 30, 15, ButtonLookList) +
+                              SubControl("buttondown", "Framework.Button", 80, 15, 30, 15, ButtonLookList);
+    BuildNumericHarness(harness, SubControl("num", "Framework.NumericUpDown", 10, 10, 110, 30, "Harness.Plain", parts));
+    const RCPtr<LNumericUpDown> num = harness.Find<LNumericUpDown>(u"num");
+    ASSERT_TRUE(num);
+    EXPECT_EQ(harness.Find(u"TextBox"), RCPtr<LControl>(num->GetTextBox().Get()));
+    EXPECT_EQ(harness.Find(u"BUTTONUP"), RCPtr<LControl>(num->GetButtonUp().Get()));
+    EXPECT_EQ(harness.Find(u"buttondown"), RCPtr<LControl>(num->GetButtonDown().Get()));
+}
+
 struct NumericMissingPartCase {
     const char* name;
     bool textBox, up, down;
