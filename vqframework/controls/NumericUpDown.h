@@ -26,7 +26,8 @@ public:
     // LControl's checks; then the accepted characters and the text follow the new range while the
     // normalized value stays. 0, or LControl's failure with nothing changed.
     VQRESULT SetRange(double minimum, double maximum, int32_t taper) override;
-    // Takes the "textBox", "buttonUp" and "buttonDown" parts; E_FAIL when one is missing.
+    // Takes the "textBox", "buttonUp" and "buttonDown" parts; E_FAIL when one is missing or of
+    // another class.
     VQRESULT Initialize() override;
     // The field takes the focus, its buttons do not.
     VQRESULT OnCreated() override;
@@ -40,7 +41,6 @@ public:
     const RCPtr<LButton>& GetButtonUp() const { return m_buttonUp; }
     const RCPtr<LButton>& GetButtonDown() const { return m_buttonDown; }
     double GetStep() const { return m_step; }
-    void SetStep(double step) { m_step = step; }
 
     // The value as the field shows it: no decimals, in the "C" locale.
     static String FormatValue(double value);

@@ -252,10 +252,6 @@ TEST_F(NumericUpDownTest, ButtonsStepTheValueWithinTheRange)
     harness.Click(UIHarness::CenterOf(buttonDown));
     EXPECT_EQ(63, Current());
 
-    num->SetStep(10);
-    harness.Click(UIHarness::CenterOf(buttonUp));
-    EXPECT_EQ(73, Current());
-
     SetCurrent(0);
     log.Listen(num, {u"NID_VALUE_CHANGE"});
     harness.Click(UIHarness::CenterOf(buttonDown));
