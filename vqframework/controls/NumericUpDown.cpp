@@ -1,8 +1,336 @@
+// The numeric field: its text read as a number on validation, written from the value on every change,
+// and stepped by its buttons and the arrow keys.
 #include "vqframework/controls/NumericUpDown.h"
+
+#include "vqframework/control/EventParams.h"
+#include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/Button.h"
+#include "vqframework/controls/TextBox.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace VQ {
 
+namespace {
+
+constexpr uint32_t NumericKeyUp = 0x20260000;
+constexpr uint32_t NumericKeyDown = 0x20280000;
+
+bool IsNumericSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool IsNumericDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The decimal number the text starts with, read as the C library's text-to-double conversion reads it
+// in the "C" locale: leading white space, a sign, digits with one point, an exponent. Infinities, NaN
+// and hexadecimal forms are no number here, as they would give the field a value it cannot show. The
+// number of UTF-16 units read, 0 when the text does not start with a number (value then 0).
+size_t ParseNumericPrefix(std::u16string_view text, double& value)
+{
+    value = 0;
+    size_t pos = 0;
+    while (pos < text.size() && IsNumericSpace(text[pos]))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
+        negative = text[pos++] == u'-';
+
+    // The digits, point and exponent, narrowed; anything else ends the number.
+    std::string narrow;
+    size_t end = pos;
+    size_t integerDigits = 0;
+    size_t fractionZeros = 0;
+    bool seenPoint = false;
+    bool seenDigit = false;
+    bool significant = false;
+    for (; end < text.size(); ++end) {
+        const char16_t c = text[end];
+        if (IsNumericDigit(c)) {
+            seenDigit = true;
+            significant = significant || c != u'0';
+            if (!seenPoint && significant)
+                ++integerDigits;
+            else if (seenPoint && !significant)
+                ++fractionZeros;
+        } else if (c == u'.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+        narrow += char(c);
+    }
+    if (!seenDigit)
+        return 0;
+    int32_t exponent = 0;
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        size_t e = end + 1;
+        bool negativeExponent = false;
+        if (e < text.size() && (text[e] == u'+' || text[e] == u'-'))
+            negativeExponent = text[e++] == u'-';
+        if (e < text.size() && IsNumericDigit(text[e])) {
+            narrow += 'e';
+            if (negativeExponent)
+                narrow += '-';
+            for (; e < text.size() && IsNumericDigit(text[e]); ++e) {
+                narrow += char(text[e]);
+                exponent = std::min(exponent * 10 + int32_t(text[e] - u'0'), 100000);
+            }
+            if (negativeExponent)
+                exponent = -exponent;
+            end = e;
+        }
+    }
+
+    double magnitude = 0;
+    const auto [ptr, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), magnitude,
+                                              std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Too large becomes the largest finite number, which the range then clamps; too small is 0.
+        const int64_t scale = integerDigits > 0 ? int64_t(integerDigits) : -int64_t(fractionZeros);
+        magnitude = scale + exponent > 0 ? std::numeric_limits<double>::max() : 0.0;
+    } else if (error != std::errc() || ptr != narrow.data() + narrow.size()) {
+        return 0;
+    }
+    value = negative ? -magnitude : magnitude;
+    return end;
+}
+
+// Forms the validation takes for no number at all, whatever a conversion would make of them.
+bool IsNumericNonNumberForm(std::u16string_view text)
+{
+    return text.empty() || text == u"-" || text == u"." || text.find(u'-', 1) != std::u16string_view::npos ||
+           std::count(text.begin(), text.end(), u'.') >= 2;
+}
+
+// Skins spell part names in any case; the last such child in insertion order.
+RCPtr<LControl> FindNumericPart(const LControl& parent, const char16_t* name)
+{
+    const LControl::String wanted = LControl::String(name).ToLower();
+    const LControl::ChildControlList& children = parent.GetChildren();
+    for (uint32_t i = children.GetCount(); i-- > 0;) {
+        const RCPtr<LControl>& child = children.GetAt(i, LControl::ChildControlList::OrderInsertion);
+        if (child->GetName().ToLower() == wanted)
+            return child;
+    }
+    return RCPtr<LControl>();
+}
+
+} // namespace
+
 LNumericUpDown::LNumericUpDown(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
+
 LNumericUpDown::~LNumericUpDown() = default;
+
+VQRESULT LNumericUpDown::RegisterCreateFunctions(LControlFactory& factory)
+{
+    return factory.RegisterControlCreateFunction(String(u"Framework.NumericUpDown"),
+                                                 &LControl::Create<LNumericUpDown>);
+}
+
+LControl::String LNumericUpDown::FormatValue(double value)
+{
+    // No "-0" for a value that shows as zero.
+    if (std::round(value) == 0)
+        value = 0;
+    char buffer[std::numeric_limits<double>::max_exponent10 + 8];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 0);
+    if (error != std::errc())
+        return String(u"0");
+    return String(std::string_view(buffer, size_t(end - buffer)));
+}
+
+double LNumericUpDown::GetCurrentValue() const
+{
+    return NormalizedToValue(m_value);
+}
+
+VQRESULT LNumericUpDown::SetText(const String& text)
+{
+    double number = 0;
+    (void)ParseNumericPrefix(text.View(), number);
+    // A whole-number field stores whole numbers: what it shows is what it holds.
+    SetValue(ValueToNormalized(std::round(number)));
+    return S_OK;
+}
+
+void LNumericUpDown::OnValueChanged()
+{
+    LPanel::OnValueChanged();
+    if (const RCPtr<LTextBox> textBox = m_textBox) {
+        textBox->SetText(FormatValue(GetCurrentValue()));
+        (void)textBox->CanLoseFocus();
+    }
+}
+
+VQRESULT LNumericUpDown::SetRange(double minimum, double maximum, int32_t taper)
+{
+    const VQRESULT result = LPanel::SetRange(minimum, maximum, taper);
+    if (result != S_OK)
+        return result;
+    UpdateAllowedCharacters();
+    if (const RCPtr<LTextBox> textBox = m_textBox)
+        textBox->SetText(FormatValue(GetCurrentValue()));
+    return S_OK;
+}
+
+void LNumericUpDown::UpdateAllowedCharacters()
+{
+    if (!m_textBox)
+        return;
+    String characters(u"0123456789");
+    if (std::min(m_rangeMin, m_rangeMax) < 0)
+        characters += String(u"-");
+    m_textBox->SetAllowedCharacters(characters, true);
+}
+
+VQRESULT LNumericUpDown::Initialize()
+{
+    m_handlers = nullptr;
+    m_textBox = nullptr;
+    m_buttonUp = nullptr;
+    m_buttonDown = nullptr;
+    const VQRESULT result = LPanel::Initialize();
+    if (result < 0)
+        return result;
+
+    RCPtr<LTextBox> textBox(dynamic_cast<LTextBox*>(FindNumericPart(*this, u"textBox").Get()));
+    RCPtr<LButton> buttonUp(dynamic_cast<LButton*>(FindNumericPart(*this, u"buttonUp").Get()));
+    RCPtr<LButton> buttonDown(dynamic_cast<LButton*>(FindNumericPart(*this, u"buttonDown").Get()));
+    // The field is its three parts; without one of them it stays an inert panel.
+    if (!textBox || !buttonUp || !buttonDown)
+        return E_FAIL;
+    m_textBox = textBox;
+    m_buttonUp = buttonUp;
+    m_buttonDown = buttonDown;
+    m_buttonUp->SetAutoRepeat(true);
+    m_buttonDown->SetAutoRepeat(true);
+    UpdateAllowedCharacters();
+
+    m_handlers = LNotificationHandler<LNumericUpDown>::Create(this);
+    const RCPtr<LNotificationDistributor> box(m_textBox.Get());
+    const RCPtr<LNotificationDistributor> up(m_buttonUp.Get());
+    const RCPtr<LNotificationDistributor> down(m_buttonDown.Get());
+    if (m_handlers->RegisterHandler(&LNumericUpDown::OnTextBoxValidating, box, u"NID_TEXTBOX_VALIDATING", 0) < 0 ||
+        m_handlers->RegisterHandler(&LNumericUpDown::OnTextBoxValidated, box, u"NID_TEXTBOX_VALIDATED", 0) < 0 ||
+        m_handlers->RegisterHandler(&LNumericUpDown::OnButtonAutoRepeat, up, u"NID_BUTTON_AUTOREPEAT", 0) < 0 ||
+        m_handlers->RegisterHandler(&LNumericUpDown::OnButtonAutoRepeat, down, u"NID_BUTTON_AUTOREPEAT", 0) < 0)
+        return E_FAIL;
+    return result;
+}
+
+VQRESULT LNumericUpDown::OnCreated()
+{
+    const VQRESULT result = LPanel::OnCreated();
+    SetNotFocusable(false);
+    if (m_buttonUp)
+        m_buttonUp->SetNotFocusable(true);
+    if (m_buttonDown)
+        m_buttonDown->SetNotFocusable(true);
+    return result;
+}
+
+VQRESULT LNumericUpDown::KeyUnhandled(const RCPtr<LKeyParam>& param)
+{
+    if (param) {
+        const uint32_t code = param->key.GetCode();
+        const RCPtr<LButton>& button = code == NumericKeyUp ? m_buttonUp
+                                     : code == NumericKeyDown ? m_buttonDown
+                                                              : RCPtr<LButton>::Null;
+        if (button) {
+            (void)PostNotification(RCPtr<LNotificationReceiver>(button.Get()), u"NID_SIMULATE_CLICK");
+            return S_OK;
+        }
+    }
+    return LPanel::KeyUnhandled(param);
+}
+
+void LNumericUpDown::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
+{
+    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
+        m_handlers->Dispatch(sender, notification);
+        return;
+    }
+    LPanel::Receive(sender, notification);
+}
+
+VQRESULT LNumericUpDown::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
+{
+    if (m_handlers)
+        m_handlers->RemoveHandler(distributor, id);
+    return LPanel::Unregister(distributor, id);
+}
+
+VQRESULT LNumericUpDown::OnTextBoxValidating(const RCPtr<LNotificationDistributor>&,
+                                             const RCPtr<LNotification>& notification)
+{
+    const RCPtr<LTextValidationParams> params(
+        notification ? dynamic_cast<LTextValidationParams*>(notification->GetPayload().Get()) : nullptr);
+    if (!params)
+        return S_FALSE;
+    const RCPtr<LControl> self(this);
+    // The owner takes part first and may refuse the text.
+    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATING", params));
+    if (!params->valid)
+        return S_OK;
+
+    const double current = GetCurrentValue();
+    const std::u16string_view text = params->proposedText.View();
+    double number = current;
+    bool keepAsTyped = false;
+    if (IsNumericNonNumberForm(text)) {
+        params->proposedText = FormatValue(current);
+    } else {
+        double parsed = 0;
+        const size_t used = ParseNumericPrefix(text, parsed);
+        // Rounded, so that the value stored is the one shown ("1.5" pasted is 2, not 1.5 shown as 2).
+        number = std::round(parsed);
+        // Only a whole number stays as typed ("007"), never one with other text after it ("12x").
+        keepAsTyped = used == text.size() && !IsNumericSpace(text[0]) && parsed == number;
+    }
+    number = std::clamp(number, std::min(m_rangeMin, m_rangeMax), std::max(m_rangeMin, m_rangeMax));
+
+    const double normalized = ValueToNormalized(number);
+    if (number != current && normalized != m_value) {
+        SetValue(normalized);
+        params->proposedText = FormatValue(GetCurrentValue());
+    } else if (!keepAsTyped || m_value <= 0 || m_value >= 1 || std::round(current) == 0) {
+        params->proposedText = FormatValue(current);
+    }
+    return S_OK;
+}
+
+VQRESULT LNumericUpDown::OnTextBoxValidated(const RCPtr<LNotificationDistributor>&,
+                                            const RCPtr<LNotification>& notification)
+{
+    const RCPtr<LControl> self(this);
+    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATED", notification ? notification->GetPayload() : nullptr));
+    return S_OK;
+}
+
+VQRESULT LNumericUpDown::OnButtonAutoRepeat(const RCPtr<LNotificationDistributor>& sender,
+                                            const RCPtr<LNotification>&)
+{
+    double direction = 0;
+    if (sender && sender.Get() == static_cast<LNotificationDistributor*>(m_buttonUp.Get()))
+        direction = 1;
+    else if (sender && sender.Get() == static_cast<LNotificationDistributor*>(m_buttonDown.Get()))
+        direction = -1;
+    if (direction == 0)
+        return S_OK;
+    const RCPtr<LControl> self(this);
+    SetValue(ValueToNormalized(GetCurrentValue() + direction * m_step));
+    return S_OK;
+}
 
 } // namespace VQ
