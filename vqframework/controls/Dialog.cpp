@@ -3,6 +3,7 @@
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
+#include "vqframework/controls/ControlParts.h"
 
 namespace VQ {
 
@@ -21,18 +22,6 @@ constexpr StandardButton StandardButtons[] = {
     {u"buttonClose", LDialog::ResultOK},      {u"buttonOK", LDialog::ResultOK},
 };
 
-// Skins spell the standard names in any case; the last such child in insertion order.
-RCPtr<LControl> FindChildIgnoringCase(const LControl& parent, const LControl::String& name)
-{
-    const LControl::String wanted = name.ToLower();
-    const LControl::ChildControlList& children = parent.GetChildren();
-    for (uint32_t i = children.GetCount(); i-- > 0;) {
-        const RCPtr<LControl>& child = children.GetAt(i, LControl::ChildControlList::OrderInsertion);
-        if (child->GetName().ToLower() == wanted)
-            return child;
-    }
-    return RCPtr<LControl>();
-}
 
 } // namespace
 
@@ -45,7 +34,7 @@ VQRESULT LDialog::Initialize()
     const VQRESULT result = LScrollView::Initialize();
     m_dialogHandler = LNotificationHandler<LDialog>::Create(this);
     for (const StandardButton& button : StandardButtons)
-        if (const RCPtr<LControl> child = FindChildIgnoringCase(*this, String(button.name)))
+        if (const RCPtr<LControl> child = FindPart(*this, String(button.name)))
             (void)m_dialogHandler->RegisterHandler(&LDialog::OnStandardButtonClick, child, u"NID_LEFT_CLICK", 0);
     return result;
 }

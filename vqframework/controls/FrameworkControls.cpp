@@ -3,6 +3,7 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 
@@ -12,7 +13,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
 {
     for (VQRESULT (*registerClasses)(LControlFactory&) :
          {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
-          &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions}) {
+          &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
+          &LNumericUpDown::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

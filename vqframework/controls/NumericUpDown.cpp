@@ -5,6 +5,7 @@
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/ControlParts.h"
 #include "vqframework/controls/TextBox.h"
 
 #include <algorithm>
@@ -113,18 +114,6 @@ bool IsNumericNonNumberForm(std::u16string_view text)
            std::count(text.begin(), text.end(), u'.') >= 2;
 }
 
-// Skins spell part names in any case; the last such child in insertion order.
-RCPtr<LControl> FindNumericPart(const LControl& parent, const char16_t* name)
-{
-    const LControl::String wanted = LControl::String(name).ToLower();
-    const LControl::ChildControlList& children = parent.GetChildren();
-    for (uint32_t i = children.GetCount(); i-- > 0;) {
-        const RCPtr<LControl>& child = children.GetAt(i, LControl::ChildControlList::OrderInsertion);
-        if (child->GetName().ToLower() == wanted)
-            return child;
-    }
-    return RCPtr<LControl>();
-}
 
 } // namespace
 
@@ -204,9 +193,9 @@ VQRESULT LNumericUpDown::Initialize()
     if (result < 0)
         return result;
 
-    RCPtr<LTextBox> textBox(dynamic_cast<LTextBox*>(FindNumericPart(*this, u"textBox").Get()));
-    RCPtr<LButton> buttonUp(dynamic_cast<LButton*>(FindNumericPart(*this, u"buttonUp").Get()));
-    RCPtr<LButton> buttonDown(dynamic_cast<LButton*>(FindNumericPart(*this, u"buttonDown").Get()));
+    RCPtr<LTextBox> textBox(dynamic_cast<LTextBox*>(FindPart(*this, String(u"textBox")).Get()));
+    RCPtr<LButton> buttonUp(dynamic_cast<LButton*>(FindPart(*this, String(u"buttonUp")).Get()));
+    RCPtr<LButton> buttonDown(dynamic_cast<LButton*>(FindPart(*this, String(u"buttonDown")).Get()));
     // The field is its three parts; without one of them it stays an inert panel.
     if (!textBox || !buttonUp || !buttonDown)
         return E_FAIL;

@@ -4,6 +4,7 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 
@@ -26,6 +27,7 @@ const struct {
     {u"Framework.Label", &Is<LLabel>},
     {u"Framework.ToolTip", &Is<LToolTip>},
     {u"Framework.TextBox", &Is<LTextBox>},
+    {u"Framework.NumericUpDown", &Is<LNumericUpDown>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
