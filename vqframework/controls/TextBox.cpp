@@ -1,6 +1,7 @@
 // The text box's model (text, caret, selection, editing), its geometry from the measured text, its
 // looks, the caret's blink and drawing. Input, focus and validation are in TextBoxInput.cpp.
 #include "vqframework/controls/TextBox.h"
+#include "vqframework/controls/TextBoxText.h"
 
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
@@ -27,36 +28,6 @@ constexpr int32_t LookDisabled = 6;
 constexpr int32_t LookPlaceholder = 9;
 constexpr int32_t LookSelection = 10;
 constexpr int32_t LookSelectionHover = 11;
-
-// White space of our own, the same in every locale: the Unicode White_Space characters of the Basic
-// Multilingual Plane (the C library's classification follows the user's locale, and wchar_t is not
-// UTF-16 here). Surrogates are never white space, so a pair always stays inside one word.
-bool IsWhiteSpace(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Whether the index falls between the two units of a surrogate pair.
-bool SplitsPair(const LControl::String& text, int32_t index)
-{
-    const char16_t* units = text.GetString();
-    return index > 0 && index < text.GetLength() && IsHighSurrogate(units[index - 1]) && IsLowSurrogate(units[index]);
-}
-
-// Grows [start, start + count) so that it neither begins nor ends inside a surrogate pair.
-void WidenToPairs(const LControl::String& text, int32_t& start, int32_t& count)
-{
-    if (SplitsPair(text, start)) {
-        --start;
-        ++count;
-    }
-    if (SplitsPair(text, start + count))
-        ++count;
-}
 
 // The length of the first line: geometry follows the first line only, and an index beyond a line
 // break measures as the end of that line.

@@ -1,6 +1,7 @@
 // The text box towards the user: keys, typed characters, mouse selection, the I-beam, focus, the
 // clipboard edits with their context menu, and the validation pass an owner checks the text with.
 #include "vqframework/controls/TextBox.h"
+#include "vqframework/controls/TextBoxText.h"
 
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
@@ -23,9 +24,6 @@ constexpr uint32_t TextInputFocusBit = 0x1;
 constexpr uint32_t TextInputLeftDraggedBit = 0x80;
 constexpr uint32_t TextInputEnabledChainBit = 0x400;
 constexpr uint32_t TextInputOverBit = 0x1000;
-
-constexpr uint32_t TextInputModifierCtrl = 0x1;
-constexpr uint32_t TextInputModifierShift = 0x8;
 
 // Whole key codes, key-down bit included.
 constexpr uint32_t TextKeyLeft = 0x20250000;
@@ -60,9 +58,6 @@ constexpr TextBoxEditItem TextBoxEditItems[] = {
     {u"EDIT_DELETE", u"NID_EDIT_DELETE_REQ", LControl::EditDelete},
 };
 
-bool IsInputHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsInputLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // Our own classification, whatever the C library's locale: controls, separators of lines and
 // paragraphs, lone surrogates and non-characters are not printable.
 bool IsTextBoxPrintable(char32_t c)
@@ -76,13 +71,6 @@ bool IsTextBoxPrintable(char32_t c)
     if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
         return false;
     return c <= 0x10FFFF;
-}
-
-bool IsTextBoxInputSpace(char16_t c)
-{
-    return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
 }
 
 LControl::String TextBoxTextOf(std::u16string_view text)
@@ -119,8 +107,8 @@ bool TextBoxClipboardText(LControl::String& text)
 bool LTextBox::IsPairAt(int32_t index) const
 {
     const std::u16string_view text = m_text.View();
-    return index >= 0 && size_t(index) + 1 < text.size() && IsInputHighSurrogate(text[size_t(index)]) &&
-           IsInputLowSurrogate(text[size_t(index) + 1]);
+    return index >= 0 && size_t(index) + 1 < text.size() && textbox::IsHighSurrogate(text[size_t(index)]) &&
+           textbox::IsLowSurrogate(text[size_t(index) + 1]);
 }
 
 int32_t LTextBox::StepBack(int32_t index) const
@@ -262,14 +250,14 @@ VQRESULT LTextBox::OnCharacter(char16_t character)
     // A character beyond the first plane comes as two units: the first waits for the second, and
     // a half that finds no partner is never inserted.
     const char16_t high = std::exchange(m_pendingHighSurrogate, char16_t(0));
-    if (IsInputHighSurrogate(character)) {
+    if (textbox::IsHighSurrogate(character)) {
         m_pendingHighSurrogate = character;
         return S_OK;
     }
     char16_t units[2] = {character, 0};
     size_t count = 1;
     char32_t codePoint = character;
-    if (IsInputLowSurrogate(character)) {
+    if (textbox::IsLowSurrogate(character)) {
         if (!high)
             return S_FALSE;
         units[0] = high;
@@ -325,7 +313,7 @@ void LTextBox::OnLeftDown(const RCPtr<LMouseButtonParam>& param)
         return;
     const RCPtr<LControl> self(this);
     const int32_t index = OutsidePair(CharacterIndexAtPoint(PointT<int32_t>{param->x, param->y}));
-    if (param->modifiers & TextInputModifierShift) {
+    if (param->modifiers & KeyCode::ModifierShift) {
         SelectTo(index);
         return;
     }
@@ -350,14 +338,14 @@ void LTextBox::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
 void LTextBox::LeftClickAction(const RCPtr<LMouseButtonParam>& param)
 {
     LScrollView::LeftClickAction(param);
-    if (!param || !(param->doubleClick || (param->modifiers & TextInputModifierCtrl)))
+    if (!param || !(param->doubleClick || (param->modifiers & KeyCode::ModifierCtrl)))
         return;
     const RCPtr<LControl> self(this);
     ClearSelection();
     SetCaret(PreviousWordStart(), false);
     int32_t end = NextWordStart();
     const std::u16string_view text = m_text.View();
-    while (end > m_caretPosition && IsTextBoxInputSpace(text[size_t(end) - 1]))
+    while (end > m_caretPosition && textbox::IsWhiteSpace(text[size_t(end) - 1]))
         --end;
     SelectTo(end);
 }
