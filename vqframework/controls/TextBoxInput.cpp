@@ -341,10 +341,24 @@ void LTextBox::LeftClickAction(const RCPtr<LMouseButtonParam>& param)
     if (!param || !(param->doubleClick || (param->modifiers & KeyCode::ModifierCtrl)))
         return;
     const RCPtr<LControl> self(this);
+    const std::u16string_view text = m_text.View();
+    const int32_t pressed = m_caretPosition;
     ClearSelection();
+    // A press on the left half of a word's first character leaves the caret before the word: the
+    // word is the one under the pointer, not the one before the caret.
+    if (size_t(pressed) < text.size() && !textbox::IsWhiteSpace(text[size_t(pressed)])) {
+        int32_t start = pressed;
+        while (start > 0 && !textbox::IsWhiteSpace(text[size_t(start) - 1]))
+            --start;
+        int32_t end = pressed;
+        while (size_t(end) < text.size() && !textbox::IsWhiteSpace(text[size_t(end)]))
+            ++end;
+        SetCaret(start, false);
+        SelectTo(end);
+        return;
+    }
     SetCaret(PreviousWordStart(), false);
     int32_t end = NextWordStart();
-    const std::u16string_view text = m_text.View();
     while (end > m_caretPosition && textbox::IsWhiteSpace(text[size_t(end) - 1]))
         --end;
     SelectTo(end);

@@ -346,6 +346,7 @@ TEST_F(TextBoxInputTest, APairOfUnitsIsTypedMovedOverAndDeletedAsOneCharacter)
     EXPECT_EQ(3, box->GetCaretPosition());
 }
 
+// A word is picked under the pointer, also on the left half of its first character.
 TEST_F(TextBoxInputTest, ThePointerSetsTheCaretDragsASelectionAndPicksWords)
 {
     box->SetText(String(u"12 34"));
@@ -364,7 +365,7 @@ TEST_F(TextBoxInputTest, ThePointerSetsTheCaretDragsASelectionAndPicksWords)
     struct Case {
         int32_t index;
         const char* state;
-    } cases[] = {{4, "12 34|5|3+2"}, {1, "12 34|2|0+2"}};
+    } cases[] = {{4, "12 34|5|3+2"}, {1, "12 34|2|0+2"}, {3, "12 34|5|3+2"}, {0, "12 34|2|0+2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         harness.Click(PointAt(c.index));
