@@ -79,14 +79,14 @@ VQRESULT LTextBox::SetText(const String& text, bool resetCaret)
         SetClientExtent(width, height);
     }
     ClearSelection();
-    // A shorter text must not leave the caret or the anchor behind its end: insertions there would be
-    // refused until the caret moved.
+    // A shorter text must not leave the caret behind its end: insertions there would be refused until
+    // the caret moved. Without a selection the anchor is the caret, or Shift+End would select from 0.
     const int32_t length = GetTextLength();
-    m_selectionAnchor = std::min(m_selectionAnchor, length);
     if (resetCaret || m_caretPosition > length)
         SetCaret(resetCaret ? 0 : length, true);
     else
         UpdateCaretRect();
+    m_selectionAnchor = m_caretPosition;
     if (!m_placeholderText.IsEmpty() && HasLook(textbox::LookPlaceholder)) {
         GetLook(textbox::LookPlaceholder)->SetText(m_placeholderText);
         UpdateLooks();
@@ -309,8 +309,8 @@ VQRESULT LTextBox::ReplaceSelection(const String& replacement)
     text.Remove(start, count);
     text.Insert(start, replacement);
     const VQRESULT result = SetText(text, false);
-    SetCaret(start + inserted, true);
     ClearSelection();
+    SetCaret(start + inserted, true);
     return result;
 }
 

@@ -378,6 +378,28 @@ TEST_F(TextBoxInputTest, ThePointerSetsTheCaretDragsASelectionAndPicksWords)
     }
 }
 
+// After a paste over a selection, or a new text that keeps the caret, the anchor is the caret.
+TEST_F(TextBoxInputTest, ShiftEndAndHomeSelectFromTheCaretAfterAPasteOrAKeptCaret)
+{
+    box->SetFocus(true);
+    Start(u"hello", 4, 1, 3);
+    ASSERT_EQ(S_OK, clipboard->SetText(LClipboard::TextObject::Create(String(u"XY"))));
+    ASSERT_EQ(S_OK, box->PerformEdit(LControl::EditPaste));
+    ASSERT_EQ("hXYo|3|0+0", State());
+    KeyWord(0x22230000);
+    EXPECT_EQ("hXYo|4|3+1", State()) << "Shift+End after a paste";
+
+    Start(u"200", 1);
+    box->SetText(String(u"127"), false);
+    ASSERT_EQ("127|1|0+0", State());
+    KeyWord(0x22230000);
+    EXPECT_EQ("127|3|1+2", State()) << "Shift+End after a new text that kept the caret";
+    Start(u"200", 2);
+    box->SetText(String(u"127"), false);
+    KeyWord(0x22240000);
+    EXPECT_EQ("127|0|0+2", State()) << "Shift+Home after a new text that kept the caret";
+}
+
 TEST_F(TextBoxInputTest, ThePointerOverTheBoxShowsTheIBeam)
 {
     harness.Move(harness.CenterOf(other));
