@@ -82,8 +82,12 @@ VQRESULT LTextBox::SetText(const String& text, bool resetCaret)
     // A shorter text must not leave the caret behind its end: insertions there would be refused until
     // the caret moved. Without a selection the anchor is the caret, or Shift+End would select from 0.
     const int32_t length = GetTextLength();
-    if (resetCaret || m_caretPosition > length)
-        SetCaret(resetCaret ? 0 : length, true);
+    // A kept caret between the halves of a pair goes behind the pair, where typing would insert.
+    int32_t caret = resetCaret ? 0 : std::min(m_caretPosition, length);
+    if (textbox::SplitsPair(m_text, caret))
+        ++caret;
+    if (resetCaret || caret != m_caretPosition)
+        SetCaret(caret, true);
     else
         UpdateCaretRect();
     m_selectionAnchor = m_caretPosition;

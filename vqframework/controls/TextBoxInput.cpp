@@ -468,8 +468,11 @@ VQRESULT LTextBox::PerformEdit(int32_t code)
         if (m_selectionLength <= 0)
             return E_FAIL;
         const RCPtr<LClipboard> clipboard = TextBoxClipboard();
-        const std::u16string_view selected =
-            m_text.View().substr(size_t(m_selectionStart), size_t(m_selectionLength));
+        // The same range a cut deletes: never half of a pair.
+        int32_t start = m_selectionStart;
+        int32_t count = m_selectionLength;
+        textbox::WidenToPairs(m_text, start, count);
+        const std::u16string_view selected = m_text.View().substr(size_t(start), size_t(count));
         // A cut whose text never reached the clipboard keeps it in the box.
         if (!clipboard || Failed(clipboard->SetText(LClipboard::TextObject::Create(TextBoxTextOf(selected)))))
             return E_FAIL;

@@ -400,6 +400,28 @@ TEST_F(TextBoxInputTest, ShiftEndAndHomeSelectFromTheCaretAfterAPasteOrAKeptCare
     EXPECT_EQ("127|0|0+2", State()) << "Shift+Home after a new text that kept the caret";
 }
 
+// A new text that keeps the caret moves it behind a pair it would split, and a copy or cut of a
+// selection that ends inside a pair takes the whole pair.
+TEST_F(TextBoxInputTest, AKeptCaretAndTheClipboardNeverSplitAPair)
+{
+    box->SetFocus(true);
+    Start(u"ab", 1);
+    box->SetText(String(u"\U0001F3B9"), false);
+    EXPECT_EQ(2, box->GetCaretPosition());
+    KeyWord(0x22250000);
+    EXPECT_EQ(2, box->GetSelectionLength());
+    ASSERT_EQ(S_OK, box->PerformEdit(LControl::EditCopy));
+    EXPECT_EQ("\xF0\x9F\x8E\xB9", ClipboardText());
+
+    for (const int32_t code : {LControl::EditCopy, LControl::EditCut}) {
+        SCOPED_TRACE(code);
+        Start(u"a\U0001F3B9b", 0, 0, 2, 0);
+        ASSERT_EQ(S_OK, box->PerformEdit(code));
+        EXPECT_EQ("a\xF0\x9F\x8E\xB9", ClipboardText());
+        EXPECT_EQ(code == LControl::EditCut ? "b" : "a\xF0\x9F\x8E\xB9" "b", TbiU8(box->GetText()));
+    }
+}
+
 TEST_F(TextBoxInputTest, ThePointerOverTheBoxShowsTheIBeam)
 {
     harness.Move(harness.CenterOf(other));
