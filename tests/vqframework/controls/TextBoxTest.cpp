@@ -520,7 +520,6 @@ TEST_F(TextBoxTest, TheCaretBlinksHalfASecondOnAndThreeTenthsOffAndShowsOnEveryM
 {
     box->SetText(String(u"abc"));
     ASSERT_FALSE(Failed(box->SetFocus(true)));
-    ASSERT_EQ(S_OK, box->RequestIdle());
     bench.harness.RunIdle();
     box->SetCaret(1, false);
     // Each step: milliseconds to advance, a caret move first or not, then whether the caret shows.
@@ -541,7 +540,6 @@ TEST_F(TextBoxTest, TheCaretBlinksHalfASecondOnAndThreeTenthsOffAndShowsOnEveryM
         bench.harness.RunIdle();
         EXPECT_EQ(steps[i].shown ? 1u : 0u, CaretLines(box).size());
     }
-    box->ReleaseIdle();
 }
 
 TEST_F(TextBoxTest, TheCaretIsWhiteOnADarkBackgroundAndBlackOnALightOne)
