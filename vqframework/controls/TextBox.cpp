@@ -558,9 +558,13 @@ VQRESULT LTextBox::RenderOverlay(const RCPtr<LRenderer>& renderer)
         return S_OK;
     const float x = m_caretRect.x - float(m_scrollOffset.x);
     const float top = m_caretRect.y - float(m_scrollOffset.y);
-    // The colour under the caret as it stands on screen: the background does not scroll.
+    // The colour under the caret as it stands on screen: the background does not scroll. A caret at
+    // the box's edge (x -1 at index 0) samples the box, not what lies outside it.
+    const int32_t right = std::max(0, int32_t(std::ceil(m_rect.width)) - 1);
+    const int32_t bottom = std::max(0, int32_t(std::ceil(m_rect.height)) - 1);
     uint32_t color = 0;
-    GetColorAtPoint(color, {int32_t(std::floor(x)), int32_t(std::floor(top))}, -1);
+    GetColorAtPoint(color, {std::clamp(int32_t(std::floor(x)), 0, right), std::clamp(int32_t(std::floor(top)), 0, bottom)},
+                    -1);
     const uint32_t sum = ((color >> 16) & 0xFF) + ((color >> 8) & 0xFF) + (color & 0xFF);
     RGBAColor caret;
     caret.SetARGB(sum <= 3 * 128 ? 0xFFFFFFFFu : 0xFF000000u);

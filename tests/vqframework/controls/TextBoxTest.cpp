@@ -600,6 +600,52 @@ TEST_F(TextBoxTest, PaintsThePlaceholderOnlyWhileEmptyAndTheSelectionOnlyWithThe
     EXPECT_EQ(0, texts["Name"]);
     EXPECT_EQ(1, texts["Bob"]);
 }
+
+// A skin of one dark 14-look list whose looks have the given text area, and a box of it
+// (10, 10, 200 x 24) on its own harness.
+std::string OneLookListSkin(const std::string& name, const std::string& textProperties)
+{
+    std::string list;
+    for (int i = 0; i < 14; ++i)
+        list += R"(<Look Name=")" + name + R"(" Index=")" + std::to_string(i) + R"(" />)";
+    return R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Colorizers><Colorizer Name=")" + name +
+           R"(" ColorType="SolidFill" Color="0xFF202020" /></Colorizers><Parts><Part Name=")" + name +
+           R"(" Width="8" Height="8" ResizeType="Tile" ColorizerName=")" + name +
+           R"(" ColorizerAlphaMod="1" /></Parts><Looks><Look Name=")" + name + R"("><ClientPart Name=")" + name +
+           R"(" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" /><TextProperties )" + textProperties +
+           R"( TextForegroundPart="Harness.Back" /></Look></Looks><LookLists><LookList Name=")" + name +
+           R"(" NumLooks="14">)" + list + "</LookList></LookLists></Varquen_Skin_Definitions>";
+}
+
+RCPtr<LTextBox> BoxWithTextArea(UIHarness& harness, const std::string& name, const std::string& textProperties)
+{
+    const std::string skin = OneLookListSkin(name, textProperties);
+    EXPECT_EQ(S_OK, harness.Factory().ParseXML(skin.data(), int32_t(skin.size())));
+    harness.App().defaultFont = LFont::GetFont(String(u"Arial"), 9.0f, 0);
+    Testing::AddControlsSkin(harness, SubControl("edge", "Framework.TextBox", 10, 10, 200, 24, name));
+    harness.Build(u"controls");
+    return harness.Find<LTextBox>(u"edge");
+}
+
+// Text at the box's left edge puts the caret at index 0 on x = -1: its colour still comes from the
+// dark background under it.
+TEST(TextBoxEdgeTest, TheCaretAtTheLeftEdgeOfADarkBoxIsWhite)
+{
+    UIHarness harness;
+    const RCPtr<LTextBox> edge = BoxWithTextArea(harness, "Edge.dark",
+        R"(TextLeftRel="0" TextLeftAbs="0" TextRightRel="1" TextRightAbs="0" TextHAlign="0" TextTopRel="0" TextTopAbs="3" TextBottomRel="1" TextBottomAbs="-3" TextVAlign="0")");
+    ASSERT_TRUE(edge);
+    edge->SetText(String(u"ab"));
+    ASSERT_FALSE(Failed(edge->SetFocus(true)));
+    for (int32_t caret : {1, 0}) {
+        SCOPED_TRACE(caret);
+        edge->SetCaret(caret, false);
+        const std::vector<CaretLineRecorder::Line> lines = CaretLines(edge);
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ(0xFFFFFFFFu, lines[0].argb);
+    }
+}
+
 } // namespace
 } // namespace TextBoxTestDetail
 } // namespace VQ
