@@ -103,6 +103,8 @@ VQRESULT LTextBox::SetMaxLength(int32_t maxLength)
 {
     m_maxLength = maxLength;
     if (maxLength > 0 && maxLength < GetTextLength()) {
+        // Held: the shortened text's receivers may drop the last other reference.
+        const RCPtr<LControl> self(this);
         int32_t keep = maxLength;
         if (textbox::SplitsPair(m_text, keep))
             --keep;

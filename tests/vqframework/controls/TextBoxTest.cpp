@@ -646,6 +646,25 @@ TEST(TextBoxEdgeTest, TheCaretAtTheLeftEdgeOfADarkBoxIsWhite)
     }
 }
 
+// An owner that lets the box go when its text changes leaves SetMaxLength working on a box it still
+// holds (the sanitizers report a use after release otherwise).
+TEST(TextBoxAloneTest, SetMaxLengthSurvivesAListenerThatDropsTheBox)
+{
+    UIHarness harness;
+    RCPtr<LTextBox> lone(new LTextBox(RCPtr<LControl>(), String(u"lone")));
+    lone->SetText(String(u"12345"));
+    RCPtr<test::RecordingClient> listener(new test::RecordingClient("lone", nullptr));
+    listener->Register(RCPtr<LNotificationDistributor>(lone.Get()), u"NID_TEXTBOX_TEXT_CHANGE", 0);
+    LTextBox* raw = lone.Get();
+    listener->action = [&lone](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                               const RCPtr<LNotification>&) {
+        self.UnregisterAll();
+        lone.Release();
+    };
+    EXPECT_EQ(S_OK, raw->SetMaxLength(3));
+    EXPECT_FALSE(lone);
+}
+
 } // namespace
 } // namespace TextBoxTestDetail
 } // namespace VQ
