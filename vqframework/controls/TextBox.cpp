@@ -536,6 +536,14 @@ PointT<double> LTextBox::SetScrollOffset(const PointT<double>& offset)
     return applied;
 }
 
+void LTextBox::CheckClientSize()
+{
+    LScrollView::CheckClientSize();
+    // Centred or right-aligned text moves with the box's size: the caret and the regions follow it.
+    UpdateCaretRect();
+    UpdateLooks();
+}
+
 bool LTextBox::IsFocusScope() const
 {
     return true;

@@ -80,6 +80,7 @@ public:
     // Overrides of LControl and LScrollView --------------------------------------------------------------
 
     PointT<double> SetScrollOffset(const PointT<double>& offset) override;
+    void CheckClientSize() override;
     bool IsFocusScope() const override;
     bool CanPerformEdit(int32_t code) override;
     VQRESULT PerformEdit(int32_t code) override;

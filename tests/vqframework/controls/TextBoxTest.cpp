@@ -665,6 +665,34 @@ TEST(TextBoxAloneTest, SetMaxLengthSurvivesAListenerThatDropsTheBox)
     EXPECT_FALSE(lone);
 }
 
+// Centred text moves when the box grows: the caret and the selection's region move with it.
+TEST(TextBoxEdgeTest, TheCaretAndTheSelectionFollowCentredTextWhenTheBoxGrows)
+{
+    UIHarness harness;
+    const RCPtr<LTextBox> mid = BoxWithTextArea(harness, "Mid.dark",
+        R"(TextLeftRel="0" TextLeftAbs="5" TextRightRel="1" TextRightAbs="-5" TextHAlign="0.5" TextTopRel="0" TextTopAbs="3" TextBottomRel="1" TextBottomAbs="-3" TextVAlign="0")");
+    ASSERT_TRUE(mid);
+    ASSERT_FALSE(Failed(mid->SetFocus(true)));
+    mid->SetText(String(u"ab"));
+    mid->SelectRange(0, 1);
+    auto selectionLeft = [&mid] {
+        RectT<int32_t> region;
+        EXPECT_TRUE(mid->GetLook(10)->GetClipRegion().GetSingleRect(region));
+        return region.x;
+    };
+    // The text area is 190 wide, "ab" 20: 85 to the left of the text.
+    ASSERT_EQ(5.0f + 85.0f - 1.0f, CaretLines(mid).at(0).from.x);
+    ASSERT_EQ(5 + 85, selectionLeft());
+    LayoutPositionSpec x;
+    x.abs = 10;
+    LayoutSizeSpec width;
+    width.abs = 300;
+    mid->SetPlacement(0, x, width);
+    ASSERT_EQ(300.0, mid->GetRect().width);
+    EXPECT_EQ(5.0f + 135.0f - 1.0f, CaretLines(mid).at(0).from.x) << "after the box grew";
+    EXPECT_EQ(5 + 135, selectionLeft()) << "after the box grew";
+}
+
 } // namespace
 } // namespace TextBoxTestDetail
 } // namespace VQ
