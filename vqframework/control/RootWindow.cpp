@@ -179,6 +179,9 @@ VQRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     // A copy: the argument may be m_rootControl itself, which is emptied below.
     const RCPtr<LControl> root = control;
     const bool reinstall = root && root == m_rootControl;
+    // The focused control goes without losing the focus; the text input started for it ends with it.
+    if (m_textInputControl)
+        SetTextInputFocus(false, RCPtr<LControl>(), {});
     m_focusControl.Release();
     m_previousFocusControl.Release();
     m_hoverControl.Release();

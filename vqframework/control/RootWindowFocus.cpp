@@ -23,6 +23,9 @@ void LRootWindow::SetFocusControl(const RCPtr<LControl>& control)
 
 void LRootWindow::ClearFocusControl()
 {
+    // The text input control is a plain pointer: it must not outlive the focus it was started with.
+    if (m_textInputControl && m_textInputControl == m_focusControl.Get())
+        SetTextInputFocus(false, RCPtr<LControl>(), {});
     m_previousFocusControl = std::exchange(m_focusControl, RCPtr<LControl>());
 }
 

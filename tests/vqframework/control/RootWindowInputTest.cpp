@@ -504,5 +504,32 @@ TEST_F(RootWindowInputTest, TextInputEndsOnlyForTheControlItStartedFor)
     }
 }
 
+// A focused control that goes without losing the focus (the window's tree replaced, or the focus
+// control cleared) ends the text input started for it: nothing compares against it afterwards.
+TEST_F(RootWindowInputTest, TextInputEndsWhenItsFocusedControlGoes)
+{
+    for (const bool replaceTree : {false, true}) {
+        SCOPED_TRACE(replaceTree);
+        window->SetFocusControl(a);
+        window->SetTextInputFocus(true, a, String(u"text"));
+        services.textInputCalls.clear();
+        if (replaceTree)
+            window->SetRootControl(root);
+        else
+            window->ClearFocusControl();
+        ASSERT_EQ(1u, services.textInputCalls.size());
+        EXPECT_FALSE(services.textInputCalls[0].active);
+        services.textInputCalls.clear();
+        window->SetTextInputFocus(false, a, String(u"text"));
+        EXPECT_TRUE(services.textInputCalls.empty()) << "ended already";
+    }
+    // Text input started for another control than the one losing the focus stays on.
+    window->SetFocusControl(a);
+    window->SetTextInputFocus(true, b, String(u"text"));
+    services.textInputCalls.clear();
+    window->ClearFocusControl();
+    EXPECT_TRUE(services.textInputCalls.empty());
+}
+
 } // namespace
 } // namespace VQ
