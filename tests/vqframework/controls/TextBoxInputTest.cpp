@@ -422,6 +422,22 @@ TEST_F(TextBoxInputTest, AKeptCaretAndTheClipboardNeverSplitAPair)
     }
 }
 
+// The left button held down from the box shows look 1 (3 + 1 focused) wherever the pointer goes,
+// also once another control took the focus, until the button is released.
+TEST_F(TextBoxInputTest, ADragShowsTheHoverLookAlsoOutsideAndWithoutTheFocus)
+{
+    box->SetText(String(u"hello"));
+    harness.Press(PointAt(1));
+    harness.Move(harness.CenterOf(other));
+    ASSERT_TRUE(box->HasFocus());
+    EXPECT_EQ(4, box->GetVisibleLookIndex());
+    ASSERT_FALSE(Failed(box2->SetFocus(true)));
+    ASSERT_FALSE(box->HasFocus());
+    EXPECT_EQ(1, box->GetVisibleLookIndex());
+    harness.Release(harness.CenterOf(other));
+    EXPECT_EQ(0, box->GetVisibleLookIndex());
+}
+
 TEST_F(TextBoxInputTest, ThePointerOverTheBoxShowsTheIBeam)
 {
     harness.Move(harness.CenterOf(other));

@@ -516,6 +516,32 @@ TEST_F(TextBoxTest, TheLabelEntryIsThePlaceholderNotTheText)
     EXPECT_EQ("Bob", U8(labelled->GetLook(0)->GetTextBlock()->GetText()));
 }
 
+// A text scrolled within the narrow box (text area 50 wide from x 5): the selection's region is the
+// selected text where it shows, cut at the text area's edges.
+TEST_F(TextBoxTest, TheSelectionRegionOfAScrolledTextStaysInsideTheTextArea)
+{
+    const RCPtr<LTextBox>& narrow = bench.narrow;
+    narrow->SetText(String(u"abcdefghij"));
+    ASSERT_FALSE(Failed(narrow->SetFocus(true)));
+    ASSERT_EQ(30.0, narrow->SetScrollOffset({30, 0}).x);
+    const struct {
+        int32_t first, last;
+        RectT<int32_t> region;
+    } cases[] = {{0, 9, {5, 3, 50, 12}}, {5, 9, {25, 3, 30, 12}}, {0, 1, {0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        narrow->SelectRange(c.first, c.last);
+        RectT<int32_t> region;
+        const RectRegion& clip = narrow->GetLook(10)->GetClipRegion();
+        if (c.region.width == 0) {
+            EXPECT_FALSE(clip.GetSingleRect(region) && region.width > 0) << "scrolled out of sight";
+            continue;
+        }
+        ASSERT_TRUE(clip.GetSingleRect(region));
+        EXPECT_EQ(c.region, region);
+    }
+}
+
 TEST_F(TextBoxTest, TheCaretBlinksHalfASecondOnAndThreeTenthsOffAndShowsOnEveryMove)
 {
     box->SetText(String(u"abc"));
