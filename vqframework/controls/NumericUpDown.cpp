@@ -129,14 +129,13 @@ VQRESULT LNumericUpDown::RegisterCreateFunctions(LControlFactory& factory)
 
 LControl::String LNumericUpDown::FormatValue(double value)
 {
-    // No "-0" for a value that shows as zero.
-    if (std::round(value) == 0)
-        value = 0;
     char buffer[std::numeric_limits<double>::max_exponent10 + 8];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 0);
-    if (error != std::errc())
+    const std::string_view text(buffer, size_t(end - buffer));
+    // No "-0" for a value that shows as zero: the conversion rounds ties to even, so -0.5 gives it too.
+    if (error != std::errc() || text == "-0")
         return String(u"0");
-    return String(std::string_view(buffer, size_t(end - buffer)));
+    return String(text);
 }
 
 double LNumericUpDown::GetCurrentValue() const

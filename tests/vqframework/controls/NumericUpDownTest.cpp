@@ -125,13 +125,13 @@ TEST_F(NumericUpDownTest, TakesItsPartsAndMakesTheFieldFocusableAndItsButtonsRep
     EXPECT_EQ("64", NumericText(textBox));
 }
 
-TEST_F(NumericUpDownTest, FormatsWithoutDecimalsAndNeverShowsMinusZero)
+TEST(NumericUpDownFormat, FormatsWithoutDecimalsAndNeverShowsMinusZero)
 {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{0, "0"}, {64, "64"}, {-5, "-5"}, {1.4, "1"}, {1.6, "2"}, {-0.3, "0"}, {127.0, "127"},
-                 {1e6, "1000000"}};
+    } cases[] = {{0, "0"}, {64, "64"}, {-5, "-5"}, {1.4, "1"}, {1.6, "2"}, {-0.3, "0"}, {-0.5, "0"}, {-0.0, "0"},
+                 {127.0, "127"}, {1e6, "1000000"}};
     for (const auto& c : cases)
         EXPECT_EQ(c.text, NumericUtf8(LNumericUpDown::FormatValue(c.value))) << c.value;
 }
