@@ -114,6 +114,13 @@ bool IsNumericNonNumberForm(std::u16string_view text)
            std::count(text.begin(), text.end(), u'.') >= 2;
 }
 
+// Digits with an optional leading minus sign: all that typing into the field can produce.
+bool IsTypedWholeNumber(std::u16string_view text)
+{
+    if (!text.empty() && text[0] == u'-')
+        text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsNumericDigit);
+}
 
 } // namespace
 
@@ -280,11 +287,12 @@ VQRESULT LNumericUpDown::OnTextBoxValidating(const RCPtr<LNotificationDistributo
         params->proposedText = FormatValue(current);
     } else {
         double parsed = 0;
-        const size_t used = ParseNumericPrefix(text, parsed);
+        (void)ParseNumericPrefix(text, parsed);
         // Rounded, so that the value stored is the one shown ("1.5" pasted is 2, not 1.5 shown as 2).
         number = std::round(parsed);
-        // Only a whole number stays as typed ("007"), never one with other text after it ("12x").
-        keepAsTyped = used == text.size() && !IsNumericSpace(text[0]) && parsed == number;
+        // Only what typing can make stays as typed ("007"): digits after an optional minus sign. Other
+        // forms of the same number ("12.0", "+12", "1e1") or text after it ("12x") are rewritten.
+        keepAsTyped = IsTypedWholeNumber(text);
     }
     number = std::clamp(number, std::min(m_rangeMin, m_rangeMax), std::max(m_rangeMin, m_rangeMax));
 

@@ -165,6 +165,11 @@ TEST_F(NumericUpDownTest, ValidationTurnsTheTextIntoAValueWithinTheRange)
         {12, u"012", "012", 12},
         {12, u"12x", "12", 12},     // but not with text after the number
         {12, u"12.4", "12", 12},    // nor a fraction rounded to the value
+        {12, u"12.0", "12", 12},    // nor any form typing cannot make
+        {12, u"12.", "12", 12},
+        {12, u"+12", "12", 12},
+        {12, u"1.2e1", "12", 12},
+        {10, u"1e1", "10", 10},
         {0, u"000", "0", 0},        // at the minimum, the maximum and 0 the text is rewritten
         {127, u"0127", "127", 127},
         {127, u"200", "127", 127},
