@@ -22,7 +22,6 @@ constexpr StandardButton StandardButtons[] = {
     {u"buttonClose", LDialog::ResultOK},      {u"buttonOK", LDialog::ResultOK},
 };
 
-
 } // namespace
 
 LDialog::LDialog(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}

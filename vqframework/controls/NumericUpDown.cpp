@@ -164,6 +164,8 @@ void LNumericUpDown::OnValueChanged()
     LPanel::OnValueChanged();
     if (const RCPtr<LTextBox> textBox = m_textBox) {
         textBox->SetText(FormatValue(GetCurrentValue()));
+        // A fractional value from outside (the application sets none) is rounded by this pass, which
+        // sets the value again: "NID_VALUE_CHANGE" then comes twice, the rounded value's first.
         (void)textBox->CanLoseFocus();
     }
 }

@@ -40,8 +40,6 @@ std::string NumericSkin(bool withTextBox = true, bool withUp = true, bool withDo
 
 void BuildNumericHarness(UIHarness& harness, const std::string& skin)
 {
-    // The framework registers the text box and the button; the field is added to them at integration.
-    harness.RegisterControlClass(u"Framework.NumericUpDown", &LControl::Create<LNumericUpDown>);
     Testing::AddControlsSkin(harness, skin);
     harness.Build(u"controls");
 }
