@@ -1,14 +1,21 @@
 // What the controls tests share: the framework classes registered on a harness, a skin document
-// made in code around the fixture's looks, and a log of the notifications a control sends.
+// made in code around the fixture's looks, a log of the notifications a control sends, and an
+// application with the in-process clipboard and the edit hot keys.
 #pragma once
 
+#include "platform/clipboard/ClipboardBackEnds.h"
 #include "tests/harness/UIHarness.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
+#include "vqframework/control/Clipboard.h"
+#include "vqframework/control/GlobalHotKeyManager.h"
+#include "vqframework/control/KeyCode.h"
 #include "vqframework/controls/FrameworkControls.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +87,85 @@ public:
 
 private:
     std::vector<RCPtr<test::RecordingClient>> m_listeners;
+};
+
+// The harness's application with the clipboard and the global hot keys a real one has; everything
+// else is the harness's own, read at each call.
+class ClipboardApplication : public test::FakeApplicationServices {
+public:
+    explicit ClipboardApplication(test::FakeApplicationServices& inner) : m_inner(inner) {}
+
+    RCPtr<LClipboard> GetClipboard() override { return clipboard; }
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeys; }
+
+    RCPtr<LNotificationCenter> GetNotificationCenter() override { return m_inner.GetNotificationCenter(); }
+    RCPtr<LMeasurementRenderer> GetMeasurementRenderer() override { return m_inner.GetMeasurementRenderer(); }
+    uint32_t GetTimeMs() override { return m_inner.GetTimeMs(); }
+    double GetTimeSeconds() override { return m_inner.GetTimeSeconds(); }
+    LControlFactory* GetControlFactory() override { return m_inner.GetControlFactory(); }
+    RCPtr<LFont> GetDefaultFont() override { return m_inner.GetDefaultFont(); }
+    LRootWindow* GetActiveRootWindow() override { return m_inner.GetActiveRootWindow(); }
+    LRootWindow* GetRootWindow(int32_t index) override { return m_inner.GetRootWindow(index); }
+    int32_t IndexOfRootWindow(const LRootWindow* window) override { return m_inner.IndexOfRootWindow(window); }
+    int32_t GetRootWindowCount() override { return m_inner.GetRootWindowCount(); }
+    PointT<int32_t> GetScreenCursorPos() override { return m_inner.GetScreenCursorPos(); }
+    VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override
+    {
+        return m_inner.GetKeyState(virtualKey, pressed, toggled);
+    }
+    uint32_t GetMouseButtons() override { return m_inner.GetMouseButtons(); }
+    uintptr_t GetCursorHandle(const char16_t* id) override { return m_inner.GetCursorHandle(id); }
+    void AddRootWindow(const RCPtr<LRootWindow>& window) override { m_inner.AddRootWindow(window); }
+    int32_t RemoveRootWindow(const LRootWindow* window) override { return m_inner.RemoveRootWindow(window); }
+    bool ProcessNotifications(bool sendIdle) override { return m_inner.ProcessNotifications(sendIdle); }
+
+    RCPtr<LClipboard> clipboard;
+    RCPtr<LGlobalHotKeyManager> hotKeys;
+
+private:
+    test::FakeApplicationServices& m_inner;
+};
+
+// A ClipboardApplication in place of the harness's application while it lives, with the in-process
+// clipboard (VQ_CLIPBOARD=memory) and the hot keys of the four edits: Ctrl+X, Ctrl+C, Ctrl+V, Delete.
+class EditingApplication {
+public:
+    explicit EditingApplication(UIHarness& harness) : m_reinstall{harness}, app(harness.App())
+    {
+        app.clipboard = clipboard;
+        app.hotKeys = LGlobalHotKeyManager::Create(harness.App().center->GetPostingReceiver());
+        HotKeyMap& keys = app.hotKeys->GetHotKeyMap();
+        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_X"), u"NID_EDIT_CUT_REQ"));
+        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_C"), u"NID_EDIT_COPY_REQ"));
+        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_V"), u"NID_EDIT_PASTE_REQ"));
+        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"VKEY_DELETE"), u"NID_EDIT_DELETE_REQ"));
+        EXPECT_EQ(S_OK, clipboard->Initialize());
+        Platform::SetMemoryClipboardRefusing(false);
+        Platform::SetMemoryClipboardFromOtherProgram(std::nullopt);
+    }
+    ~EditingApplication()
+    {
+        Platform::SetMemoryClipboardRefusing(false);
+        clipboard->UnregisterAll();
+    }
+    EditingApplication(const EditingApplication&) = delete;
+    EditingApplication& operator=(const EditingApplication&) = delete;
+
+private:
+    test::ScopedEnvironmentVariable m_backEnd{"VQ_CLIPBOARD", "memory"};
+
+public:
+    RCPtr<LClipboard> clipboard = LClipboard::Create();
+
+private:
+    // The harness's application comes back when this one goes.
+    struct Reinstall {
+        UIHarness& harness;
+        ~Reinstall() { SetApplicationServices(&harness.App()); }
+    } m_reinstall;
+
+public:
+    ClipboardApplication app;
 };
 
 } // namespace VQ::Testing

@@ -22,6 +22,7 @@ constexpr uint32_t NumericVirtualKeyUp = 0x26;
 constexpr uint32_t NumericVirtualKeyDown = 0x28;
 constexpr uint32_t NumericVirtualKeyReturn = 0x0D;
 constexpr uint32_t NumericModifierShift = 8;
+constexpr uint32_t NumericModifierCtrl = 1;
 
 // A field of the given parts; "other" is a button beside it that can take the focus.
 std::string NumericSkin(bool withTextBox = true, bool withUp = true, bool withDown = true,
@@ -321,14 +322,11 @@ protected:
         textBox->SetFocus(true);
         ASSERT_TRUE(textBox->HasFocus());
     }
-    // Replaces the whole text as a paste over a selection does: unfiltered.
+    // Pastes the text at the caret with Ctrl+V through the clipboard, as the user does: unfiltered.
     void Paste(const char16_t* text)
     {
-        textBox->SelectRange(0, -1);
-        if (textBox->GetSelectionLength() > 0)
-            ASSERT_EQ(S_OK, textBox->ReplaceSelection(LControl::String(text)));
-        else
-            ASSERT_EQ(S_OK, textBox->SetText(LControl::String(text)));
+        ASSERT_EQ(S_OK, editing.clipboard->SetText(LClipboard::TextObject::Create(LControl::String(text))));
+        harness.Key('V', NumericModifierCtrl);
         harness.RunIdle();
     }
     void Clear()
@@ -341,6 +339,8 @@ protected:
         harness.Key(NumericVirtualKeyReturn);
         harness.RunIdle();
     }
+
+    Testing::EditingApplication editing{harness};
 };
 
 TEST_F(NumericUpDownInputTest, EnterAppliesTypedAndPastedText)
@@ -362,9 +362,10 @@ TEST_F(NumericUpDownInputTest, EnterAppliesTypedAndPastedText)
         SetCurrent(c.current);
         SCOPED_TRACE(NumericUtf8(LControl::String(c.text)));
         Clear();
-        if (c.paste)
+        if (c.paste) {
             Paste(c.text);
-        else
+            ASSERT_EQ(NumericUtf8(LControl::String(c.text)), NumericText(textBox)) << "pasted as it is";
+        } else
             harness.Type(c.text);
         Enter();
         EXPECT_EQ(c.shown, NumericText(textBox));

@@ -43,43 +43,6 @@ std::string TbiU8(const String& text)
     return text.ToUTF8().GetString();
 }
 
-// The harness's application with the clipboard and the global hot keys a real one has; everything
-// else is the harness's own, read at each call.
-class TextBoxInputApplication : public test::FakeApplicationServices {
-public:
-    explicit TextBoxInputApplication(test::FakeApplicationServices& inner) : m_inner(inner) {}
-
-    RCPtr<LClipboard> GetClipboard() override { return clipboard; }
-    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return hotKeys; }
-
-    RCPtr<LNotificationCenter> GetNotificationCenter() override { return m_inner.GetNotificationCenter(); }
-    RCPtr<LMeasurementRenderer> GetMeasurementRenderer() override { return m_inner.GetMeasurementRenderer(); }
-    uint32_t GetTimeMs() override { return m_inner.GetTimeMs(); }
-    double GetTimeSeconds() override { return m_inner.GetTimeSeconds(); }
-    LControlFactory* GetControlFactory() override { return m_inner.GetControlFactory(); }
-    RCPtr<LFont> GetDefaultFont() override { return m_inner.GetDefaultFont(); }
-    LRootWindow* GetActiveRootWindow() override { return m_inner.GetActiveRootWindow(); }
-    LRootWindow* GetRootWindow(int32_t index) override { return m_inner.GetRootWindow(index); }
-    int32_t IndexOfRootWindow(const LRootWindow* window) override { return m_inner.IndexOfRootWindow(window); }
-    int32_t GetRootWindowCount() override { return m_inner.GetRootWindowCount(); }
-    PointT<int32_t> GetScreenCursorPos() override { return m_inner.GetScreenCursorPos(); }
-    VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override
-    {
-        return m_inner.GetKeyState(virtualKey, pressed, toggled);
-    }
-    uint32_t GetMouseButtons() override { return m_inner.GetMouseButtons(); }
-    uintptr_t GetCursorHandle(const char16_t* id) override { return m_inner.GetCursorHandle(id); }
-    void AddRootWindow(const RCPtr<LRootWindow>& window) override { m_inner.AddRootWindow(window); }
-    int32_t RemoveRootWindow(const LRootWindow* window) override { return m_inner.RemoveRootWindow(window); }
-    bool ProcessNotifications(bool sendIdle) override { return m_inner.ProcessNotifications(sendIdle); }
-
-    RCPtr<LClipboard> clipboard;
-    RCPtr<LGlobalHotKeyManager> hotKeys;
-
-private:
-    test::FakeApplicationServices& m_inner;
-};
-
 constexpr char TbiFrameworkStrings[] = R"(<Varquen_StringTable_Definitions><StringTable ID="Framework">
     <String ID="EDIT_CUT"><Locale LCID="0x0409">Cut</Locale></String>
     <String ID="EDIT_COPY"><Locale LCID="0x0409">Copy</Locale></String>
@@ -101,16 +64,6 @@ protected:
         harness.Factory().ParseStringTables({}, std::span<const char>(TbiFrameworkStrings, sizeof(TbiFrameworkStrings) - 1),
                                             0x0409);
         harness.App().cursors[u"UI_CURSOR_IBEAM"] = TbiIBeam;
-        app.clipboard = clipboard;
-        app.hotKeys = LGlobalHotKeyManager::Create(harness.App().center->GetPostingReceiver());
-        HotKeyMap& keys = app.hotKeys->GetHotKeyMap();
-        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_X"), u"NID_EDIT_CUT_REQ"));
-        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_C"), u"NID_EDIT_COPY_REQ"));
-        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_V"), u"NID_EDIT_PASTE_REQ"));
-        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"VKEY_DELETE"), u"NID_EDIT_DELETE_REQ"));
-        EXPECT_EQ(S_OK, clipboard->Initialize());
-        Platform::SetMemoryClipboardRefusing(false);
-        Platform::SetMemoryClipboardFromOtherProgram(std::nullopt);
         harness.Build(u"controls");
         box = harness.Find<LTextBox>(u"box");
         box2 = harness.Find<LTextBox>(u"box2");
@@ -118,12 +71,6 @@ protected:
         if (!box || !box2 || !other)
             throw std::runtime_error("the text boxes' skin did not build");
     }
-    ~TextBoxInputTest() override
-    {
-        Platform::SetMemoryClipboardRefusing(false);
-        clipboard->UnregisterAll();
-    }
-
     VQRESULT KeyWord(uint32_t code) { return box->OnKey(LKeyParam::Create(KeyCode(code), 1)); }
     VQRESULT Character(char16_t c) { return box->OnKey(LKeyParam::Create(KeyCode::FromCharacter(c, 0), 1)); }
 
@@ -168,14 +115,8 @@ protected:
     }
 
     UIHarness harness;
-    test::ScopedEnvironmentVariable backEnd{"VQ_CLIPBOARD", "memory"};
-    RCPtr<LClipboard> clipboard = LClipboard::Create();
-    // The harness's application comes back when this test's goes.
-    struct Reinstall {
-        UIHarness& harness;
-        ~Reinstall() { SetApplicationServices(&harness.App()); }
-    } reinstall{harness};
-    TextBoxInputApplication app{harness.App()};
+    Testing::EditingApplication editing{harness};
+    const RCPtr<LClipboard>& clipboard = editing.clipboard;
     RCPtr<LTextBox> box;
     RCPtr<LTextBox> box2;
     RCPtr<LControl> other;
