@@ -4,6 +4,7 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/NumericUpDown.h"
+#include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 
@@ -14,7 +15,7 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
     for (VQRESULT (*registerClasses)(LControlFactory&) :
          {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
           &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
-          &LNumericUpDown::RegisterCreateFunctions}) {
+          &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

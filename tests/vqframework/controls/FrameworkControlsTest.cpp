@@ -5,6 +5,7 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/NumericUpDown.h"
+#include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 
@@ -28,6 +29,7 @@ const struct {
     {u"Framework.ToolTip", &Is<LToolTip>},
     {u"Framework.TextBox", &Is<LTextBox>},
     {u"Framework.NumericUpDown", &Is<LNumericUpDown>},
+    {u"Framework.ScrollBar", &Is<LScrollbar>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
