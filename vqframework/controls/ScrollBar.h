@@ -42,7 +42,8 @@ public:
     void SetLineStep(double step) override { m_lineStep = step; }
     void SetPageStep(double step) override { m_pageStep = step; }
     void SetThumbSize(double size) override { m_thumbFraction = size; }
-    void LayoutThumb() override { UpdateThumbSize(); }
+    // Measures the channel again too: the view may have just shown the bar at its new size.
+    void LayoutThumb() override { CheckClientSize(); }
 
     bool IsVertical() const { return m_vertical != 0; }
     bool IsThumbDragging() const { return m_thumbDragging; }

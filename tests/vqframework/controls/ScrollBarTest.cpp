@@ -496,6 +496,14 @@ TEST_F(ScrollBarInViewTest, TheViewSizesTheThumbAndTheBarScrollsTheView)
     EXPECT_DOUBLE_EQ(402, view->GetScrollOffset().y);
     EXPECT_DOUBLE_EQ(75, bar->GetThumb()->GetRect().y);
 
+    // A wheel notch over the view is a line, with Shift a page.
+    view->SetScrollOffset({0, 0});
+    const PointT<int32_t> inView = UIHarness::CenterOf(RCPtr<LControl>(view.Get()));
+    harness.Wheel(inView, 0);
+    EXPECT_DOUBLE_EQ(13, view->GetScrollOffset().y);
+    harness.Wheel(inView, 0, 8);
+    EXPECT_DOUBLE_EQ(147, view->GetScrollOffset().y);
+
     // Scrolled from code, the bar follows.
     view->SetScrollOffset({0, 201});
     EXPECT_DOUBLE_EQ(0.5, bar->GetValue());
