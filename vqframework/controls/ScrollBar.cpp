@@ -46,22 +46,22 @@ constexpr struct {
     {0x20230000, 0x80, -1, ScrollBarKeyAction::End},        // End
 };
 
-double RoundHalfAway(double value)
+double ScrollBarRound(double value)
 {
     return std::signbit(value) ? std::trunc(value - 0.5) : std::trunc(value + 0.5);
 }
 
-LConditionsParam* ConditionsOf(const RCPtr<LNotification>& notification)
+LConditionsParam* ScrollBarConditionsOf(const RCPtr<LNotification>& notification)
 {
     return notification ? dynamic_cast<LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
 }
 
-bool Became(const LConditionsParam& param, uint32_t bits)
+bool ScrollBarBecame(const LConditionsParam& param, uint32_t bits)
 {
     return (param.currentConditions & bits) && !(param.previousConditions & bits);
 }
 
-bool Cleared(const LConditionsParam& param, uint32_t bits)
+bool ScrollBarCleared(const LConditionsParam& param, uint32_t bits)
 {
     return !(param.currentConditions & bits) && (param.previousConditions & bits);
 }
@@ -160,7 +160,7 @@ void LScrollbar::UpdateThumbPosition()
         return;
     // A thumb that fills the channel has no run to move along: it stays at the start.
     const double run = ThumbRun();
-    const double position = run > 0 ? RoundHalfAway(run * m_value + m_channelStart) : m_channelStart;
+    const double position = run > 0 ? ScrollBarRound(run * m_value + m_channelStart) : m_channelStart;
     const PointT<double> current{m_thumb->GetRect().x, m_thumb->GetRect().y};
     if (position != current[Axis()])
         SetThumbPosition(position);
@@ -283,15 +283,15 @@ void LScrollbar::OnIdle()
 VQRESULT LScrollbar::OnChannelLeftDragChange(const RCPtr<LNotificationDistributor>&,
                                              const RCPtr<LNotification>& notification)
 {
-    const LConditionsParam* param = ConditionsOf(notification);
+    const LConditionsParam* param = ScrollBarConditionsOf(notification);
     if (!param || !m_channel)
         return S_FALSE;
     const RCPtr<LControl> self(this);
-    if (Became(*param, ScrollBarLeftDownBit)) {
+    if (ScrollBarBecame(*param, ScrollBarLeftDownBit)) {
         const RectT<double> client = m_channel->GetLookClientRect(-1);
         const RectT<double>& channel = m_channel->GetRect();
-        const PointT<double> point{param->point.x - RoundHalfAway(channel.x + client.x),
-                                   param->point.y - RoundHalfAway(channel.y + client.y)};
+        const PointT<double> point{param->point.x - ScrollBarRound(channel.x + client.x),
+                                   param->point.y - ScrollBarRound(channel.y + client.y)};
         m_pagingRegion = HitTestChannel(point);
         if (m_pagingRegion == 1 || m_pagingRegion == 2) {
             SetValue(m_value + (m_pagingRegion == 1 ? -m_pageStep : m_pageStep));
@@ -300,7 +300,7 @@ VQRESULT LScrollbar::OnChannelLeftDragChange(const RCPtr<LNotificationDistributo
             m_timeToNextRepeat = m_pageRepeatDelay;
             RequestIdle();
         }
-    } else if (Cleared(*param, ScrollBarCapturedBit) && (m_pagingRegion == 1 || m_pagingRegion == 2)) {
+    } else if (ScrollBarCleared(*param, ScrollBarCapturedBit) && (m_pagingRegion == 1 || m_pagingRegion == 2)) {
         m_pagingRegion = 0;
         ResetChannelLook();
         ReleaseIdle();
@@ -313,11 +313,11 @@ VQRESULT LScrollbar::OnChannelLeftDragChange(const RCPtr<LNotificationDistributo
 VQRESULT LScrollbar::OnChannelHoverChange(const RCPtr<LNotificationDistributor>&,
                                           const RCPtr<LNotification>& notification)
 {
-    const LConditionsParam* param = ConditionsOf(notification);
+    const LConditionsParam* param = ScrollBarConditionsOf(notification);
     if (!param)
         return S_FALSE;
     // Time spent off the channel does not count towards the next page.
-    if (Became(*param, ScrollBarHoverBit))
+    if (ScrollBarBecame(*param, ScrollBarHoverBit))
         m_lastRepeatTick = GetApplicationTimeSeconds();
     if (m_pagingRegion == 1 || m_pagingRegion == 2)
         UpdateChannelLook();
@@ -327,16 +327,16 @@ VQRESULT LScrollbar::OnChannelHoverChange(const RCPtr<LNotificationDistributor>&
 VQRESULT LScrollbar::OnThumbLeftDragChange(const RCPtr<LNotificationDistributor>&,
                                            const RCPtr<LNotification>& notification)
 {
-    const LConditionsParam* param = ConditionsOf(notification);
+    const LConditionsParam* param = ScrollBarConditionsOf(notification);
     if (!param || !m_thumb)
         return S_FALSE;
     const RCPtr<LControl> self(this);
-    if (Became(*param, ScrollBarLeftDragBit)) {
+    if (ScrollBarBecame(*param, ScrollBarLeftDragBit)) {
         m_thumbDragging = true;
         const RectT<double>& thumb = m_thumb->GetRect();
-        m_gripOffset = {RoundHalfAway(param->point.x - thumb.x), RoundHalfAway(param->point.y - thumb.y)};
+        m_gripOffset = {ScrollBarRound(param->point.x - thumb.x), ScrollBarRound(param->point.y - thumb.y)};
         m_pendingValue = -1;
-    } else if (Cleared(*param, ScrollBarLeftDragBit)) {
+    } else if (ScrollBarCleared(*param, ScrollBarLeftDragBit)) {
         m_thumbDragging = false;
         const double pending = std::exchange(m_pendingValue, -1.0);
         // Kept as given during the drag; one outside 0..1 is dropped rather than clamped.
@@ -360,7 +360,7 @@ VQRESULT LScrollbar::OnThumbMouseMove(const RCPtr<LNotificationDistributor>& sen
     const RCPtr<LControl> self(this);
     const int32_t axis = Axis();
     const RectT<double>& thumb = m_thumb->GetRect();
-    const double current = RoundHalfAway(axis ? thumb.y : thumb.x);
+    const double current = ScrollBarRound(axis ? thumb.y : thumb.x);
     const double pointer = current + (axis ? param->y : param->x);
     const double target = std::clamp(pointer - m_gripOffset[axis], m_channelStart, m_channelStart + run);
     if (target != current) {

@@ -17,7 +17,6 @@ namespace {
 using Testing::ButtonLookList;
 using Testing::SubControl;
 using Testing::UIHarness;
-using ScrollBarLog = std::vector<std::string>;
 
 constexpr uint32_t ScrollBarVkPageUp = 0x21;
 constexpr uint32_t ScrollBarVkPageDown = 0x22;
@@ -258,18 +257,24 @@ TEST_F(ScrollBarTest, PagingPausesWhileThePointerIsOffTheChannelAndCountsNoTimeO
 
 TEST_F(ScrollBarTest, AThumbEdgeBelongsToThePagedStretchBesideIt)
 {
-    vBar->SetValue(0.5);
-    // Thumb at 90..110: 90 pages back, 110 forward, 100 is the thumb.
+    // Thumb at 90..110 along either bar: 90 pages back, 110 forward, 100 is the thumb.
     const struct {
-        int32_t y;
+        bool vertical;
+        int32_t along;
         double value;
-    } cases[] = {{90, 0.3}, {110, 0.7}, {100, 0.5}};
+    } cases[] = {{true, 90, 0.3}, {true, 110, 0.7}, {true, 100, 0.5},
+                 {false, 90, 0.3}, {false, 110, 0.7}, {false, 100, 0.5}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.y);
-        vBar->SetValue(0.5);
-        harness.Press(InVerticalChannel(c.y));
-        EXPECT_NEAR(c.value, vBar->GetValue(), 1e-12);
-        harness.Release(InVerticalChannel(c.y));
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical at " : "horizontal at ") << c.along);
+        const RCPtr<LScrollbar>& bar = c.vertical ? vBar : hBar;
+        bar->SetValue(0.5);
+        const PointT<double> channel = Part(bar, u"channel")->GetPositionInWindow();
+        const PointT<int32_t> point = c.vertical ? PointT<int32_t>{int32_t(channel.x) + 8, int32_t(channel.y) + c.along}
+                                                 : PointT<int32_t>{int32_t(channel.x) + c.along, int32_t(channel.y) + 8};
+        harness.Press(point);
+        EXPECT_NEAR(c.value, bar->GetValue(), 1e-12);
+        harness.Release(point);
+        EXPECT_EQ(0, bar->GetPagingRegion());
     }
 }
 
