@@ -4,6 +4,7 @@
 
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/IdleTiming.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <stdexcept>
@@ -238,7 +239,7 @@ void LButton::OnIdle()
 {
     const RCPtr<LControl> self(this);
     const double now = GetApplicationTimeSeconds();
-    if (m_isSimulatingClick && now - m_simulatedClickStart >= m_simulatedClickDuration) {
+    if (m_isSimulatingClick && now - m_simulatedClickStart > m_simulatedClickDuration - IdleTimeTolerance) {
         m_isSimulatingClick = false;
         ReleaseIdleWhenDone();
         m_simulatedClickStart = 0;
@@ -248,7 +249,7 @@ void LButton::OnIdle()
     if (m_isRepeating && m_mouseOver && IsEnabled(true)) {
         m_timeToNextRepeat -= now - m_lastRepeatTick;
         m_lastRepeatTick = now;
-        if (m_timeToNextRepeat <= 0) {
+        if (m_timeToNextRepeat < IdleTimeTolerance) {
             m_timeToNextRepeat = m_repeatInterval;
             Send(LNotification::Create(u"NID_BUTTON_AUTOREPEAT"));
         }

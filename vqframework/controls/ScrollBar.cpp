@@ -8,6 +8,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/IdleTiming.h"
 #include "vqframework/graphics/RectRegion.h"
 
 #include <algorithm>
@@ -22,9 +23,6 @@ constexpr uint32_t ScrollBarCapturedBit = 0x8;
 constexpr uint32_t ScrollBarLeftDownBit = 0x10;
 constexpr uint32_t ScrollBarLeftDragBit = 0x80;
 constexpr uint32_t ScrollBarHoverBit = 0x1000;
-
-// Seconds.
-constexpr double ScrollBarRepeatTolerance = 0.0005;
 
 // What a key does to a bar: which orientation it needs (-1 either) and the new value from the
 // current one and the steps.
@@ -273,7 +271,7 @@ void LScrollbar::OnIdle()
     m_lastRepeatTick = now;
     // The clock counts whole milliseconds; a remainder below half of one is rounding left over from
     // the sums of seconds, which would put the page off by a whole idle tick.
-    if (m_timeToNextRepeat < ScrollBarRepeatTolerance) {
+    if (m_timeToNextRepeat < IdleTimeTolerance) {
         m_timeToNextRepeat = m_pageRepeatInterval;
         SetValue(m_value + (m_pagingRegion == 1 ? -m_pageStep : m_pageStep));
         UpdateChannelLook();

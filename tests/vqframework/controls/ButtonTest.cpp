@@ -253,6 +253,35 @@ TEST_F(ButtonTest, AHeldAutoRepeatButtonRepeatsAfterTheDelayWhileThePointerIsOve
     EXPECT_EQ(5u, repeats());
 }
 
+TEST_F(ButtonTest, RepeatsComeOnTheIdlePassTheyAreDueAtThoughTheClockSumsItsSteps)
+{
+    // Idle passes 25 ms apart: the seconds clock then sums steps that doubles cannot hold exactly.
+    push->SetAutoRepeat(true);
+    log.Listen(push, {u"NID_BUTTON_AUTOREPEAT", u"NID_LEFT_CLICK"});
+    harness.Press(Center(push));
+    std::vector<int> dueAt;
+    for (int elapsed = 25; elapsed <= 1000; elapsed += 25) {
+        const size_t before = log.entries.size();
+        Idle(25);
+        if (log.entries.size() != before)
+            dueAt.push_back(elapsed);
+    }
+    EXPECT_EQ((std::vector<int>{300, 400, 500, 600, 700, 800, 900, 1000}), dueAt);
+    harness.Release(Center(push));
+    log.Take();
+
+    SimulateClickRequest(push);
+    harness.RunIdle();
+    int clickedAt = 0;
+    for (int elapsed = 25; elapsed <= 300 && !clickedAt; elapsed += 25) {
+        Idle(25);
+        for (const std::string& entry : log.entries)
+            if (entry == "push:NID_LEFT_CLICK")
+                clickedAt = elapsed;
+    }
+    EXPECT_EQ(150, clickedAt);
+}
+
 TEST_F(ButtonTest, APressThatArrivesWithTheHoverChangeStartsTheRepeat)
 {
     push->SetAutoRepeat(true);
