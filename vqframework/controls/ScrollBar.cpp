@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VQ {
 
@@ -23,6 +24,12 @@ constexpr uint32_t ScrollBarCapturedBit = 0x8;
 constexpr uint32_t ScrollBarLeftDownBit = 0x10;
 constexpr uint32_t ScrollBarLeftDragBit = 0x80;
 constexpr uint32_t ScrollBarHoverBit = 0x1000;
+
+// Steps and the thumb size are fractions of the range: clamped into 0..1; NaN keeps the old one.
+double ScrollBarFraction(double fraction, double previous)
+{
+    return std::isnan(fraction) ? previous : std::clamp(fraction, 0.0, 1.0);
+}
 
 // What a key does to a bar: which orientation it needs (-1 either) and the new value from the
 // current one and the steps.
@@ -110,6 +117,7 @@ double LScrollbar::ApplyValue(double normalized)
 
 VQRESULT LScrollbar::SetRange(double minimum, double maximum, int32_t taper)
 {
+    const RCPtr<LControl> self(this);
     const double value = NormalizedToValue(m_value);
     const VQRESULT result = LControl::SetRange(minimum, maximum, taper);
     SetValue(ValueToNormalized(value));
@@ -260,6 +268,30 @@ void LScrollbar::SetValueFromThumb()
     UpdateThumbPosition();
 }
 
+VQRESULT LScrollbar::Close()
+{
+    // The base drops the idle request paging holds; a bar put back into a tree starts clean.
+    if (m_pagingRegion == 1 || m_pagingRegion == 2)
+        ResetChannelLook();
+    m_pagingRegion = 0;
+    return LControl::Close();
+}
+
+void LScrollbar::SetLineStep(double step)
+{
+    m_lineStep = ScrollBarFraction(step, m_lineStep);
+}
+
+void LScrollbar::SetPageStep(double step)
+{
+    m_pageStep = ScrollBarFraction(step, m_pageStep);
+}
+
+void LScrollbar::SetThumbSize(double size)
+{
+    m_thumbFraction = ScrollBarFraction(size, m_thumbFraction);
+}
+
 void LScrollbar::OnIdle()
 {
     LControl::OnIdle();
@@ -285,6 +317,7 @@ VQRESULT LScrollbar::OnChannelLeftDragChange(const RCPtr<LNotificationDistributo
     if (!param || !m_channel)
         return S_FALSE;
     const RCPtr<LControl> self(this);
+    const bool wasPaging = m_pagingRegion == 1 || m_pagingRegion == 2;
     if (ScrollBarBecame(*param, ScrollBarLeftDownBit)) {
         const RectT<double> client = m_channel->GetLookClientRect(-1);
         const RectT<double>& channel = m_channel->GetRect();
@@ -296,9 +329,16 @@ VQRESULT LScrollbar::OnChannelLeftDragChange(const RCPtr<LNotificationDistributo
             UpdateChannelLook();
             m_lastRepeatTick = GetApplicationTimeSeconds();
             m_timeToNextRepeat = m_pageRepeatDelay;
-            RequestIdle();
+            // One idle request however many presses come while paging runs.
+            if (!wasPaging)
+                RequestIdle();
+        } else if (wasPaging) {
+            ResetChannelLook();
+            ReleaseIdle();
         }
-    } else if (ScrollBarCleared(*param, ScrollBarCapturedBit) && (m_pagingRegion == 1 || m_pagingRegion == 2)) {
+    } else if (wasPaging && !(param->currentConditions & (ScrollBarLeftDownBit | ScrollBarLeftDragBit))) {
+        // Ends when the left button is up, whether or not the capture went with it: with a second
+        // button held the capture outlives the left one, and clears later without a word here.
         m_pagingRegion = 0;
         ResetChannelLook();
         ReleaseIdle();

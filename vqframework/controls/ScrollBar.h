@@ -28,6 +28,8 @@ public:
     // Keeps the value in range units; LControl's checks.
     VQRESULT SetRange(double minimum, double maximum, int32_t taper) override;
     void CheckClientSize() override;
+    // Ends a running page repeat with the idle request the base gives back.
+    VQRESULT Close() override;
     void OnIdle() override;
     VQRESULT Initialize() override;
     // The bar and its parts never take the focus; the thumb is never shorter than it is thick.
@@ -39,9 +41,10 @@ public:
     double GetLineStep() const override { return m_lineStep; }
     double GetPageStep() const override { return m_pageStep; }
     double GetThumbSize() const override { return m_thumbFraction; }
-    void SetLineStep(double step) override { m_lineStep = step; }
-    void SetPageStep(double step) override { m_pageStep = step; }
-    void SetThumbSize(double size) override { m_thumbFraction = size; }
+    // Each clamped into 0..1; NaN is ignored.
+    void SetLineStep(double step) override;
+    void SetPageStep(double step) override;
+    void SetThumbSize(double size) override;
     // Measures the channel again too: the view may have just shown the bar at its new size.
     void LayoutThumb() override { CheckClientSize(); }
 
