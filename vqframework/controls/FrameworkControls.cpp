@@ -3,6 +3,8 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/ListBox.h"
+#include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -14,7 +16,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
     for (VQRESULT (*registerClasses)(LControlFactory&) :
          {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
           &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
-          &LNumericUpDown::RegisterCreateFunctions}) {
+          &LNumericUpDown::RegisterCreateFunctions, &LListBox::RegisterCreateFunctions,
+          &LListBoxItem::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

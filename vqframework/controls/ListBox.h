@@ -224,6 +224,8 @@ private:
     int32_t ItemIndexOfRow(int32_t row);
     // Whether the template widens the list to its content.
     bool TemplateExpands() const;
+    // The width the vertical bar takes when shown: the corner's, else the bar's while it is visible.
+    double VerticalBarWidth();
     void ShiftCurrentForInsert(uint32_t index);
 };
 

@@ -3,6 +3,8 @@
 
 #include "vqframework/controlbase/ControlFactory.h"
 
+#include <cmath>
+
 namespace VQ {
 
 LListBoxItem::LListBoxItem(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
@@ -18,43 +20,81 @@ VQRESULT LListBoxItem::RegisterCreateFunctions(LControlFactory& factory)
     return S_OK;
 }
 
-void LListBoxItem::OnValueChanged() {}
+void LListBoxItem::OnValueChanged()
+{
+    LControl::OnValueChanged();
+    Relook();
+}
 
 void LListBoxItem::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
 {
     LControl::OnConditionsChanged(param);
+    Relook();
 }
 
 VQRESULT LListBoxItem::OnCreated()
 {
-    return S_OK;
+    const VQRESULT result = LControl::OnCreated();
+    SetNotFocusable(true);
+    return result;
 }
 
 LControl::String LListBoxItem::GetTooltipText()
 {
-    return LControl::GetTooltipText();
+    return IsTextClipped() ? m_text : LControl::GetTooltipText();
 }
 
 VQRESULT LListBoxItem::SetCapture(int32_t button, int32_t x, int32_t y)
 {
+    if (m_forwardCapture && m_parent) {
+        const RCPtr<LControl> parent(m_parent);
+        const PointT<double> position = GetPositionInParent();
+        return parent->SetCapture(button, x + int32_t(std::round(position.x)), y + int32_t(std::round(position.y)));
+    }
     return LControl::SetCapture(button, x, y);
 }
 
 int32_t LListBoxItem::GetLookIndex()
 {
-    return 0;
+    if (m_blank)
+        return LookBlank;
+    const bool selected = GetValue() >= 0.5;
+    if (!IsEnabled(true))
+        return selected ? LookBlank : LookDisabled;
+    const uint32_t conditions = GetConditions();
+    const bool hover = (conditions & 0x1000) != 0;
+    const bool captured = (conditions & 0x8) != 0;
+    const bool dragging = (conditions & 0x80) != 0;
+    int32_t state = 0;
+    if (captured && dragging)
+        state = hover ? 2 : 1;
+    else if (hover && !captured)
+        state = 1;
+    return state + (m_marked ? LookMarkedOffset : 0) + (selected ? LookSelectedOffset : 0);
 }
 
 void LListBoxItem::SetMarked(bool marked)
 {
+    if (m_marked == marked)
+        return;
     m_marked = marked;
+    Relook();
 }
 
 void LListBoxItem::SetBlank(bool blank)
 {
+    if (m_blank == blank)
+        return;
     m_blank = blank;
+    if (blank)
+        SetText(String());
+    Relook();
 }
 
-void LListBoxItem::Relook() {}
+void LListBoxItem::Relook()
+{
+    SelectLook(GetLookIndex());
+    Invalidate({0, 0, m_rect.width, m_rect.height}, m_layout ? m_layout->ClipToParent : true);
+}
 
 } // namespace VQ
