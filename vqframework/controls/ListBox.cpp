@@ -487,8 +487,7 @@ int32_t LListBox::GetItemIndexOfControl(const RCPtr<LControl>& control)
 
 VQRESULT LListBox::SetItemHidden(uint32_t index, bool hidden)
 {
-    const uint32_t count = GetItemCount();
-    if (index >= count)
+    if (index >= GetItemCount())
         return E_INVALIDARG;
     if (GetItem(index).hidden == hidden)
         return S_FALSE;
@@ -497,30 +496,13 @@ VQRESULT LListBox::SetItemHidden(uint32_t index, bool hidden)
     if (hidden)
         DeselectItem(index);
 
-    // The rows change under the view: the first item shown stays where it is (the nearest item
-    // shown above it, else below, when it was the one hidden), and every row is bound again.
-    int32_t first = std::clamp(m_firstShownIndex, 0, int32_t(count) - 1);
-    if (IsHiddenIndex(uint32_t(first))) {
-        int32_t other = -1;
-        for (int32_t i = first - 1; i >= 0 && other < 0; --i)
-            if (!GetItem(uint32_t(i)).hidden)
-                other = i;
-        for (int32_t i = first + 1; i < int32_t(count) && other < 0; ++i)
-            if (!GetItem(uint32_t(i)).hidden)
-                other = i;
-        first = other < 0 ? 0 : other;
-    }
+    // The rows change under the view at once: the scroll offset keeps its row, which now may show
+    // another item, and every row is bound again.
     UpdateClientExtent();
     if (m_sizeToContent)
         SetHeightForContent(GetContentHeight());
-    int32_t rows = 0;
-    for (int32_t i = 0; i < first; ++i)
-        if (!GetItem(uint32_t(i)).hidden)
-            ++rows;
-    if (m_itemHeight > 0) {
-        SetScrollOffset({m_scrollOffset.x, double(rows) * m_itemHeight});
-        first = ItemIndexOfRow(int32_t(std::trunc(m_scrollOffset.y / m_itemHeight)));
-    }
+    const int32_t first =
+        m_itemHeight > 0 ? ItemIndexOfRow(int32_t(std::trunc(m_scrollOffset.y / m_itemHeight))) : 0;
     m_firstShownIndex = first;
     BindItemControlsFrom(uint32_t(first));
     return S_OK;
