@@ -54,6 +54,10 @@ std::string ListBoxFixedRow(int n, int y)
            std::string(Testing::ButtonLookList) + R"(" /></SubControl>)";
 }
 
+// A template whose height neither is given nor grows with its text.
+constexpr char ListBoxFlatTemplate[] =
+    R"(<SubControl Name="templateItem" Class="Framework.ListBoxItem" XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" YSizeToControl="Self" YSizeAbs="0.4" FontName="Arial" FontSize="9" FontStyle="0"><Skin Name="Look" LookList="Controls.Button14" /></SubControl>)";
+
 // The MIDI channel box's table, listed out of order and with "ITEM.03" missing; ids that are no
 // row number, or one no list could hold, are left out.
 constexpr char ListBoxStrings[] = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />
@@ -80,7 +84,8 @@ protected:
         harness.Factory().ParseStringTables(std::span<const char>(ListBoxStrings, sizeof ListBoxStrings - 1), {},
                                             0x0409);
         Testing::AddControlsSkin(harness, ListBoxModelXml("list", 64) + ListBoxModelXml("channels", 64) +
-                                              ListBoxModelXml("fixed", 64, ListBoxFixedRow(1, 0) + ListBoxFixedRow(2, 20)));
+                                              ListBoxModelXml("fixed", 64, ListBoxFixedRow(1, 0) + ListBoxFixedRow(2, 20)) +
+                                              ListBoxModelXml("flat", 64, ListBoxFlatTemplate));
         Testing::AddStandInControls(harness);
         harness.Build(u"controls");
         list = harness.Find<ModelListBox>(u"list");
@@ -428,6 +433,32 @@ TEST_F(ListBoxTest, FindsItemsByPoint)
     EXPECT_EQ(2, list->GetItemIndexAtPoint({5, 3}));
     EXPECT_EQ((RectT<double>{2, 2, 196, 15}), list->GetItemRect(2));
     EXPECT_EQ((RectT<double>{}), list->GetItemRect(0)) << "scrolled out of view";
+}
+
+TEST_F(ListBoxTest, ARowWithoutHeightFallsBackTo14Pixels)
+{
+    const RCPtr<ModelListBox> flat = harness.Find<ModelListBox>(u"flat");
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(14, flat->GetItemHeight());
+    AppendNumbered(flat, 3);
+    EXPECT_EQ(42, flat->GetContentHeight());
+}
+
+TEST_F(ListBoxTest, ARebuildFromTheSkinKeepsItemsAndRows)
+{
+    AppendNumbered(list, 6);
+    list->SetScrollOffset({0, 15});
+    ASSERT_TRUE(Succeeded(list->CreateFromDescriptor(list->GetControlDescriptor())));
+    EXPECT_EQ(6u, list->GetItemCount());
+    EXPECT_EQ(15, list->GetItemHeight());
+    EXPECT_TRUE(list->GetTemplateDescriptor());
+    ASSERT_EQ(4u, list->GetItemControlCount());
+    std::vector<std::string> expected;
+    for (int i = list->GetFirstShownIndex(); i < list->GetFirstShownIndex() + 4; ++i)
+        expected.push_back("Item " + std::to_string(i));
+    EXPECT_EQ(expected, Rows(list));
+    for (uint32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(list.Get(), list->GetItemControl(k)->GetParent().Get());
 }
 
 TEST_F(ListBoxTest, AdoptsFixedRowsWithoutTemplate)
