@@ -358,9 +358,12 @@ int32_t LListBox::RemoveItem(uint32_t index)
     const RCPtr<LControl> self(this);
     const int32_t width = MeasureItemWidth(index);
     DeselectItem(index);
+    const bool wasHidden = GetItem(index).hidden;
     const VQRESULT erased = EraseItemRecord(index);
     if (erased < 0)
         return erased;
+    if (wasHidden && m_hiddenCount > 0)
+        --m_hiddenCount;
     const int32_t at = int32_t(index);
     const bool belowCaret = at < m_caretIndex;
     const bool belowAnchor = at < m_anchorIndex;
@@ -494,6 +497,10 @@ VQRESULT LListBox::SetItemHidden(uint32_t index, bool hidden)
     const RCPtr<LControl> self(this);
     GetItem(index).hidden = hidden;
     if (hidden)
+        ++m_hiddenCount;
+    else if (m_hiddenCount > 0)
+        --m_hiddenCount;
+    if (hidden)
         DeselectItem(index);
 
     // The rows change under the view at once: the scroll offset keeps its row, which now may show
@@ -620,6 +627,8 @@ int32_t LListBox::MeasureItemWidth(uint32_t index)
 
 int32_t LListBox::GetContentHeight()
 {
+    if (m_hiddenCount == 0)
+        return int32_t(GetItemCount()) * m_itemHeight;
     int32_t rows = 0;
     for (uint32_t i = 0, count = GetItemCount(); i < count; ++i)
         if (!GetItem(i).hidden)
@@ -739,11 +748,13 @@ VQRESULT LListBox::SetItemData(uint32_t index, const RCPtr<LRefCountedObject>& d
     const int32_t before = MeasureItemWidth(index);
     GetItem(index).data = data;
     RefreshItem(index);
-    if (before == m_contentWidth) {
+    // Only the widest item getting narrower needs every item measured again; filling a list of empty
+    // items one by one would otherwise measure the whole list for each.
+    const int32_t after = MeasureItemWidth(index);
+    if (before == m_contentWidth && after < before)
         RecomputeContentWidth();
-    } else if (const int32_t after = MeasureItemWidth(index); after > m_contentWidth) {
+    else if (after > m_contentWidth)
         SetContentWidth(after);
-    }
     return S_OK;
 }
 
@@ -1133,12 +1144,14 @@ int32_t LListBox::ItemAfterShownSteps(uint32_t steps)
 
 bool LListBox::IsHiddenIndex(uint32_t index)
 {
-    return index < GetItemCount() && GetItem(index).hidden;
+    return m_hiddenCount > 0 && index < GetItemCount() && GetItem(index).hidden;
 }
 
 int32_t LListBox::ItemIndexOfRow(int32_t row)
 {
     const uint32_t count = GetItemCount();
+    if (m_hiddenCount == 0)
+        return count == 0 ? 0 : std::clamp(row, 0, int32_t(count) - 1);
     int32_t lastShown = -1;
     int32_t shown = 0;
     for (uint32_t i = 0; i < count; ++i) {

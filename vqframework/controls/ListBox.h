@@ -23,7 +23,8 @@ struct ListBoxItemRecord {
     bool marked = false;
     // No text and the blank look (menu separators).
     bool blank = false;
-    // Takes no row: the item controls, the content height, scrolling and the keys skip it.
+    // Takes no row: the item controls, the content height, scrolling and the keys skip it. Changed
+    // only through LListBox::SetItemHidden, which keeps the list's count of hidden records.
     bool hidden = false;
 };
 
@@ -227,6 +228,10 @@ private:
     // The width the vertical bar takes when shown: the corner's, else the bar's while it is visible.
     double VerticalBarWidth();
     void ShiftCurrentForInsert(uint32_t index);
+
+    // Records with hidden set, kept by SetItemHidden and RemoveItem (the only writers of the flag), so
+    // that a list without hidden items finds rows and content height without walking its records.
+    uint32_t m_hiddenCount = 0;
 };
 
 } // namespace VQ
