@@ -22,6 +22,7 @@ using String = LControl::String;
 class ModelListBox : public LListBox {
 public:
     using LListBox::LListBox;
+    using LListBox::SnapHeightToItems;
     void SetCurrent(int32_t anchor, int32_t caret)
     {
         m_anchorIndex = anchor;
@@ -370,6 +371,13 @@ TEST_F(ListBoxTest, AHiddenItemTakesNoRowAndTheRowsFollowAtOnce)
 
     EXPECT_EQ(S_OK, list->SetItemHidden(1, false));
     EXPECT_EQ((std::vector<std::string>{"one", "two", "three", "four"}), Rows(list));
+
+    // Removing the hidden record leaves no hidden row to skip.
+    EXPECT_EQ(4, list->RemoveItem(0));
+    EXPECT_EQ(60, list->GetContentHeight());
+    list->SetScrollOffset({0, 15});
+    EXPECT_EQ(1, list->GetFirstShownIndex());
+    EXPECT_EQ((std::vector<std::string>{"two", "three", "four", ""}), Rows(list));
 }
 
 TEST_F(ListBoxTest, EveryItemHiddenWhileScrolledShowsNothing)
@@ -470,6 +478,43 @@ TEST_F(ListBoxTest, AdoptsFixedRowsWithoutTemplate)
     EXPECT_EQ(String(u"item1"), fixed->GetItemControl(0)->GetName());
     fixed->SetItemData(1, Text(u"second"));
     EXPECT_EQ(String(u"second"), fixed->GetItemControl(1)->GetText());
+}
+
+TEST_F(ListBoxTest, SnapsItsHeightAndLimitsToWholeRows)
+{
+    // The frame is 4 pixels; rows are 15.
+    const struct {
+        double height;
+        double minimum;
+        double maximum;
+        double snappedHeight;
+        double snappedMinimum;
+        double snappedMaximum;
+    } cases[] = {
+        {70, 10, 200, 64, 19, 199},
+        {64, 3, 0, 64, 3, 0},
+        {33, 20, 34, 19, 19, 34},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        LayoutPositionSpec position;
+        LayoutSizeSpec size;
+        ASSERT_EQ(S_OK, list->GetLayout()->GetPlacement(1, position, size));
+        size.abs = c.height;
+        list->SetPlacement(1, position, size);
+        LayoutSizeSpec minimum;
+        LayoutSizeSpec maximum;
+        minimum.kind = maximum.kind = 0;
+        minimum.abs = c.minimum;
+        maximum.abs = c.maximum;
+        list->SetSizeLimits(1, minimum, maximum);
+        list->SnapHeightToItems();
+        ASSERT_EQ(S_OK, list->GetLayout()->GetPlacement(1, position, size));
+        EXPECT_EQ(c.snappedHeight, size.abs);
+        ASSERT_EQ(S_OK, list->GetLayout()->GetSizeLimits(1, minimum, maximum));
+        EXPECT_EQ(c.snappedMinimum, minimum.abs);
+        EXPECT_EQ(c.snappedMaximum, maximum.abs);
+    }
 }
 
 TEST_F(ListBoxTest, MenuModeSizesTheListToItsItems)
