@@ -118,8 +118,10 @@ protected:
 
     static void Append(const RCPtr<ModelListBox>& box, std::initializer_list<const char16_t*> texts)
     {
-        for (const char16_t* text : texts)
-            ASSERT_EQ(int32_t(box->GetItemCount()), box->InsertItem(box->GetItemCount(), Text(text)));
+        for (const char16_t* text : texts) {
+            const uint32_t end = box->GetItemCount();
+            ASSERT_EQ(int32_t(end), box->InsertItem(end, Text(text)));
+        }
     }
 
     static void AppendNumbered(const RCPtr<ModelListBox>& box, int count)
