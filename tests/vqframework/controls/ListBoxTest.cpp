@@ -59,6 +59,10 @@ std::string ListBoxFixedRow(int n, int y)
 constexpr char ListBoxFlatTemplate[] =
     R"(<SubControl Name="templateItem" Class="Framework.ListBoxItem" XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" YSizeToControl="Self" YSizeAbs="0.4" FontName="Arial" FontSize="9" FontStyle="0"><Skin Name="Look" LookList="Controls.Button14" /></SubControl>)";
 
+// A template that widens its list to the widest text.
+constexpr char ListBoxWideTemplate[] =
+    R"(<SubControl Name="templateItem" Class="Framework.ListBoxItem" XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" YSizeToControl="Self" YSizeAbs="15" TextOverflowXType="Expand" FontName="Arial" FontSize="9" FontStyle="0"><Skin Name="Look" LookList="Controls.Button14" /></SubControl>)";
+
 // The MIDI channel box's table, listed out of order and with "ITEM.03" missing; ids that are no
 // row number, or one no list could hold, are left out.
 constexpr char ListBoxStrings[] = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />
@@ -86,7 +90,8 @@ protected:
                                             0x0409);
         Testing::AddControlsSkin(harness, ListBoxModelXml("list", 64) + ListBoxModelXml("channels", 64) +
                                               ListBoxModelXml("fixed", 64, ListBoxFixedRow(1, 0) + ListBoxFixedRow(2, 20)) +
-                                              ListBoxModelXml("flat", 64, ListBoxFlatTemplate));
+                                              ListBoxModelXml("flat", 64, ListBoxFlatTemplate) +
+                                              ListBoxModelXml("wide", 64, ListBoxWideTemplate));
         Testing::AddStandInControls(harness);
         harness.Build(u"controls");
         list = harness.Find<ModelListBox>(u"list");
@@ -424,6 +429,21 @@ TEST_F(ListBoxTest, MeasuresRowsAndTheWidestText)
     list->SetItemData(2, Text(u"abcdefghij"));
     EXPECT_EQ(104, list->GetContentWidth());
     EXPECT_EQ((RectT<double>{10, 10, 200, 64}), list->GetRect()) << "the list keeps the size its skin gives it";
+}
+
+TEST_F(ListBoxTest, AnExpandingTemplateWidensTheListButNeverBelowItsSkinWidth)
+{
+    const RCPtr<ModelListBox> wide = harness.Find<ModelListBox>(u"wide");
+    ASSERT_TRUE(wide);
+    Append(wide, {u"short"});
+    EXPECT_EQ(200, wide->GetRect().width);
+    // 30 characters: the row alone (4) and 300 pixels of text, inside the frame of 4.
+    Append(wide, {u"a text of exactly thirty chars"});
+    EXPECT_EQ(304, wide->GetContentWidth());
+    EXPECT_EQ(308, wide->GetRect().width);
+    EXPECT_EQ(304, wide->GetItemControl(1)->GetRect().width);
+    EXPECT_EQ(1, wide->RemoveItem(1));
+    EXPECT_EQ(200, wide->GetRect().width);
 }
 
 TEST_F(ListBoxTest, FindsItemsByPoint)
