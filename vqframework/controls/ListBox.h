@@ -168,6 +168,13 @@ public:
     RCPtr<LListBoxItem> GetItemControl(uint32_t position);
     const RCPtr<LControlDescriptor>& GetTemplateDescriptor() const { return m_templateDescriptor; }
 
+private:
+    // The sender as one of this list's item controls; null for any other sender.
+    LListBoxItem* ItemControlOf(const RCPtr<LNotificationDistributor>& sender);
+    void SendItemConditions(const char16_t* id, LListBoxItem& control, const LConditionsParam& change);
+    // Hands a key to a scroll bar as a sibling's key; nothing without the bar.
+    void PassKeyToBar(const RCPtr<LControl>& bar, const KeyCode& key);
+
 protected:
     // Handlers of the item controls' notifications.
     VQRESULT OnItemMouseDown(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);

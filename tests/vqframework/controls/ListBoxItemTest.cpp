@@ -125,8 +125,10 @@ TEST_F(ListBoxItemTest, InMenuModeAPressOnARowCapturesTheList)
     harness.Move({center.x + 5, center.y});
     EXPECT_NE(2, second->GetVisibleLookIndex()) << "the row itself never shows pressed";
     harness.Release({center.x + 5, center.y});
+    EXPECT_FALSE(menu->IsVisible(false)) << "the release over a row activated it, which hides a drop-down";
 
     // Outside menu mode the row keeps its own capture.
+    menu->SetVisible(true);
     menu->SetSizeToContent(false);
     harness.Press(center);
     EXPECT_EQ(RCPtr<LControl>(second.Get()), harness.RootWindow()->GetCaptureControl());
