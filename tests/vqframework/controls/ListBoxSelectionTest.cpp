@@ -80,14 +80,22 @@ constexpr char ListSelBars[] =
     R"(<SubControl Name="vBar" Class="ListSel.KeyBar" XIsDocked="True" YIsDocked="True" XPositionToControl="Client" XPositionRel="1" XPositionAbs="-10" YPositionToControl="Client" YPositionAbs="0" XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Client" YSizeRel="1" YSizeAbs="0" />
        <SubControl Name="hBar" Class="ListSel.KeyBar" XIsDocked="True" YIsDocked="True" XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionRel="1" YPositionAbs="-10" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" YSizeToControl="Self" YSizeAbs="10" />)";
 
+// A drop-down list inside its owner, 250 by 150 at (750, 100).
+const std::string ListSelCombo =
+    R"(<SubControl Name="combo" Class="Framework.ComboBox" XPositionToControl="Client" XPositionAbs="750" YPositionToControl="Client" YPositionAbs="100" XSizeToControl="Self" XSizeAbs="250" YSizeToControl="Self" YSizeAbs="150"><Skin Name="Plain" LookList="Harness.Plain" />)" +
+    ListSelXml("dropped", 10, 64) + "</SubControl>";
+
 class ListBoxSelectionTest : public ::testing::Test {
 protected:
     ListBoxSelectionTest()
     {
         harness.RegisterControlClass(u"Framework.ListBox", &LControl::Create<ListSelBox>);
         harness.RegisterControlClass(u"ListSel.KeyBar", &LControl::Create<ListSelKeyBar>);
+        // The drop-down's owner, as the list knows it: by its class.
+        harness.RegisterControlClass(u"Framework.ComboBox", &LControl::Create<Testing::HarnessControl>);
         Testing::AddControlsSkin(harness, ListSelXml("list", 10, 64) + ListSelXml("looks", 250, 64, Testing::ButtonLookList) +
-                                              ListSelXml("barred", 500, 64, "Harness.Framed", ListSelBars));
+                                              ListSelXml("barred", 500, 64, "Harness.Framed", ListSelBars) +
+                                              ListSelCombo);
         Testing::AddStandInControls(harness);
         harness.Build(u"controls");
         list = harness.Find<ListSelBox>(u"list");
@@ -421,6 +429,21 @@ TEST_F(ListBoxSelectionTest, ADropDownSelectsWithThePointerAndActivatesOnRelease
     EXPECT_EQ(1, list->GetCaretIndex());
     EXPECT_FALSE(list->IsVisible(false)) << "the activation hid the drop-down";
     EXPECT_EQ(std::vector<std::string>{"list:NID_ITEM_ACTIVATED"}, log.Take()) << "and no selection change";
+
+    // A drop-down in its owner hides on a release outside both, and only there.
+    const RCPtr<ListSelBox> dropped = harness.Find<ListSelBox>(u"dropped");
+    ASSERT_TRUE(dropped);
+    Fill(dropped, 3);
+    dropped->SetSizeToContent(true);
+    log.Listen(RCPtr<LControl>(dropped.Get()), {u"NID_ITEM_ACTIVATED", u"NID_SELECTION_CHANGE"});
+    const PointT<int32_t> row = UIHarness::CenterOf(RCPtr<LControl>(dropped->GetItemControl(0).Get()));
+    harness.Press(row);
+    harness.Release({row.x, 240}); // below the rows, inside the owner
+    EXPECT_TRUE(dropped->IsVisible(false));
+    harness.Press(row);
+    harness.Release({row.x, 260}); // below the owner
+    EXPECT_FALSE(dropped->IsVisible(false));
+    EXPECT_EQ(std::vector<std::string>{}, log.Take()) << "hidden without activation";
 
     // A release outside the rows of a list whose owner is not a drop-down's leaves it shown.
     list->SetVisible(true);
