@@ -244,8 +244,9 @@ TEST_F(ListBoxSelectionTest, SelectsByTextSearchingOnFromAnItemAndRoundTheTop)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << String(c.text).ToUTF8().GetString() << " after " << c.after);
         EXPECT_EQ(c.found, list->SelectItemByText(String(c.text), c.after, c.caseSensitive));
-        if (c.found >= 0)
+        if (c.found >= 0) {
             EXPECT_EQ(std::vector<uint32_t>{uint32_t(c.found)}, Selected(list));
+        }
     }
 }
 
