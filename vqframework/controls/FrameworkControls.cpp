@@ -3,6 +3,8 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/ListBox.h"
+#include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
@@ -15,7 +17,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
     for (VQRESULT (*registerClasses)(LControlFactory&) :
          {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
           &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
-          &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions}) {
+          &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
+          &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

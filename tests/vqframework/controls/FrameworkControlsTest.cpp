@@ -4,6 +4,8 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/ListBox.h"
+#include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
@@ -30,6 +32,10 @@ const struct {
     {u"Framework.TextBox", &Is<LTextBox>},
     {u"Framework.NumericUpDown", &Is<LNumericUpDown>},
     {u"Framework.ScrollBar", &Is<LScrollbar>},
+    {u"Framework.ListBox", &Is<LListBox>},
+    {u"Framework.listboxNoScroll", &Is<LListBox>},
+    {u"Framework.ListBoxItem", &Is<LListBoxItem>},
+    {u"Framework.OverlayButton", &Is<LListBoxItem>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
