@@ -357,11 +357,18 @@ int32_t LListBox::RemoveItem(uint32_t index)
         return E_INVALIDARG;
     const RCPtr<LControl> self(this);
     const int32_t width = MeasureItemWidth(index);
-    DeselectItem(index);
+    // The selection change is sent only once the record is gone and the list is consistent again: a
+    // listener may read, refill or empty the list.
+    const bool wasSelected = IsItemSelected(index);
+    if (wasSelected)
+        DeselectWithoutNotifying(index);
     const bool wasHidden = GetItem(index).hidden;
     const VQRESULT erased = EraseItemRecord(index);
-    if (erased < 0)
+    if (erased < 0) {
+        if (wasSelected)
+            NotifySelectionChange();
         return erased;
+    }
     if (wasHidden && m_hiddenCount > 0)
         --m_hiddenCount;
     const int32_t at = int32_t(index);
@@ -382,10 +389,11 @@ int32_t LListBox::RemoveItem(uint32_t index)
         RecomputeContentWidth();
     if (m_sizeToContent)
         SetHeightForContent(GetContentHeight());
-    const uint32_t count = GetItemCount();
-    if (count > 0)
+    if (const uint32_t count = GetItemCount(); count > 0)
         ScrollToItem(std::min(uint32_t(std::max(m_firstShownIndex, 0)), count - 1));
-    return int32_t(count);
+    if (wasSelected)
+        NotifySelectionChange();
+    return int32_t(GetItemCount());
 }
 
 VQRESULT LListBox::RemoveAllItems()
@@ -399,8 +407,9 @@ VQRESULT LListBox::RemoveAllItems()
         // One measurement of the widths at the end, not one per removal.
         const FlagSave bulk(m_bulkUpdate, true);
         outer = bulk.Saved();
-        for (uint32_t i = GetItemCount(); i-- > 0;) {
-            if (RemoveItem(i) < 0) {
+        // A listener may remove items too: always take the last one left.
+        while (GetItemCount() > 0) {
+            if (RemoveItem(GetItemCount() - 1) < 0) {
                 failed = true;
                 break;
             }

@@ -174,6 +174,8 @@ private:
     void SendItemConditions(const char16_t* id, LListBoxItem& control, const LConditionsParam& change);
     // Hands a key to a scroll bar as a sibling's key; nothing without the bar.
     void PassKeyToBar(const RCPtr<LControl>& bar, const KeyCode& key);
+    // Clears a selected item and moves the caret and anchor off it, sending nothing.
+    void DeselectWithoutNotifying(uint32_t index);
 
 protected:
     // Handlers of the item controls' notifications.

@@ -109,6 +109,13 @@ VQRESULT LListBox::DeselectItem(uint32_t index)
     if (index >= GetItemCount() || !IsItemSelected(index))
         return S_FALSE;
     const RCPtr<LControl> self(this);
+    DeselectWithoutNotifying(index);
+    NotifySelectionChange();
+    return S_OK;
+}
+
+void LListBox::DeselectWithoutNotifying(uint32_t index)
+{
     SetItemValue(index, 0.0);
     const int32_t at = int32_t(index);
     const auto selectedAt = [this](int32_t i) { return i >= 0 && IsItemSelected(uint32_t(i)); };
@@ -134,8 +141,6 @@ VQRESULT LListBox::DeselectItem(uint32_t index)
     } else if (at == m_anchorIndex) {
         m_anchorIndex = selectedAt(at + 1) ? at + 1 : (selectedAt(at - 1) ? at - 1 : -1);
     }
-    NotifySelectionChange();
-    return S_OK;
 }
 
 const Array<uint32_t>& LListBox::GetSelectedItems()

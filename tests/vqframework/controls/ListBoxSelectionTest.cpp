@@ -470,5 +470,45 @@ TEST_F(ListBoxSelectionTest, ShowsItsOwnLookForDisabledAndFocused)
     EXPECT_EQ(0, list->GetVisibleLookIndex());
 }
 
+// A removal sends its selection change only once the record is gone, so a listener sees a consistent list.
+TEST_F(ListBoxSelectionTest, RemovingASelectedItemNotifiesOnceTheListIsConsistent)
+{
+    Fill(list, 5);
+    list->SelectItem(4, -1, true);
+    const RCPtr<test::RecordingClient> listener = log.Listen(RCPtr<LControl>(list.Get()), {u"NID_SELECTION_CHANGE"});
+    uint32_t seenCount = 0;
+    listener->action = [this, &seenCount](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                                          const RCPtr<LNotification>&) {
+        seenCount = list->GetItemCount();
+        list->RemoveAllItems();
+    };
+    EXPECT_NO_THROW(list->RemoveItem(4));
+    EXPECT_EQ(4u, seenCount);
+    EXPECT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(0, list->GetSelectedCount());
+
+    // A listener that selects again while the selected item goes keeps the count exact.
+    LListBox* raw = list.Get();
+    listener->action = [raw](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        if (raw->GetSelectedCount() == 0 && raw->GetItemCount() > 0)
+            raw->SelectItem(0, -1, true);
+    };
+    Fill(list, 3);
+    list->SelectItem(0, -1, true);
+    list->RemoveItem(0);
+    EXPECT_EQ(2u, list->GetItemCount());
+    EXPECT_EQ(int32_t(list->GetSelectedItems().GetCount()), list->GetSelectedCount());
+    EXPECT_EQ(1, list->GetSelectedCount());
+
+    // Emptying the list from the listener while the whole list is removed.
+    list->SelectItem(0, 1, true);
+    listener->action = [raw](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        raw->RemoveAllItems();
+    };
+    EXPECT_EQ(S_OK, list->RemoveAllItems());
+    EXPECT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(0, list->GetSelectedCount());
+}
+
 } // namespace
 } // namespace VQ
