@@ -757,6 +757,12 @@ VQRESULT LListBox::SetItemData(uint32_t index, const RCPtr<LRefCountedObject>& d
     const int32_t before = MeasureItemWidth(index);
     GetItem(index).data = data;
     RefreshItem(index);
+    UpdateContentWidthFor(index, before);
+    return S_OK;
+}
+
+void LListBox::UpdateContentWidthFor(uint32_t index, int32_t before)
+{
     // Only the widest item getting narrower needs every item measured again; filling a list of empty
     // items one by one would otherwise measure the whole list for each.
     const int32_t after = MeasureItemWidth(index);
@@ -764,7 +770,6 @@ VQRESULT LListBox::SetItemData(uint32_t index, const RCPtr<LRefCountedObject>& d
         RecomputeContentWidth();
     else if (after > m_contentWidth)
         SetContentWidth(after);
-    return S_OK;
 }
 
 VQRESULT LListBox::SetItemValue(uint32_t index, double value)
@@ -806,6 +811,8 @@ VQRESULT LListBox::SetItemFields(uint32_t index, const RCPtr<LRefCountedObject>&
 {
     if (index >= GetItemCount())
         return S_OK;
+    const RCPtr<LControl> self(this);
+    const int32_t before = MeasureItemWidth(index);
     ListBoxItemRecord& record = GetItem(index);
     // The count of selected items stays exact whatever the new value is.
     m_selectedCount += int32_t(value >= 0.5) - int32_t(record.value >= 0.5);
@@ -814,6 +821,7 @@ VQRESULT LListBox::SetItemFields(uint32_t index, const RCPtr<LRefCountedObject>&
     record.marked = marked;
     record.blank = blank;
     RefreshItem(index);
+    UpdateContentWidthFor(index, before);
     return S_OK;
 }
 

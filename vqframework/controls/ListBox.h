@@ -195,6 +195,8 @@ protected:
     void RefreshItem(uint32_t index);
     void RecomputeContentWidth();
     void SetContentWidth(int32_t width);
+    // Keeps the content width right after the item, measured before at that width, changed.
+    void UpdateContentWidthFor(uint32_t index, int32_t before);
     void UpdateClientExtent();
     void SetHeightForContent(int32_t height);
     void SnapHeightToItems();

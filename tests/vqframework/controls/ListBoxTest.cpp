@@ -428,6 +428,11 @@ TEST_F(ListBoxTest, MeasuresRowsAndTheWidestText)
     EXPECT_EQ(34, list->GetContentWidth());
     list->SetItemData(2, Text(u"abcdefghij"));
     EXPECT_EQ(104, list->GetContentWidth());
+    // Setting all of a record's fields measures its new text the same way, wider and narrower.
+    list->SetItemFields(0, Text(u"abcdefghijklmno"), 1.0, false, false);
+    EXPECT_EQ(154, list->GetContentWidth());
+    list->SetItemFields(0, Text(u"ab"), 0.0, false, false);
+    EXPECT_EQ(104, list->GetContentWidth());
     EXPECT_EQ((RectT<double>{10, 10, 200, 64}), list->GetRect()) << "the list keeps the size its skin gives it";
 }
 
