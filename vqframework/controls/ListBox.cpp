@@ -216,7 +216,10 @@ VQRESULT LListBox::Initialize()
 
     const RCPtr<LControl> templateItem = FindChild(String(u"templateItem"));
     if (templateItem) {
-        m_templateDescriptor = templateItem->GetControlDescriptor();
+        // A template that is no row could never show an item: it is dropped here, once, rather than
+        // made and thrown away for every item.
+        if (dynamic_cast<LListBoxItem*>(templateItem.Get()))
+            m_templateDescriptor = templateItem->GetControlDescriptor();
         UpdateItemHeight(templateItem);
         templateItem->Close();
         m_lineStepMode[AxisVertical] = 1;
@@ -284,6 +287,8 @@ VQRESULT LListBox::AddChildFromDescriptor(const RCPtr<LControl>& child, const RC
     RCPtr<LControl> measured;
     factory->CreateControl(measured, descriptor, self);
     if (measured) {
+        if (!dynamic_cast<LListBoxItem*>(measured.Get()))
+            m_templateDescriptor = nullptr;
         UpdateItemHeight(measured);
         measured->Close();
     }

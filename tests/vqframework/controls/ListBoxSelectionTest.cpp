@@ -510,5 +510,37 @@ TEST_F(ListBoxSelectionTest, RemovingASelectedItemNotifiesOnceTheListIsConsisten
     EXPECT_EQ(0, list->GetSelectedCount());
 }
 
+// A skin whose row template is not a list row.
+int listSelCountedCreations = 0;
+class ListSelCountedControl : public Testing::HarnessControl {
+public:
+    ListSelCountedControl(const RCPtr<LControl>& parent, const String& name) : Testing::HarnessControl(parent, name)
+    {
+        ++listSelCountedCreations;
+    }
+};
+
+TEST(ListBoxTemplateTest, ATemplateThatIsNoRowIsDroppedOnceNotMadeForEveryItem)
+{
+    UIHarness harness;
+    harness.RegisterControlClass(u"Framework.ListBox", &LControl::Create<ListSelBox>);
+    harness.RegisterControlClass(u"Test.Counted", &LControl::Create<ListSelCountedControl>);
+    std::string xml = ListSelXml("list", 10, 64);
+    const std::string from = R"(Name="templateItem" Class="Framework.ListBoxItem")";
+    xml.replace(xml.find(from), from.size(), R"(Name="templateItem" Class="Test.Counted")");
+    Testing::AddControlsSkin(harness, xml);
+    Testing::AddStandInControls(harness);
+    harness.Build(u"controls");
+    const RCPtr<ListSelBox> list = harness.Find<ListSelBox>(u"list");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->GetTemplateDescriptor());
+    const int before = listSelCountedCreations;
+    for (int i = 0; i < 100; ++i)
+        list->InsertItem(list->GetItemCount(), RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"x")).Get()));
+    EXPECT_EQ(100u, list->GetItemCount());
+    EXPECT_EQ(0u, list->GetItemControlCount());
+    EXPECT_EQ(before, listSelCountedCreations) << "controls made and thrown away";
+}
+
 } // namespace
 } // namespace VQ
