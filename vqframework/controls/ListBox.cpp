@@ -657,6 +657,9 @@ bool LListBox::IsItemSelectable(uint32_t)
 
 VQRESULT LListBox::SwapItems(uint32_t a, uint32_t b)
 {
+    const uint32_t count = GetItemCount();
+    if (a >= count || b >= count)
+        return E_INVALIDARG;
     std::swap(GetItem(a), GetItem(b));
     return S_OK;
 }
@@ -720,7 +723,12 @@ VQRESULT LListBox::SortItemRange(uint32_t start, uint32_t count)
 
 ListBoxItemRecord& LListBox::GetItem(uint32_t index)
 {
-    return m_items.GetAt(index);
+    if (index < GetItemCount())
+        return m_items.GetAt(index);
+    // Out of range: an empty record of this list's own, emptied again for every such call, so what a
+    // caller writes into it is never read back as an item.
+    m_outOfRangeRecord = ListBoxItemRecord();
+    return m_outOfRangeRecord;
 }
 
 VQRESULT LListBox::InsertItemRecord(uint32_t index)

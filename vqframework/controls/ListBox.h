@@ -100,10 +100,11 @@ public:
     // Rows not hidden × row height.
     virtual int32_t GetContentHeight();
     virtual bool IsItemSelectable(uint32_t index);
+    // E_INVALIDARG when either index is at or past the count.
     virtual VQRESULT SwapItems(uint32_t a, uint32_t b);
     // 1 for an empty range, E_INVALIDARG past the end, else 0.
     virtual VQRESULT SortItemRange(uint32_t start, uint32_t count);
-    // Checked access: an index at or past the count throws std::out_of_range.
+    // An index at or past the count gets an empty record that is no item.
     virtual ListBoxItemRecord& GetItem(uint32_t index);
     virtual VQRESULT InsertItemRecord(uint32_t index);
     virtual VQRESULT EraseItemRecord(uint32_t index);
@@ -208,6 +209,8 @@ protected:
     int32_t m_emptyItemWidth = 0;
     int32_t m_contentWidth = 0;
     Array<ListBoxItemRecord> m_items;
+    // What GetItem answers out of range.
+    ListBoxItemRecord m_outOfRangeRecord;
     // Child positions of the item controls, top to bottom.
     Array<uint32_t> m_itemControlSlots;
     RCPtr<LControlDescriptor> m_templateDescriptor;

@@ -407,7 +407,20 @@ TEST_F(ListBoxTest, RecordAccessIsChecked)
 {
     Append(list, {u"only"});
     EXPECT_EQ(String(u"only"), list->GetItemText(0));
-    EXPECT_THROW(list->GetItem(1), std::out_of_range);
+    // Out of range: an empty record, never an item and never a throw; what is written there is not kept.
+    ListBoxItemRecord* outside = nullptr;
+    EXPECT_NO_THROW(outside = &list->GetItem(1));
+    EXPECT_FALSE(outside->data);
+    EXPECT_EQ(0.0, outside->value);
+    outside->value = 1.0;
+    outside->hidden = true;
+    EXPECT_EQ(0.0, list->GetItem(5).value);
+    EXPECT_FALSE(list->GetItem(1).hidden);
+    EXPECT_EQ(0, list->GetSelectedCount());
+    EXPECT_EQ(E_INVALIDARG, list->SwapItems(0, 1));
+    EXPECT_EQ(E_INVALIDARG, list->SwapItems(3, 0));
+    EXPECT_EQ(S_OK, list->SwapItems(0, 0));
+    EXPECT_EQ(String(u"only"), list->GetItemText(0));
     EXPECT_EQ(String(), list->GetItemText(1));
     EXPECT_EQ(0.0, list->GetItemValue(1));
     EXPECT_FALSE(list->GetItemOrEmpty(7).data);
