@@ -304,10 +304,11 @@ void LListBox::OnScrollBarShown(int32_t axis)
 
 void LListBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
+    const RCPtr<LControl> self(this);
+    // A handler answering 1 did not handle the notification: the base classes' handlers get it.
+    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
+        m_handlers->Dispatch(sender, notification) != S_FALSE)
         return;
-    }
     LScrollView::Receive(sender, notification);
 }
 

@@ -36,6 +36,12 @@ public:
         m_anchorIndex = anchor;
         m_caretIndex = caret;
     }
+    VQRESULT CountBaseNotification(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+    {
+        ++baseNotifications;
+        return S_OK;
+    }
+    int baseNotifications = 0;
 };
 
 // A bar that logs the keys handed to it as a sibling's.
@@ -540,6 +546,24 @@ TEST(ListBoxTemplateTest, ATemplateThatIsNoRowIsDroppedOnceNotMadeForEveryItem)
     EXPECT_EQ(100u, list->GetItemCount());
     EXPECT_EQ(0u, list->GetItemControlCount());
     EXPECT_EQ(before, listSelCountedCreations) << "controls made and thrown away";
+}
+
+// What the list's own handler of a row's notification leaves unhandled goes on to the base classes' handlers.
+TEST_F(ListBoxSelectionTest, PassesRowNotificationsItLeavesUnhandledToItsBase)
+{
+    Fill(list, 3);
+    const RCPtr<LNotificationDistributor> row(list->GetItemControl(0).Get());
+    ASSERT_TRUE(row);
+    ASSERT_EQ(S_OK, list->GetHandlerTable()->RegisterHandler(
+                        static_cast<LNotificationHandler<LControl>::Handler>(&ListSelBox::CountBaseNotification), row,
+                        u"NID_HOVER_CONDITION_CHANGE", 0));
+    // No conditions: the list's handler answers 1.
+    list->Receive(row, LNotification::Create(u"NID_HOVER_CONDITION_CHANGE"));
+    EXPECT_EQ(1, list->baseNotifications);
+    // Handled by the list: the base does not see it.
+    list->Receive(row, LNotification::Create(u"NID_HOVER_CONDITION_CHANGE",
+                                             RCPtr<LRefCountedObject>(LConditionsParam::Create(0, 0, {1, 1}).Get())));
+    EXPECT_EQ(1, list->baseNotifications);
 }
 
 } // namespace
