@@ -66,18 +66,33 @@ TEST_F(ListBoxItemTest, PicksItsLookFromSelectionMarkAndHover)
 
 TEST_F(ListBoxItemTest, APressDraggedOverTheRowShowsPressedAndOffItHover)
 {
-    row->SetValue(1.0);
-    row->SetMarked(true);
+    const struct {
+        bool selected;
+        bool marked;
+        int32_t pressed;
+        int32_t hover;
+        int32_t normal;
+    } cases[] = {
+        {false, false, 2, 1, 0},
+        {false, true, 5, 4, 3},
+        {true, false, 9, 8, 7},
+        {true, true, 12, 11, 10},
+    };
     const PointT<int32_t> center = UIHarness::CenterOf(RCPtr<LControl>(row.Get()));
-    harness.Move(center);
-    EXPECT_EQ(11, row->GetVisibleLookIndex());
-    harness.Press(center);
-    harness.Move({center.x + 5, center.y});
-    EXPECT_EQ(12, row->GetVisibleLookIndex()) << "captured, dragged and under the pointer";
-    harness.Move({center.x, center.y + 60});
-    EXPECT_EQ(11, row->GetVisibleLookIndex()) << "dragged off the row";
-    harness.Release({center.x, center.y + 60});
-    EXPECT_EQ(10, row->GetVisibleLookIndex());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        row->SetValue(c.selected ? 1.0 : 0.0);
+        row->SetMarked(c.marked);
+        harness.Move(center);
+        EXPECT_EQ(c.hover, row->GetVisibleLookIndex());
+        harness.Press(center);
+        harness.Move({center.x + 5, center.y});
+        EXPECT_EQ(c.pressed, row->GetVisibleLookIndex()) << "captured, dragged and under the pointer";
+        harness.Move({center.x, center.y + 60});
+        EXPECT_EQ(c.hover, row->GetVisibleLookIndex()) << "dragged off the row";
+        harness.Release({center.x, center.y + 60});
+        EXPECT_EQ(c.normal, row->GetVisibleLookIndex());
+    }
 }
 
 TEST_F(ListBoxItemTest, DisabledAndBlankLooksOverrideTheRest)

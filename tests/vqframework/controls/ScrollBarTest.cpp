@@ -14,7 +14,9 @@
 namespace VQ {
 namespace {
 
+using Testing::AddScrollBarChannelLooks;
 using Testing::ButtonLookList;
+using Testing::ScrollBarXml;
 using Testing::SubControl;
 using Testing::UIHarness;
 
@@ -26,41 +28,6 @@ constexpr uint32_t ScrollBarVkLeft = 0x25;
 constexpr uint32_t ScrollBarVkUp = 0x26;
 constexpr uint32_t ScrollBarVkRight = 0x27;
 constexpr uint32_t ScrollBarVkDown = 0x28;
-
-// The channel's three looks (normal, pressed, disabled), their client areas without an offset as in
-// the application's skins.
-constexpr char ScrollBarChannelLooks[] = "ScrollBarTest.Channel";
-
-void AddScrollBarChannelLooks(UIHarness& harness)
-{
-    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><LookLists>)";
-    document += std::string(R"(<LookList Name=")") + ScrollBarChannelLooks + R"(" NumLooks="3">)";
-    for (int index = 0; index < 3; ++index)
-        document += R"(<Look Name="Harness.Plain" Index=")" + std::to_string(index) + R"(" />)";
-    document += "</LookList></LookLists></Varquen_Skin_Definitions>";
-    ASSERT_EQ(S_OK, harness.Factory().ParseXML(document.data(), int32_t(document.size())))
-        << harness.Factory().GetParseErrorText().ToUTF8().GetString();
-}
-
-// A bar of the application's make: arrows 17 square at both ends, the channel between them and a
-// thumb 17 thick in it. channelLength is the channel's run; thumb false leaves the thumb out.
-std::string ScrollBarXml(const char* name, bool vertical, int x, int y, int channelLength, bool thumb = true)
-{
-    const int length = channelLength + 34;
-    const int width = vertical ? 17 : length;
-    const int height = vertical ? length : 17;
-    const auto at = [vertical](int along) { return vertical ? std::pair{0, along} : std::pair{along, 0}; };
-    const auto [decX, decY] = at(0);
-    const auto [incX, incY] = at(channelLength + 17);
-    const auto [channelX, channelY] = at(17);
-    const std::string thumbXml = thumb ? SubControl("thumb", "Framework.Button", 0, 0, 17, 17, ButtonLookList) : "";
-    return SubControl(name, "Framework.ScrollBar", x, y, width, height, "Harness.Plain",
-                      SubControl("dec", "Framework.Button", decX, decY, 17, 17, ButtonLookList) +
-                          SubControl("inc", "Framework.Button", incX, incY, 17, 17, ButtonLookList) +
-                          SubControl("channel", "Framework.ScrollChannel", channelX, channelY,
-                                     vertical ? 17 : channelLength, vertical ? channelLength : 17, ScrollBarChannelLooks,
-                                     thumbXml));
-}
 
 // Each bar in a panel of its own beside a button that holds the keyboard focus, so that keys reach
 // one bar through its sibling.
