@@ -36,6 +36,17 @@ public:
     static constexpr uint32_t VirtualKeyShift = 0x10;
     static constexpr uint32_t VirtualKeyControl = 0x11;
     static constexpr uint32_t VirtualKeyMenu = 0x12;
+    static constexpr uint32_t VirtualKeyBack = 0x08;
+    static constexpr uint32_t VirtualKeyReturn = 0x0D;
+    static constexpr uint32_t VirtualKeyPageUp = 0x21;
+    static constexpr uint32_t VirtualKeyPageDown = 0x22;
+    static constexpr uint32_t VirtualKeyEnd = 0x23;
+    static constexpr uint32_t VirtualKeyHome = 0x24;
+    static constexpr uint32_t VirtualKeyLeft = 0x25;
+    static constexpr uint32_t VirtualKeyUp = 0x26;
+    static constexpr uint32_t VirtualKeyRight = 0x27;
+    static constexpr uint32_t VirtualKeyDown = 0x28;
+    static constexpr uint32_t VirtualKeyDelete = 0x2E;
     // Mouse buttons.
     static constexpr int32_t Left = 1;
     static constexpr int32_t Middle = 2;

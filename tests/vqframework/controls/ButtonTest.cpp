@@ -77,8 +77,6 @@ protected:
         ASSERT_EQ(S_OK, PostNotification(RCPtr<LNotificationReceiver>(button.Get()), u"NID_SIMULATE_CLICK"));
     }
 
-    static constexpr uint32_t VirtualKeyReturn = 0x0D;
-
     UIHarness harness;
     Testing::NotificationLog log;
     RCPtr<LButton> push, toggle, radioA, radioB, radioC, checkC;
@@ -311,7 +309,7 @@ TEST_F(ButtonTest, EnterShowsThePressedLookForAMomentAndThenClicks)
         click = RCPtr<LMouseButtonParam>(dynamic_cast<LMouseButtonParam*>(notification->GetPayload().Get()));
     };
     ASSERT_TRUE(Succeeded(push->SetFocus(true)));
-    harness.Key(VirtualKeyReturn);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_TRUE(push->IsSimulatingClick());
     EXPECT_EQ(2, push->GetVisibleLookIndex());
     Idle(149);
@@ -327,7 +325,7 @@ TEST_F(ButtonTest, EnterShowsThePressedLookForAMomentAndThenClicks)
     // A checked button shows its checked pressed look; the made-up click is a plain left click.
     toggle->SetChecked(true);
     ASSERT_TRUE(Succeeded(toggle->SetFocus(true)));
-    harness.Key(VirtualKeyReturn);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_EQ(9, toggle->GetVisibleLookIndex());
     Idle(150);
     ASSERT_TRUE(click);
@@ -348,7 +346,7 @@ TEST_F(ButtonTest, EnterWithAModifierDoesNothingInTheButton)
     ASSERT_TRUE(Succeeded(push->SetFocus(true)));
     for (const uint32_t modifiers : {KeyCode::ModifierCtrl, KeyCode::ModifierShift, KeyCode::ModifierAlt}) {
         SCOPED_TRACE(modifiers);
-        harness.Key(VirtualKeyReturn, modifiers);
+        harness.Key(UIHarness::VirtualKeyReturn, modifiers);
         EXPECT_FALSE(push->IsSimulatingClick());
         EXPECT_EQ(3, push->GetVisibleLookIndex());
     }
@@ -365,7 +363,7 @@ TEST_F(ButtonTest, ASecondSimulatedClickCompletesThePendingOneAndHoldsOneIdleReq
     SimulateClickRequest(push);
     EXPECT_TRUE(push->HasFocus()) << "a simulated click gives the button the focus";
     Idle(100);
-    harness.Key(VirtualKeyReturn);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_EQ((Log{"push:NID_LEFT_CLICK"}), log.Take()) << "the pending click, at once";
     EXPECT_EQ(1, push->GetIdleRequests());
     Idle(100);

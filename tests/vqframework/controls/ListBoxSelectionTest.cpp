@@ -17,15 +17,6 @@ namespace {
 using Testing::UIHarness;
 using String = LControl::String;
 
-constexpr uint32_t ListSelVkReturn = 0x0D;
-constexpr uint32_t ListSelVkPageUp = 0x21;
-constexpr uint32_t ListSelVkPageDown = 0x22;
-constexpr uint32_t ListSelVkEnd = 0x23;
-constexpr uint32_t ListSelVkHome = 0x24;
-constexpr uint32_t ListSelVkLeft = 0x25;
-constexpr uint32_t ListSelVkUp = 0x26;
-constexpr uint32_t ListSelVkRight = 0x27;
-constexpr uint32_t ListSelVkDown = 0x28;
 
 // The list with its current items settable, to reach every branch of the deselection rules.
 class ListSelBox : public LListBox {
@@ -338,31 +329,31 @@ TEST_F(ListBoxSelectionTest, UpDownAndReturnMoveAndActivateFromTheCaret)
     Fill(list, 6);
     list->SetFocus(true);
     ASSERT_TRUE(list->HasFocus());
-    harness.Key(ListSelVkReturn);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_EQ(std::vector<std::string>{}, log.Take()) << "no current item";
-    harness.Key(ListSelVkUp);
+    harness.Key(UIHarness::VirtualKeyUp);
     EXPECT_EQ(-1, list->GetCaretIndex());
 
-    harness.Key(ListSelVkDown);
+    harness.Key(UIHarness::VirtualKeyDown);
     EXPECT_EQ(0, list->GetCaretIndex()) << "without a caret Down takes the first item";
-    harness.Key(ListSelVkUp);
+    harness.Key(UIHarness::VirtualKeyUp);
     EXPECT_EQ(0, list->GetCaretIndex());
     for (int i = 0; i < 6; ++i)
-        harness.Key(ListSelVkDown, KeyCode::ModifierShift);
+        harness.Key(UIHarness::VirtualKeyDown, KeyCode::ModifierShift);
     EXPECT_EQ(5, list->GetCaretIndex()) << "Shift+Down moves the single selection too, and stops at the end";
     EXPECT_EQ(std::vector<uint32_t>{5}, Selected(list));
     EXPECT_EQ(2, list->GetFirstShownIndex()) << "the caret is kept in view";
-    harness.Key(ListSelVkUp);
+    harness.Key(UIHarness::VirtualKeyUp);
     EXPECT_EQ(4, list->GetCaretIndex());
     log.Take();
-    harness.Key(ListSelVkReturn);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_EQ(std::vector<std::string>{"list:NID_ITEM_ACTIVATED"}, log.Take());
     EXPECT_TRUE(list->IsVisible(false)) << "only a drop-down hides on activation";
 
     // Every key of the table is handled even when nothing moves; others go on.
-    const uint32_t down = KeyCode::KeyDownBit | (ListSelVkDown << 16);
+    const uint32_t down = KeyCode::KeyDownBit | (UIHarness::VirtualKeyDown << 16);
     EXPECT_EQ(S_OK, KeyWord(down));
-    EXPECT_EQ(S_OK, KeyWord(KeyCode::KeyDownBit | (ListSelVkEnd << 16)));
+    EXPECT_EQ(S_OK, KeyWord(KeyCode::KeyDownBit | (UIHarness::VirtualKeyEnd << 16)));
     EXPECT_EQ(S_FALSE, KeyWord(down | KeyCode::CtrlBit));
     EXPECT_EQ(S_FALSE, KeyWord(down & ~KeyCode::KeyDownBit)) << "a release";
     EXPECT_EQ(S_FALSE, KeyWord(KeyCode::KeyDownBit | (0x41u << 16)));
@@ -376,13 +367,13 @@ TEST_F(ListBoxSelectionTest, HandsScrollingKeysToItsBars)
     std::vector<std::string> keys;
     for (const RCPtr<LControl>& bar : {barred->GetVerticalBar(), barred->GetHorizontalBar()})
         dynamic_cast<ListSelKeyBar*>(bar.Get())->log = &keys;
-    for (uint32_t key : {ListSelVkLeft, ListSelVkRight, ListSelVkPageUp, ListSelVkPageDown, ListSelVkHome, ListSelVkEnd})
+    for (uint32_t key : {UIHarness::VirtualKeyLeft, UIHarness::VirtualKeyRight, UIHarness::VirtualKeyPageUp, UIHarness::VirtualKeyPageDown, UIHarness::VirtualKeyHome, UIHarness::VirtualKeyEnd})
         EXPECT_EQ(S_OK, barred->OnKey(LKeyParam::Create(KeyCode(KeyCode::KeyDownBit | (key << 16)), 1)));
     EXPECT_EQ((std::vector<std::string>{"hBar:VKEY_LEFT", "hBar:VKEY_RIGHT", "vBar:VKEY_PAGEUP", "vBar:VKEY_PAGEDN",
                                         "hBar:VKEY_HOME", "vBar:VKEY_HOME", "hBar:VKEY_END", "vBar:VKEY_END"}),
               keys);
     // The list without bars still takes the keys.
-    EXPECT_EQ(S_OK, KeyWord(KeyCode::KeyDownBit | (ListSelVkPageDown << 16)));
+    EXPECT_EQ(S_OK, KeyWord(KeyCode::KeyDownBit | (UIHarness::VirtualKeyPageDown << 16)));
 }
 
 TEST_F(ListBoxSelectionTest, ReportsItsRowsConditionsWithTheItemAndLook)

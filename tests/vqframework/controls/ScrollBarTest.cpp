@@ -20,14 +20,6 @@ using Testing::ScrollBarXml;
 using Testing::SubControl;
 using Testing::UIHarness;
 
-constexpr uint32_t ScrollBarVkPageUp = 0x21;
-constexpr uint32_t ScrollBarVkPageDown = 0x22;
-constexpr uint32_t ScrollBarVkEnd = 0x23;
-constexpr uint32_t ScrollBarVkHome = 0x24;
-constexpr uint32_t ScrollBarVkLeft = 0x25;
-constexpr uint32_t ScrollBarVkUp = 0x26;
-constexpr uint32_t ScrollBarVkRight = 0x27;
-constexpr uint32_t ScrollBarVkDown = 0x28;
 
 // Each bar in a panel of its own beside a button that holds the keyboard focus, so that keys reach
 // one bar through its sibling.
@@ -359,15 +351,15 @@ TEST_F(ScrollBarTest, KeysOfTheSiblingsMoveTheBarOfTheirOrientation)
         bool vertical;
         double value;
     } cases[] = {
-        {ScrollBarVkDown, 0, true, 0.52},     {ScrollBarVkUp, 0, true, 0.48},
-        {ScrollBarVkPageDown, 0, true, 0.7},  {ScrollBarVkPageUp, 0, true, 0.3},
-        {ScrollBarVkHome, 0, true, 0},        {ScrollBarVkEnd, 0, true, 1},
-        {ScrollBarVkLeft, 0, true, 0.5},      {ScrollBarVkRight, 0, true, 0.5},
-        {ScrollBarVkRight, 0, false, 0.52},   {ScrollBarVkLeft, 0, false, 0.48},
-        {ScrollBarVkHome, 0, false, 0},       {ScrollBarVkEnd, 0, false, 1},
-        {ScrollBarVkUp, 0, false, 0.5},       {ScrollBarVkDown, 0, false, 0.5},
-        {ScrollBarVkPageDown, 0, false, 0.5}, {ScrollBarVkDown, 1, true, 0.5},
-        {ScrollBarVkEnd, 8, true, 0.5},       {ScrollBarVkHome, 0x40, false, 0.5},
+        {UIHarness::VirtualKeyDown, 0, true, 0.52},     {UIHarness::VirtualKeyUp, 0, true, 0.48},
+        {UIHarness::VirtualKeyPageDown, 0, true, 0.7},  {UIHarness::VirtualKeyPageUp, 0, true, 0.3},
+        {UIHarness::VirtualKeyHome, 0, true, 0},        {UIHarness::VirtualKeyEnd, 0, true, 1},
+        {UIHarness::VirtualKeyLeft, 0, true, 0.5},      {UIHarness::VirtualKeyRight, 0, true, 0.5},
+        {UIHarness::VirtualKeyRight, 0, false, 0.52},   {UIHarness::VirtualKeyLeft, 0, false, 0.48},
+        {UIHarness::VirtualKeyHome, 0, false, 0},       {UIHarness::VirtualKeyEnd, 0, false, 1},
+        {UIHarness::VirtualKeyUp, 0, false, 0.5},       {UIHarness::VirtualKeyDown, 0, false, 0.5},
+        {UIHarness::VirtualKeyPageDown, 0, false, 0.5}, {UIHarness::VirtualKeyDown, 1, true, 0.5},
+        {UIHarness::VirtualKeyEnd, 8, true, 0.5},       {UIHarness::VirtualKeyHome, 0x40, false, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers << " vertical "
@@ -385,17 +377,17 @@ TEST_F(ScrollBarTest, TheKeyMaskTurnsSingleKeysOff)
     ASSERT_EQ(S_OK, harness.Find(u"vSibling")->SetFocus(true));
     EXPECT_EQ(S_OK, vBar->SetKeyMask(0xFF & ~0x40u));
     vBar->SetValue(0.5);
-    harness.Key(ScrollBarVkHome);
+    harness.Key(UIHarness::VirtualKeyHome);
     EXPECT_DOUBLE_EQ(0.5, vBar->GetValue());
-    harness.Key(ScrollBarVkEnd);
+    harness.Key(UIHarness::VirtualKeyEnd);
     EXPECT_DOUBLE_EQ(1, vBar->GetValue());
     // Too wide: refused, its low eight bits kept.
     EXPECT_EQ(E_INVALIDARG, vBar->SetKeyMask(0x1FF));
     EXPECT_EQ(0xFFu, vBar->GetKeyMask());
-    harness.Key(ScrollBarVkHome);
+    harness.Key(UIHarness::VirtualKeyHome);
     EXPECT_DOUBLE_EQ(0, vBar->GetValue());
     EXPECT_EQ(S_OK, vBar->SetKeyMask(0));
-    harness.Key(ScrollBarVkEnd);
+    harness.Key(UIHarness::VirtualKeyEnd);
     EXPECT_DOUBLE_EQ(0, vBar->GetValue());
 }
 
@@ -464,7 +456,7 @@ TEST_F(ScrollBarInViewTest, TheViewSizesTheThumbAndTheBarScrollsTheView)
     harness.Click(UIHarness::CenterOf(bar->FindChild(LControl::String(u"inc"))));
     EXPECT_DOUBLE_EQ(13, view->GetScrollOffset().y);
     ASSERT_EQ(S_OK, harness.Find(u"sibling")->SetFocus(true));
-    harness.Key(ScrollBarVkEnd);
+    harness.Key(UIHarness::VirtualKeyEnd);
     EXPECT_DOUBLE_EQ(402, view->GetScrollOffset().y);
     EXPECT_DOUBLE_EQ(75, bar->GetThumb()->GetRect().y);
 

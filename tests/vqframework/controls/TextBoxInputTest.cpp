@@ -28,14 +28,6 @@ namespace {
 using Testing::UIHarness;
 using String = LControl::String;
 
-constexpr uint32_t TbiCtrl = 0x1;
-constexpr uint32_t TbiShift = 0x8;
-constexpr uint32_t TbiAlt = 0x40;
-constexpr uint32_t TbiVkLeft = 0x25;
-constexpr uint32_t TbiVkRight = 0x27;
-constexpr uint32_t TbiVkBack = 0x08;
-constexpr uint32_t TbiVkDelete = 0x2E;
-constexpr uint32_t TbiVkEnter = 0x0D;
 constexpr uintptr_t TbiIBeam = 0x1B3A;
 
 std::string TbiU8(const String& text)
@@ -207,8 +199,8 @@ TEST_F(TextBoxInputTest, KeysTravelTheRoutingAndTypedCharactersAreFiltered)
     box->SetText(String(u""));
     harness.Type(u"ab c");
     EXPECT_EQ("ab c|4|0+0", State());
-    harness.Key(TbiVkLeft);
-    harness.Key(TbiVkBack);
+    harness.Key(UIHarness::VirtualKeyLeft);
+    harness.Key(UIHarness::VirtualKeyBack);
     EXPECT_EQ("abc|2|0+0", State());
 
     struct Case {
@@ -247,19 +239,19 @@ TEST_F(TextBoxInputTest, APairOfUnitsIsTypedMovedOverAndDeletedAsOneCharacter)
     harness.Type(u"a\U0001F3B9b");
     ASSERT_EQ(u"a\U0001F3B9b", std::u16string(box->GetText().View()));
     EXPECT_EQ(4, box->GetCaretPosition());
-    harness.Key(TbiVkLeft);
-    harness.Key(TbiVkLeft);
+    harness.Key(UIHarness::VirtualKeyLeft);
+    harness.Key(UIHarness::VirtualKeyLeft);
     EXPECT_EQ(1, box->GetCaretPosition()) << "over the pair in one step";
-    harness.Key(TbiVkRight, TbiShift);
+    harness.Key(UIHarness::VirtualKeyRight, KeyCode::ModifierShift);
     EXPECT_EQ(1, box->GetSelectionStart());
     EXPECT_EQ(2, box->GetSelectionLength());
-    harness.Key(TbiVkLeft, TbiShift);
+    harness.Key(UIHarness::VirtualKeyLeft, KeyCode::ModifierShift);
     EXPECT_EQ(0, box->GetSelectionLength());
-    harness.Key(TbiVkDelete);
+    harness.Key(UIHarness::VirtualKeyDelete);
     EXPECT_EQ(u"ab", std::u16string(box->GetText().View()));
 
     Start(u"a\U0001F3B9b", 3);
-    harness.Key(TbiVkBack);
+    harness.Key(UIHarness::VirtualKeyBack);
     EXPECT_EQ(u"ab", std::u16string(box->GetText().View()));
     EXPECT_EQ(1, box->GetCaretPosition());
 
@@ -294,7 +286,7 @@ TEST_F(TextBoxInputTest, ThePointerSetsTheCaretDragsASelectionAndPicksWords)
     harness.Click(PointAt(1));
     ASSERT_TRUE(box->HasFocus());
     EXPECT_EQ("12 34|1|0+0", State());
-    harness.Click(PointAt(4), UIHarness::Left, TbiShift);
+    harness.Click(PointAt(4), UIHarness::Left, KeyCode::ModifierShift);
     EXPECT_EQ("12 34|4|1+3", State());
 
     harness.Press(PointAt(4));
@@ -314,7 +306,7 @@ TEST_F(TextBoxInputTest, ThePointerSetsTheCaretDragsASelectionAndPicksWords)
         harness.Release(PointAt(c.index));
         EXPECT_EQ(c.state, State());
         harness.Click(PointAt(0));
-        harness.Click(PointAt(c.index), UIHarness::Left, TbiCtrl);
+        harness.Click(PointAt(c.index), UIHarness::Left, KeyCode::ModifierCtrl);
         EXPECT_EQ(c.state, State()) << "Ctrl+click";
     }
 }
@@ -465,7 +457,7 @@ TEST_F(TextBoxInputTest, ValidationReplacesTheTextAndAVetoKeepsTheFocusAndTakesE
     veto = true;
     EXPECT_EQ(S_OK, KeyWord(0x200d0000));
     log.Take();
-    harness.Key(TbiVkEnter);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_EQ((std::vector<std::string>{"box:NID_TEXTBOX_VALIDATING", "box:NID_TEXTBOX_VALIDATING",
                                         "box:NID_TEXTBOX_VALIDATING"}),
               log.Take())
@@ -541,21 +533,21 @@ TEST_F(TextBoxInputTest, HotKeysReachTheFocusedBox)
 {
     harness.Click(harness.CenterOf(box));
     Start(u"hello", 0, 1, 3);
-    harness.Key('C', TbiCtrl);
+    harness.Key('C', KeyCode::ModifierCtrl);
     harness.RunIdle();
     EXPECT_EQ("ell", ClipboardText());
-    harness.Key('X', TbiCtrl);
+    harness.Key('X', KeyCode::ModifierCtrl);
     harness.RunIdle();
     EXPECT_EQ("ho|1|0+0", State());
-    harness.Key(TbiVkRight);
-    harness.Key('V', TbiCtrl);
+    harness.Key(UIHarness::VirtualKeyRight);
+    harness.Key('V', KeyCode::ModifierCtrl);
     harness.RunIdle();
     EXPECT_EQ("hoell|5|0+0", State());
     box->SelectRange(0, 1);
-    harness.Key(TbiVkDelete);
+    harness.Key(UIHarness::VirtualKeyDelete);
     harness.RunIdle();
     EXPECT_EQ("ell|0|0+0", State());
-    harness.Key('A', TbiCtrl);
+    harness.Key('A', KeyCode::ModifierCtrl);
     EXPECT_EQ(0, box->GetSelectionLength()) << "Ctrl+A selects nothing";
 }
 
