@@ -399,6 +399,8 @@ public:
     bool IsNotFocusable() const { return m_notFocusable; }
     bool WantsTab() const { return m_wantsTab; }
     bool UsesParentTooltip() const { return m_useParentTooltip; }
+    // Owners set it on parts that show their owner's tooltip (list rows, check buttons in rows).
+    void SetUsesParentTooltip(bool use) { m_useParentTooltip = use; }
     // The 13 condition bits.
     uint32_t GetConditions() const;
     void UpdateConditions();

@@ -11,6 +11,8 @@ namespace {
 
 // Differences below a double's epsilon are noise of the layout arithmetic.
 constexpr double ExtentTolerance = 2.220446049250313e-15;
+// Rounding slack for bar values in whole lines.
+constexpr double LineSlack = 1e-9;
 constexpr double Unbounded = CoordinateLimits<double>::Maximum;
 constexpr uint32_t LeftDragCondition = 0x80;
 constexpr uint32_t ModifierShift = 0x8;
@@ -341,7 +343,9 @@ VQRESULT LScrollView::OnScrollBarValueChange(const RCPtr<LNotificationDistributo
     const RCPtr<LControl> bar = BarControl(axis);
     const double value = bar->NormalizedToValue(bar->GetValue());
     PointT<double> offset = m_scrollOffset;
-    offset[axis] = InLineMode(axis) ? std::trunc(value) * m_lineSize[axis] : std::round(value);
+    // A page of three lines in a range of 17 is 3/17 of it, which times 17 comes back as 2.9999…:
+    // whole lines get a little slack before the fraction is cut off.
+    offset[axis] = InLineMode(axis) ? std::trunc(value + LineSlack) * m_lineSize[axis] : std::round(value);
     SetScrollOffset(offset);
     return S_FALSE;
 }
@@ -419,8 +423,15 @@ void LScrollView::ScrollOffscreenCache(const PointT<double>& oldOffset, const Po
         const RCPtr<LControl> bar = BarControl(axis);
         if (!bar)
             continue;
-        const double range = std::max(m_clientExtent[axis] - Extent(view, axis), 0.0);
-        const double value = range > 0 ? newOffset[axis] / range : 0.0;
+        double range = std::max(m_clientExtent[axis] - Extent(view, axis), 0.0);
+        double position = newOffset[axis];
+        if (InLineMode(axis)) {
+            // The bar runs over whole lines there (UpdateScrollBars), not pixels.
+            const double lineSize = m_lineSize[axis];
+            range = std::max(std::trunc(m_clientExtent[axis] / lineSize) - std::trunc(Extent(view, axis) / lineSize), 0.0);
+            position = newOffset[axis] / lineSize;
+        }
+        const double value = range > 0 ? std::min(position / range, 1.0) : 0.0;
         if (m_viewHandler && m_viewHandler->HasHandler(bar, u"NID_VALUE_CHANGE")) {
             const CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler, bar, u"NID_VALUE_CHANGE");
             bar->SetValue(value);

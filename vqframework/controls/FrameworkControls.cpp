@@ -2,6 +2,8 @@
 
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/CheckedListBox.h"
+#include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -18,7 +20,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
          {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
           &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
           &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
-          &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions}) {
+          &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
+          &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

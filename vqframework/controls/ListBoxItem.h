@@ -43,8 +43,6 @@ public:
     // Blanking clears the text; unblanking leaves it to the list to bind the text again.
     void SetBlank(bool blank);
     void SetForwardCapture(bool forward) { m_forwardCapture = forward; }
-    // The list's rows show the list's tooltip.
-    void SetUsesParentTooltip(bool use) { m_useParentTooltip = use; }
 
     bool IsMarked() const { return m_marked; }
     bool IsBlank() const { return m_blank; }

@@ -3,6 +3,8 @@
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/CheckedListBox.h"
+#include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -36,6 +38,9 @@ const struct {
     {u"Framework.listboxNoScroll", &Is<LListBox>},
     {u"Framework.ListBoxItem", &Is<LListBoxItem>},
     {u"Framework.OverlayButton", &Is<LListBoxItem>},
+    {u"Framework.CheckedListBox", &Is<LCheckedListBox>},
+    {u"Framework.ListBoxWithIcons", &Is<LCheckedListBox>},
+    {u"Framework.CheckedListBoxItem", &Is<LCheckedListBoxItem>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)

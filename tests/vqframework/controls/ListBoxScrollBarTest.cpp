@@ -72,5 +72,33 @@ TEST_F(ListBoxScrollBarTest, TheWheelScrollsWholeRowsAndTheRowUnderThePointerKee
     EXPECT_EQ(1, row->GetVisibleLookIndex()) << "still under the pointer";
 }
 
+TEST_F(ListBoxScrollBarTest, PagingKeysOnTheListMoveTheBarAndTheRowsWithIt)
+{
+    ASSERT_TRUE(list && bar);
+    harness.Click(UIHarness::CenterOf(RCPtr<LControl>(list->GetItemControl(0).Get())));
+    ASSERT_TRUE(list->HasFocus());
+    struct Step {
+        uint32_t key;
+        int32_t firstShown;
+        double value;
+    };
+    // 20 rows of 15 in 50 pixels: three whole rows show, so the bar runs over 17 rows, a page of 3.
+    const Step steps[] = {
+        {UIHarness::VirtualKeyEnd, 17, 1.0},
+        {UIHarness::VirtualKeyHome, 0, 0.0},
+        {UIHarness::VirtualKeyPageDown, 3, 3.0 / 17},
+        {UIHarness::VirtualKeyPageDown, 6, 6.0 / 17},
+        {UIHarness::VirtualKeyPageUp, 3, 3.0 / 17},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        harness.Key(step.key);
+        EXPECT_EQ(step.firstShown, list->GetFirstShownIndex());
+        EXPECT_NEAR(step.value, bar->GetValue(), 1e-12);
+        EXPECT_DOUBLE_EQ(15.0 * step.firstShown, list->GetScrollOffset().y);
+    }
+    EXPECT_EQ(0, list->GetCaretIndex()) << "paging scrolls; it does not move the caret";
+}
+
 } // namespace
 } // namespace VQ

@@ -1,0 +1,299 @@
+// The checked list box: check and icon records beside the list box's, the wiring of each row's check
+// button, and the check notifications.
+#include "vqframework/controls/CheckedListBox.h"
+
+#include "vqframework/control/EventParams.h"
+#include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controlbase/Look.h"
+#include "vqframework/controls/Button.h"
+#include "vqframework/controls/CheckedListBoxItem.h"
+
+#include <optional>
+#include <typeinfo>
+#include <utility>
+
+namespace VQ {
+
+LCheckedListBox::LCheckedListBox(const RCPtr<LControl>& parent, const String& name) : LListBox(parent, name) {}
+
+LCheckedListBox::~LCheckedListBox() = default;
+
+VQRESULT LCheckedListBox::RegisterCreateFunctions(LControlFactory& factory)
+{
+    for (const char16_t* name : {u"Framework.CheckedListBox", u"Framework.ListBoxWithIcons"})
+        if (const VQRESULT result = factory.RegisterControlCreateFunction(String(name), &LControl::Create<LCheckedListBox>);
+            Failed(result))
+            return result;
+    return S_OK;
+}
+
+// Overrides ---------------------------------------------------------------------------------------------------
+
+VQRESULT LCheckedListBox::Initialize()
+{
+    // The list box makes its first rows while it initializes: the table they register in exists first.
+    m_checkHandlers = LNotificationHandler<LCheckedListBox>::Create(this);
+    const VQRESULT result = LListBox::Initialize();
+    // The popup menu and the tree view choose their check looks themselves.
+    if (typeid(*this) == typeid(LCheckedListBox))
+        TakeIconsFromLooks();
+    return result;
+}
+
+void LCheckedListBox::TakeIconsFromLooks()
+{
+    if (GetLookCount() <= 3)
+        return;
+    const RCPtr<LLook>& look = GetLook(3);
+    if (!look)
+        return;
+    for (uint32_t i = 0; i < look->GetNonClientCount(); ++i)
+        if (const RCPtr<LVisualPart>& part = look->GetNonClientPart(i); part && part->GetBitmap())
+            m_icons.Add(ConstRCPtr<LBitmap>(part->GetBitmap().Get()));
+    if (m_icons.GetCount() == 0)
+        return;
+    SetCheckBoxesDisplayOnly(true);
+    // Rows bound while the list initialized showed the records' icons.
+    for (uint32_t position = 0; position < GetItemControlCount(); ++position)
+        if (const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(position))
+            if (const int32_t item = GetItemIndexOfControl(RCPtr<LControl>(row.Get())); item >= 0)
+                ShowCheckState(*row, uint32_t(item));
+}
+
+void LCheckedListBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
+{
+    const RCPtr<LControl> self(this);
+    if (m_created && m_checkHandlers && notification && m_checkHandlers->HasHandler(sender, notification->GetID()) &&
+        m_checkHandlers->Dispatch(sender, notification) != S_FALSE)
+        return;
+    LListBox::Receive(sender, notification);
+}
+
+VQRESULT LCheckedListBox::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
+{
+    if (m_checkHandlers)
+        m_checkHandlers->RemoveHandler(distributor, id);
+    return LListBox::Unregister(distributor, id);
+}
+
+uint32_t LCheckedListBox::GetItemCount()
+{
+    return m_checkedItems.GetCount();
+}
+
+int32_t LCheckedListBox::SetItemCount(uint32_t count)
+{
+    const int32_t result = LListBox::SetItemCount(count);
+    RecountChecked();
+    return result;
+}
+
+VQRESULT LCheckedListBox::AddItemControl()
+{
+    const VQRESULT result = LListBox::AddItemControl();
+    if (result < 0 || GetItemControlCount() == 0)
+        return result;
+    const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(GetItemControlCount() - 1);
+    if (const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>())
+        WireCheckBox(box);
+    return result;
+}
+
+void LCheckedListBox::WireCheckBox(const RCPtr<LButton>& box)
+{
+    box->SetIgnoresPointer(m_checkBoxesDisplayOnly);
+    box->SetAutoValueSet(m_autoCheck);
+    if (!m_checkHandlers)
+        return;
+    const RCPtr<LNotificationDistributor> sender(box.Get());
+    if (m_autoCheck)
+        m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, u"NID_VALUE_CHANGE", 0);
+    else
+        m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxClick, sender, u"NID_LEFT_CLICK", 0);
+}
+
+VQRESULT LCheckedListBox::BindItemControl(uint32_t item, int32_t& controlIndex)
+{
+    const VQRESULT result = LListBox::BindItemControl(item, controlIndex);
+    if (result < 0 || controlIndex < 0)
+        return result;
+    if (const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(uint32_t(controlIndex)))
+        ShowCheckState(*row, item);
+    return result;
+}
+
+void LCheckedListBox::ShowCheckState(LCheckedListBoxItem& row, uint32_t item)
+{
+    const RCPtr<LButton> box = row.GetCheckBox();
+    if (!box)
+        return;
+    const RCPtr<LCheckedListBoxItem> hold(&row);
+    // The value the list sets itself is no user's check: its own handler must not hear it.
+    std::optional<CAutoNotificationDisabler<LCheckedListBox>> quiet;
+    const RCPtr<LNotificationDistributor> sender(box.Get());
+    if (m_autoCheck && m_checkHandlers && m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
+        quiet.emplace(m_checkHandlers, sender, u"NID_VALUE_CHANGE");
+    if (item >= GetItemCount()) {
+        row.SetCheckBoxChecked(false);
+        row.SetCheckBoxImage(RCPtr<LBitmap>());
+        row.SetCheckBoxVisible(false);
+    } else {
+        row.SetCheckBoxChecked(GetCheckedItem(item).checked);
+        row.SetCheckBoxImage(GetItemIcon(item));
+        row.SetCheckBoxVisible(true);
+    }
+}
+
+VQRESULT LCheckedListBox::SwapItems(uint32_t a, uint32_t b)
+{
+    const uint32_t count = GetItemCount();
+    if (a >= count || b >= count)
+        return E_INVALIDARG;
+    std::swap(m_checkedItems.GetAt(a), m_checkedItems.GetAt(b));
+    return S_OK;
+}
+
+ListBoxItemRecord& LCheckedListBox::GetItem(uint32_t index)
+{
+    return GetCheckedItem(index);
+}
+
+VQRESULT LCheckedListBox::InsertItemRecord(uint32_t index)
+{
+    return m_checkedItems.InsertAt(index, CheckedListBoxItemRecord()) < 0 ? E_INVALIDARG : S_OK;
+}
+
+VQRESULT LCheckedListBox::EraseItemRecord(uint32_t index)
+{
+    if (index >= GetItemCount())
+        return E_INVALIDARG;
+    if (m_checkedItems.GetAt(index).checked)
+        --m_checkedCount;
+    return m_checkedItems.Remove(index, 1) < 0 ? E_INVALIDARG : S_OK;
+}
+
+// Added virtual operations ---------------------------------------------------------------------------------
+
+void LCheckedListBox::SetAutoCheck(bool autoCheck)
+{
+    if (autoCheck == m_autoCheck)
+        return;
+    m_autoCheck = autoCheck;
+    const RCPtr<LControl> self(this);
+    for (uint32_t position = GetItemControlCount(); position-- > 0;) {
+        const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(position);
+        const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>();
+        if (!box)
+            continue;
+        const RCPtr<LNotificationDistributor> sender(box.Get());
+        Unregister(sender, autoCheck ? u"NID_LEFT_CLICK" : u"NID_VALUE_CHANGE");
+        WireCheckBox(box);
+    }
+}
+
+void LCheckedListBox::RecountChecked()
+{
+    int32_t count = 0;
+    for (uint32_t i = m_checkedItems.GetCount(); i-- > 0;)
+        count += m_checkedItems.GetAt(i).checked ? 1 : 0;
+    m_checkedCount = count;
+}
+
+CheckedListBoxItemRecord& LCheckedListBox::GetCheckedItem(uint32_t index)
+{
+    if (index < GetItemCount())
+        return m_checkedItems.GetAt(index);
+    // What a caller writes here is never read back as an item.
+    m_outOfRangeCheckedRecord = CheckedListBoxItemRecord();
+    return m_outOfRangeCheckedRecord;
+}
+
+// Check state and icons -------------------------------------------------------------------------------------
+
+bool LCheckedListBox::IsItemChecked(uint32_t index)
+{
+    return index < GetItemCount() && m_checkedItems.GetAt(index).checked;
+}
+
+void LCheckedListBox::StoreChecked(CheckedListBoxItemRecord& record, bool checked)
+{
+    if (record.checked == checked)
+        return;
+    record.checked = checked;
+    m_checkedCount += checked ? 1 : -1;
+}
+
+void LCheckedListBox::SetItemChecked(uint32_t index, bool checked)
+{
+    if (index >= GetItemCount() || m_checkedItems.GetAt(index).checked == checked)
+        return;
+    const RCPtr<LControl> self(this);
+    StoreChecked(m_checkedItems.GetAt(index), checked);
+    int32_t controlIndex = -1;
+    BindItemControl(index, controlIndex);
+}
+
+void LCheckedListBox::SetCheckBoxesDisplayOnly(bool displayOnly)
+{
+    m_checkBoxesDisplayOnly = displayOnly;
+    for (uint32_t position = 0; position < GetItemControlCount(); ++position)
+        if (const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(position))
+            if (const RCPtr<LButton> box = row->GetCheckBox())
+                box->SetIgnoresPointer(displayOnly);
+}
+
+RCPtr<LCheckedListBoxItem> LCheckedListBox::GetItemControlAt(uint32_t position)
+{
+    const RCPtr<LListBoxItem> row = GetItemControl(position);
+    return RCPtr<LCheckedListBoxItem>(row ? dynamic_cast<LCheckedListBoxItem*>(row.Get()) : nullptr);
+}
+
+RCPtr<LBitmap> LCheckedListBox::GetItemIcon(uint32_t index)
+{
+    if (index >= GetItemCount())
+        return RCPtr<LBitmap>();
+    if (const uint32_t icons = m_icons.GetCount(); icons > 0)
+        return RCPtr<LBitmap>(const_cast<LBitmap*>(m_icons.GetAt(index % icons).Get()));
+    return m_checkedItems.GetAt(index).icon;
+}
+
+// The check buttons' notifications ---------------------------------------------------------------------------
+
+int32_t LCheckedListBox::ItemOfCheckBox(const RCPtr<LNotificationDistributor>& sender, RCPtr<LButton>& button)
+{
+    auto* control = sender ? dynamic_cast<LControl*>(sender.Get()) : nullptr;
+    if (!control)
+        return -1;
+    button = RCPtr<LButton>(dynamic_cast<LButton*>(control));
+    const int32_t item = GetItemIndexOfControl(control->GetParent());
+    return item >= 0 && uint32_t(item) < GetItemCount() ? item : -1;
+}
+
+VQRESULT LCheckedListBox::OnCheckBoxNotification(const RCPtr<LNotificationDistributor>& sender, const char16_t* sendId)
+{
+    const RCPtr<LControl> self(this);
+    RCPtr<LButton> button;
+    const int32_t item = ItemOfCheckBox(sender, button);
+    if (item < 0 || !button)
+        return S_OK;
+    const double value = button->GetValue();
+    // With automatic checking off the button keeps its value, so the record keeps its state; either
+    // way the count moves only when the state flips, so it never drifts from the records.
+    StoreChecked(m_checkedItems.GetAt(uint32_t(item)), value >= 0.5);
+    SelectItem(item, item, true);
+    Send(LNotification::Create(sendId, LIndexedDataWithValueParam::Create(RCPtr<LRefCountedObject>(), item, value)));
+    return S_OK;
+}
+
+VQRESULT LCheckedListBox::OnCheckBoxValueChange(const RCPtr<LNotificationDistributor>& sender,
+                                                const RCPtr<LNotification>&)
+{
+    return OnCheckBoxNotification(sender, u"NID_ITEM_CHECK_CHANGE");
+}
+
+VQRESULT LCheckedListBox::OnCheckBoxClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&)
+{
+    return OnCheckBoxNotification(sender, u"NID_ITEM_CHECKBOX_CLICKED");
+}
+
+} // namespace VQ
