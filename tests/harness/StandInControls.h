@@ -55,6 +55,14 @@ public:
         return S_OK;
     }
 
+    bool IsOpen() override { return IsVisible(false) && GetRect().width > 0 && GetRect().height > 0; }
+    VQRESULT Dismiss() override
+    {
+        ++dismissals;
+        SetVisible(false);
+        return S_OK;
+    }
+
     // The command goes to the owning control without a sender, as a chosen item's does; E_FAIL for a
     // popup without owner.
     VQRESULT Choose(const String& command)
@@ -69,6 +77,7 @@ public:
     const RCPtr<LMenuDescriptor>& GetMenu() const { return m_menu; }
 
     int32_t shows = 0;
+    int32_t dismissals = 0;
 
 private:
     RCPtr<LMenuDescriptor> m_menu;

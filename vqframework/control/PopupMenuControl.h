@@ -15,6 +15,10 @@ public:
     virtual VQRESULT SetMenuDescriptor(const RCPtr<LMenuDescriptor>& menu) = 0;
     // Places the popup at the pointer, inside its window's client area, and shows it.
     virtual VQRESULT ShowAtPointer() = 0;
+    // Shown, with a width and a height.
+    virtual bool IsOpen() = 0;
+    // Closes the popup with every menu opened from it and above it, and removes a context menu.
+    virtual VQRESULT Dismiss() = 0;
 
 protected:
     ~IPopupMenuControl() = default;
