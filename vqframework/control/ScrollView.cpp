@@ -11,7 +11,7 @@ namespace {
 
 // Differences below a double's epsilon are noise of the layout arithmetic.
 constexpr double ExtentTolerance = 2.220446049250313e-15;
-// Rounding slack for bar values in whole lines.
+// Relative rounding slack for bar values in whole lines.
 constexpr double LineSlack = 1e-9;
 constexpr double Unbounded = CoordinateLimits<double>::Maximum;
 constexpr uint32_t LeftDragCondition = 0x80;
@@ -345,7 +345,8 @@ VQRESULT LScrollView::OnScrollBarValueChange(const RCPtr<LNotificationDistributo
     PointT<double> offset = m_scrollOffset;
     // A page of three lines in a range of 17 is 3/17 of it, which times 17 comes back as 2.9999…:
     // whole lines get a little slack before the fraction is cut off.
-    offset[axis] = InLineMode(axis) ? std::trunc(value + LineSlack) * m_lineSize[axis] : std::round(value);
+    offset[axis] =
+        InLineMode(axis) ? std::trunc(value + LineSlack * std::max(1.0, std::abs(value))) * m_lineSize[axis] : std::round(value);
     SetScrollOffset(offset);
     return S_FALSE;
 }

@@ -8,6 +8,7 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
 
+#include <algorithm>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -34,9 +35,20 @@ VQRESULT LCheckedListBox::Initialize()
     // The list box makes its first rows while it initializes: the table they register in exists first.
     m_checkHandlers = LNotificationHandler<LCheckedListBox>::Create(this);
     const VQRESULT result = LListBox::Initialize();
+    // A skin's fixed rows ("item1", "item2", ...) are not made by AddItemControl: they are wired here.
+    for (uint32_t position = 0; position < GetItemControlCount(); ++position) {
+        const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(position);
+        const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>();
+        const RCPtr<LNotificationDistributor> sender(box.Get());
+        if (box && !m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")) &&
+            !m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK")))
+            WireCheckBox(box);
+    }
     // The popup menu and the tree view choose their check looks themselves.
     if (typeid(*this) == typeid(LCheckedListBox))
         TakeIconsFromLooks();
+    // Rows bound while the list box initialized showed neither the icons nor their check buttons.
+    BindItemControlsFrom(uint32_t(std::max(m_firstShownIndex, 0)));
     return result;
 }
 
@@ -50,14 +62,8 @@ void LCheckedListBox::TakeIconsFromLooks()
     for (uint32_t i = 0; i < look->GetNonClientCount(); ++i)
         if (const RCPtr<LVisualPart>& part = look->GetNonClientPart(i); part && part->GetBitmap())
             m_icons.Add(ConstRCPtr<LBitmap>(part->GetBitmap().Get()));
-    if (m_icons.GetCount() == 0)
-        return;
+    // A fourth look makes the buttons passive icon holders, even when it brings no bitmap.
     SetCheckBoxesDisplayOnly(true);
-    // Rows bound while the list initialized showed the records' icons.
-    for (uint32_t position = 0; position < GetItemControlCount(); ++position)
-        if (const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(position))
-            if (const int32_t item = GetItemIndexOfControl(RCPtr<LControl>(row.Get())); item >= 0)
-                ShowCheckState(*row, uint32_t(item));
 }
 
 void LCheckedListBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
@@ -281,6 +287,9 @@ VQRESULT LCheckedListBox::OnCheckBoxNotification(const RCPtr<LNotificationDistri
     // way the count moves only when the state flips, so it never drifts from the records.
     StoreChecked(m_checkedItems.GetAt(uint32_t(item)), value >= 0.5);
     SelectItem(item, item, true);
+    // A selection listener may have emptied or refilled the list: the index would name another item.
+    if (GetItemIndexOfControl(button->GetParent()) != item)
+        return S_OK;
     Send(LNotification::Create(sendId, LIndexedDataWithValueParam::Create(RCPtr<LRefCountedObject>(), item, value)));
     return S_OK;
 }

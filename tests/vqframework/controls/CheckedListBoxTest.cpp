@@ -28,7 +28,7 @@ public:
 // Rows 15 high (the probe text's line) holding a 12-pixel check button at their left; a template
 // without the button when withBox is false.
 std::string CheckedListXml(std::string_view name, std::string_view className, int x, std::string_view lookList,
-                           bool withBox = true)
+                           bool withBox = true, int y = 10)
 {
     const std::string box =
         withBox ? Testing::SubControl("checkBox", "Framework.Button", 2, 1, 12, 12, Testing::ButtonLookList) : "";
@@ -37,13 +37,15 @@ std::string CheckedListXml(std::string_view name, std::string_view className, in
         std::string(Testing::ButtonLookList) + R"(" />)" + box + "</SubControl>";
     return R"(<SubControl Name=")" + std::string(name) + R"(" Class=")" + std::string(className) +
            R"(" XPositionToControl="Client" XPositionAbs=")" + std::to_string(x) +
-           R"(" YPositionToControl="Client" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="200" YSizeToControl="Self" YSizeAbs="64" TabStop="1"><Skin Name="Look" LookList=")" +
+           R"(" YPositionToControl="Client" YPositionAbs=")" + std::to_string(y) +
+           R"(" XSizeToControl="Self" XSizeAbs="200" YSizeToControl="Self" YSizeAbs="64" TabStop="1"><Skin Name="Look" LookList=")" +
            std::string(lookList) + R"(" />)" + row + "</SubControl>";
 }
 
 // Four looks whose look 3 carries three one-pixel icons of the fixture image, and a list of three looks.
 constexpr char CheckedIconLooks[] = "Checked.Icons";
 constexpr char CheckedThreeLooks[] = "Checked.Three";
+constexpr char CheckedBareFourth[] = "Checked.BareFourth";
 
 void AddCheckedIconLooks(UIHarness& harness)
 {
@@ -63,6 +65,9 @@ void AddCheckedIconLooks(UIHarness& harness)
     document += R"(<Look Name="Checked.IconStrip" Index="3" /></LookList>)";
     document += std::string(R"(<LookList Name=")") + CheckedThreeLooks + R"(" NumLooks="3">)";
     for (int i = 0; i < 3; ++i)
+        document += R"(<Look Name="Harness.Framed" Index=")" + std::to_string(i) + R"(" />)";
+    document += std::string(R"(</LookList><LookList Name=")") + CheckedBareFourth + R"(" NumLooks="4">)";
+    for (int i = 0; i < 4; ++i)
         document += R"(<Look Name="Harness.Framed" Index=")" + std::to_string(i) + R"(" />)";
     document += "</LookList></LookLists></Varquen_Skin_Definitions>";
 
@@ -85,6 +90,7 @@ protected:
                          CheckedListXml("icons", "Framework.ListBoxWithIcons", 250, CheckedIconLooks) +
                          CheckedListXml("threeLooks", "Framework.ListBoxWithIcons", 500, CheckedThreeLooks) +
                          CheckedListXml("derived", "Checked.Derived", 750, CheckedIconLooks) +
+                         CheckedListXml("bareFourth", "Framework.ListBoxWithIcons", 10, CheckedBareFourth, true, 100) +
                          CheckedListXml("boxless", "Framework.CheckedListBox", 950, "Harness.Framed", false));
         Testing::AddStandInControls(harness);
         harness.Build(u"controls");
@@ -136,7 +142,7 @@ protected:
         return UIHarness::CenterOf(RCPtr<LControl>(CheckBoxAt(box, position).Get()));
     }
 
-    // The check states of the records and of the rows' buttons, shown from the first row.
+    // The check states of the records.
     static std::vector<bool> Records(const RCPtr<LCheckedListBox>& box)
     {
         std::vector<bool> out;
@@ -233,7 +239,7 @@ TEST_F(CheckedListBoxTest, TheListsOwnChangesAreSilentAndTheCountStaysExact)
     // Records leave with their state.
     EXPECT_EQ(9, list->RemoveItem(0));
     EXPECT_EQ(1, list->GetCheckedCount());
-    EXPECT_EQ(9, list->RemoveItem(9 - 1) + 1);
+    EXPECT_EQ(8, list->RemoveItem(8));
     EXPECT_EQ(1, list->GetCheckedCount()) << "item 8 was not checked";
     list->SetItemChecked(3, true);
     EXPECT_EQ(0, list->SetItemCount(0));
@@ -298,10 +304,13 @@ TEST_F(CheckedListBoxTest, IconsFromTheFourthLookCycleOverTheItemsAndMakeTheButt
         EXPECT_EQ(expected, icons->GetItemIcon(item));
     }
     EXPECT_FALSE(icons->GetItemIcon(5));
-    // Every look of a shown row's button holds its item's icon.
-    const RCPtr<LButton> box = CheckBoxAt(icons, 2);
-    for (uint32_t look = 0; look < box->GetLookCount(); ++look)
-        EXPECT_EQ(icons->GetItemIcon(2), box->GetLook(int32_t(look))->GetImagePart()->GetBitmap()) << look;
+    // Every look of every shown row's button holds its item's icon.
+    for (uint32_t position = 0; position < 4; ++position) {
+        const RCPtr<LButton> box = CheckBoxAt(icons, position);
+        for (uint32_t look = 0; look < box->GetLookCount(); ++look)
+            EXPECT_EQ(icons->GetItemIcon(position), box->GetLook(int32_t(look))->GetImagePart()->GetBitmap())
+                << position << " " << look;
+    }
 
     // The pointer passes through the buttons to the row: a click selects, nothing toggles.
     harness.Click(CheckBoxCenter(icons, 1));
@@ -326,6 +335,17 @@ TEST_F(CheckedListBoxTest, WithoutAFourthLookOrAsABaseClassTheListTakesNoIcons)
         EXPECT_TRUE(box->IsItemChecked(1));
         log.Take();
     }
+}
+
+TEST_F(CheckedListBoxTest, AFourthLookWithoutBitmapsStillMakesTheButtonsDisplayOnly)
+{
+    const RCPtr<LCheckedListBox> bare = harness.Find<LCheckedListBox>(u"bareFourth");
+    Fill(bare, 2);
+    EXPECT_EQ(0u, bare->GetIconCount());
+    EXPECT_TRUE(bare->GetCheckBoxesDisplayOnly());
+    const RCPtr<LBitmap> own = Icon();
+    bare->GetCheckedItem(1).icon = own;
+    EXPECT_EQ(own, bare->GetItemIcon(1)) << "the record's own icon, as the list has none";
 }
 
 TEST_F(CheckedListBoxTest, DisplayOnlyButtonsLetThePointerThroughAndKeepTheirGivenLook)
@@ -382,6 +402,137 @@ TEST_F(CheckedListBoxTest, ATemplateWithoutACheckButtonGivesRowsWithoutCheckDisp
     EXPECT_EQ(S_FALSE, boxless->GetItemControlAt(0)->SelectCheckBoxLook(1, false));
     harness.Click(UIHarness::CenterOf(RCPtr<LControl>(boxless->GetItemControlAt(2).Get())));
     EXPECT_EQ(std::vector<std::string>{"boxless:NID_SELECTION_CHANGE"}, log.Take());
+}
+
+// Listeners that empty or close the list while it reports a check, hidden items and odd skins.
+TEST_F(CheckedListBoxTest, AListenerThatEmptiesTheListDuringTheCheckNotification)
+{
+    Fill(list, 3);
+    const RCPtr<test::RecordingClient> emptier =
+        log.Listen(RCPtr<LControl>(list.Get()), {u"NID_ITEM_CHECK_CHANGE"});
+    LCheckedListBox* raw = list.Get();
+    emptier->action = [raw](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        raw->RemoveAllItems();
+    };
+    harness.Click(CheckBoxCenter(list, 1));
+    EXPECT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(0, list->GetCheckedCount());
+    Fill(list, 2);
+    EXPECT_EQ((std::vector<bool>{false, false}), Records(list));
+    EXPECT_EQ(0.0, CheckBoxAt(list, 1)->GetValue());
+}
+
+TEST_F(CheckedListBoxTest, ASelectionListenerThatEmptiesTheListGetsNoCheckForAGoneItem)
+{
+    Fill(list, 3);
+    log.Take();
+    const RCPtr<test::RecordingClient> emptier =
+        log.Listen(RCPtr<LControl>(list.Get()), {u"NID_SELECTION_CHANGE"});
+    LCheckedListBox* raw = list.Get();
+    emptier->action = [raw](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        raw->RemoveAllItems();
+    };
+    harness.Click(CheckBoxCenter(list, 1));
+    EXPECT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(0, list->GetCheckedCount());
+    for (const std::string& entry : log.Take())
+        EXPECT_EQ(std::string::npos, entry.find("NID_ITEM_CHECK_CHANGE")) << entry << ": item 1 no longer exists";
+}
+
+TEST_F(CheckedListBoxTest, AListenerThatClosesTheListDuringTheCheckNotification)
+{
+    Fill(list, 3);
+    const RCPtr<test::RecordingClient> closer =
+        log.Listen(RCPtr<LControl>(list.Get()), {u"NID_ITEM_CHECK_CHANGE"});
+    LCheckedListBox* raw = list.Get();
+    closer->action = [raw](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        raw->Close();
+    };
+    const PointT<int32_t> at = CheckBoxCenter(list, 1);
+    list = nullptr;
+    harness.Click(at);
+    harness.RunIdle();
+    EXPECT_FALSE(harness.Find<LCheckedListBox>(u"list")) << "closed and gone from the tree";
+}
+
+TEST_F(CheckedListBoxTest, AClickOnACheckButtonBelowAHiddenItemChecksTheShownItem)
+{
+    Fill(list, 4);
+    ASSERT_EQ(S_OK, list->SetItemHidden(0, true));
+    harness.Click(CheckBoxCenter(list, 0));
+    EXPECT_EQ((std::vector<bool>{false, true, false, false}), Records(list));
+    EXPECT_EQ(1.0, CheckBoxAt(list, 0)->GetValue());
+    list->SetItemChecked(2, true);
+    EXPECT_EQ(1.0, CheckBoxAt(list, 1)->GetValue());
+    EXPECT_EQ(2, list->GetCheckedCount());
+}
+
+TEST_F(CheckedListBoxTest, ARowWhoseCheckButtonHidesUnderThePointerDoesNotKeepItsHover)
+{
+    Fill(list, 3);
+    const RCPtr<LCheckedListBoxItem> row = list->GetItemControlAt(2);
+    harness.Move(CheckBoxCenter(list, 2));
+    ASSERT_EQ(1, row->GetLookIndex());
+    EXPECT_EQ(2, list->RemoveItem(2)); // row 2 is left over: its button hides under the pointer
+    Fill(list, 1);                     // and shows item 2 again
+    harness.Move(UIHarness::CenterOf(RCPtr<LControl>(list->GetItemControlAt(0).Get())));
+    EXPECT_EQ(0, row->GetLookIndex()) << "the pointer is over row 0 now";
+}
+
+TEST(CheckedListBoxSkinTest, ACheckBoxThatIsNoButtonIsTolerated)
+{
+    UIHarness harness;
+    const std::string label = Testing::SubControl("checkBox", "Framework.Label", 2, 1, 12, 12, "Harness.Framed");
+    std::string xml = CheckedListXml("list", "Framework.CheckedListBox", 10, "Harness.Framed", false);
+    const std::string marker = "</SubControl></SubControl>";
+    xml.replace(xml.rfind(marker), marker.size(), label + marker);
+    Testing::AddControlsSkin(harness, xml);
+    Testing::AddStandInControls(harness);
+    harness.Build(u"controls");
+    const RCPtr<LCheckedListBox> list = harness.Find<LCheckedListBox>(u"list");
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i)
+        list->InsertItem(uint32_t(i), RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"x")).Get()));
+    ASSERT_GT(list->GetItemControlCount(), 0u);
+    EXPECT_FALSE(list->GetItemControlAt(0)->GetCheckBox());
+    EXPECT_TRUE(list->GetItemControlAt(0)->FindChild(String(u"checkBox")));
+    list->SetItemChecked(1, true);
+    list->SetAutoCheck(false);
+    harness.Click(UIHarness::CenterOf(RCPtr<LControl>(list->GetItemControlAt(0)->FindChild(String(u"checkBox")).Get())));
+    EXPECT_EQ(1, list->GetCheckedCount());
+}
+
+TEST(CheckedListBoxSkinTest, FixedRowsReportTheirChecksToo)
+{
+    UIHarness harness;
+    std::string xml = CheckedListXml("list", "Framework.CheckedListBox", 10, "Harness.Framed");
+    const std::string tag = R"(Name="templateItem")";
+    const size_t rowStart = xml.find("<SubControl " + tag);
+    const size_t rowEnd = xml.rfind("</SubControl>");
+    std::string row = xml.substr(rowStart, rowEnd - rowStart);
+    // Fixed rows are placed as the skin says: they get their size from it.
+    const std::string height = R"(YSizeAbs="1")";
+    row.replace(row.find(height), height.size(), R"(YSizeAbs="15")");
+    const std::string width = R"(XSizeToControl="Client" XSizeRel="1" XSizeAbs="0")";
+    row.replace(row.find(width), width.size(), R"(XSizeToControl="Self" XSizeAbs="180")");
+    std::string first = row, second = row;
+    first.replace(first.find(tag), tag.size(), R"(Name="item1")");
+    second.replace(second.find(tag), tag.size(), R"(Name="item2")");
+    const std::string y = R"(YPositionAbs="0")";
+    second.replace(second.find(y), y.size(), R"(YPositionAbs="15")");
+    xml = xml.substr(0, rowStart) + first + second + xml.substr(rowEnd);
+    Testing::AddControlsSkin(harness, xml);
+    Testing::AddStandInControls(harness);
+    harness.Build(u"controls");
+    const RCPtr<LCheckedListBox> list = harness.Find<LCheckedListBox>(u"list");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(2u, list->GetItemCount());
+    const RCPtr<LButton> box = list->GetItemControlAt(1)->GetCheckBox();
+    ASSERT_TRUE(box);
+    harness.Click(UIHarness::CenterOf(RCPtr<LControl>(box.Get())));
+    EXPECT_EQ(box->GetValue() >= 0.5, list->IsItemChecked(1)) << "the button and the record part ways";
+    EXPECT_TRUE(list->IsItemChecked(1)) << "a click on an unchecked button checks its item";
+    EXPECT_EQ(1, list->GetCheckedCount());
 }
 
 } // namespace
