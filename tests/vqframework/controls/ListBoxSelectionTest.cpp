@@ -90,6 +90,7 @@ protected:
         harness.RegisterControlClass(u"ListSel.KeyBar", &LControl::Create<ListSelKeyBar>);
         // The drop-down's owner, as the list knows it: by its class.
         harness.RegisterControlClass(u"Framework.ComboBox", &LControl::Create<Testing::HarnessControl>);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness, ListSelXml("list", 10, 64) + ListSelXml("looks", 250, 64, Testing::ButtonLookList) +
                                               ListSelXml("barred", 500, 64, "Harness.Framed", ListSelBars) +
                                               ListSelCombo);
@@ -525,6 +526,7 @@ TEST(ListBoxTemplateTest, ATemplateThatIsNoRowIsDroppedOnceNotMadeForEveryItem)
     std::string xml = ListSelXml("list", 10, 64);
     const std::string from = R"(Name="templateItem" Class="Framework.ListBoxItem")";
     xml.replace(xml.find(from), from.size(), R"(Name="templateItem" Class="Test.Counted")");
+    Testing::RegisterStandInControls(harness);
     Testing::AddControlsSkin(harness, xml);
     Testing::AddStandInControls(harness);
     harness.Build(u"controls");
