@@ -146,9 +146,9 @@ void LPopupMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
 
 VQRESULT LPopupMenu::SetFocus(bool first)
 {
-    const RCPtr<LControl> self(this);
-    if ((m_hasFocus || m_containsFocus) && !m_closingSubmenu && m_autoDismiss && !m_dismissing)
-        Dismiss();
+    // SetFocus only ever gives the focus (its flag picks a container's first or last child); losing it
+    // is OnConditionsChanged's to handle. A popup that holds the focus through a sub-menu is asked for
+    // it again whenever that sub-menu hides or shrinks away, and stays.
     m_closingSubmenu = false;
     return LCheckedListBox::SetFocus(first);
 }
