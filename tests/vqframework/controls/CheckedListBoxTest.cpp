@@ -121,8 +121,10 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string text = "Item " + std::to_string(i);
-            ASSERT_EQ(int32_t(box->GetItemCount()),
-                      box->InsertItem(box->GetItemCount(), Text(text.c_str())));
+            // The end index is taken before the insertion: the order the comparison's operands are
+            // evaluated in is the compiler's choice.
+            const int32_t end = int32_t(box->GetItemCount());
+            ASSERT_EQ(end, box->InsertItem(uint32_t(end), Text(text.c_str())));
         }
     }
 
