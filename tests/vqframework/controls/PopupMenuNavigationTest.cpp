@@ -324,6 +324,22 @@ TEST_F(PopupMenuNavigationTest, EscapeLeavesAMenuBarMenuOpen)
     harness.RunIdle();
     EXPECT_FALSE(submenu->GetParent());
     EXPECT_TRUE(barMenu->GetParent());
+
+    // Dismissing it through the popup interface closes it the same way; it stays its title's.
+    barMenu->SetVisible(true);
+    barMenu->SetFocus(true);
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    ASSERT_TRUE(barMenu->GetOpenSubmenu());
+    IPopupMenuControl& control = *barMenu;
+    EXPECT_EQ(S_OK, control.Dismiss());
+    EXPECT_FALSE(control.IsOpen());
+    EXPECT_FALSE(barMenu->GetOpenSubmenu());
+    EXPECT_FALSE(barMenu->IsDismissing());
+    harness.RunIdle();
+    EXPECT_TRUE(barMenu->GetParent());
+    barMenu->SetVisible(true);
+    EXPECT_TRUE(control.IsOpen());
 }
 
 // Where a sub-menu opens for a popup at a place in a window of a size.
@@ -412,6 +428,8 @@ struct PointerCase {
     int32_t y;
     // Scrolls the owner first.
     bool scrolled;
+    // A window smaller than the popup, else the harness's.
+    bool tinyWindow = false;
 };
 
 class ShowAtPointerTest : public PopupMenuNavigationTest, public ::testing::WithParamInterface<PointerCase> {};
@@ -429,6 +447,8 @@ TEST_P(ShowAtPointerTest, ThePopupLiesAtThePointerInsideTheWindow)
     if (c.scrolled)
         owner->SetScrollOffset({7, 30});
 
+    if (c.tinyWindow)
+        harness.Window().clientSize = {size.x - 20, size.y / 2};
     const PointT<int32_t> client = harness.Window().clientSize;
     const PointT<int32_t> pointer{c.x < 0 ? client.x + c.x : c.x, c.y < 0 ? client.y + c.y : c.y};
     // The owner takes the pointer: a right click anywhere reaches it.
@@ -437,7 +457,8 @@ TEST_P(ShowAtPointerTest, ThePopupLiesAtThePointerInsideTheWindow)
     owner->ShowContextMenu(owner->GetContextMenu());
     const RCPtr<LPopupMenu> popup = ContextMenu();
     ASSERT_TRUE(popup);
-    const PointT<int32_t> expected{std::min(pointer.x, client.x - size.x), std::min(pointer.y, client.y - size.y)};
+    const PointT<int32_t> expected{std::max(0, std::min(pointer.x, client.x - size.x)),
+                                   std::max(0, std::min(pointer.y, client.y - size.y))};
     EXPECT_EQ(expected, WindowPosition(*popup));
     EXPECT_EQ(size, (PointT<double>{popup->GetRect().width, popup->GetRect().height}.Round()));
     EXPECT_TRUE(popup->IsOpen());
@@ -451,7 +472,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowAtPointerTest,
                                            PointerCase{"NearTheBottom", 150, -3, false},
                                            PointerCase{"Corner", -1, -1, false},
                                            PointerCase{"ScrolledOwner", 150, 150, true},
-                                           PointerCase{"ScrolledOwnerInTheCorner", -1, -1, true}),
+                                           PointerCase{"ScrolledOwnerInTheCorner", -1, -1, true},
+                                           PointerCase{"WindowSmallerThanThePopup", 40, 20, false, true}),
                          [](const ::testing::TestParamInfo<PointerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PopupMenuNavigationTest, AContextMenuGoesWhenItLosesTheFocus)
@@ -464,6 +486,24 @@ TEST_F(PopupMenuNavigationTest, AContextMenuGoesWhenItLosesTheFocus)
     harness.RunIdle();
     EXPECT_FALSE(ContextMenu());
     EXPECT_TRUE(owner->received.empty());
+}
+
+TEST_F(PopupMenuNavigationTest, AContextMenuGoesWithItsSubMenuWhenTheSubMenuLosesTheFocus)
+{
+    const RCPtr<LPopupMenu> popup = OpenContextMenu();
+    ASSERT_TRUE(popup);
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    const RCPtr<LPopupMenu> submenu = popup->GetOpenSubmenu();
+    ASSERT_TRUE(submenu);
+    ASSERT_EQ(submenu, harness.RootWindow()->GetFocusControl());
+    harness.Click(UIHarness::CenterOf(harness.Find(u"other")));
+    EXPECT_TRUE(popup->IsDismissing());
+    EXPECT_FALSE(popup->GetOpenSubmenu());
+    EXPECT_FALSE(submenu->IsVisible(false));
+    harness.RunIdle();
+    EXPECT_FALSE(ContextMenu());
+    EXPECT_EQ(harness.Find(u"other"), harness.RootWindow()->GetFocusControl());
 }
 
 TEST_F(PopupMenuNavigationTest, AContextMenuGoesWhenAnEntryIsActivated)
