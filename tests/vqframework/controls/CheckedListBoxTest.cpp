@@ -121,8 +121,9 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string text = "Item " + std::to_string(i);
-            ASSERT_EQ(int32_t(box->GetItemCount()),
-                      box->InsertItem(box->GetItemCount(), Text(text.c_str())));
+            // Read before the insertion: the order in which a call's arguments are evaluated is unspecified.
+            const uint32_t at = box->GetItemCount();
+            ASSERT_EQ(int32_t(at), box->InsertItem(at, Text(text.c_str())));
         }
     }
 
