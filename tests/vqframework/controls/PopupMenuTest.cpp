@@ -2,6 +2,8 @@
 
 #include "tests/vqframework/controls/MenuTestSupport.h"
 #include "vqframework/control/RootWindow.h"
+#include "vqframework/controlbase/Look.h"
+#include "vqframework/controlbase/VisualPartDescriptor.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/MainMenu.h"
@@ -241,6 +243,14 @@ TEST_F(PopupMenuTest, ShortcutTextsComeFromTheHotKeyMapsAndAnEntrysOwnTextStays)
     EXPECT_EQ("Alt+F4", std::string(HotKeyLabel(6)->GetText().ToUTF8().GetString()));
     EXPECT_EQ("", std::string(HotKeyLabel(0)->GetText().ToUTF8().GetString())) << "a sub-menu entry";
     EXPECT_EQ("", std::string(HotKeyLabel(2)->GetText().ToUTF8().GetString())) << "a separator";
+
+    // The shortcut is drawn with the row's text part, not the label look's own.
+    const RCPtr<LVisualPart> ink = harness.Factory().FindPart(String(u"Menu.Ink"))->GetVisualPart();
+    const RCPtr<LVisualPart> rowText = Row(3)->GetLook(-1)->GetTextPart();
+    ASSERT_TRUE(rowText);
+    EXPECT_NE(ink.Get(), rowText.Get());
+    EXPECT_EQ(rowText.Get(), HotKeyLabel(3)->GetLook(-1)->GetTextPart().Get());
+    EXPECT_FALSE(HotKeyLabel(2)->GetLook(-1)->GetTextPart()) << "the separator's look has no text";
 }
 
 TEST_F(PopupMenuTest, ACheckedEntryShowsItsCheckAndTheHoverOverItsRow)
