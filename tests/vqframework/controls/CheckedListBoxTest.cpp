@@ -121,10 +121,9 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string text = "Item " + std::to_string(i);
-            // The end index is taken before the insertion: the order the comparison's operands are
-            // evaluated in is the compiler's choice.
-            const int32_t end = int32_t(box->GetItemCount());
-            ASSERT_EQ(end, box->InsertItem(uint32_t(end), Text(text.c_str())));
+            // Read before the insertion: the order in which a call's arguments are evaluated is unspecified.
+            const uint32_t at = box->GetItemCount();
+            ASSERT_EQ(int32_t(at), box->InsertItem(at, Text(text.c_str())));
         }
     }
 
