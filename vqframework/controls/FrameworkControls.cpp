@@ -4,9 +4,11 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
+#include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
@@ -21,7 +23,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
           &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
           &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
-          &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions}) {
+          &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
+          &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }
