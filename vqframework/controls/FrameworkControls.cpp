@@ -9,7 +9,9 @@
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/MainMenu.h"
+#include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
+#include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -24,6 +26,7 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
           &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
           &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
+          &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions,
           &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;

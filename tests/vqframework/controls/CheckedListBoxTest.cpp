@@ -80,6 +80,7 @@ protected:
     {
         harness.RegisterControlClass(u"Checked.Derived", &LControl::Create<CheckedDerivedList>);
         AddCheckedIconLooks(harness);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(
             harness, CheckedListXml("list", "Framework.CheckedListBox", 10, "Harness.Framed") +
                          CheckedListXml("icons", "Framework.ListBoxWithIcons", 250, CheckedIconLooks) +

@@ -1,6 +1,5 @@
 #include "vqframework/controls/DropDownControl.h"
 
-#include "tests/harness/StandInControls.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +46,6 @@ protected:
             harness, Testing::SubControl("drop", "Test.DropDown", 10, 10, 100, 20, Testing::ButtonLookList,
                                          Testing::SubControl("part", "Harness.Control", 0, 0, 100, 10, "Harness.Plain")) +
                          Testing::SubControl("other", "Harness.Control", 300, 10, 50, 20, "Harness.Plain"));
-        Testing::AddStandInControls(harness);
         harness.Build(u"controls");
         drop = harness.Find<PlainDropDown>(u"drop");
         part = harness.Find(u"part");

@@ -8,7 +8,9 @@
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
+#include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
+#include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -41,6 +43,8 @@ const struct {
     {u"Framework.CheckedListBox", &Is<LCheckedListBox>},
     {u"Framework.ListBoxWithIcons", &Is<LCheckedListBox>},
     {u"Framework.CheckedListBoxItem", &Is<LCheckedListBoxItem>},
+    {u"Framework.PopupMenu", &Is<LPopupMenu>},
+    {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)

@@ -100,6 +100,7 @@ protected:
         harness.RegisterControlClass(u"ListSel.KeyBar", &LControl::Create<ListSelKeyBar>);
         // The list knows a drop-down's owner by its type, whatever the class name in the skin.
         harness.RegisterControlClass(u"ListSel.DropDown", &LControl::Create<ListSelDropDown>);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness, ListSelXml("list", 10, 64) + ListSelXml("looks", 250, 64, Testing::ButtonLookList) +
                                               ListSelXml("barred", 500, 64, "Harness.Framed", ListSelBars) +
                                               ListSelCombo);
@@ -535,6 +536,7 @@ TEST(ListBoxTemplateTest, ATemplateThatIsNoRowIsDroppedOnceNotMadeForEveryItem)
     std::string xml = ListSelXml("list", 10, 64);
     const std::string from = R"(Name="templateItem" Class="Framework.ListBoxItem")";
     xml.replace(xml.find(from), from.size(), R"(Name="templateItem" Class="Test.Counted")");
+    Testing::RegisterStandInControls(harness);
     Testing::AddControlsSkin(harness, xml);
     Testing::AddStandInControls(harness);
     harness.Build(u"controls");
