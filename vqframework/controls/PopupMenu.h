@@ -85,6 +85,10 @@ public:
     bool IsItemSelectable(uint32_t index) override;
     // E_NOTIMPL: the rows keep the menu's order.
     VQRESULT SwapItems(uint32_t a, uint32_t b) override;
+    // E_NOTIMPL: nothing moves, the selection included.
+    VQRESULT SortItemRange(uint32_t start, uint32_t count) override;
+    // MeasureEntryWidth, so that the list's own width bookkeeping counts the shortcut too.
+    int32_t MeasureItemWidth(uint32_t index) override;
 
     // Added virtual operation -------------------------------------------------------------------------------
 
@@ -162,6 +166,9 @@ protected:
     bool m_dismissing = false;
     int32_t m_separatorHeight = 0;
     int32_t m_separatorCount = 0;
+    // The rows were measured while the application had no measurement renderer: showing the popup
+    // measures them again.
+    bool m_measuredWithoutRenderer = false;
 };
 
 } // namespace VQ

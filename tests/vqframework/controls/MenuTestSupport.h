@@ -23,19 +23,31 @@ inline constexpr char MenuHotKeyLooks[] = "CE.Text.CenterRight";
 inline constexpr char PopupMenuLooks[] = "CE.MainMenu";
 
 // Reads the menu look lists into the factory. Call before AddControlsSkin, whose skin names them.
+// The rows' looks have no frame, so that positions inside a row are the skin's; their separator look
+// (13) has no text, so a separator row keeps its skin height.
 inline void AddMenuLooks(UIHarness& harness)
 {
-    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><LookLists>)";
-    const auto list = [&document](const char* name, int count) {
+    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Looks>
+        <Look Name="Menu.Row">
+          <ClientPart Name="Harness.Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
+          <TextProperties TextLeftRel="0" TextLeftAbs="0" TextRightRel="1" TextRightAbs="0" TextHAlign="0"
+                          TextTopRel="0" TextTopAbs="0" TextBottomRel="1" TextBottomAbs="0" TextVAlign="0"
+                          TextForegroundPart="Harness.Back" />
+        </Look>
+        <Look Name="Menu.Separator">
+          <ClientPart Name="Harness.Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
+        </Look></Looks><LookLists>)";
+    const auto list = [&document](const char* name, int count, const char* look, const char* lastLook) {
         document += std::string(R"(<LookList Name=")") + name + R"(" NumLooks=")" + std::to_string(count) + R"(">)";
         for (int index = 0; index < count; ++index)
-            document += R"(<Look Name="Harness.Framed" Index=")" + std::to_string(index) + R"(" />)";
+            document += std::string(R"(<Look Name=")") + (index + 1 == count ? lastLook : look) + R"(" Index=")" +
+                        std::to_string(index) + R"(" />)";
         document += "</LookList>";
     };
-    list(MenuItemLooks, 14);
-    list(MenuCheckLooks, 14);
-    list(MenuHotKeyLooks, 1);
-    list(PopupMenuLooks, 1);
+    list(MenuItemLooks, 14, "Menu.Row", "Menu.Separator");
+    list(MenuCheckLooks, 14, "Harness.Framed", "Harness.Framed");
+    list(MenuHotKeyLooks, 1, "Menu.Row", "Menu.Row");
+    list(PopupMenuLooks, 1, "Harness.Plain", "Harness.Plain");
     document += "</LookLists></Varquen_Skin_Definitions>";
     LControlFactory& factory = harness.Factory();
     ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
@@ -77,6 +89,15 @@ inline std::string PopupMenuXml(std::string_view name, int x = 0, int y = 0, int
 {
     return SubControl(name, "Framework.PopupMenu", x, y, width, height, PopupMenuLooks,
                       MenuItemTemplateXml() + std::string(inner));
+}
+
+// The skin's top-level "contextMenu" that a control's ShowContextMenu opens: 50 by 50, hidden, not
+// clipped to its parent, z order 999, with the row template. For AddControlsSkin's topLevel.
+inline std::string ContextMenuXml()
+{
+    std::string xml = PopupMenuXml("contextMenu", 0, 0, 50, 50);
+    xml.insert(xml.find(' '), R"( Z_Order="999" ClipToParent="False" IsVisible="False")");
+    return xml;
 }
 
 // The File menu's entries of the menu bar's string table, with the "CONTEXT_MENU0." prefix removed
