@@ -2,6 +2,8 @@
 
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "tests/vqframework/controls/MenuTestSupport.h"
+#include "tests/vqframework/notification/NotificationTestSupport.h"
+#include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/PopupMenu.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <utility>
@@ -81,20 +84,6 @@ public:
     std::vector<std::string> asked;
 };
 
-// Takes the notifications the root window's distributor delivers.
-class DeliveryLog : public LNotificationClient {
-public:
-    void Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification) override
-    {
-        delivered.push_back(String(notification->GetID()).ToUTF8().GetString());
-        if (onDelivery)
-            onDelivery();
-    }
-
-    std::vector<std::string> delivered;
-    std::function<void()> onDelivery;
-};
-
 class MainMenuTest : public ::testing::Test {
 protected:
     MainMenuTest()
@@ -117,12 +106,43 @@ protected:
     static PointT<double> WindowPosition(const RCPtr<LControl>& control) { return control->GetPositionInWindow(); }
     static RCPtr<LControl> AsControl(const RCPtr<LComboMenu>& title) { return RCPtr<LControl>(title.Get()); }
     static RCPtr<LPopupMenu> Popup(const RCPtr<LComboMenu>& title) { return LMainMenu::GetPopupMenu(title); }
+    static PointT<int32_t> RowCenter(const RCPtr<LComboMenu>& title, uint32_t position)
+    {
+        return UIHarness::CenterOf(RCPtr<LControl>(Popup(title)->GetItemControl(position).Get()));
+    }
+
+    // Listens at the root window's distributor, where the posted entry ids arrive; records whether the
+    // edit control held the focus at the delivery.
+    RCPtr<test::RecordingClient> ListenToWindow(std::initializer_list<const char16_t*> ids)
+    {
+        RCPtr<test::RecordingClient> listener(new test::RecordingClient("window", &delivered));
+        listener->withId = true;
+        listener->action = [this](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                                  const RCPtr<LNotification>& notification) {
+            focusAtDelivery.push_back(edit && edit->HasFocus());
+            lastPayload = notification->GetPayload();
+        };
+        for (const char16_t* id : ids)
+            listener->Register(RCPtr<LNotificationDistributor>(harness.RootWindow().Get()), id, 0);
+        listeners.push_back(listener);
+        return listener;
+    }
+
+    ~MainMenuTest() override
+    {
+        for (const RCPtr<test::RecordingClient>& listener : listeners)
+            listener->UnregisterAll();
+    }
 
     UIHarness harness;
     RCPtr<LMainMenu> bar;
     RCPtr<LComboMenu> file;
     RCPtr<LComboMenu> help;
     RCPtr<StateControl> edit;
+    std::vector<RCPtr<test::RecordingClient>> listeners;
+    std::vector<std::string> delivered;
+    std::vector<bool> focusAtDelivery;
+    RCPtr<LRefCountedObject> lastPayload;
 };
 
 TEST_F(MainMenuTest, LaysFileAndHelpSideBySideOnTheBar)
@@ -356,6 +376,58 @@ TEST_F(MainMenuTest, ForwardsEntryStatesToTheRegisteredControl)
     detached->Detach();
     bar->SetMenuItemUpdater(detached);
     EXPECT_EQ(E_FAIL, bar->GetMenuItemState(menu, 6, u"NID_MENU_FILE_EXIT_REQ", info));
+}
+
+TEST_F(MainMenuTest, ActivationPostsTheEntryIdDeliveredAtTheNextIdlePassAfterTheFocusReturned)
+{
+    ASSERT_TRUE(bar && file && edit);
+    ListenToWindow({u"NID_MENU_FILE_EXIT_REQ"});
+    edit->SetFocus(true);
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    ASSERT_EQ(7u, Popup(file)->GetItemCount());
+
+    harness.Click(RowCenter(file, 6));
+    EXPECT_FALSE(file->IsDroppedDown()) << "activation hides the menu";
+    EXPECT_EQ(LComboMenu::LookNormal, file->GetVisibleLookIndex());
+    EXPECT_TRUE(edit->HasFocus()) << "the focus went back where it was";
+    EXPECT_EQ(std::vector<std::string>{}, delivered) << "posted, not delivered yet";
+
+    harness.IdlePass();
+    EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_FILE_EXIT_REQ"}, delivered);
+    EXPECT_EQ(std::vector<bool>{true}, focusAtDelivery);
+    const auto* param = dynamic_cast<const LMenuActivationParam*>(lastPayload.Get());
+    ASSERT_TRUE(param);
+    EXPECT_EQ(6, param->index);
+    ASSERT_TRUE(param->menu);
+    EXPECT_EQ(7u, param->menu->GetItemCount());
+}
+
+TEST_F(MainMenuTest, PressDragAndReleaseChoosesAnEntryInOneGesture)
+{
+    ASSERT_TRUE(bar && file && help);
+    ListenToWindow({u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE", u"NID_MENU_HELP_ABOUT_REQ"});
+    harness.Press(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    const PointT<int32_t> open = RowCenter(file, 3);
+    harness.Move({open.x, open.y - 3});
+    harness.Move(open);
+    harness.Release(open);
+    EXPECT_FALSE(file->IsDroppedDown());
+    harness.IdlePass();
+    EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_FILE_LOAD_PRESET_FROM_FILE"}, delivered);
+}
+
+TEST_F(MainMenuTest, ChoosingAnEntryWithASubMenuDeliversNothing)
+{
+    ASSERT_TRUE(bar && file);
+    ListenToWindow({u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE",
+                    u"MENU_FILE_SEND_PRESET_TO_DEVICE.", u"MENU_FILE_SEND_PRESET_TO_DEVICE"});
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    harness.Click(RowCenter(file, 0));
+    harness.RunIdle();
+    EXPECT_EQ(std::vector<std::string>{}, delivered);
 }
 
 TEST_F(MainMenuTest, ARebuildKeepsTheTitlesAndDropsTheTemplateAgain)
