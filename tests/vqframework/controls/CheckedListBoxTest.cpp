@@ -121,8 +121,9 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string text = "Item " + std::to_string(i);
-            ASSERT_EQ(int32_t(box->GetItemCount()),
-                      box->InsertItem(box->GetItemCount(), Text(text.c_str())));
+            // The count before the insertion: the two arguments of ASSERT_EQ run in either order.
+            const uint32_t end = box->GetItemCount();
+            ASSERT_EQ(int32_t(end), box->InsertItem(end, Text(text.c_str())));
         }
     }
 

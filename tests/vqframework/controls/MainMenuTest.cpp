@@ -318,8 +318,9 @@ TEST_F(MainMenuTest, KeepsAMenuInsideTheWindowAndNeverLeftOfIt)
     };
 
     const auto [narrow, narrowX] = openAndPlace(15);
-    if (narrow + titleX <= 1200)
+    if (narrow + titleX <= 1200) {
         EXPECT_EQ(titleX, narrowX) << "room enough: at the skin's place";
+    }
     const auto [wider, widerX] = openAndPlace(300);
     ASSERT_GT(wider + titleX, 1200) << "the case needs a menu that would pass the right edge";
     EXPECT_EQ(1200 - wider, widerX) << "moved left so that its right edge meets the window's";
