@@ -67,10 +67,13 @@ std::string BarXml(std::string_view name, int y = 0, std::string_view titles = {
            std::string(MenuBarLooks) + R"(" />)" + TitleXml("templateMenu") + std::string(titles) + "</SubControl>";
 }
 
-// Answers for the entries of the File menu as the device view does: "Exit" disabled.
+// Answers for the entries of the File menu as the device view does: "Exit" disabled. An edit-command
+// scope, as a text box is.
 class StateControl : public Testing::HarnessControl {
 public:
     using HarnessControl::HarnessControl;
+
+    bool IsFocusScope() const override { return true; }
 
     VQRESULT GetMenuItemState(const RCPtr<LMenuDescriptor>&, int32_t, const String& command, LMenuItemInfo& info) override
     {
@@ -338,6 +341,7 @@ TEST_F(MainMenuTest, RemembersTheFocusThatTheMenuTook)
     ASSERT_TRUE(file->IsDroppedDown());
     EXPECT_FALSE(edit->HasFocus());
     EXPECT_EQ(RCPtr<LControl>(edit.Get()), bar->GetFocusReturnControl());
+    EXPECT_EQ(RCPtr<LControl>(edit.Get()), Popup(file)->GetFocusScope()) << "edit commands from a menu reach it";
 
     // Switching between the bar's own menus keeps it.
     harness.Move(UIHarness::CenterOf(AsControl(help)));
@@ -368,6 +372,9 @@ TEST_F(MainMenuTest, ForwardsEntryStatesToTheRegisteredControl)
 
     // The bar's popups ask the bar through its own updater.
     EXPECT_EQ(bar->GetMenuItemUpdater(), Popup(file)->GetMenuItemUpdater());
+    Popup(file)->UpdateItemStates();
+    EXPECT_FALSE(Popup(file)->IsItemSelectable(6)) << "Exit disabled by the registered control";
+    EXPECT_TRUE(Popup(file)->IsItemSelectable(3));
 
     // The bar's own updater would ask the bar again without end.
     EXPECT_EQ(S_OK, bar->SetMenuItemUpdater(bar->GetMenuItemUpdater()));
