@@ -7,6 +7,7 @@
 #include "vqframework/control/KeyCode.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
@@ -224,6 +225,16 @@ VQRESULT LPopupMenu::BindItemControl(uint32_t item, int32_t& controlIndex)
         row->SetEnabled(false);
         row->ShowLook(0, false);
         row->SelectCheckBoxLook(popup_menu::CheckLookNone, false);
+    }
+    // The shortcut is drawn like the label: hovered, disabled or selected.
+    if (hotKeyLabel) {
+        const RCPtr<LLook>& rowLook = row->GetLook(-1);
+        const RCPtr<LLook>& labelLook = hotKeyLabel->GetLook(-1);
+        if (rowLook && labelLook && labelLook->GetTextPart() != rowLook->GetTextPart()) {
+            labelLook->SetTextPart(rowLook->GetTextPart());
+            const RectT<double>& rect = hotKeyLabel->GetRect();
+            hotKeyLabel->Invalidate({0, 0, rect.width, rect.height}, true);
+        }
     }
     return result;
 }

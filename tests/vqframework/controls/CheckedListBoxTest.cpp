@@ -121,9 +121,9 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string text = "Item " + std::to_string(i);
-            // The count before the insertion: the two arguments of ASSERT_EQ run in either order.
-            const uint32_t end = box->GetItemCount();
-            ASSERT_EQ(int32_t(end), box->InsertItem(end, Text(text.c_str())));
+            // Read before the insertion: the order in which a call's arguments are evaluated is unspecified.
+            const uint32_t at = box->GetItemCount();
+            ASSERT_EQ(int32_t(at), box->InsertItem(at, Text(text.c_str())));
         }
     }
 

@@ -24,10 +24,19 @@ inline constexpr char PopupMenuLooks[] = "CE.MainMenu";
 
 // Reads the menu look lists into the factory. Call before AddControlsSkin, whose skin names them.
 // The rows' looks have no frame, so that positions inside a row are the skin's; their separator look
-// (13) has no text, so a separator row keeps its skin height.
+// (13) has no text, so a separator row keeps its skin height. The shortcut label's look draws its text
+// with a part of its own ("Menu.Ink"), which the rows replace by theirs.
 inline void AddMenuLooks(UIHarness& harness)
 {
-    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Looks>
+    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Parts>
+        <Part Name="Menu.Ink" Width="8" Height="8" ResizeType="Tile" ColorizerName="Harness.Dark" ColorizerAlphaMod="1" />
+        </Parts><Looks>
+        <Look Name="Menu.HotKey">
+          <ClientPart Name="Harness.Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
+          <TextProperties TextLeftRel="0" TextLeftAbs="0" TextRightRel="1" TextRightAbs="0" TextHAlign="2"
+                          TextTopRel="0" TextTopAbs="0" TextBottomRel="1" TextBottomAbs="0" TextVAlign="1"
+                          TextForegroundPart="Menu.Ink" />
+        </Look>
         <Look Name="Menu.Row">
           <ClientPart Name="Harness.Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
           <TextProperties TextLeftRel="0" TextLeftAbs="0" TextRightRel="1" TextRightAbs="0" TextHAlign="0"
@@ -46,7 +55,7 @@ inline void AddMenuLooks(UIHarness& harness)
     };
     list(MenuItemLooks, 14, "Menu.Row", "Menu.Separator");
     list(MenuCheckLooks, 14, "Harness.Framed", "Harness.Framed");
-    list(MenuHotKeyLooks, 1, "Menu.Row", "Menu.Row");
+    list(MenuHotKeyLooks, 1, "Menu.HotKey", "Menu.HotKey");
     list(PopupMenuLooks, 1, "Harness.Plain", "Harness.Plain");
     document += "</LookLists></Varquen_Skin_Definitions>";
     LControlFactory& factory = harness.Factory();

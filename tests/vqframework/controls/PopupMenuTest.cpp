@@ -2,6 +2,8 @@
 
 #include "tests/vqframework/controls/MenuTestSupport.h"
 #include "vqframework/control/RootWindow.h"
+#include "vqframework/controlbase/Look.h"
+#include "vqframework/controlbase/VisualPartDescriptor.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/MainMenu.h"
@@ -241,6 +243,14 @@ TEST_F(PopupMenuTest, ShortcutTextsComeFromTheHotKeyMapsAndAnEntrysOwnTextStays)
     EXPECT_EQ("Alt+F4", std::string(HotKeyLabel(6)->GetText().ToUTF8().GetString()));
     EXPECT_EQ("", std::string(HotKeyLabel(0)->GetText().ToUTF8().GetString())) << "a sub-menu entry";
     EXPECT_EQ("", std::string(HotKeyLabel(2)->GetText().ToUTF8().GetString())) << "a separator";
+
+    // The shortcut is drawn with the row's text part, not the label look's own.
+    const RCPtr<LVisualPart> ink = harness.Factory().FindPart(String(u"Menu.Ink"))->GetVisualPart();
+    const RCPtr<LVisualPart> rowText = Row(3)->GetLook(-1)->GetTextPart();
+    ASSERT_TRUE(rowText);
+    EXPECT_NE(ink.Get(), rowText.Get());
+    EXPECT_EQ(rowText.Get(), HotKeyLabel(3)->GetLook(-1)->GetTextPart().Get());
+    EXPECT_FALSE(HotKeyLabel(2)->GetLook(-1)->GetTextPart()) << "the separator's look has no text";
 }
 
 TEST_F(PopupMenuTest, ACheckedEntryShowsItsCheckAndTheHoverOverItsRow)
@@ -317,6 +327,31 @@ TEST_F(PopupMenuTest, ActivationGivesTheTargetTheEntryIdWithTheMenuAndIndex)
     popup->SelectItem(6, -1, true);
     popup->ActivateItem(6);
     EXPECT_EQ(std::vector<std::string>{"NID_MENU_FILE_EXIT_REQ 6"}, host->commands);
+
+    // Called without a selection, the index says so.
+    host->commands.clear();
+    popup->ClearSelection();
+    EXPECT_EQ(S_OK, popup->ActivateMenuItem(popup->GetMenuDescriptor()->GetItem(4)));
+    EXPECT_EQ(std::vector<std::string>{"NID_MENU_FILE_SAVE_PRESET_TO_FILE -1"}, host->commands);
+
+    // An entry with a sub-menu delivers nothing itself.
+    host->commands.clear();
+    popup->SetVisible(true);
+    harness.Click(UIHarness::CenterOf(RowControl(0)));
+    EXPECT_EQ(std::vector<std::string>{}, host->commands);
+}
+
+TEST_F(PopupMenuTest, ASmallMenuKeepsTheSkinWidthAndAnEmptyOneARow)
+{
+    RCPtr<LMenuDescriptor> small = LMenuDescriptor::Create();
+    small->InsertItem(0, String(u"A"), String(u"NID_A"), true, false);
+    ASSERT_EQ(S_OK, popup->SetMenuDescriptor(small));
+    EXPECT_EQ(10 + 54, popup->GetContentWidth());
+    EXPECT_EQ(70, int32_t(popup->GetRect().width)) << "the skin's width is the least";
+    EXPECT_EQ(15, int32_t(popup->GetRect().height));
+    ASSERT_EQ(S_OK, popup->SetMenuDescriptor(LMenuDescriptor::Create()));
+    EXPECT_EQ(0, popup->GetContentHeight());
+    EXPECT_EQ(15, int32_t(popup->GetRect().height)) << "one row high at least";
 }
 
 TEST_F(PopupMenuTest, APopupWithoutATargetSendsNothing)
