@@ -43,6 +43,9 @@ public:
     // The last sibling title whose popup is open; empty when none.
     RCPtr<LComboMenu> FindOpenSiblingMenu();
 
+    // Lets the title take the focus under a bar that never takes it.
+    void SetFocusRoot(bool focusRoot) { m_focusScope = focusRoot; }
+
     double GetPopupBaseX() const { return m_popupBaseX; }
     const PointT<double>& GetPressPoint() const { return m_pressPoint; }
 
@@ -51,7 +54,7 @@ protected:
                                      const RCPtr<LNotification>& notification);
     VQRESULT OnPopupItemActivated(const RCPtr<LNotificationDistributor>& sender,
                                   const RCPtr<LNotification>& notification);
-    // Look 1 while the pointer is over the title, else 0.
+    // Look 1 while the pointer is over the title, else 0; 3 while it or an ancestor is disabled.
     void SelectRestingLook();
 
     RCPtr<LNotificationHandler<LComboMenu>> m_handlers;

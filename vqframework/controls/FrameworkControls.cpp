@@ -4,9 +4,11 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
+#include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
@@ -24,7 +26,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
           &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
           &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
-          &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions}) {
+          &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions,
+          &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

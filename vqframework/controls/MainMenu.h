@@ -6,6 +6,8 @@
 #include "vqframework/control/Control.h"
 #include "vqframework/control/MenuItemUpdater.h"
 
+#include <vector>
+
 namespace VQ {
 
 class LComboMenu;
@@ -66,12 +68,16 @@ public:
 protected:
     // Step 2 of initialisation: drops the template title and counts the skin's titles.
     void AdoptSkinTitles();
-    // The posting receiver of the root window's queue; empty outside a root window.
+    // The root window's queue, whose posting receiver a popup delivers to; empty outside a window.
     RCPtr<LNotificationQueue> GetRootQueue() const;
+    // The titles in the order they were added.
+    std::vector<RCPtr<LComboMenu>> GetTitles();
 
     RCPtr<LControl> m_focusReturnControl;
     RCPtr<LControlDescriptor> m_templateDescriptor;
-    RCPtr<LMenuItemUpdater> m_menuItemUpdater;
+    // The updater of the control that answers for the entries (LControl's m_menuItemUpdater is the
+    // bar's own, which every popup of the bar holds).
+    RCPtr<LMenuItemUpdater> m_mainMenuItemUpdater;
     int32_t m_staticMenuCount = 0;
     bool m_templateFound = false;
 };

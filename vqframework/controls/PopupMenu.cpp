@@ -466,10 +466,8 @@ VQRESULT LPopupMenu::ActivateMenuItem(const RCPtr<LMenuItemDescriptor>& entry)
         auto* bar = dynamic_cast<LMainMenu*>(ancestor.Get());
         if (!bar)
             continue;
-        const RCPtr<LControl> focus = bar->GetFocusReturnControl();
-        if (focus)
-            if (const RCPtr<LRootWindow> window = focus->GetRootWindow())
-                window->SetFocusControl(focus);
+        if (const RCPtr<LControl> focus = bar->GetFocusReturnControl())
+            focus->SetFocus(true);
         break;
     }
     if (m_autoDismiss && !m_dismissing)

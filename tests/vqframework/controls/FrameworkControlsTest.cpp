@@ -5,9 +5,11 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
+#include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
@@ -45,6 +47,8 @@ const struct {
     {u"Framework.CheckedListBoxItem", &Is<LCheckedListBoxItem>},
     {u"Framework.PopupMenu", &Is<LPopupMenu>},
     {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
+    {u"Framework.ComboMenu", &Is<LComboMenu>},
+    {u"Framework.MainMenu", &Is<LMainMenu>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
