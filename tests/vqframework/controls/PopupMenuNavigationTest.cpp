@@ -28,7 +28,20 @@ public:
         HarnessControl::Receive(sender, notification);
     }
 
+    VQRESULT GetMenuItemState(const RCPtr<LMenuDescriptor>&, int32_t, const String& command,
+                              LMenuItemInfo& info) override
+    {
+        asked.push_back(command.ToUTF8().GetString());
+        if (command == disabled) {
+            info.enabled = false;
+            return S_OK;
+        }
+        return S_FALSE;
+    }
+
     std::vector<std::string> received;
+    std::vector<std::string> asked;
+    String disabled;
 };
 
 // The panel holds the menu's owner (framed, so its client area starts 2 pixels in), a second control
@@ -475,6 +488,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowAtPointerTest,
                                            PointerCase{"ScrolledOwnerInTheCorner", -1, -1, true},
                                            PointerCase{"WindowSmallerThanThePopup", 40, 20, false, true}),
                          [](const ::testing::TestParamInfo<PointerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PopupMenuNavigationTest, ShowingAMenuAsksItsEntryStatesAndSelectsNothing)
+{
+    owner->disabled = String(u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE");
+    const RCPtr<LPopupMenu> popup = OpenContextMenu();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ((std::vector<std::string>{"NID_MENU_FILE_EXIT_REQ", "NID_MENU_FILE_SAVE_PRESET_TO_FILE",
+                                        "NID_MENU_FILE_LOAD_PRESET_FROM_FILE"}),
+              owner->asked);
+    EXPECT_EQ(-1, popup->GetCaretIndex());
+    owner->asked.clear();
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    const RCPtr<LPopupMenu> submenu = popup->GetOpenSubmenu();
+    ASSERT_TRUE(submenu);
+    EXPECT_EQ(5u, owner->asked.size()) << "the sub-menu asks for its own entries when shown";
+    EXPECT_FALSE(submenu->IsItemSelectable(1));
+    harness.Key(UIHarness::VirtualKeyDown);
+    EXPECT_EQ("Program 2", Label(*submenu, submenu->GetCaretIndex())) << "Down passes the disabled entry";
+}
 
 TEST_F(PopupMenuNavigationTest, AContextMenuGoesWhenItLosesTheFocus)
 {
