@@ -44,14 +44,32 @@ public:
     String disabled;
 };
 
+// A skin element of a popup given another class.
+std::string ClassRenamed(std::string element, const std::string& className)
+{
+    const std::string from = R"(Class="Framework.PopupMenu")";
+    element.replace(element.find(from), from.size(), R"(Class=")" + className + R"(")");
+    return element;
+}
+
+// A popup class whose sub-menus the factory cannot make as popups: it makes a plain control instead.
+RCPtr<LControl>& CreatePopupWithoutSubMenus(RCPtr<LControl>& out, const RCPtr<LControl>& parent,
+                                            const RCPtr<LControlDescriptor>& descriptor)
+{
+    if (descriptor->GetName() == String(u"submenu"))
+        return LControl::Create<Testing::HarnessControl>(out, parent, descriptor);
+    return LControl::Create<LPopupMenu>(out, parent, descriptor);
+}
+
 // The panel holds the menu's owner (framed, so its client area starts 2 pixels in), a second control
-// to take the focus, a popup standing in for a menu-bar title's and a title; the skin's top-level
-// "contextMenu" is what a right click on the owner opens.
+// to take the focus, a title, a popup standing in for a title's and one whose sub-menus cannot be
+// made; the skin's top-level "contextMenu" is what a right click on the owner opens.
 void AddNavigationSkin(UIHarness& harness)
 {
     Testing::AddMenuLooks(harness);
     harness.RegisterControlClass(u"Test.MenuOwner", &LControl::Create<MenuOwner>);
     harness.RegisterControlClass(u"Test.Title", &LControl::Create<LComboMenu>);
+    harness.RegisterControlClass(u"Test.PopupWithoutSubMenus", &CreatePopupWithoutSubMenus);
 
     std::string contextMenu = Testing::PopupMenuXml("contextMenu", 0, 0, 50, 50);
     contextMenu.insert(std::string("<SubControl").size(), R"( Z_Order="999" ClipToParent="False")");
@@ -59,7 +77,9 @@ void AddNavigationSkin(UIHarness& harness)
                              Testing::SubControl("owner", "Test.MenuOwner", 100, 100, 200, 100, "Harness.Framed") +
                                  Testing::SubControl("other", "Harness.Control", 600, 20, 100, 30, "Harness.Plain") +
                                  Testing::SubControl("title", "Test.Title", 800, 20, 60, 24, "Harness.Plain") +
-                                 Testing::PopupMenuXml("barMenu", 400, 300),
+                                 Testing::PopupMenuXml("barMenu", 400, 300) +
+                                 ClassRenamed(Testing::PopupMenuXml("noSubMenus", 700, 300),
+                                              "Test.PopupWithoutSubMenus"),
                              contextMenu);
 }
 
@@ -487,7 +507,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowAtPointerTest,
                                            PointerCase{"ScrolledOwner", 150, 150, true},
                                            PointerCase{"ScrolledOwnerInTheCorner", -1, -1, true},
                                            PointerCase{"WindowSmallerThanThePopup", 40, 20, false, true}),
-                         [](const ::testing::TestParamInfo<PointerCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PointerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PopupMenuNavigationTest, ShowingAMenuAsksItsEntryStatesAndSelectsNothing)
 {
@@ -658,6 +680,25 @@ TEST_F(PopupMenuNavigationTest, OpeningASubMenuNeedsAnEntryWithSubItems)
               submenu->GetMenuDescriptor());
     EXPECT_EQ(S_OK, barMenu->CloseSubmenu());
     EXPECT_FALSE(barMenu->GetOpenSubmenu());
+}
+
+TEST_F(PopupMenuNavigationTest, ASubMenuTheFactoryCannotMakeOpensNothing)
+{
+    const RCPtr<LPopupMenu> popup = harness.Find<LPopupMenu>(u"noSubMenus");
+    ASSERT_TRUE(popup);
+    popup->SetAutoDismiss(false);
+    ASSERT_GE(popup->SetMenuDescriptor(Testing::FileMenu()), 0);
+    popup->SetVisible(true);
+    popup->SetFocus(true);
+    EXPECT_EQ(E_FAIL, popup->OpenSubmenu(SendProgram));
+    EXPECT_FALSE(popup->GetOpenSubmenu());
+    EXPECT_FALSE(popup->GetOpenSubmenuItem());
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    Hover(*popup, GetProgram);
+    EXPECT_FALSE(popup->GetOpenSubmenu());
+    EXPECT_TRUE(popup->IsOpen());
+    EXPECT_FALSE(popup->FindChild(String(u"submenu"))) << "the control made instead is closed";
 }
 
 } // namespace popup_navigation_test
