@@ -426,6 +426,42 @@ TEST_F(MainMenuTest, PressDragAndReleaseChoosesAnEntryInOneGesture)
     EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_FILE_LOAD_PRESET_FROM_FILE"}, delivered);
 }
 
+TEST_F(MainMenuTest, ADragFromOneMenuOntoAnotherTitleChoosesInThatMenu)
+{
+    ASSERT_TRUE(bar && file && help);
+    ListenToWindow({u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE", u"NID_MENU_HELP_ABOUT_REQ"});
+    harness.Press(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    harness.Move(RowCenter(file, 3));
+    // File's menu hands the held button to the Help title, which opens its own menu.
+    harness.Move(UIHarness::CenterOf(AsControl(help)));
+    EXPECT_FALSE(file->IsDroppedDown());
+    ASSERT_TRUE(help->IsDroppedDown());
+    const PointT<int32_t> about = RowCenter(help, 0);
+    harness.Move({about.x, about.y - 3});
+    harness.Move(about);
+    harness.Release(about);
+    harness.IdlePass();
+    EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_HELP_ABOUT_REQ"}, delivered);
+}
+
+TEST_F(MainMenuTest, RestingOnAnEntryOpensItsSubMenuWhereAClickPostsTheEntry)
+{
+    ASSERT_TRUE(bar && file);
+    ListenToWindow({u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE"});
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    harness.Move(RowCenter(file, 0));
+    harness.AdvanceClock(LPopupMenu::HoverDelayMs + 1);
+    harness.IdlePass();
+    const RCPtr<LPopupMenu> submenu = Popup(file)->GetOpenSubmenu();
+    ASSERT_TRUE(submenu);
+    EXPECT_FALSE(submenu->GetAutoDismiss()) << "a title's sub-menus stay until their title closes them";
+    harness.Click(UIHarness::CenterOf(RCPtr<LControl>(submenu->GetItemControl(2).Get())));
+    harness.IdlePass();
+    EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_FILE_SEND_PRESET2_TO_DEVICE"}, delivered);
+}
+
 TEST_F(MainMenuTest, ChoosingAnEntryWithASubMenuDeliversNothing)
 {
     ASSERT_TRUE(bar && file);
