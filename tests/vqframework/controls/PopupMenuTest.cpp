@@ -276,6 +276,7 @@ TEST_F(PopupMenuTest, TheUpdaterDecidesTheEntryStatesWhenShownFromTheLastEntryUp
     ShowFileMenu();
     popup->SelectItem(3, -1, true);
     host->states = {{u"NID_MENU_FILE_SAVE_PRESET_TO_FILE", false}};
+    host->asked.clear();
     popup->UpdateItemStates();
     EXPECT_EQ((std::vector<int32_t>{6, 4, 3}), host->asked) << "no separator and no sub-menu entry is asked";
     EXPECT_EQ(0, popup->GetSelectedCount()) << "a menu opens with nothing selected";
@@ -304,6 +305,7 @@ TEST_F(PopupMenuTest, AnUpdaterWithoutItsControlLeavesTheStates)
     ASSERT_TRUE(updater);
     EXPECT_EQ(static_cast<LControl*>(host.Get()), updater->GetControl().Get()) << "the target's updater";
     updater->Detach();
+    host->asked.clear();
     popup->UpdateItemStates();
     EXPECT_TRUE(host->asked.empty());
     EXPECT_TRUE(popup->IsItemSelectable(6));
