@@ -121,10 +121,10 @@ constexpr int32_t PopupLookSeparator = 13;
 constexpr int32_t PopupLookSubmenu = 3;
 constexpr int32_t PopupLookDisabled = 6;
 
-// The host binds F2 to "Save Program " as a local hot key; the bar's popup has a menu of its own.
+// The host binds Ctrl+E to "Exit" as a local hot key; the bar's popup has a menu of its own.
 constexpr char PopupTestStrings[] = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />
 <StringTable ID="Harness.Panel|host">
-<String ID="LHK.NID_MENU_FILE_SAVE_PRESET_TO_FILE"><Locale LCID="0x0009">VKEY_F2</Locale></String>
+<String ID="LHK.NID_MENU_FILE_EXIT_REQ"><Locale LCID="0x0009">Ctrl+VKEY_E</Locale></String>
 </StringTable>
 <StringTable ID="Menu.Bar|barPopup">
 <String ID="00.NID_BAR_A"><Locale LCID="0x0009">Alpha|First help</Locale></String>
@@ -153,6 +153,8 @@ protected:
         HotKeyMap& keys = editing.app.hotKeys->GetHotKeyMap();
         EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_O"), u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE"));
         EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_S"), u"NID_MENU_FILE_SAVE_PRESET_TO_FILE"));
+        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_Q"), u"NID_MENU_FILE_EXIT_REQ"));
+        EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"VKEY_F5"), u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE"));
         harness.Build(u"controls");
         host = harness.Find<PopupTestHost>(u"host");
         popup = harness.Find<LPopupMenu>(u"popup");
@@ -226,7 +228,8 @@ TEST_F(PopupMenuTest, RowsAreAsWideAsTheWidestLabelWithItsShortcut)
     const int32_t open = popup->MeasureEntryWidth(3);
     EXPECT_EQ(int32_t(std::round(10.5 * (13 + 6))) + 54, open) << "\"Open Program \" and \"Ctrl+O\"";
     EXPECT_EQ(200 + 54, open);
-    EXPECT_EQ(int32_t(std::round(10.5 * 4)) + 54, popup->MeasureEntryWidth(6)) << "\"Exit\" has no shortcut";
+    EXPECT_EQ(int32_t(std::round(10.5 * (4 + 6))) + 54, popup->MeasureEntryWidth(6)) << "\"Exit\" and \"Ctrl+E\"";
+    EXPECT_EQ(int32_t(std::round(10.5 * 0)) + 54, popup->MeasureEntryWidth(2)) << "a separator";
     EXPECT_EQ(0, popup->MeasureEntryWidth(7)) << "past the entries";
     EXPECT_EQ(open, popup->GetContentWidth());
     EXPECT_EQ(open, int32_t(popup->GetLookClientRect(-1).width)) << "no scroll bars take any width";
@@ -235,17 +238,21 @@ TEST_F(PopupMenuTest, RowsAreAsWideAsTheWidestLabelWithItsShortcut)
 TEST_F(PopupMenuTest, ShortcutTextsComeFromTheHotKeyMapsAndAnEntrysOwnTextStays)
 {
     RCPtr<LMenuDescriptor> menu = Testing::FileMenu();
-    // "Exit" names its own shortcut; "Save Program " is bound locally too, and the local key wins.
-    menu->GetItem(6)->SetShortcutText(String(u"Alt+F4"));
-    ASSERT_FALSE(host->GetLocalHotKey(String(u"NID_MENU_FILE_SAVE_PRESET_TO_FILE")).IsEmpty());
+    // "Ram" names its own shortcut, which the application's F9 does not replace.
+    menu->GetItem(0)->GetItem(0)->SetShortcutText(String(u"F9"));
     ASSERT_EQ(S_OK, popup->SetMenuDescriptor(menu));
     EXPECT_TRUE(menu->GetItem(3)->GetShortcutText().IsEmpty()) << "the popup fills its own copy";
     popup->SetVisible(true);
     EXPECT_EQ("Ctrl+O", std::string(HotKeyLabel(3)->GetText().ToUTF8().GetString()));
-    EXPECT_EQ("F2", std::string(HotKeyLabel(4)->GetText().ToUTF8().GetString()));
-    EXPECT_EQ("Alt+F4", std::string(HotKeyLabel(6)->GetText().ToUTF8().GetString()));
+    EXPECT_EQ("Ctrl+S", std::string(HotKeyLabel(4)->GetText().ToUTF8().GetString()));
+    EXPECT_EQ("Ctrl+E", std::string(HotKeyLabel(6)->GetText().ToUTF8().GetString()))
+        << "the target's local key before the application's Ctrl+Q";
     EXPECT_EQ("", std::string(HotKeyLabel(0)->GetText().ToUTF8().GetString())) << "a sub-menu entry";
     EXPECT_EQ("", std::string(HotKeyLabel(2)->GetText().ToUTF8().GetString())) << "a separator";
+    const RCPtr<LMenuItemDescriptor> send = popup->GetMenuDescriptor()->GetItem(0);
+    EXPECT_EQ(String(u"F9"), send->GetItem(0)->GetShortcutText());
+    EXPECT_EQ(String(u"F5"), send->GetItem(1)->GetShortcutText()) << "sub-menus are filled too";
+    EXPECT_TRUE(send->GetItem(2)->GetShortcutText().IsEmpty()) << "bound nowhere";
 
     // The shortcut is drawn with the row's text part, not the label look's own.
     const RCPtr<LVisualPart> ink = harness.Factory().FindPart(String(u"Menu.Ink"))->GetVisualPart();
@@ -279,6 +286,7 @@ TEST_F(PopupMenuTest, TheUpdaterDecidesTheEntryStatesWhenShownFromTheLastEntryUp
     ShowFileMenu();
     popup->SelectItem(3, -1, true);
     host->states = {{u"NID_MENU_FILE_SAVE_PRESET_TO_FILE", false}};
+    host->asked.clear();
     popup->UpdateItemStates();
     EXPECT_EQ((std::vector<int32_t>{6, 4, 3}), host->asked) << "no separator and no sub-menu entry is asked";
     EXPECT_EQ(0, popup->GetSelectedCount()) << "a menu opens with nothing selected";
@@ -307,6 +315,7 @@ TEST_F(PopupMenuTest, AnUpdaterWithoutItsControlLeavesTheStates)
     ASSERT_TRUE(updater);
     EXPECT_EQ(static_cast<LControl*>(host.Get()), updater->GetControl().Get()) << "the target's updater";
     updater->Detach();
+    host->asked.clear();
     popup->UpdateItemStates();
     EXPECT_TRUE(host->asked.empty());
     EXPECT_TRUE(popup->IsItemSelectable(6));
@@ -477,7 +486,7 @@ TEST_F(PopupMenuTest, SetItemInfoChangesOnlyWhatDiffers)
     const int32_t width = popup->GetContentWidth();
     EXPECT_EQ(S_OK, popup->SetItemInfo(6, info(true, false, u"Exit the whole editor now please")));
     EXPECT_EQ(String(u"Exit the whole editor now please"), Row(6)->GetText());
-    EXPECT_EQ(320 + 54, popup->GetContentWidth());
+    EXPECT_EQ(320 + 60 + 54, popup->GetContentWidth()) << "with its \"Ctrl+E\"";
     EXPECT_LT(width, popup->GetContentWidth());
 }
 
