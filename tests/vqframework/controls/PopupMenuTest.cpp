@@ -23,7 +23,7 @@ using Testing::UIHarness;
 using String = LMenuDescriptor::String;
 
 // "label|id|help" of each entry, "-" for a separator, sub-items in brackets after their entry.
-std::string Describe(const LMenuDescriptor& menu)
+std::string DescribeMenu(const LMenuDescriptor& menu)
 {
     std::string out;
     for (uint32_t i = 0; i < menu.GetItemCount(); ++i) {
@@ -37,7 +37,7 @@ std::string Describe(const LMenuDescriptor& menu)
         out += std::string(entry.GetLabel().ToUTF8().GetString()) + "|" + entry.GetCommandId().ToUTF8().GetString() +
                "|" + entry.GetHelpText().ToUTF8().GetString();
         if (entry.GetItemCount() > 0)
-            out += " [" + Describe(entry) + "]";
+            out += " [" + DescribeMenu(entry) + "]";
     }
     return out;
 }
@@ -55,7 +55,7 @@ TEST(MenuTestSupportTest, TheFileMenuHasTheEditorsEntries)
               "Open Program |NID_MENU_FILE_LOAD_PRESET_FROM_FILE| Open Program from disk., "
               "Save Program |NID_MENU_FILE_SAVE_PRESET_TO_FILE| Save Program to disk, -, "
               "Exit|NID_MENU_FILE_EXIT_REQ|Exit RKT4 Editor",
-              Describe(*menu));
+              DescribeMenu(*menu));
 }
 
 TEST(MenuTestSupportTest, TheMenuBarsStringTableDescribesTheSameFileMenu)
@@ -71,13 +71,13 @@ TEST(MenuTestSupportTest, TheMenuBarsStringTableDescribesTheSameFileMenu)
     table->GetStringTableEntries(u"CONTEXT_MENU0.", entries);
     for (auto& [key, value] : entries)
         key = key.Mid(14);
-    EXPECT_EQ(Describe(*Testing::FileMenu()), Describe(*LMenuDescriptor::CreateFromStrings(entries)));
+    EXPECT_EQ(DescribeMenu(*Testing::FileMenu()), DescribeMenu(*LMenuDescriptor::CreateFromStrings(entries)));
 }
 
 
 // Records the menu commands it receives (they come without a sender) and answers the state of the
 // entries it is told about, as the text box does for its edit commands.
-class MenuHost : public Testing::HarnessControl {
+class PopupTestHost : public Testing::HarnessControl {
 public:
     using Testing::HarnessControl::HarnessControl;
 
@@ -111,18 +111,18 @@ public:
 };
 
 // A menu bar that remembers where the focus goes back to, set by the test.
-class FocusReturningBar : public LMainMenu {
+class PopupTestBar : public LMainMenu {
 public:
     using LMainMenu::LMainMenu;
     void SetFocusReturn(const RCPtr<LControl>& control) { m_focusReturnControl = control; }
 };
 
-constexpr int32_t ItemLookSeparator = 13;
-constexpr int32_t ItemLookSubmenu = 3;
-constexpr int32_t ItemLookDisabled = 6;
+constexpr int32_t PopupLookSeparator = 13;
+constexpr int32_t PopupLookSubmenu = 3;
+constexpr int32_t PopupLookDisabled = 6;
 
 // The host binds F2 to "Save Program " as a local hot key; the bar's popup has a menu of its own.
-constexpr char HostStrings[] = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />
+constexpr char PopupTestStrings[] = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />
 <StringTable ID="Harness.Panel|host">
 <String ID="LHK.NID_MENU_FILE_SAVE_PRESET_TO_FILE"><Locale LCID="0x0009">VKEY_F2</Locale></String>
 </StringTable>
@@ -138,10 +138,10 @@ class PopupMenuTest : public ::testing::Test {
 protected:
     PopupMenuTest()
     {
-        harness.RegisterControlClass(u"Menu.Host", &LControl::Create<MenuHost>);
-        harness.RegisterControlClass(u"Menu.Bar", &LControl::Create<FocusReturningBar>);
+        harness.RegisterControlClass(u"Menu.Host", &LControl::Create<PopupTestHost>);
+        harness.RegisterControlClass(u"Menu.Bar", &LControl::Create<PopupTestBar>);
         Testing::AddMenuLooks(harness);
-        harness.Factory().ParseStringTables(std::span<const char>(HostStrings, sizeof HostStrings - 1), {}, 0x0409);
+        harness.Factory().ParseStringTables(std::span<const char>(PopupTestStrings, sizeof PopupTestStrings - 1), {}, 0x0409);
         Testing::AddControlsSkin(
             harness,
             Testing::SubControl("host", "Menu.Host", 10, 10, 600, 400, "Harness.Plain", Testing::PopupMenuXml("popup", 20, 20)) +
@@ -154,7 +154,7 @@ protected:
         EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_O"), u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE"));
         EXPECT_EQ(S_OK, keys.Add(KeyCode::Parse(u"Ctrl+VKEY_S"), u"NID_MENU_FILE_SAVE_PRESET_TO_FILE"));
         harness.Build(u"controls");
-        host = harness.Find<MenuHost>(u"host");
+        host = harness.Find<PopupTestHost>(u"host");
         popup = harness.Find<LPopupMenu>(u"popup");
         if (popup)
             popup->SetAutoDismiss(false);
@@ -175,7 +175,7 @@ protected:
 
     Testing::UIHarness harness;
     Testing::EditingApplication editing{harness};
-    RCPtr<MenuHost> host;
+    RCPtr<PopupTestHost> host;
     RCPtr<LPopupMenu> popup;
     Testing::NotificationLog log;
 };
@@ -190,9 +190,9 @@ TEST_F(PopupMenuTest, TheFileMenuShowsItsEntriesSeparatorsAndSubMenuMarks)
         int32_t look;
         bool selectable;
     } rows[] = {
-        {"Send Program ", ItemLookSubmenu, true}, {"Get Program ", ItemLookSubmenu, true},
-        {"", ItemLookSeparator, false},           {"Open Program ", 0, true},
-        {"Save Program ", 0, true},               {"", ItemLookSeparator, false},
+        {"Send Program ", PopupLookSubmenu, true}, {"Get Program ", PopupLookSubmenu, true},
+        {"", PopupLookSeparator, false},           {"Open Program ", 0, true},
+        {"Save Program ", 0, true},               {"", PopupLookSeparator, false},
         {"Exit", 0, true},
     };
     for (uint32_t i = 0; i < 7; ++i) {
@@ -276,13 +276,14 @@ TEST_F(PopupMenuTest, TheUpdaterDecidesTheEntryStatesWhenShownFromTheLastEntryUp
     ShowFileMenu();
     popup->SelectItem(3, -1, true);
     host->states = {{u"NID_MENU_FILE_SAVE_PRESET_TO_FILE", false}};
+    host->asked.clear();
     popup->UpdateItemStates();
     EXPECT_EQ((std::vector<int32_t>{6, 4, 3}), host->asked) << "no separator and no sub-menu entry is asked";
     EXPECT_EQ(0, popup->GetSelectedCount()) << "a menu opens with nothing selected";
     EXPECT_EQ(-1, popup->GetCaretIndex());
     EXPECT_FALSE(popup->IsItemSelectable(4));
     EXPECT_FALSE(Row(4)->IsEnabled(false));
-    EXPECT_EQ(ItemLookDisabled, Row(4)->GetVisibleLookIndex());
+    EXPECT_EQ(PopupLookDisabled, Row(4)->GetVisibleLookIndex());
     EXPECT_FALSE(popup->GetMenuDescriptor()->GetItem(4)->IsEnabled());
 
     // The pointer over it and a release activate nothing.
@@ -304,6 +305,7 @@ TEST_F(PopupMenuTest, AnUpdaterWithoutItsControlLeavesTheStates)
     ASSERT_TRUE(updater);
     EXPECT_EQ(static_cast<LControl*>(host.Get()), updater->GetControl().Get()) << "the target's updater";
     updater->Detach();
+    host->asked.clear();
     popup->UpdateItemStates();
     EXPECT_TRUE(host->asked.empty());
     EXPECT_TRUE(popup->IsItemSelectable(6));
@@ -371,7 +373,7 @@ TEST_F(PopupMenuTest, APopupWithoutATargetSendsNothing)
 TEST_F(PopupMenuTest, AMenuBarPopupPostsToTheWindowAfterTheFocusWentBack)
 {
     const RCPtr<LPopupMenu> barPopup = harness.Find<LPopupMenu>(u"barPopup");
-    const RCPtr<FocusReturningBar> bar = harness.Find<FocusReturningBar>(u"bar");
+    const RCPtr<PopupTestBar> bar = harness.Find<PopupTestBar>(u"bar");
     const RCPtr<LControl> other = harness.Find(u"other");
     ASSERT_TRUE(barPopup && bar && other);
     barPopup->SetAutoDismiss(false);
