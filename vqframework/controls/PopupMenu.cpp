@@ -176,16 +176,7 @@ void LPopupMenu::OnItemActivated()
         ActivateMenuItem(entry);
         return;
     }
-    if (entry == m_openSubmenuItem)
-        return;
-    if (OpenSubmenu(m_caretIndex) < 0 || !m_openSubmenu)
-        return;
-    const RCPtr<LPopupMenu> submenu = m_openSubmenu;
-    for (uint32_t i = 0, count = submenu->GetItemCount(); i < count; ++i)
-        if (submenu->IsItemSelectable(i)) {
-            submenu->SelectItem(int32_t(i), -1, true);
-            break;
-        }
+    ActivateSubmenuEntry(m_caretIndex);
 }
 
 VQRESULT LPopupMenu::AddItemControl()

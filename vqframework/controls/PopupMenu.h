@@ -152,6 +152,14 @@ protected:
     void ApplyContentSizeLimits();
     // The entry shown by a record; empty past the entries.
     RCPtr<LMenuItemDescriptor> EntryAt(int32_t index);
+    // The sub-menu part of activating the entry at index (OnItemActivated): its sub-menu opens unless
+    // it is the open one, and a popup that removes itself when done goes, as after any activation.
+    void ActivateSubmenuEntry(int32_t index);
+    // Opens the entry's sub-menu anew and selects the sub-menu's first selectable entry; OpenSubmenu's
+    // result.
+    VQRESULT EnterSubmenu(int32_t index);
+    // Stops a running hover delay and lets its idle ticks go.
+    void CancelHoverDelay();
 
     RCPtr<LNotificationHandler<LPopupMenu>> m_popupHandlers;
     RCPtr<LMenuDescriptor> m_menu;

@@ -166,6 +166,9 @@ protected:
         ASSERT_TRUE(popup);
         ASSERT_EQ(S_OK, popup->SetMenuDescriptor(Testing::FileMenu()));
         popup->SetVisible(true);
+        // Showing asked the entry states already; the tests watch the next asking.
+        if (host)
+            host->asked.clear();
     }
 
     RCPtr<LMenuListBoxItem> Row(uint32_t entry) { return popup->GetItemControl(uint32_t(popup->GetControlIndexOfItem(entry))); }
