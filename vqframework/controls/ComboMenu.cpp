@@ -3,6 +3,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/PopupMenu.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VQ {

@@ -5,6 +5,7 @@
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/PopupMenu.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace VQ {

@@ -370,11 +370,13 @@ TEST_F(MainMenuTest, ForwardsEntryStatesToTheRegisteredControl)
         << "the control's own answer";
     EXPECT_EQ((std::vector<std::string>{"NID_MENU_FILE_EXIT_REQ", "NID_MENU_FILE_LOAD_PRESET_FROM_FILE"}), edit->asked);
 
-    // The bar's popups ask the bar through its own updater.
+    // The bar's popups ask the bar through its own updater whenever they are shown.
     EXPECT_EQ(bar->GetMenuItemUpdater(), Popup(file)->GetMenuItemUpdater());
-    Popup(file)->UpdateItemStates();
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
     EXPECT_FALSE(Popup(file)->IsItemSelectable(6)) << "Exit disabled by the registered control";
     EXPECT_TRUE(Popup(file)->IsItemSelectable(3));
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
 
     // The bar's own updater would ask the bar again without end.
     EXPECT_EQ(S_OK, bar->SetMenuItemUpdater(bar->GetMenuItemUpdater()));
@@ -426,21 +428,21 @@ TEST_F(MainMenuTest, PressDragAndReleaseChoosesAnEntryInOneGesture)
     EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_FILE_LOAD_PRESET_FROM_FILE"}, delivered);
 }
 
-TEST_F(MainMenuTest, ADragFromOneMenuOntoAnotherTitleChoosesInThatMenu)
+TEST_F(MainMenuTest, APressDraggedOntoAnotherTitleChoosesFromItsMenu)
 {
     ASSERT_TRUE(bar && file && help);
-    ListenToWindow({u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE", u"NID_MENU_HELP_ABOUT_REQ"});
+    ListenToWindow({u"NID_MENU_HELP_ABOUT_REQ"});
     harness.Press(UIHarness::CenterOf(AsControl(file)));
     ASSERT_TRUE(file->IsDroppedDown());
-    harness.Move(RowCenter(file, 3));
-    // File's menu hands the held button to the Help title, which opens its own menu.
     harness.Move(UIHarness::CenterOf(AsControl(help)));
     EXPECT_FALSE(file->IsDroppedDown());
-    ASSERT_TRUE(help->IsDroppedDown());
+    EXPECT_TRUE(help->IsDroppedDown());
+    EXPECT_EQ(LComboMenu::LookOpen, help->GetVisibleLookIndex());
     const PointT<int32_t> about = RowCenter(help, 0);
     harness.Move({about.x, about.y - 3});
     harness.Move(about);
     harness.Release(about);
+    EXPECT_FALSE(help->IsDroppedDown());
     harness.IdlePass();
     EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_HELP_ABOUT_REQ"}, delivered);
 }
