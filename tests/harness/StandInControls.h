@@ -83,13 +83,20 @@ private:
     RCPtr<LMenuDescriptor> m_menu;
 };
 
-// Registers "Framework.ToolTip" and "Framework.PopupMenu" with the stand-ins and adds the top-level
-// descriptors "toolTip" (unclipped, z order 9999) and "contextMenu" (50 by 50, hidden, unclipped, z
-// order 999) to the factory's current skin. Call before UIHarness::Build.
-inline void AddStandInControls(UIHarness& harness)
+// Registers "Framework.ToolTip" and "Framework.PopupMenu" with the stand-ins. The first registration
+// of a class stays: a test that registers the framework's classes too calls this first.
+inline void RegisterStandInControls(UIHarness& harness)
 {
     harness.RegisterControlClass(u"Framework.ToolTip", &LControl::Create<StandInToolTip>);
     harness.RegisterControlClass(u"Framework.PopupMenu", &LControl::Create<StandInPopupMenu>);
+}
+
+// Registers the stand-ins (RegisterStandInControls) and adds the top-level descriptors "toolTip"
+// (unclipped, z order 9999) and "contextMenu" (50 by 50, hidden, unclipped, z order 999) to the
+// factory's current skin. Call before UIHarness::Build.
+inline void AddStandInControls(UIHarness& harness)
+{
+    RegisterStandInControls(harness);
 
     LControlFactory& factory = harness.Factory();
     const RCPtr<LControlDescriptor> root = factory.GetSkins().GetAt(uint32_t(factory.GetCurrentSkinIndex()));

@@ -55,6 +55,8 @@ public:
     // Replaces the part drawn in the client rectangle until the look is bound to a descriptor
     // again; null draws no client part.
     void SetClientPart(const RCPtr<LVisualPart>& part) { m_clientPart = part; }
+    // Replaces the part the text is drawn with, on the same terms; null draws no text.
+    void SetTextPart(const RCPtr<LVisualPart>& part) { m_textPart = part; }
 
     // In look coordinates; empty (the default) draws wherever the dirty region asks.
     void SetClipRegion(const RectRegion& region);

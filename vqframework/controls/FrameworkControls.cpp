@@ -4,10 +4,14 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
+#include "vqframework/controls/MainMenu.h"
+#include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
+#include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -21,7 +25,9 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
           &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
           &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
-          &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions}) {
+          &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
+          &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions,
+          &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

@@ -3,6 +3,7 @@
 
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
+#include "vqframework/controls/DropDownControl.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/notification/Notification.h"
 
@@ -34,17 +35,10 @@ bool IsKey(const KeyCode& key, const char16_t* name)
     return key == KeyCode(KeyDownWord(name));
 }
 
-// Only "Framework.ListBox" drop-downs of these owners hide themselves on a release outside them.
+// Only a drop-down control's list hides itself on a release outside both.
 bool IsDropDownOwner(const RCPtr<LControl>& parent)
 {
-    const RCPtr<LControlDescriptor>& descriptor = parent ? parent->GetControlDescriptor() : RCPtr<LControlDescriptor>();
-    if (!descriptor)
-        return false;
-    const LControl::String& name = descriptor->GetClassName();
-    for (const char16_t* owner : {u"Framework.ComboBox", u"Framework.ComboBoxWithIcons", u"Framework.ComboMenu"})
-        if (name == LControl::String(owner))
-            return true;
-    return false;
+    return dynamic_cast<const LDropDownControl*>(parent.Get()) != nullptr;
 }
 
 } // namespace

@@ -85,6 +85,10 @@ public:
     bool IsItemSelectable(uint32_t index) override;
     // E_NOTIMPL: the rows keep the menu's order.
     VQRESULT SwapItems(uint32_t a, uint32_t b) override;
+    // E_NOTIMPL: nothing moves, the selection included.
+    VQRESULT SortItemRange(uint32_t start, uint32_t count) override;
+    // MeasureEntryWidth, so that the list's own width bookkeeping counts the shortcut too.
+    int32_t MeasureItemWidth(uint32_t index) override;
 
     // Added virtual operation -------------------------------------------------------------------------------
 
@@ -148,6 +152,14 @@ protected:
     void ApplyContentSizeLimits();
     // The entry shown by a record; empty past the entries.
     RCPtr<LMenuItemDescriptor> EntryAt(int32_t index);
+    // The sub-menu part of activating the entry at index (OnItemActivated): its sub-menu opens unless
+    // it is the open one, and a popup that removes itself when done goes, as after any activation.
+    void ActivateSubmenuEntry(int32_t index);
+    // Opens the entry's sub-menu anew and selects the sub-menu's first selectable entry; OpenSubmenu's
+    // result.
+    VQRESULT EnterSubmenu(int32_t index);
+    // Stops a running hover delay and lets its idle ticks go.
+    void CancelHoverDelay();
 
     RCPtr<LNotificationHandler<LPopupMenu>> m_popupHandlers;
     RCPtr<LMenuDescriptor> m_menu;
@@ -162,6 +174,9 @@ protected:
     bool m_dismissing = false;
     int32_t m_separatorHeight = 0;
     int32_t m_separatorCount = 0;
+    // The rows were measured while the application had no measurement renderer: showing the popup
+    // measures them again.
+    bool m_measuredWithoutRenderer = false;
 };
 
 } // namespace VQ

@@ -85,6 +85,7 @@ protected:
     {
         harness.RegisterControlClass(u"Checked.Derived", &LControl::Create<CheckedDerivedList>);
         AddCheckedIconLooks(harness);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(
             harness, CheckedListXml("list", "Framework.CheckedListBox", 10, "Harness.Framed") +
                          CheckedListXml("icons", "Framework.ListBoxWithIcons", 250, CheckedIconLooks) +
@@ -126,8 +127,9 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::string text = "Item " + std::to_string(i);
-            ASSERT_EQ(int32_t(box->GetItemCount()),
-                      box->InsertItem(box->GetItemCount(), Text(text.c_str())));
+            // Read before the insertion: the order in which a call's arguments are evaluated is unspecified.
+            const uint32_t at = box->GetItemCount();
+            ASSERT_EQ(int32_t(at), box->InsertItem(at, Text(text.c_str())));
         }
     }
 

@@ -28,8 +28,9 @@ namespace VQ::Testing {
 inline constexpr char ButtonLookList[] = "Controls.Button14";
 
 // Registers the framework classes and reads a skin whose top-level "controls" panel (1200 x 550)
-// holds the given SubControl elements; the skin becomes the current one. Call before Build.
-inline void AddControlsSkin(UIHarness& harness, std::string_view subControls)
+// holds the given SubControl elements, and whose other top-level entries are topLevel; the skin
+// becomes the current one. Call before Build.
+inline void AddControlsSkin(UIHarness& harness, std::string_view subControls, std::string_view topLevel = {})
 {
     ASSERT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
     std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><LookLists>)";
@@ -39,7 +40,9 @@ inline void AddControlsSkin(UIHarness& harness, std::string_view subControls)
     document += R"(</LookList></LookLists><Skins><Skin Name="Controls" FontName="Arial" FontSize="9">
         <SubControl Name="controls" Class="Harness.Panel"><Skin Name="Plain" LookList="Harness.Plain" />)";
     document += subControls;
-    document += "</SubControl></Skin></Skins></Varquen_Skin_Definitions>";
+    document += "</SubControl>";
+    document += topLevel;
+    document += "</Skin></Skins></Varquen_Skin_Definitions>";
     LControlFactory& factory = harness.Factory();
     ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
         << factory.GetParseErrorText().ToUTF8().GetString();

@@ -5,10 +5,14 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
+#include "vqframework/controls/MainMenu.h"
+#include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
+#include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -41,6 +45,10 @@ const struct {
     {u"Framework.CheckedListBox", &Is<LCheckedListBox>},
     {u"Framework.ListBoxWithIcons", &Is<LCheckedListBox>},
     {u"Framework.CheckedListBoxItem", &Is<LCheckedListBoxItem>},
+    {u"Framework.PopupMenu", &Is<LPopupMenu>},
+    {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
+    {u"Framework.ComboMenu", &Is<LComboMenu>},
+    {u"Framework.MainMenu", &Is<LMainMenu>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)

@@ -30,6 +30,7 @@ protected:
         // The stand-in tooltip, registered before the framework's classes so that it stays.
         harness.RegisterControlClass(u"Framework.ToolTip", &LControl::Create<Testing::StandInToolTip>);
         harness.Factory().ParseStringTables(std::span<const char>(LabelStrings, sizeof LabelStrings - 1), {}, 0x0409);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness,
                                  SubControl("plain", "Framework.Label", 10, 10, 100, 20, "Harness.Framed") +
                                      SubControl("tipped", "Framework.Label", 10, 40, 100, 20, "Harness.Framed") +

@@ -28,6 +28,7 @@ class ListBoxItemTest : public ::testing::Test {
 protected:
     ListBoxItemTest()
     {
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness, SubControl("row", "Framework.ListBoxItem", 10, 10, 100, 20, Testing::ButtonLookList) +
                                               SubControl("other", "Framework.Button", 10, 100, 100, 20, Testing::ButtonLookList) +
                                               RowTestListXml());

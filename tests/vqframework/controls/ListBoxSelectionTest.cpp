@@ -4,6 +4,7 @@
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/control/ScrollBarControl.h"
+#include "vqframework/controls/DropDownControl.h"
 #include "vqframework/controls/ListBoxItem.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,15 @@ public:
 };
 
 // A bar that logs the keys handed to it as a sibling's.
+// A drop-down owner that never opens: the test shows and hides its list itself.
+class ListSelDropDown : public LDropDownControl {
+public:
+    using LDropDownControl::LDropDownControl;
+
+    bool IsDroppedDown() override { return false; }
+    VQRESULT SetDroppedDown(bool) override { return S_OK; }
+};
+
 class ListSelKeyBar : public Testing::HarnessControl, public IScrollBarControl {
 public:
     using HarnessControl::HarnessControl;
@@ -79,7 +89,7 @@ constexpr char ListSelBars[] =
 
 // A drop-down list inside its owner, 250 by 150 at (750, 100).
 const std::string ListSelCombo =
-    R"(<SubControl Name="combo" Class="Framework.ComboBox" XPositionToControl="Client" XPositionAbs="750" YPositionToControl="Client" YPositionAbs="100" XSizeToControl="Self" XSizeAbs="250" YSizeToControl="Self" YSizeAbs="150"><Skin Name="Plain" LookList="Harness.Plain" />)" +
+    R"(<SubControl Name="combo" Class="ListSel.DropDown" XPositionToControl="Client" XPositionAbs="750" YPositionToControl="Client" YPositionAbs="100" XSizeToControl="Self" XSizeAbs="250" YSizeToControl="Self" YSizeAbs="150"><Skin Name="Plain" LookList="Harness.Plain" />)" +
     ListSelXml("dropped", 10, 64) + "</SubControl>";
 
 class ListBoxSelectionTest : public ::testing::Test {
@@ -88,8 +98,9 @@ protected:
     {
         harness.RegisterControlClass(u"Framework.ListBox", &LControl::Create<ListSelBox>);
         harness.RegisterControlClass(u"ListSel.KeyBar", &LControl::Create<ListSelKeyBar>);
-        // The drop-down's owner, as the list knows it: by its class.
-        harness.RegisterControlClass(u"Framework.ComboBox", &LControl::Create<Testing::HarnessControl>);
+        // The list knows a drop-down's owner by its type, whatever the class name in the skin.
+        harness.RegisterControlClass(u"ListSel.DropDown", &LControl::Create<ListSelDropDown>);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness, ListSelXml("list", 10, 64) + ListSelXml("looks", 250, 64, Testing::ButtonLookList) +
                                               ListSelXml("barred", 500, 64, "Harness.Framed", ListSelBars) +
                                               ListSelCombo);
@@ -525,6 +536,7 @@ TEST(ListBoxTemplateTest, ATemplateThatIsNoRowIsDroppedOnceNotMadeForEveryItem)
     std::string xml = ListSelXml("list", 10, 64);
     const std::string from = R"(Name="templateItem" Class="Framework.ListBoxItem")";
     xml.replace(xml.find(from), from.size(), R"(Name="templateItem" Class="Test.Counted")");
+    Testing::RegisterStandInControls(harness);
     Testing::AddControlsSkin(harness, xml);
     Testing::AddStandInControls(harness);
     harness.Build(u"controls");

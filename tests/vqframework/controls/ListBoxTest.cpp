@@ -88,6 +88,7 @@ protected:
         harness.RegisterControlClass(u"Framework.ListBox", &LControl::Create<ModelListBox>);
         harness.Factory().ParseStringTables(std::span<const char>(ListBoxStrings, sizeof ListBoxStrings - 1), {},
                                             0x0409);
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness, ListBoxModelXml("list", 64) + ListBoxModelXml("channels", 64) +
                                               ListBoxModelXml("fixed", 64, ListBoxFixedRow(1, 0) + ListBoxFixedRow(2, 20)) +
                                               ListBoxModelXml("flat", 64, ListBoxFlatTemplate) +

@@ -46,6 +46,7 @@ class TextBoxInputTest : public ::testing::Test {
 protected:
     TextBoxInputTest()
     {
+        Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(harness,
                                  Testing::SubControl("box", "Framework.TextBox", 20, 20, 200, 20, Testing::ButtonLookList) +
                                      Testing::SubControl("box2", "Framework.TextBox", 20, 60, 200, 20,

@@ -1,0 +1,197 @@
+#include "vqframework/controls/ComboMenu.h"
+
+#include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/PopupMenu.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VQ {
+
+namespace {
+
+constexpr uint32_t TitleMouseOverBit = 0x4;
+constexpr uint32_t TitleLeftDownBit = 0x10;
+constexpr uint32_t TitleEnabledBit = 0x400;
+
+} // namespace
+
+LComboMenu::LComboMenu(const RCPtr<LControl>& parent, const String& name) : LDropDownControl(parent, name) {}
+
+LComboMenu::~LComboMenu() = default;
+
+VQRESULT LComboMenu::RegisterCreateFunctions(LControlFactory& factory)
+{
+    return factory.RegisterControlCreateFunction(u"Framework.ComboMenu", &LControl::Create<LComboMenu>);
+}
+
+bool LComboMenu::IsDroppedDown()
+{
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    if (!popup)
+        return false;
+    const RectT<double>& rect = popup->GetRect();
+    return popup->IsVisible(false) && rect.width > 0 && rect.height > 0;
+}
+
+VQRESULT LComboMenu::SetDroppedDown(bool open)
+{
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    if (!popup)
+        return S_OK;
+    const RCPtr<LControl> self(this);
+    if (open) {
+        // The skin's position, moved left as far as needed to keep the menu inside the top-level
+        // control, but never past its left edge.
+        const RCPtr<LControl> top = GetTopLevelControl();
+        PointT<double> point{m_popupBaseX, 0};
+        top->MapPointFrom(self, point);
+        const double popupWidth = popup->GetRect().width;
+        const double topWidth = top->GetRect().width;
+        if (popupWidth + point.x > topWidth)
+            point.x = std::max(0.0, topWidth - popupWidth);
+        MapPointFrom(top, point);
+        if (const RCPtr<LLayoutDescriptor>& layout = popup->GetLayout()) {
+            LayoutPositionSpec position;
+            LayoutSizeSpec size;
+            layout->GetPlacement(0, position, size);
+            if (position.abs != point.x) {
+                position.abs = point.x;
+                popup->SetPlacement(0, position, size);
+            }
+        }
+    }
+    popup->SetVisible(open);
+    if (open) {
+        popup->SetFocus(true);
+        SelectLook(LookOpen);
+    } else {
+        SelectRestingLook();
+    }
+    // Under a held button the menu takes the drag, so that the release over an entry chooses it.
+    if (open && m_leftDown)
+        popup->SetCapture(1, int32_t(std::lround(m_pressPoint.x)), int32_t(std::lround(m_pressPoint.y)));
+    return S_OK;
+}
+
+VQRESULT LComboMenu::Initialize()
+{
+    if (Failed(LDropDownControl::Initialize()))
+        return E_FAIL;
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    if (!popup)
+        return E_FAIL;
+    m_handlers = LNotificationHandler<LComboMenu>::Create(this);
+    const RCPtr<LNotificationDistributor> sender(popup.Get());
+    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupVisibilityChange, sender, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
+    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupItemActivated, sender, u"NID_ITEM_ACTIVATED", 0);
+    // A title's menu is only shown and hidden, never removed.
+    popup->SetAutoDismiss(false);
+    return S_OK;
+}
+
+VQRESULT LComboMenu::OnCreated()
+{
+    const VQRESULT result = LDropDownControl::OnCreated();
+    if (const RCPtr<LPopupMenu> popup = GetPopupMenu(); popup && popup->GetLayout()) {
+        LayoutPositionSpec position;
+        LayoutSizeSpec size;
+        popup->GetLayout()->GetPlacement(0, position, size);
+        m_popupBaseX = position.abs;
+    }
+    return result;
+}
+
+void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
+{
+    if (!param) {
+        LDropDownControl::OnConditionsChanged(param);
+        return;
+    }
+    const RCPtr<LControl> self(this);
+    const uint32_t current = param->currentConditions;
+    const uint32_t turnedOn = current & ~param->previousConditions;
+    if (current & TitleEnabledBit) {
+        SelectLook(IsDroppedDown() ? LookOpen : ((current & TitleMouseOverBit) ? LookHover : LookNormal));
+        // Moving along the bar while a menu is open switches to this title's menu.
+        if (turnedOn & TitleMouseOverBit) {
+            const RCPtr<LComboMenu> open = FindOpenSiblingMenu();
+            if (open && open.Get() != this) {
+                if (const RCPtr<LPopupMenu> popup = open->GetPopupMenu())
+                    popup->SetVisible(false);
+                open->SelectRestingLook();
+                SetDroppedDown(true);
+            }
+        }
+    } else {
+        SelectLook(LookDisabled);
+    }
+    if (turnedOn & TitleLeftDownBit) {
+        // The press in the popup's coordinates: the payload's point is in the bar's.
+        const RCPtr<LPopupMenu> popup = GetPopupMenu();
+        const PointT<double> popupAt = popup ? PointT<double>{popup->GetRect().x, popup->GetRect().y} : PointT<double>{};
+        m_pressPoint = {param->point.x - m_rect.x - popupAt.x, param->point.y - m_rect.y - popupAt.y};
+    }
+    LDropDownControl::OnConditionsChanged(param);
+}
+
+void LComboMenu::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
+{
+    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
+        m_handlers->Dispatch(sender, notification) != S_FALSE)
+        return;
+    LDropDownControl::Receive(sender, notification);
+}
+
+VQRESULT LComboMenu::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
+{
+    if (m_handlers)
+        m_handlers->RemoveHandler(distributor, id);
+    return LDropDownControl::Unregister(distributor, id);
+}
+
+RCPtr<LPopupMenu> LComboMenu::GetPopupMenu() const
+{
+    return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(FindChild(u"popupMenu").Get()));
+}
+
+RCPtr<LComboMenu> LComboMenu::FindOpenSiblingMenu()
+{
+    if (!m_parent)
+        return {};
+    const ChildControlList& siblings = m_parent->GetChildren();
+    for (uint32_t i = siblings.GetCount(); i-- > 0;) {
+        auto* title = dynamic_cast<LComboMenu*>(siblings.GetAt(i, ChildControlList::OrderInsertion).Get());
+        if (title && title->IsDroppedDown())
+            return RCPtr<LComboMenu>(title);
+    }
+    return {};
+}
+
+VQRESULT LComboMenu::OnPopupVisibilityChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+{
+    if (IsDroppedDown())
+        SelectLook(LookOpen);
+    else
+        SelectRestingLook();
+    return S_OK;
+}
+
+VQRESULT LComboMenu::OnPopupItemActivated(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+{
+    const RCPtr<LControl> self(this);
+    if (const RCPtr<LPopupMenu> popup = GetPopupMenu())
+        popup->SetVisible(false);
+    SelectRestingLook();
+    return S_FALSE;
+}
+
+void LComboMenu::SelectRestingLook()
+{
+    if (!IsEnabled(true))
+        SelectLook(LookDisabled);
+    else
+        SelectLook(m_mouseOver ? LookHover : LookNormal);
+}
+
+} // namespace VQ

@@ -1,0 +1,65 @@
+// One title of a menu bar: a drop-down control whose drop-down is the popup menu in its child
+// "popupMenu". It keeps the menu inside the window, hands it the capture under a held button and
+// switches to itself when the pointer enters it while another title's menu is open.
+#pragma once
+
+#include "vqframework/controls/DropDownControl.h"
+#include "vqframework/storage/RectT.h"
+
+namespace VQ {
+
+class LControlFactory;
+class LPopupMenu;
+
+class LComboMenu : public LDropDownControl {
+public:
+    // Look indices of a title.
+    static constexpr int32_t LookNormal = 0;
+    static constexpr int32_t LookHover = 1;
+    static constexpr int32_t LookOpen = 2;
+    static constexpr int32_t LookDisabled = 3;
+
+    LComboMenu(const RCPtr<LControl>& parent, const String& name);
+    ~LComboMenu() override;
+
+    // Registers "Framework.ComboMenu"; 0.
+    static VQRESULT RegisterCreateFunctions(LControlFactory& factory);
+
+    // The popup is visible, with a width and a height.
+    bool IsDroppedDown() override;
+    // Opens the popup inside the top-level control's width, or closes it; 0.
+    VQRESULT SetDroppedDown(bool open) override;
+
+    // E_FAIL without a "popupMenu" child or when the base fails; else 0.
+    VQRESULT Initialize() override;
+    // Remembers the popup's X position from the skin.
+    VQRESULT OnCreated() override;
+    void OnConditionsChanged(const RCPtr<LConditionsParam>& param) override;
+    void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
+    VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
+
+    // The child "popupMenu" as a popup menu; empty when missing.
+    RCPtr<LPopupMenu> GetPopupMenu() const;
+    // The last sibling title whose popup is open; empty when none.
+    RCPtr<LComboMenu> FindOpenSiblingMenu();
+
+    // Lets the title take the focus under a bar that never takes it.
+    void SetFocusRoot(bool focusRoot) { m_focusScope = focusRoot; }
+
+    double GetPopupBaseX() const { return m_popupBaseX; }
+    const PointT<double>& GetPressPoint() const { return m_pressPoint; }
+
+protected:
+    VQRESULT OnPopupVisibilityChange(const RCPtr<LNotificationDistributor>& sender,
+                                     const RCPtr<LNotification>& notification);
+    VQRESULT OnPopupItemActivated(const RCPtr<LNotificationDistributor>& sender,
+                                  const RCPtr<LNotification>& notification);
+    // Look 1 while the pointer is over the title, else 0; 3 while it or an ancestor is disabled.
+    void SelectRestingLook();
+
+    RCPtr<LNotificationHandler<LComboMenu>> m_handlers;
+    double m_popupBaseX = 0;
+    PointT<double> m_pressPoint;
+};
+
+} // namespace VQ

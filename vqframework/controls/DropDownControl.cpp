@@ -1,0 +1,78 @@
+#include "vqframework/controls/DropDownControl.h"
+
+namespace VQ {
+
+namespace {
+
+constexpr uint32_t DropDownLeftDownBit = 0x10;
+
+} // namespace
+
+LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+
+LDropDownControl::~LDropDownControl() = default;
+
+VQRESULT LDropDownControl::Initialize()
+{
+    const VQRESULT result = LControl::Initialize();
+    m_dropDownHandlers = LNotificationHandler<LDropDownControl>::Create(this);
+    (void)m_dropDownHandlers->RegisterHandler(&LDropDownControl::OnMouseDown, RCPtr<LNotificationDistributor>(this),
+                                              u"NID_MOUSE_DOWN", 0);
+    return result;
+}
+
+VQRESULT LDropDownControl::SetFocus(bool first)
+{
+    const RCPtr<LControl> self(this);
+    const VQRESULT result = LControl::SetFocus(first);
+    if (IsDroppedDown()) {
+        SetDroppedDown(false);
+        m_closedByFocus = true;
+    } else {
+        m_closedByFocus = false;
+    }
+    return result;
+}
+
+void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
+{
+    LControl::OnConditionsChanged(param);
+    if (!param || !(param->currentConditions & DropDownLeftDownBit) || (param->previousConditions & DropDownLeftDownBit))
+        return;
+    if (m_suppressOpen)
+        m_suppressOpen = false;
+    else
+        SetDroppedDown(true);
+}
+
+bool LDropDownControl::KillFocus()
+{
+    const RCPtr<LControl> self(this);
+    SetDroppedDown(false);
+    return LControl::KillFocus();
+}
+
+void LDropDownControl::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
+{
+    if (m_created && m_dropDownHandlers && notification &&
+        m_dropDownHandlers->HasHandler(sender, notification->GetID()) &&
+        m_dropDownHandlers->Dispatch(sender, notification) != S_FALSE)
+        return;
+    LControl::Receive(sender, notification);
+}
+
+VQRESULT LDropDownControl::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
+{
+    if (m_dropDownHandlers)
+        m_dropDownHandlers->RemoveHandler(distributor, id);
+    return LControl::Unregister(distributor, id);
+}
+
+VQRESULT LDropDownControl::OnMouseDown(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+{
+    if (m_closedByFocus)
+        m_suppressOpen = true;
+    return S_OK;
+}
+
+} // namespace VQ
