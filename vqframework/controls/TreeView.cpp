@@ -114,8 +114,12 @@ VQRESULT LTreeView::BindItemControl(uint32_t item, int32_t& controlIndex)
     if (const RCPtr<LTreeViewItem> row = GetItemControlAt(uint32_t(controlIndex))) {
         const bool isItem = item < GetItemCount();
         // A leaf's switch stays in sight, so that the rows line up, but cannot be switched.
+        // Whether the item has descendants at all, without counting them: every row is bound on each
+        // scroll step.
+        const bool hasChildren =
+            isItem && item + 1 < GetItemCount() && GetItemDepth(item + 1) > GetItemDepth(item);
         if (const RCPtr<LButton> box = row->GetCheckBox())
-            box->SetEnabled(isItem && GetDescendantCount(item) != 0);
+            box->SetEnabled(hasChildren);
         row->SetIndentLevel(isItem ? GetItemDepth(item) : 0);
     }
     return result;

@@ -47,10 +47,12 @@ public:
     VQRESULT SwapItems(uint32_t a, uint32_t b) override;
     TreeViewItemRecord& GetItem(uint32_t index) override;
     // The new record is the previous sibling of the record it is inserted before (top level at the
-    // end), and every parent index at or after it moves down with its record.
+    // end), and every parent index at or after it moves down with its record. It is shown: under a
+    // collapsed item the owner hides it with UpdateSubtreeVisibility, as after every change of links.
     VQRESULT InsertItemRecord(uint32_t index) override;
     // Erases the record with its subtree and renumbers the parents of the records after it; a checked
-    // record erased lowers the checked count. E_INVALIDARG past the count.
+    // record erased lowers the checked count. E_INVALIDARG past the count. Records only: RemoveItem
+    // also keeps the list box's counts of hidden and selected items.
     VQRESULT EraseItemRecord(uint32_t index) override;
     TreeViewItemRecord& GetCheckedItem(uint32_t index) override;
 

@@ -71,13 +71,18 @@ protected:
         };
     }
 
+    static RCPtr<LRefCountedObject> Text(const char* text)
+    {
+        return RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(text)).Get());
+    }
+
     // Appends the nodes in order, their parents set through the records as an owner builds a tree.
     void AddNodes(std::initializer_list<TreeNode> nodes)
     {
         for (const TreeNode& node : nodes) {
             // Read before the insertion: the order in which a call's arguments are evaluated is unspecified.
             const uint32_t at = tree->GetItemCount();
-            ASSERT_EQ(int32_t(at), tree->InsertItem(at, RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(node.text)).Get())));
+            ASSERT_EQ(int32_t(at), tree->InsertItem(at, Text(node.text)));
             tree->GetTreeItem(at).parent = node.parent;
         }
         for (uint32_t i = 0; i < tree->GetItemCount(); ++i)
@@ -184,7 +189,7 @@ TEST_F(TreeViewTest, ExpandingAndCollapsingHideSubtreesWithoutMovingRecords)
     EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
     EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "D"}), Texts()) << "the records stay where they are";
     EXPECT_TRUE(tree->IsItemChecked(1)) << "B keeps its own state";
-    EXPECT_EQ(std::vector<uint32_t>{0}, (std::vector<uint32_t>(tree->GetSelectedItems().begin(), tree->GetSelectedItems().end())));
+    EXPECT_TRUE(tree->IsItemSelected(0));
     EXPECT_EQ(1, tree->GetSelectedCount());
     EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_SELECTION_CHANGE",
                                         "tree:NID_ITEM_CHECK_CHANGE 0 0"}),
@@ -222,6 +227,8 @@ TEST_F(TreeViewTest, RowsIndentByDepthAndOnlySwitchesOfItemsWithChildrenWork)
     const double left = tree->GetItemControlAt(0)->GetRect().x;
     const double indents[] = {0, 16, 32, 0};
     const bool enabled[] = {true, true, false, false};
+    // Expanded (checked) for A and B; disabled for the leaves.
+    const int32_t looks[] = {7, 7, 6, 6};
     for (uint32_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const RCPtr<LTreeViewItem> row = tree->GetItemControlAt(k);
@@ -231,6 +238,7 @@ TEST_F(TreeViewTest, RowsIndentByDepthAndOnlySwitchesOfItemsWithChildrenWork)
                                   UIHarness::CenterOf(RCPtr<LControl>(SwitchAt(0).Get())).x);
         EXPECT_TRUE(SwitchAt(k)->IsVisible(false)) << "a leaf's switch is shown too";
         EXPECT_EQ(enabled[k], SwitchAt(k)->IsEnabled(false));
+        EXPECT_EQ(looks[k], SwitchAt(k)->GetVisibleLookIndex());
     }
     // A row past the last item goes back to the left and hides its switch.
     EXPECT_EQ(0, tree->GetItemControlAt(4)->GetRect().x - left);
@@ -245,7 +253,7 @@ TEST_F(TreeViewTest, RowsIndentByDepthAndOnlySwitchesOfItemsWithChildrenWork)
     // Binding, scrolling and the tree's own changes put values into the switches without a report.
     const uint32_t before = tree->GetItemCount();
     for (uint32_t i = 0; i < 10; ++i) {
-        ASSERT_EQ(int32_t(before + i), tree->InsertItem(before + i, RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"E")).Get())));
+        ASSERT_EQ(int32_t(before + i), tree->InsertItem(before + i, Text("E")));
         tree->SetItemChecked(before + i, (i % 2) != 0);
     }
     tree->ScrollToItem(tree->GetItemCount() - 1);
@@ -315,13 +323,16 @@ TEST_F(TreeViewTest, InsertionKeepsEveryParentOnItsRecord)
 {
     BuildABCD();
     // Before C: a sibling of C under B.
-    ASSERT_EQ(2, tree->InsertItem(2, RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"X")).Get())));
+    ASSERT_EQ(2, tree->InsertItem(2, Text("X")));
     EXPECT_EQ((std::vector<std::string>{"A", "B", "X", "C", "D"}), Texts());
     EXPECT_EQ((std::vector<int32_t>{-1, 0, 1, 1, -1}), Parents());
     EXPECT_EQ(3u, tree->GetDescendantCount(0));
+    EXPECT_EQ((std::vector<std::string>{"A", "X", "D"}), Rows()) << "shown until the owner updates A's subtree";
+    tree->UpdateSubtreeVisibility(0);
+    EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
     // At the front and at the end: top-level items, and every parent moves with its record.
-    ASSERT_EQ(0, tree->InsertItem(0, RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"Y")).Get())));
-    ASSERT_EQ(6, tree->InsertItem(6, RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"Z")).Get())));
+    ASSERT_EQ(0, tree->InsertItem(0, Text("Y")));
+    ASSERT_EQ(6, tree->InsertItem(6, Text("Z")));
     EXPECT_EQ((std::vector<std::string>{"Y", "A", "B", "X", "C", "D", "Z"}), Texts());
     EXPECT_EQ((std::vector<int32_t>{-1, -1, 1, 2, 2, -1, -1}), Parents());
     EXPECT_EQ(2u, tree->GetItemDepth(4));
@@ -401,7 +412,8 @@ TEST_F(TreeViewTest, WithoutAutomaticCheckingAClickIsOnlyReportedAndSwitchingBac
     ClickSwitchOf(0);
     EXPECT_FALSE(tree->IsItemChecked(0));
     EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
-    EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_ITEM_CHECKBOX_CLICKED 0 0"}), log.Take());
+    EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_ITEM_CHECKBOX_CLICKED 0 0"}),
+              log.Take());
 
     tree->SetAutoCheck(true);
     ClickSwitchOf(0);
