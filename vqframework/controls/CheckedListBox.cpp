@@ -38,10 +38,7 @@ VQRESULT LCheckedListBox::Initialize()
     // A skin's fixed rows ("item1", "item2", ...) are not made by AddItemControl: they are wired here.
     for (uint32_t position = 0; position < GetItemControlCount(); ++position) {
         const RCPtr<LCheckedListBoxItem> row = GetItemControlAt(position);
-        const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>();
-        const RCPtr<LNotificationDistributor> sender(box.Get());
-        if (box && !m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")) &&
-            !m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK")))
+        if (const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>())
             WireCheckBox(box);
     }
     // The popup menu and the tree view choose their check looks themselves.
@@ -112,10 +109,12 @@ void LCheckedListBox::WireCheckBox(const RCPtr<LButton>& box)
     if (!m_checkHandlers)
         return;
     const RCPtr<LNotificationDistributor> sender(box.Get());
-    if (m_autoCheck)
-        m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, u"NID_VALUE_CHANGE", 0);
-    else
+    if (m_autoCheck) {
+        if (!m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
+            m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, u"NID_VALUE_CHANGE", 0);
+    } else if (!m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
         m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxClick, sender, u"NID_LEFT_CLICK", 0);
+    }
 }
 
 VQRESULT LCheckedListBox::BindItemControl(uint32_t item, int32_t& controlIndex)
@@ -200,8 +199,8 @@ void LCheckedListBox::SetAutoCheck(bool autoCheck)
 void LCheckedListBox::RecountChecked()
 {
     int32_t count = 0;
-    for (uint32_t i = m_checkedItems.GetCount(); i-- > 0;)
-        count += m_checkedItems.GetAt(i).checked ? 1 : 0;
+    for (uint32_t i = GetItemCount(); i-- > 0;)
+        count += GetCheckedItem(i).checked ? 1 : 0;
     m_checkedCount = count;
 }
 
@@ -218,7 +217,7 @@ CheckedListBoxItemRecord& LCheckedListBox::GetCheckedItem(uint32_t index)
 
 bool LCheckedListBox::IsItemChecked(uint32_t index)
 {
-    return index < GetItemCount() && m_checkedItems.GetAt(index).checked;
+    return index < GetItemCount() && GetCheckedItem(index).checked;
 }
 
 void LCheckedListBox::StoreChecked(CheckedListBoxItemRecord& record, bool checked)
@@ -231,10 +230,10 @@ void LCheckedListBox::StoreChecked(CheckedListBoxItemRecord& record, bool checke
 
 void LCheckedListBox::SetItemChecked(uint32_t index, bool checked)
 {
-    if (index >= GetItemCount() || m_checkedItems.GetAt(index).checked == checked)
+    if (index >= GetItemCount() || GetCheckedItem(index).checked == checked)
         return;
     const RCPtr<LControl> self(this);
-    StoreChecked(m_checkedItems.GetAt(index), checked);
+    StoreChecked(GetCheckedItem(index), checked);
     int32_t controlIndex = -1;
     BindItemControl(index, controlIndex);
 }
@@ -260,7 +259,7 @@ RCPtr<LBitmap> LCheckedListBox::GetItemIcon(uint32_t index)
         return RCPtr<LBitmap>();
     if (const uint32_t icons = m_icons.GetCount(); icons > 0)
         return RCPtr<LBitmap>(const_cast<LBitmap*>(m_icons.GetAt(index % icons).Get()));
-    return m_checkedItems.GetAt(index).icon;
+    return GetCheckedItem(index).icon;
 }
 
 // The check buttons' notifications ---------------------------------------------------------------------------
@@ -285,7 +284,7 @@ VQRESULT LCheckedListBox::OnCheckBoxNotification(const RCPtr<LNotificationDistri
     const double value = button->GetValue();
     // With automatic checking off the button keeps its value, so the record keeps its state; either
     // way the count moves only when the state flips, so it never drifts from the records.
-    StoreChecked(m_checkedItems.GetAt(uint32_t(item)), value >= 0.5);
+    StoreChecked(GetCheckedItem(uint32_t(item)), value >= 0.5);
     SelectItem(item, item, true);
     // A selection listener may have emptied or refilled the list: the index would name another item.
     if (GetItemIndexOfControl(button->GetParent()) != item)

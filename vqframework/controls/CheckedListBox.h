@@ -79,8 +79,16 @@ protected:
     VQRESULT OnCheckBoxValueChange(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification);
     VQRESULT OnCheckBoxClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
+    // Makes a row's check button follow the list's flags and report to the list's handlers in the
+    // current mode; a button already wired is left as it is. The tree wires its buttons to its own.
+    virtual void WireCheckBox(const RCPtr<LButton>& button);
+    // The item a check button's row shows, or -1 when the sender is no check button of a row of this list.
+    int32_t ItemOfCheckBox(const RCPtr<LNotificationDistributor>& sender, RCPtr<LButton>& button);
+    // Stores a check state and keeps the count: the count moves only when the state flips.
+    void StoreChecked(CheckedListBoxItemRecord& record, bool checked);
 
     RCPtr<LNotificationHandler<LCheckedListBox>> m_checkHandlers;
+    // Read and written through GetCheckedItem, which a subclass with longer records answers from its own.
     Array<CheckedListBoxItemRecord> m_checkedItems;
     bool m_checkBoxesDisplayOnly = false;
     bool m_autoCheck = true;
@@ -88,13 +96,8 @@ protected:
     ConstRCPtrArray<LBitmap> m_icons;
 
 private:
-    // The item a check button's row shows, or -1 when the sender is no check button of a row of this list.
-    int32_t ItemOfCheckBox(const RCPtr<LNotificationDistributor>& sender, RCPtr<LButton>& button);
-    // Stores a check state and keeps the count: the count moves only when the state flips.
-    void StoreChecked(CheckedListBoxItemRecord& record, bool checked);
     // The two handlers' shared steps: record, selection, notification.
     VQRESULT OnCheckBoxNotification(const RCPtr<LNotificationDistributor>& sender, const char16_t* sendId);
-    void WireCheckBox(const RCPtr<LButton>& button);
     // Shows the item's state in its row's check button, without the list hearing its own change.
     void ShowCheckState(LCheckedListBoxItem& row, uint32_t item);
     void TakeIconsFromLooks();

@@ -15,6 +15,8 @@
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
+#include "vqframework/controls/TreeView.h"
+#include "vqframework/controls/TreeViewItem.h"
 
 namespace VQ {
 
@@ -26,6 +28,7 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
           &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
           &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
+          &LTreeView::RegisterCreateFunctions, &LTreeViewItem::RegisterCreateFunctions,
           &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions,
           &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))

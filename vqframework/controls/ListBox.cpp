@@ -432,9 +432,9 @@ VQRESULT LListBox::RemoveAllItems()
     return failed ? E_FAIL : S_OK;
 }
 
-bool LListBox::SortItems()
+VQRESULT LListBox::SortItems()
 {
-    return SortItemRange(0, GetItemCount()) >= 0;
+    return SortItemRange(0, GetItemCount());
 }
 
 VQRESULT LListBox::UpdateItemHeight(const RCPtr<LControl>& itemControl)

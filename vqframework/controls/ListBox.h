@@ -79,7 +79,9 @@ public:
     virtual int32_t RemoveItem(uint32_t index);
     // 1 when already empty, E_FAIL when a removal failed, else 0.
     virtual VQRESULT RemoveAllItems();
-    virtual bool SortItems();
+    // The result of sorting every item by text (SortItemRange): 0, or 1 for an empty list. A result
+    // code rather than a flag, so that a list that cannot sort can say so.
+    virtual VQRESULT SortItems();
     // Measures the empty width and the row height ("{WXyg|}", 14 when that gives nothing) on the control.
     virtual VQRESULT UpdateItemHeight(const RCPtr<LControl>& itemControl);
     // Hooks run before "NID_SELECTION_CHANGE" and "NID_ITEM_ACTIVATED" are sent.

@@ -261,7 +261,7 @@ TEST_F(CheckedListBoxTest, SortingAndSwappingMoveWholeRecords)
     list->SetItemChecked(0, true);
     list->GetCheckedItem(2).icon = Icon();
     const RCPtr<LBitmap> icon = list->GetCheckedItem(2).icon;
-    ASSERT_TRUE(list->SortItems());
+    ASSERT_EQ(S_OK, list->SortItems());
     EXPECT_EQ(String(u"b"), list->GetItemText(1));
     EXPECT_EQ((std::vector<bool>{false, true, false}), Records(list));
     EXPECT_EQ(icon, list->GetItemIcon(2));

@@ -16,6 +16,8 @@
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
+#include "vqframework/controls/TreeView.h"
+#include "vqframework/controls/TreeViewItem.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,8 @@ const struct {
     {u"Framework.CheckedListBox", &Is<LCheckedListBox>},
     {u"Framework.ListBoxWithIcons", &Is<LCheckedListBox>},
     {u"Framework.CheckedListBoxItem", &Is<LCheckedListBoxItem>},
+    {u"Framework.TreeView", &Is<LTreeView>},
+    {u"Framework.TreeViewItem", &Is<LTreeViewItem>},
     {u"Framework.PopupMenu", &Is<LPopupMenu>},
     {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
     {u"Framework.ComboMenu", &Is<LComboMenu>},

@@ -243,7 +243,7 @@ TEST_F(ListBoxTest, SortsIgnoringCaseAndTheCurrentItemsFollow)
 {
     Append(list, {u"b", u"A", u"c"});
     list->SetCurrent(0, 2);
-    EXPECT_TRUE(list->SortItems());
+    EXPECT_EQ(S_OK, list->SortItems());
     EXPECT_EQ((std::vector<std::string>{"A", "b", "c"}), Items(list));
     EXPECT_EQ((std::vector<std::string>{"A", "b", "c", ""}), Rows(list));
     EXPECT_EQ(1, list->GetAnchorIndex()) << "\"b\" moved from 0 to 1";
