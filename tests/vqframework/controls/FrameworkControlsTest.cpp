@@ -5,6 +5,7 @@
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
@@ -49,6 +50,8 @@ const struct {
     {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
     {u"Framework.ComboMenu", &Is<LComboMenu>},
     {u"Framework.MainMenu", &Is<LMainMenu>},
+    {u"Framework.ComboBox", &Is<LComboBox>},
+    {u"Framework.ComboTextBox", &Is<LComboBox>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
