@@ -16,6 +16,7 @@ namespace VQ {
 namespace {
 
 constexpr uint32_t ComboHasFocusBit = 0x1;
+constexpr uint32_t ComboContainsFocusBit = 0x2;
 constexpr uint32_t ComboMouseOverBit = 0x4;
 constexpr uint32_t ComboLeftDownBit = 0x10;
 
@@ -361,6 +362,11 @@ LComboBox::String LComboBox::GetTooltipText()
 
 void LComboBox::UpdateLook()
 {
+    SelectLook(GetStateLook());
+}
+
+int32_t LComboBox::GetStateLook()
+{
     int32_t look = LookClosed;
     const uint32_t conditions = GetConditions();
     if (!IsEnabled(true)) {
@@ -369,10 +375,10 @@ void LComboBox::UpdateLook()
         look = (conditions & ComboMouseOverBit) ? LookOpenHover : LookOpen;
     } else {
         look = (conditions & ComboMouseOverBit) ? LookClosedHover : LookClosed;
-        if (conditions & (ComboHasFocusBit | 0x2))
+        if (conditions & (ComboHasFocusBit | ComboContainsFocusBit))
             ++look;
     }
-    SelectLook(look);
+    return look;
 }
 
 void LComboBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)

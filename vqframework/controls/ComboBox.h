@@ -97,6 +97,8 @@ protected:
                                  const RCPtr<LNotification>& notification);
     VQRESULT OnTextBoxFocusChange(const RCPtr<LNotificationDistributor>& sender,
                                   const RCPtr<LNotification>& notification);
+    // The look of the state, 0 to 6, as UpdateLook selects it.
+    int32_t GetStateLook();
     // Places the list above or below the combo box for its rows and the room in the window.
     void PlaceList(LListBox& list);
 

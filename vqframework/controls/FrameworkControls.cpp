@@ -2,6 +2,7 @@
 
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/CheckedComboBox.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
@@ -33,6 +34,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
             return result;
     }
     if (const VQRESULT result = LComboBox::RegisterCreateFunctions(factory); Failed(result))
+        return result;
+    if (const VQRESULT result = LCheckedComboBox::RegisterCreateFunctions(factory); Failed(result))
         return result;
     return S_OK;
 }

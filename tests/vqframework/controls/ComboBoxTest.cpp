@@ -35,7 +35,7 @@ std::string ComboXml(std::string_view name, int x, int y, std::string_view inner
                                ComboListXml() + std::string(inner));
 }
 
-std::string InitialIndex(const char* text)
+std::string ComboInitialIndex(const char* text)
 {
     return std::string(R"(<CreateParamList><CreateParam ID="INITIAL_SELECTED_INDEX" Type="String">)") + text +
            "</CreateParam></CreateParamList>";
@@ -66,8 +66,8 @@ protected:
         Testing::RegisterStandInControls(harness);
         Testing::AddControlsSkin(
             harness,
-            ComboXml("mode", 10, 10) + ComboXml("channels", 200, 105) + ComboXml("initial", 400, 10, InitialIndex("2")) +
-                ComboXml("outside", 600, 10, InitialIndex("16")) +
+            ComboXml("mode", 10, 10) + ComboXml("channels", 200, 105) + ComboXml("initial", 400, 10, ComboInitialIndex("2")) +
+                ComboXml("outside", 600, 10, ComboInitialIndex("16")) +
                 ComboXml("typed", 800, 10,
                          Testing::SubControl("textBox", "Framework.TextBox", 0, 0, 120, 20, "Harness.Framed")) +
                 Testing::SubControl("other", "Harness.Control", 10, 300, 50, 20, "Harness.Plain"));
@@ -213,7 +213,7 @@ TEST_F(ComboBoxTest, OpeningIsAnnouncedBeforeTheListShows)
 
 // Where the 16 rows of 14 pixels (224) open for the room above and below the box (5 pixels kept
 // from the window's edges); the frame of 4 comes on top of the rows.
-struct OpeningCase {
+struct ComboOpeningCase {
     int comboY;
     bool upward;
     int rows;
@@ -223,13 +223,13 @@ TEST_F(ComboBoxTest, OpensWhereTheRowsFit)
 {
     ASSERT_TRUE(channels && list);
     ASSERT_EQ(14, list->GetItemHeight());
-    const OpeningCase cases[] = {
+    const ComboOpeningCase cases[] = {
         {305, true, 16},  // 50 below, 300 above: upward with every row
         {105, false, 16}, // 250 below, 100 above: downward
         {200, true, 13},  // 155 below, 195 above: neither holds every row; the larger side, snapped
         {150, false, 14}, // 205 below, 145 above
     };
-    for (const OpeningCase& c : cases) {
+    for (const ComboOpeningCase& c : cases) {
         SCOPED_TRACE(c.comboY);
         MoveChannels(c.comboY);
         ASSERT_EQ(S_OK, channels->SetDroppedDown(true));
