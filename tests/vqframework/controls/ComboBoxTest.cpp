@@ -145,8 +145,9 @@ TEST_F(ComboBoxTest, SetSelectedIndexOutOfRangeKeepsTheTextAndTellsNobody)
         EXPECT_EQ(-1, channels->GetSelectedIndex());
         EXPECT_EQ("Channel 5", Text(channels));
         EXPECT_TRUE(log.Take().empty());
-        if (index < 0)
+        if (index < 0) {
             EXPECT_EQ(0, list->GetSelectedCount()) << "a negative index clears the list's selection";
+        }
     }
 }
 
@@ -163,6 +164,11 @@ TEST_F(ComboBoxTest, SetTextSelectsTheItemOfThatTextInAnyCase)
     EXPECT_EQ(-1, channels->GetSelectedIndex());
     EXPECT_EQ("Channel 99", Text(channels));
     EXPECT_TRUE(log.Take().empty());
+    EXPECT_EQ("", std::string(channels->GetTooltipText().ToUTF8().GetString())) << "the text fits";
+
+    // A text wider than the box (150 pixels) shows whole in the tooltip.
+    channels->SetText(String(u"Channel 99 of a very long list"));
+    EXPECT_EQ("Channel 99 of a very long list", std::string(channels->GetTooltipText().ToUTF8().GetString()));
 }
 
 TEST_F(ComboBoxTest, InsertAndCountKeepTheSelectionOnItsItem)
@@ -237,10 +243,8 @@ TEST_F(ComboBoxTest, OpensWhereTheRowsFit)
         const RectT<double> at = list->GetRect();
         EXPECT_EQ(c.rows * 14 + 4, int(at.height));
         const double top = list->GetPositionInWindow().y;
-        if (c.upward)
-            EXPECT_EQ(c.comboY, int(top + at.height)) << "the list's bottom edge on the box's top edge";
-        else
-            EXPECT_EQ(c.comboY + 20, int(top)) << "the list's top edge on the box's bottom edge";
+        const int expectedTop = c.upward ? c.comboY - int(at.height) : c.comboY + 20;
+        EXPECT_EQ(expectedTop, int(top)) << (c.upward ? "bottom edge on the box's top edge" : "top edge on its bottom edge");
         EXPECT_GE(top, 5);
         EXPECT_LE(top + at.height, 375);
         channels->SetDroppedDown(false);
