@@ -5,6 +5,7 @@
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlDescriptor.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controlbase/LookStates.h"
 #include "vqframework/controlbase/StringTable.h"
 #include "vqframework/controls/TextBox.h"
 
@@ -367,18 +368,9 @@ void LComboBox::UpdateLook()
 
 int32_t LComboBox::GetStateLook()
 {
-    int32_t look = LookClosed;
     const uint32_t conditions = GetConditions();
-    if (!IsEnabled(true)) {
-        look = LookDisabled;
-    } else if (IsDroppedDown()) {
-        look = (conditions & ComboMouseOverBit) ? LookOpenHover : LookOpen;
-    } else {
-        look = (conditions & ComboMouseOverBit) ? LookClosedHover : LookClosed;
-        if (conditions & (ComboHasFocusBit | ComboContainsFocusBit))
-            ++look;
-    }
-    return look;
+    return GetComboBoxLookState(IsDroppedDown(), (conditions & ComboMouseOverBit) != 0,
+                                (conditions & (ComboHasFocusBit | ComboContainsFocusBit)) != 0, !IsEnabled(true));
 }
 
 void LComboBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)

@@ -13,14 +13,6 @@ class LTextBox;
 
 class LComboBox : public LDropDownControl {
 public:
-    // Look indices; the open looks win over hover and focus, the disabled look over everything.
-    static constexpr int32_t LookClosed = 0;
-    static constexpr int32_t LookClosedFocused = 1;
-    static constexpr int32_t LookClosedHover = 2;
-    static constexpr int32_t LookClosedHoverFocused = 3;
-    static constexpr int32_t LookOpen = 4;
-    static constexpr int32_t LookOpenHover = 5;
-    static constexpr int32_t LookDisabled = 6;
     // Pixels kept free between the open list and the window's top or bottom edge.
     static constexpr int32_t ListWindowMargin = 5;
 

@@ -3,6 +3,7 @@
 #include "tests/harness/StandInControls.h"
 #include "tests/support/TestPaths.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
+#include "vqframework/controlbase/LookStates.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
@@ -132,7 +133,7 @@ TEST_F(CheckedComboBoxTest, CheckingShowsTheSecondLookSetAndIsRelayed)
 {
     ASSERT_TRUE(combo && list && checkBox);
     EXPECT_EQ(0, combo->GetSelectedIndex());
-    EXPECT_EQ(LComboBox::LookClosed, combo->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosed, combo->GetVisibleLookIndex());
 
     ClickCheckBoxOf(0);
     ASSERT_TRUE(list->IsItemChecked(0));
@@ -140,22 +141,22 @@ TEST_F(CheckedComboBoxTest, CheckingShowsTheSecondLookSetAndIsRelayed)
     combo->SetDroppedDown(false);
     harness.Find(u"other")->SetFocus(true);
     harness.Move({1000, 500});
-    EXPECT_EQ(LComboBox::LookClosed + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosed + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
     EXPECT_EQ(1.0, checkBox->GetValue()) << "the chosen item's check shows in the button";
 
     ClickCheckBoxOf(2);
     EXPECT_EQ(std::vector<std::string>{"checked:NID_ITEM_CHECK_CHANGE 2 1"}, log.Take());
-    EXPECT_EQ(LComboBox::LookOpen + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxOpenFocused + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
     ClickCheckBoxOf(2);
     ClickCheckBoxOf(0);
     EXPECT_EQ(std::vector<std::string>({"checked:NID_ITEM_CHECK_CHANGE 2 0", "checked:NID_ITEM_CHECK_CHANGE 0 0"}),
               log.Take());
     EXPECT_EQ(0, list->GetCheckedCount());
-    EXPECT_EQ(LComboBox::LookOpen, combo->GetVisibleLookIndex()) << "back to the first set";
+    EXPECT_EQ(ComboBoxOpenFocused, combo->GetVisibleLookIndex()) << "back to the first set";
     combo->SetEnabled(false);
     list->SetItemChecked(1, true);
     combo->UpdateLook();
-    EXPECT_EQ(LComboBox::LookDisabled + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxDisabled + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
 }
 
 TEST_F(CheckedComboBoxTest, TheCheckButtonMirrorsTheChosenItem)
@@ -208,9 +209,9 @@ TEST_F(CheckedComboBoxTest, APlainListFailsInitializeAndLeavesAPlainComboBox)
     EXPECT_EQ("Snare", std::string(plain->GetText().ToUTF8().GetString()));
     EXPECT_EQ(1.0, button->GetValue());
     EXPECT_EQ(3, plain->SetItemCount(3));
-    EXPECT_EQ(LComboBox::LookClosed, plain->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosed, plain->GetVisibleLookIndex());
     EXPECT_EQ(S_OK, plain->SetDroppedDown(true));
-    EXPECT_EQ(LComboBox::LookOpen, plain->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxOpenFocused, plain->GetVisibleLookIndex());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/harness/StandInControls.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
+#include "vqframework/controlbase/LookStates.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/TextBox.h"
 
@@ -35,6 +36,15 @@ std::string ComboXml(std::string_view name, int x, int y, std::string_view inner
                                ComboListXml() + std::string(inner));
 }
 
+// The same with a list that the skin keeps at most 100 pixels high.
+std::string ComboLimitedXml(std::string_view name, int x, int y)
+{
+    std::string list = ComboListXml();
+    const std::string size = R"(YSizeAbs="80")";
+    list.replace(list.find(size), size.size(), size + R"( YMaxSizeToControl="Self" YMaxSizeAbs="100")");
+    return Testing::SubControl(name, "Framework.ComboBox", x, y, 150, 20, Testing::ButtonLookList, list);
+}
+
 std::string ComboInitialIndex(const char* text)
 {
     return std::string(R"(<CreateParamList><CreateParam ID="INITIAL_SELECTED_INDEX" Type="String">)") + text +
@@ -44,7 +54,7 @@ std::string ComboInitialIndex(const char* text)
 std::string ComboStrings()
 {
     std::string tables = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />)";
-    for (const char* name : {"channels", "initial", "outside", "typed"}) {
+    for (const char* name : {"channels", "initial", "outside", "typed", "limited"}) {
         tables += std::string(R"(<StringTable ID="Harness.Panel|)") + name + R"(">)";
         for (int i = 0; i < 16; ++i)
             tables += R"(<String ID="ITEM.)" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
@@ -70,6 +80,7 @@ protected:
                 ComboXml("outside", 600, 10, ComboInitialIndex("16")) +
                 ComboXml("typed", 800, 10,
                          Testing::SubControl("textBox", "Framework.TextBox", 0, 0, 120, 20, "Harness.Framed")) +
+                ComboLimitedXml("limited", 1000, 105) +
                 Testing::SubControl("other", "Harness.Control", 10, 300, 50, 20, "Harness.Plain"));
         Testing::AddStandInControls(harness);
         harness.Build(u"controls");
@@ -251,6 +262,29 @@ TEST_F(ComboBoxTest, OpensWhereTheRowsFit)
     }
 }
 
+TEST_F(ComboBoxTest, ASkinMaximumPicksTheSideItFitsAndCapsTheList)
+{
+    const auto limited = harness.Find<LComboBox>(u"limited");
+    ASSERT_TRUE(limited);
+    const RCPtr<LListBox> capped = limited->GetListBox();
+    // The skin's 100 pixels, in whole rows: six rows and the frame.
+    for (const int y : {105, 305}) {
+        SCOPED_TRACE(y);
+        LayoutPositionSpec position;
+        LayoutSizeSpec size;
+        ASSERT_EQ(S_OK, limited->GetLayout()->GetPlacement(1, position, size));
+        position.abs = y;
+        limited->SetPlacement(1, position, size);
+        ASSERT_EQ(S_OK, limited->SetDroppedDown(true));
+        const RectT<double> at = capped->GetRect();
+        EXPECT_EQ(6 * 14 + 4, int(at.height));
+        const int top = int(capped->GetPositionInWindow().y);
+        // 250 free below fits 100; with 50 below only the 300 above does.
+        EXPECT_EQ(y == 105 ? y + 20 : y - int(at.height), top);
+        limited->SetDroppedDown(false);
+    }
+}
+
 TEST_F(ComboBoxTest, OpeningSelectsTheItemShown)
 {
     ASSERT_TRUE(channels && list);
@@ -368,21 +402,21 @@ TEST_F(ComboBoxTest, LooksFollowHoverFocusOpeningAndEnabling)
     const PointT<int32_t> away = UIHarness::CenterOf(harness.Find(u"other"));
     harness.Find(u"other")->SetFocus(true);
     ASSERT_FALSE(mode->ContainsFocus());
-    EXPECT_EQ(LComboBox::LookClosed, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosed, mode->GetVisibleLookIndex());
     harness.Move(title);
-    EXPECT_EQ(LComboBox::LookClosedHover, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosedHover, mode->GetVisibleLookIndex());
     mode->SetFocus(true);
-    EXPECT_EQ(LComboBox::LookClosedHoverFocused, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosedHoverFocused, mode->GetVisibleLookIndex());
     harness.Move(away);
-    EXPECT_EQ(LComboBox::LookClosedFocused, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxClosedFocused, mode->GetVisibleLookIndex());
     mode->SetDroppedDown(true);
-    EXPECT_EQ(LComboBox::LookOpen, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxOpenFocused, mode->GetVisibleLookIndex());
     harness.Move(title);
-    EXPECT_EQ(LComboBox::LookOpenHover, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxOpenHoverFocused, mode->GetVisibleLookIndex());
     mode->SetDroppedDown(false);
-    EXPECT_EQ(LComboBox::LookClosedHoverFocused, mode->GetVisibleLookIndex()) << "the focus came back";
+    EXPECT_EQ(ComboBoxClosedHoverFocused, mode->GetVisibleLookIndex()) << "the focus came back";
     mode->SetEnabled(false);
-    EXPECT_EQ(LComboBox::LookDisabled, mode->GetVisibleLookIndex());
+    EXPECT_EQ(ComboBoxDisabled, mode->GetVisibleLookIndex());
 }
 
 TEST_F(ComboBoxTest, TheTextBoxIsRelayedAndItsValidatedTextChooses)
@@ -442,7 +476,7 @@ TEST_F(ComboBoxTest, WithoutAListEveryOperationFails)
     EXPECT_FALSE(lonely->GetItem(0).data);
     bare.Click(UIHarness::CenterOf(RCPtr<LControl>(lonely.Get())));
     bare.Key(UIHarness::VirtualKeyDown);
-    EXPECT_EQ(LComboBox::LookClosedHoverFocused, lonely->GetVisibleLookIndex()) << "closed looks only";
+    EXPECT_EQ(ComboBoxClosedHoverFocused, lonely->GetVisibleLookIndex()) << "closed looks only";
 }
 
 } // namespace
