@@ -269,8 +269,11 @@ VQRESULT LComboBox::KeyUnhandled(const RCPtr<LKeyParam>& param)
 {
     if (param && param->key.GetCode() == ComboEscapeKey && m_listBox) {
         const RCPtr<LControl> self(this);
+        const bool wasOpen = IsDroppedDown();
         m_listBox->SetVisible(false);
-        return S_OK;
+        // Escape on a closed box goes on, so that a dialog around it still cancels.
+        if (wasOpen)
+            return S_OK;
     }
     return LDropDownControl::KeyUnhandled(param);
 }
