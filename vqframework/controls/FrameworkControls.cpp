@@ -2,8 +2,10 @@
 
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/CheckedComboBox.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
@@ -34,6 +36,10 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }
+    if (const VQRESULT result = LComboBox::RegisterCreateFunctions(factory); Failed(result))
+        return result;
+    if (const VQRESULT result = LCheckedComboBox::RegisterCreateFunctions(factory); Failed(result))
+        return result;
     return S_OK;
 }
 

@@ -140,6 +140,9 @@ public:
     // 1 when the item is not shown.
     VQRESULT SetItemControlHighlighted(uint32_t item, bool highlighted);
     VQRESULT SelectItemControlLook(uint32_t item, int32_t look);
+    // Rounds the Y limits and a fixed height down to whole rows (at least one) plus the frame; a
+    // drop-down's owner calls it after placing the list.
+    void SnapHeightToItems();
 
     // Selection --------------------------------------------------------------------------------------
 
@@ -202,7 +205,6 @@ protected:
     void UpdateContentWidthFor(uint32_t index, int32_t before);
     void UpdateClientExtent();
     void SetHeightForContent(int32_t height);
-    void SnapHeightToItems();
     void SetWidthForContent(int32_t width);
 
     // Fields, in the framework's order -------------------------------------------------------------------

@@ -3,8 +3,10 @@
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/CheckedComboBox.h"
 #include "vqframework/controls/CheckedListBox.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
@@ -21,10 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 namespace VQ {
 namespace {
 
 template <class T> bool Is(LControl* control) { return dynamic_cast<T*>(control) != nullptr; }
+// For a class that others derive from: that class itself, not one built on it.
+template <class T> bool IsExactly(LControl* control) { return control && typeid(*control) == typeid(T); }
 
 // Every framework class a skin may name, with the class the factory must make for it.
 const struct {
@@ -53,6 +59,10 @@ const struct {
     {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
     {u"Framework.ComboMenu", &Is<LComboMenu>},
     {u"Framework.MainMenu", &Is<LMainMenu>},
+    {u"Framework.ComboBox", &IsExactly<LComboBox>},
+    {u"Framework.ComboTextBox", &IsExactly<LComboBox>},
+    {u"Framework.CheckedComboBox", &Is<LCheckedComboBox>},
+    {u"Framework.ComboBoxWithIcons", &Is<LCheckedComboBox>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
