@@ -29,9 +29,8 @@ constexpr int32_t CheckLookHover = 8;
 constexpr int32_t CheckLookChecked = 7;
 constexpr int32_t CheckLookNone = 0;
 
-// The application's main window has no status bar, so an entry's help text has nowhere to go: the
-// framework's status-text calls answer E_FAIL without one. This is the one place a status bar would
-// be reached from.
+// Deliberately does nothing while the application has no status bar (E_FAIL, as the framework's
+// status-text calls answer without one); the one place a status bar would be reached from.
 VQRESULT PostStatusText(const LControl::String*)
 {
     return E_FAIL;
@@ -466,7 +465,9 @@ VQRESULT LPopupMenu::ActivateMenuItem(const RCPtr<LMenuItemDescriptor>& entry)
         auto* bar = dynamic_cast<LMainMenu*>(ancestor.Get());
         if (!bar)
             continue;
-        if (const RCPtr<LControl> focus = bar->GetFocusReturnControl())
+        // Only while it is still in this window: it may have been closed or moved meanwhile.
+        const RCPtr<LControl> focus = bar->GetFocusReturnControl();
+        if (const RCPtr<LRootWindow>& window = GetRootWindow(); focus && window && focus->GetRootWindow() == window)
             focus->SetFocus(true);
         break;
     }

@@ -265,9 +265,11 @@ VQRESULT LPopupMenu::OpenSubmenu(int32_t index)
     if (!factory || !m_descriptor)
         return E_FAIL;
     const RCPtr<LLayoutDescriptor>& skinLayout = m_descriptor->GetLayout();
+    const RCPtr<LLayoutDescriptor>& layout = skinLayout ? skinLayout : m_layout;
+    if (!layout)
+        return E_FAIL;
     RCPtr<LControlDescriptor> clone;
-    factory->CloneControlDescriptor(clone, m_descriptor, skinLayout ? skinLayout->Clone() : m_layout->Clone(),
-                                    SubmenuName);
+    factory->CloneControlDescriptor(clone, m_descriptor, layout->Clone(), SubmenuName);
     // A sub-menu removed a moment ago still holds the name until it is closed.
     CloseQueuedControls();
     RCPtr<LControl> control;
@@ -286,34 +288,41 @@ VQRESULT LPopupMenu::OpenSubmenu(int32_t index)
     submenu->m_target = m_target;
     submenu->m_autoDismiss = m_autoDismiss;
 
-    // Beside the entry, or to the left of the popup when the window ends first; level with the
-    // entry, or moved up to end at the window's bottom.
+    // Beside the entry, or ending at the popup's left edge when the window ends first; level with the
+    // entry, or moved up to end at the window's bottom (at the popup's top when the window is lower than
+    // it). The sub-menu is placed in the popup's client area, so the window's edges are measured from
+    // the client origin, not the popup's outer corner.
     if (const RCPtr<LRootWindow> window = GetRootWindow(); window && submenu->m_layout) {
         const PointT<int32_t> client = window->GetClientSize();
         const PointT<int32_t> popup = GetPositionInWindow().Round();
+        const RectT<double> area = GetLookClientRect(-1);
+        const PointT<int32_t> inset = PointT<double>{area.x, area.y}.Round();
+        const PointT<int32_t> scroll = m_scrollOffset.Round();
+        const int64_t originX = int64_t{popup.x} + inset.x - scroll.x;
+        const int64_t originY = int64_t{popup.y} + inset.y - scroll.y;
         const RectT<double> row = GetItemRect(uint32_t(index));
-        const int32_t width = int32_t(std::round(submenu->m_rect.width));
-        const int32_t height = int32_t(std::round(submenu->m_rect.height));
-        const int32_t rowRight = detail::TruncateCoordinate(row.x + row.width);
-        int32_t x = rowRight;
-        if (int64_t(popup.x) + x + width > client.x) {
-            x = -width;
-            if (popup.x + x < 0)
+        const int64_t width = std::llround(submenu->m_rect.width);
+        const int64_t height = std::llround(submenu->m_rect.height);
+        const int64_t rowRight = detail::TruncateCoordinate(row.x + row.width);
+        int64_t x = rowRight;
+        if (originX + x + width > client.x) {
+            x = popup.x - originX - width;
+            if (originX + x < 0)
                 x = rowRight;
         }
-        int32_t y = detail::TruncateCoordinate(row.y);
-        if (int64_t(height) + y + popup.y > client.y) {
-            y = client.y - popup.y - height;
-            if (popup.y + y < 0)
-                y = 0;
+        int64_t y = detail::TruncateCoordinate(row.y);
+        if (originY + y + height > client.y) {
+            y = client.y - originY - height;
+            if (originY + y < 0)
+                y = popup.y - originY;
         }
-        const int32_t placed[2] = {x, y};
+        const int64_t placed[2] = {x, y};
         for (int32_t axis = 0; axis < 2; ++axis) {
             LayoutPositionSpec position;
             LayoutSizeSpec extent;
             submenu->m_layout->GetPlacement(axis, position, extent);
             position.rel = 0;
-            position.abs = placed[axis];
+            position.abs = double(placed[axis]);
             submenu->SetPlacement(axis, position, extent);
         }
     }

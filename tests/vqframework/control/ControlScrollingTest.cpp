@@ -425,6 +425,28 @@ TEST_F(ControlScrollingTest, ARightClickOpensTheContextMenuPreparedBeforeItShows
     EXPECT_NE(popup->GetMenu(), menu);
 }
 
+// A dismissed context menu holds its name until the tick closes it; shown again before then, the
+// control still gets a new one.
+TEST_F(ControlScrollingTest, AContextMenuOpenedBeforeTheTickReplacesTheDismissedOne)
+{
+    Build();
+    const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::Create();
+    menu->InsertItem(0, String(u"Copy"), String(u"NID_SCROLL_TEST_COPY"), true, false);
+    ASSERT_EQ(S_OK, first->ShowContextMenu(menu));
+    const RCPtr<StandInPopupMenu> old = ChildOf<StandInPopupMenu>(first, u"contextMenu");
+    ASSERT_TRUE(old);
+    // Dismissed as the real popup does it: queued for closing at the next tick.
+    ASSERT_EQ(S_OK, first->RemoveChildLater(RCPtr<LControl>(old.Get())));
+    ASSERT_EQ(S_OK, first->ShowContextMenu(menu));
+    const RCPtr<StandInPopupMenu> current = ChildOf<StandInPopupMenu>(first, u"contextMenu");
+    ASSERT_TRUE(current);
+    EXPECT_NE(old, current);
+    EXPECT_FALSE(old->GetParent());
+    EXPECT_EQ(1, current->shows);
+    EXPECT_TRUE(current->IsVisible(false));
+    EXPECT_EQ(0, first->GetIdleRequests());
+}
+
 TEST_F(ControlScrollingTest, AMenuCommandWithAKeyRunsLikeTheKeyAndOneWithoutHasNoHandler)
 {
     Build();

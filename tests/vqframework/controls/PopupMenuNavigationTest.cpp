@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,18 @@ RCPtr<LControl>& CreatePopupWithoutSubMenus(RCPtr<LControl>& out, const RCPtr<LC
     return LControl::Create<LPopupMenu>(out, parent, descriptor);
 }
 
+// A hidden popup in a framed look: its client area starts inside the frame.
+std::string FramedPopupXml()
+{
+    std::string xml = Testing::SubControl("framedMenu", "Framework.PopupMenu", 400, 100, 70, 71, "Harness.Framed",
+                                          Testing::MenuItemTemplateXml());
+    xml.insert(std::string("<SubControl").size(), R"( IsVisible="False")");
+    return xml;
+}
+
 // The panel holds the menu's owner (framed, so its client area starts 2 pixels in), a second control
-// to take the focus, a title, a popup standing in for a title's and one whose sub-menus cannot be
-// made; the skin's top-level "contextMenu" is what a right click on the owner opens.
+// to take the focus, a title, a popup standing in for a title's, one whose sub-menus cannot be made
+// and a framed one; the skin's top-level "contextMenu" is what a right click on the owner opens.
 void AddNavigationSkin(UIHarness& harness)
 {
     Testing::AddMenuLooks(harness);
@@ -77,7 +87,7 @@ void AddNavigationSkin(UIHarness& harness)
                              Testing::SubControl("owner", "Test.MenuOwner", 100, 100, 200, 100, "Harness.Framed") +
                                  Testing::SubControl("other", "Harness.Control", 600, 20, 100, 30, "Harness.Plain") +
                                  Testing::SubControl("title", "Test.Title", 800, 20, 60, 24, "Harness.Plain") +
-                                 Testing::PopupMenuXml("barMenu", 400, 300) +
+                                 Testing::PopupMenuXml("barMenu", 400, 300) + FramedPopupXml() +
                                  ClassRenamed(Testing::PopupMenuXml("noSubMenus", 700, 300),
                                               "Test.PopupWithoutSubMenus"),
                              contextMenu);
@@ -107,13 +117,15 @@ protected:
     }
 
     // The popup of a menu-bar title: never removes itself, shown and focused by its title.
-    void ShowBarMenu(const PointT<int32_t>& at)
+    void ShowBarMenu(const PointT<int32_t>& at) { ShowPopup(*barMenu, at); }
+
+    void ShowPopup(LPopupMenu& popup, const PointT<int32_t>& at)
     {
-        barMenu->SetAutoDismiss(false);
-        ASSERT_GE(barMenu->SetMenuDescriptor(Testing::FileMenu()), 0);
-        MoveTo(*barMenu, at);
-        barMenu->SetVisible(true);
-        barMenu->SetFocus(true);
+        popup.SetAutoDismiss(false);
+        ASSERT_GE(popup.SetMenuDescriptor(Testing::FileMenu()), 0);
+        MoveTo(popup, at);
+        popup.SetVisible(true);
+        popup.SetFocus(true);
     }
 
     // Puts a control of the panel (client origin 0, 0) at a window point.
@@ -378,10 +390,12 @@ TEST_F(PopupMenuNavigationTest, EscapeLeavesAMenuBarMenuOpen)
 // Where a sub-menu opens for a popup at a place in a window of a size.
 struct PlacementCase {
     const char* name;
+    // The framed popup, whose client area starts inside its frame, or the plain one.
+    bool framed;
     // The popup's window position; -1 puts its right edge 10 pixels inside the window's.
     int32_t popupX;
     int32_t popupY;
-    enum { KeepWidth, JustTooNarrowForEitherSide } width;
+    enum { KeepWidth, OneTooNarrowOnTheRight, OneTooNarrowOnEitherSide } width;
     enum { KeepHeight, EndingAboveTheSubMenu, LowerThanTheSubMenu } height;
     enum { RightOfRow, LeftOfPopup } x;
     enum { LevelWithRow, EndingAtWindowBottom, TopOfPopup } y;
@@ -392,65 +406,78 @@ class SubMenuPlacementTest : public PopupMenuNavigationTest, public ::testing::W
 TEST_P(SubMenuPlacementTest, FlipsLeftOrMovesUpInsideTheWindow)
 {
     const PlacementCase& c = GetParam();
-    ShowBarMenu({400, 100});
-    // The sub-menu's size and the row's place in the popup, measured where the sub-menu fits.
-    ASSERT_EQ(S_OK, barMenu->OpenSubmenu(GetProgram));
-    const PointT<int32_t> sub = PointT<double>{barMenu->GetOpenSubmenu()->GetRect().width,
-                                               barMenu->GetOpenSubmenu()->GetRect().height}
+    const RCPtr<LPopupMenu> popup = c.framed ? harness.Find<LPopupMenu>(u"framedMenu") : barMenu;
+    ASSERT_TRUE(popup);
+    ShowPopup(*popup, {400, 100});
+    if (c.framed) {
+        ASSERT_GT(popup->GetLookClientRect(-1).Round().y, 0) << "the case needs a frame";
+    }
+    // The sub-menu's size and its place beside the row, measured where it fits.
+    ASSERT_EQ(S_OK, popup->OpenSubmenu(GetProgram));
+    const PointT<int32_t> sub = PointT<double>{popup->GetOpenSubmenu()->GetRect().width,
+                                               popup->GetOpenSubmenu()->GetRect().height}
                                     .Round();
-    barMenu->CloseSubmenu();
-    const PointT<int32_t> size = PointT<double>{barMenu->GetRect().width, barMenu->GetRect().height}.Round();
-    const RectT<int32_t> rowInPopup = RowInWindow(*barMenu, GetProgram);
-    const PointT<int32_t> rowOffset{rowInPopup.x - 400, rowInPopup.y - 100};
+    const PointT<int32_t> beside{WindowPosition(*popup->GetOpenSubmenu()).x - 400,
+                                 WindowPosition(*popup->GetOpenSubmenu()).y - 100};
+    if (!c.framed) {
+        const RectT<int32_t> row = RowInWindow(*popup, GetProgram);
+        EXPECT_EQ((PointT<int32_t>{row.x + row.width, row.y}), (PointT<int32_t>{400 + beside.x, 100 + beside.y}))
+            << "beside the row, level with it";
+    }
+    popup->CloseSubmenu();
+    const int32_t width = int32_t(std::round(popup->GetRect().width));
 
     Testing::FakeWindowOSServices& window = harness.Window();
     PointT<int32_t> client = window.clientSize;
-    const PointT<int32_t> place{c.popupX < 0 ? client.x - size.x - 10 : c.popupX, c.popupY};
-    if (c.width == PlacementCase::JustTooNarrowForEitherSide)
-        client.x = place.x + rowOffset.x + rowInPopup.width + sub.x - 1;
+    const PointT<int32_t> place{c.popupX < 0 ? client.x - width - 10 : c.popupX, c.popupY};
+    if (c.width != PlacementCase::KeepWidth)
+        client.x = place.x + beside.x + sub.x - 1;
     if (c.height == PlacementCase::EndingAboveTheSubMenu)
-        client.y = place.y + rowOffset.y + sub.y - 20;
+        client.y = place.y + beside.y + sub.y - 20;
     else if (c.height == PlacementCase::LowerThanTheSubMenu)
         client.y = sub.y - 20;
     window.clientSize = client;
-    MoveTo(*barMenu, place);
+    MoveTo(*popup, place);
 
-    ASSERT_EQ(S_OK, barMenu->OpenSubmenu(GetProgram));
-    const RCPtr<LPopupMenu> submenu = barMenu->GetOpenSubmenu();
+    ASSERT_EQ(S_OK, popup->OpenSubmenu(GetProgram));
+    const RCPtr<LPopupMenu> submenu = popup->GetOpenSubmenu();
     ASSERT_TRUE(submenu);
-    const PointT<int32_t> popup = WindowPosition(*barMenu);
-    const RectT<int32_t> row = RowInWindow(*barMenu, GetProgram);
+    ASSERT_EQ(place, WindowPosition(*popup));
     const PointT<int32_t> at = WindowPosition(*submenu);
-    // Both are placed in the popup's client area.
-    const RectT<int32_t> clientArea = barMenu->GetLookClientRect(-1).Round();
     if (c.x == PlacementCase::RightOfRow)
-        EXPECT_EQ(row.x + row.width, at.x);
+        EXPECT_EQ(place.x + beside.x, at.x);
     else
-        EXPECT_EQ(popup.x + clientArea.x - sub.x, at.x);
+        EXPECT_EQ(place.x - sub.x, at.x) << "it ends at the popup's left edge";
     if (c.y == PlacementCase::LevelWithRow)
-        EXPECT_EQ(row.y, at.y);
+        EXPECT_EQ(place.y + beside.y, at.y);
     else if (c.y == PlacementCase::EndingAtWindowBottom)
-        EXPECT_EQ(client.y - sub.y + clientArea.y, at.y);
+        EXPECT_EQ(client.y - sub.y, at.y) << "its bottom meets the window's bottom";
     else
-        EXPECT_EQ(popup.y + clientArea.y, at.y);
+        EXPECT_EQ(place.y, at.y);
     EXPECT_EQ(sub, (PointT<double>{submenu->GetRect().width, submenu->GetRect().height}.Round()));
     EXPECT_TRUE(submenu->IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SubMenuPlacementTest,
-    ::testing::Values(PlacementCase{"Room", 100, 100, PlacementCase::KeepWidth, PlacementCase::KeepHeight,
-                                    PlacementCase::RightOfRow, PlacementCase::LevelWithRow},
-                      PlacementCase{"NearTheRight", -1, 100, PlacementCase::KeepWidth, PlacementCase::KeepHeight,
-                                    PlacementCase::LeftOfPopup, PlacementCase::LevelWithRow},
-                      PlacementCase{"NearTheBottom", 100, 100, PlacementCase::KeepWidth,
-                                    PlacementCase::EndingAboveTheSubMenu, PlacementCase::RightOfRow,
-                                    PlacementCase::EndingAtWindowBottom},
-                      PlacementCase{"NoRoomOnEitherSide", 10, 100, PlacementCase::JustTooNarrowForEitherSide,
-                                    PlacementCase::KeepHeight, PlacementCase::RightOfRow, PlacementCase::LevelWithRow},
-                      PlacementCase{"WindowLowerThanTheSubMenu", 100, 5, PlacementCase::KeepWidth,
-                                    PlacementCase::LowerThanTheSubMenu, PlacementCase::RightOfRow,
-                                    PlacementCase::TopOfPopup}),
+    ::testing::Values(
+        PlacementCase{"Room", false, 100, 100, PlacementCase::KeepWidth, PlacementCase::KeepHeight,
+                      PlacementCase::RightOfRow, PlacementCase::LevelWithRow},
+        PlacementCase{"NearTheRight", false, -1, 100, PlacementCase::KeepWidth, PlacementCase::KeepHeight,
+                      PlacementCase::LeftOfPopup, PlacementCase::LevelWithRow},
+        PlacementCase{"NearTheBottom", false, 100, 100, PlacementCase::KeepWidth, PlacementCase::EndingAboveTheSubMenu,
+                      PlacementCase::RightOfRow, PlacementCase::EndingAtWindowBottom},
+        PlacementCase{"NoRoomOnEitherSide", false, 10, 100, PlacementCase::OneTooNarrowOnEitherSide,
+                      PlacementCase::KeepHeight, PlacementCase::RightOfRow, PlacementCase::LevelWithRow},
+        PlacementCase{"WindowLowerThanTheSubMenu", false, 100, 5, PlacementCase::KeepWidth,
+                      PlacementCase::LowerThanTheSubMenu, PlacementCase::RightOfRow, PlacementCase::TopOfPopup},
+        // An overrun of one pixel, less than the frame, flips it; moved up it ends at the window's
+        // bottom, not the frame's width below it.
+        PlacementCase{"FramedOnePixelTooFarRightAndTooLow", true, 300, 100, PlacementCase::OneTooNarrowOnTheRight,
+                      PlacementCase::EndingAboveTheSubMenu, PlacementCase::LeftOfPopup,
+                      PlacementCase::EndingAtWindowBottom},
+        PlacementCase{"FramedWindowLowerThanTheSubMenu", true, 100, 5, PlacementCase::KeepWidth,
+                      PlacementCase::LowerThanTheSubMenu, PlacementCase::RightOfRow, PlacementCase::TopOfPopup}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 // Where a context menu opens for a pointer, in the window's client area.
@@ -699,6 +726,95 @@ TEST_F(PopupMenuNavigationTest, ASubMenuTheFactoryCannotMakeOpensNothing)
     EXPECT_FALSE(popup->GetOpenSubmenu());
     EXPECT_TRUE(popup->IsOpen());
     EXPECT_FALSE(popup->FindChild(String(u"submenu"))) << "the control made instead is closed";
+}
+// Escape in a context menu's sub-menu closes the chain, and choosing an entry there delivers it; either
+// way the focus is back with the control that opened the menu.
+TEST_F(PopupMenuNavigationTest, TheFocusGoesBackToTheOwnerAfterEscapeOrAChoiceInASubMenu)
+{
+    const struct {
+        uint32_t key;
+        std::vector<std::string> delivered;
+    } cases[] = {{0x1B, {}}, {UIHarness::VirtualKeyReturn, {"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        owner->received.clear();
+        const RCPtr<LPopupMenu> popup = OpenContextMenu();
+        ASSERT_TRUE(popup);
+        harness.Key(UIHarness::VirtualKeyDown);
+        harness.Key(UIHarness::VirtualKeyRight);
+        ASSERT_TRUE(popup->GetOpenSubmenu());
+        harness.Key(c.key);
+        EXPECT_EQ(c.delivered, owner->received);
+        harness.RunIdle();
+        EXPECT_FALSE(ContextMenu());
+        EXPECT_EQ(RCPtr<LControl>(owner.Get()), harness.RootWindow()->GetFocusControl());
+    }
+}
+
+// Shown again right after Escape, before a pass closes the dismissed menu: a new one opens.
+TEST_F(PopupMenuNavigationTest, AContextMenuReopensBeforeTheDismissedOneIsClosed)
+{
+    const RCPtr<LPopupMenu> first = OpenContextMenu();
+    ASSERT_TRUE(first);
+    harness.Key(0x1B);
+    ASSERT_FALSE(first->IsOpen());
+    ASSERT_EQ(first, ContextMenu()) << "still there, queued for closing";
+    ASSERT_EQ(S_OK, owner->ShowContextMenu(owner->GetContextMenu()));
+    const RCPtr<LPopupMenu> second = ContextMenu();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first->GetParent());
+    EXPECT_TRUE(second->IsOpen());
+}
+
+// Hiding a title's popup while a hover delay runs lets the delay's idle ticks go.
+TEST_F(PopupMenuNavigationTest, HidingATitlesPopupStopsItsHoverDelay)
+{
+    ShowBarMenu({400, 300});
+    harness.Move(RowCenter(*barMenu, SendProgram));
+    ASSERT_TRUE(barMenu->IsHoverPending());
+    barMenu->SetVisible(false);
+    EXPECT_FALSE(barMenu->IsHoverPending());
+    harness.RunIdle();
+    EXPECT_EQ(0, barMenu->GetIdleRequests());
+}
+
+// An owner that closes itself when it handles a menu command: the popup and the owner go without
+// leaks or use after release.
+class ClosingOwner : public MenuOwner {
+public:
+    using MenuOwner::MenuOwner;
+    void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override
+    {
+        MenuOwner::Receive(sender, notification);
+        if (!sender && notification && String(notification->GetID()).Left(9) == String(u"NID_MENU_"))
+            Close();
+    }
+};
+
+TEST(PopupMenuOwnerTest, AnOwnerThatClosesItselfOnTheCommandLeaksNothing)
+{
+    UIHarness harness;
+    Testing::AddMenuLooks(harness);
+    harness.RegisterControlClass(u"Test.ClosingOwner", &LControl::Create<ClosingOwner>);
+    std::string contextMenu = Testing::PopupMenuXml("contextMenu", 0, 0, 50, 50);
+    contextMenu.insert(std::string("<SubControl").size(), R"( Z_Order="999" ClipToParent="False")");
+    Testing::AddControlsSkin(harness,
+                             Testing::SubControl("owner", "Test.ClosingOwner", 100, 100, 200, 100, "Harness.Framed") +
+                                 Testing::SubControl("other", "Harness.Control", 600, 20, 100, 30, "Harness.Plain"),
+                             contextMenu);
+    harness.Build(u"controls");
+    RCPtr<ClosingOwner> owner = harness.Find<ClosingOwner>(u"owner");
+    ASSERT_TRUE(owner);
+    owner->SetContextMenu(Testing::FileMenu());
+    harness.Click({150, 150}, UIHarness::Right);
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    harness.Key(UIHarness::VirtualKeyReturn);
+    EXPECT_EQ(std::vector<std::string>{"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE"}, owner->received);
+    EXPECT_FALSE(owner->GetParent());
+    harness.RunIdle();
+    owner.Release();
 }
 
 } // namespace popup_navigation_test

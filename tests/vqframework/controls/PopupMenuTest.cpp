@@ -83,7 +83,8 @@ public:
 
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override
     {
-        if (!sender && notification) {
+        // The keys pressed in the popup pass by as its sibling keys; they are no menu commands.
+        if (!sender && notification && String(notification->GetID()) != String(u"NID_SIBLING_KEY")) {
             auto* param = dynamic_cast<LMenuActivationParam*>(notification->GetPayload().Get());
             commands.push_back(std::string(String(notification->GetID()).ToUTF8().GetString()) + " " +
                                (param ? std::to_string(param->index) : "-"));
@@ -335,9 +336,10 @@ TEST_F(PopupMenuTest, ActivationGivesTheTargetTheEntryIdWithTheMenuAndIndex)
 
     // Enter activates the selected entry the same way.
     popup->SetVisible(true);
+    popup->SetFocus(true);
     host->commands.clear();
     popup->SelectItem(6, -1, true);
-    popup->ActivateItem(6);
+    harness.Key(UIHarness::VirtualKeyReturn);
     EXPECT_EQ(std::vector<std::string>{"NID_MENU_FILE_EXIT_REQ 6"}, host->commands);
 
     // Called without a selection, the index says so.
@@ -412,6 +414,59 @@ TEST_F(PopupMenuTest, AMenuBarPopupPostsToTheWindowAfterTheFocusWentBack)
     EXPECT_EQ(std::vector<std::string>{"view:NID_BAR_B"}, delivered);
     view->UnregisterAll();
 }
+
+// The control the focus would go back to left the popup's window while the menu was open: closed,
+// taken out, or moved into another window. It takes no focus, and the focus stays in the window.
+enum class ReturnControlFate { Closed, TakenOut, InAnotherWindow };
+
+std::string FateName(const ::testing::TestParamInfo<ReturnControlFate>& info)
+{
+    constexpr const char* names[] = {"Closed", "TakenOut", "InAnotherWindow"};
+    return names[int(info.param)];
+}
+
+class PopupMenuFocusReturnTest : public PopupMenuTest, public ::testing::WithParamInterface<ReturnControlFate> {};
+
+TEST_P(PopupMenuFocusReturnTest, NoFocusGoesToAReturnControlThatLeftTheWindow)
+{
+    const RCPtr<LPopupMenu> barPopup = harness.Find<LPopupMenu>(u"barPopup");
+    const RCPtr<PopupTestBar> bar = harness.Find<PopupTestBar>(u"bar");
+    const RCPtr<LControl> other = harness.Find(u"other");
+    ASSERT_TRUE(barPopup && bar && other);
+    barPopup->SetAutoDismiss(false);
+    barPopup->SetVisible(true);
+    barPopup->SetFocus(true);
+    // Set once the focus is in: taking it, the bar remembered the window's previous focus instead.
+    bar->SetFocusReturn(other);
+    Testing::FakeWindowOSServices services;
+    const RCPtr<LRootWindow> second = LRootWindow::Create(RCPtr<LRenderer>(&harness.Renderer()), &services);
+    if (GetParam() == ReturnControlFate::Closed) {
+        ASSERT_EQ(S_OK, other->Close());
+    } else {
+        ASSERT_GE(other->SetParent(RCPtr<LControl>()), 0);
+        if (GetParam() == ReturnControlFate::InAnotherWindow) {
+            ASSERT_EQ(S_OK, second->SetRootControl(other));
+            // The other window is not the active one: its root holds no focus.
+            static_cast<UITarget&>(*other).KillFocus();
+        }
+    }
+    ASSERT_FALSE(other->HasFocus());
+    ASSERT_FALSE(second->GetFocusControl());
+
+    barPopup->SelectItem(2, -1, true);
+    harness.Key(UIHarness::VirtualKeyReturn);
+    EXPECT_FALSE(other->HasFocus());
+    EXPECT_FALSE(second->GetFocusControl());
+    const RCPtr<LControl> focus = harness.RootWindow()->GetFocusControl();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(harness.RootWindow(), focus->GetRootWindow());
+    second->ReleaseCyclicReferences();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fates, PopupMenuFocusReturnTest,
+                         ::testing::Values(ReturnControlFate::Closed, ReturnControlFate::TakenOut,
+                                           ReturnControlFate::InAnotherWindow),
+                         FateName);
 
 TEST_F(PopupMenuTest, AContextMenuDeliversAtOnceWithTheEditShortcuts)
 {
