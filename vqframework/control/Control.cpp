@@ -419,8 +419,19 @@ VQRESULT LControl::Close()
     const RCPtr<LControl> self(this);
     SetVisible(false);
     SetClipToParent(true);
-    if (m_captured)
+    if (m_captured) {
         ReleaseCapture();
+    } else if (const RCPtr<LRootWindow> window = GetRootWindow()) {
+        // A descendant holding the capture leaves the tree too; the window would keep handing it the
+        // pointer.
+        if (const RCPtr<LControl> capture = window->GetCaptureControl()) {
+            for (const LControl* up = capture->m_parent.Get(); up; up = up->m_parent.Get())
+                if (up == this) {
+                    capture->ReleaseCapture();
+                    break;
+                }
+        }
+    }
     while (m_idleRequests > 0)
         ReleaseIdle();
     return m_parent ? SetParent(RCPtr<LControl>()) : AttachToRootWindow(nullptr);

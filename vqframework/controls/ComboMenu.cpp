@@ -1,10 +1,12 @@
 #include "vqframework/controls/ComboMenu.h"
 
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/PopupMenu.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VQ {
 
@@ -68,10 +70,26 @@ VQRESULT LComboMenu::SetDroppedDown(bool open)
     } else {
         SelectRestingLook();
     }
-    // Under a held button the menu takes the drag, so that the release over an entry chooses it.
-    if (open && m_leftDown)
+    // Under a held button the menu takes the drag, so that the release over an entry chooses it. The
+    // press is taken into the popup's coordinates only now that it has its place, which may lie left
+    // of the skin's.
+    if (open && m_leftDown) {
+        const PointT<double> title = GetPositionInWindow();
+        const PointT<double> placed = popup->GetPositionInWindow();
+        m_pressPoint = {title.x + m_titlePressPoint.x - placed.x, title.y + m_titlePressPoint.y - placed.y};
         popup->SetCapture(1, int32_t(std::lround(m_pressPoint.x)), int32_t(std::lround(m_pressPoint.y)));
+    }
     return S_OK;
+}
+
+bool LComboMenu::KillFocus()
+{
+    // The focus is on its way elsewhere: the menu closing with it must not call it back.
+    const RCPtr<LControl> self(this);
+    const bool moving = std::exchange(m_focusMovingOn, true);
+    const bool result = LDropDownControl::KillFocus();
+    m_focusMovingOn = moving;
+    return result;
 }
 
 VQRESULT LComboMenu::Initialize()
@@ -117,8 +135,11 @@ void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         if (turnedOn & TitleMouseOverBit) {
             const RCPtr<LComboMenu> open = FindOpenSiblingMenu();
             if (open && open.Get() != this) {
+                // The focus goes on to this menu, not back to where the bar took it from.
+                const bool moving = std::exchange(open->m_focusMovingOn, true);
                 if (const RCPtr<LPopupMenu> popup = open->GetPopupMenu())
                     popup->SetVisible(false);
+                open->m_focusMovingOn = moving;
                 open->SelectRestingLook();
                 SetDroppedDown(true);
             }
@@ -126,12 +147,9 @@ void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     } else {
         SelectLook(LookDisabled);
     }
-    if (turnedOn & TitleLeftDownBit) {
-        // The press in the popup's coordinates: the payload's point is in the bar's.
-        const RCPtr<LPopupMenu> popup = GetPopupMenu();
-        const PointT<double> popupAt = popup ? PointT<double>{popup->GetRect().x, popup->GetRect().y} : PointT<double>{};
-        m_pressPoint = {param->point.x - m_rect.x - popupAt.x, param->point.y - m_rect.y - popupAt.y};
-    }
+    // The payload's point is in the bar's coordinates.
+    if (turnedOn & TitleLeftDownBit)
+        m_titlePressPoint = {param->point.x - m_rect.x, param->point.y - m_rect.y};
     LDropDownControl::OnConditionsChanged(param);
 }
 
@@ -170,11 +188,30 @@ RCPtr<LComboMenu> LComboMenu::FindOpenSiblingMenu()
 
 VQRESULT LComboMenu::OnPopupVisibilityChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
 {
-    if (IsDroppedDown())
+    if (IsDroppedDown()) {
         SelectLook(LookOpen);
-    else
-        SelectRestingLook();
+        return S_OK;
+    }
+    const RCPtr<LControl> self(this);
+    SelectRestingLook();
+    ReturnFocusToBar();
     return S_OK;
+}
+
+void LComboMenu::ReturnFocusToBar()
+{
+    auto* bar = dynamic_cast<LMainMenu*>(m_parent.Get());
+    const RCPtr<LRootWindow>& window = GetRootWindow();
+    if (!bar || !window || m_focusMovingOn)
+        return;
+    // Only a focus the closed menu still holds goes back: one taken elsewhere, by an activation or by
+    // another title's menu, stays where it is.
+    bool focusHere = false;
+    for (const LControl* up = window->GetFocusControl().Get(); up && !focusHere; up = up->GetParent().Get())
+        focusHere = up == this;
+    const RCPtr<LControl> focus = bar->GetFocusReturnControl();
+    if (focusHere && focus && focus->GetRootWindow() == window)
+        focus->SetFocus(true);
 }
 
 VQRESULT LComboMenu::OnPopupItemActivated(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)

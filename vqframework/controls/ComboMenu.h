@@ -35,6 +35,8 @@ public:
     // Remembers the popup's X position from the skin.
     VQRESULT OnCreated() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& param) override;
+    // Closes the menu, leaving the focus where it goes.
+    bool KillFocus() override;
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
 
@@ -56,10 +58,18 @@ protected:
                                   const RCPtr<LNotification>& notification);
     // Look 1 while the pointer is over the title, else 0; 3 while it or an ancestor is disabled.
     void SelectRestingLook();
+    // After a menu closed without an activation: a focus still within the title goes back to where
+    // the bar's menus took it from, when that control is still in the bar's window.
+    void ReturnFocusToBar();
 
     RCPtr<LNotificationHandler<LComboMenu>> m_handlers;
     double m_popupBaseX = 0;
+    // The last left press in the title's coordinates, and in the popup's when it took the capture.
+    PointT<double> m_titlePressPoint;
     PointT<double> m_pressPoint;
+    // Set while the focus leaves the title or another title's menu opens: the menu closing then
+    // leaves the focus where it goes.
+    bool m_focusMovingOn = false;
 };
 
 } // namespace VQ

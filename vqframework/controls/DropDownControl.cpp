@@ -5,6 +5,7 @@ namespace VQ {
 namespace {
 
 constexpr uint32_t DropDownLeftDownBit = 0x10;
+constexpr int32_t DropDownLeftButton = 1;
 
 } // namespace
 
@@ -68,9 +69,12 @@ VQRESULT LDropDownControl::Unregister(const RCPtr<LNotificationDistributor>& dis
     return LControl::Unregister(distributor, id);
 }
 
-VQRESULT LDropDownControl::OnMouseDown(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+VQRESULT LDropDownControl::OnMouseDown(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)
 {
-    if (m_closedByFocus)
+    // Only a left press opens, so only a left press uses the suppression up: one armed by another
+    // button would swallow the next left press.
+    const auto* param = notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetPayload().Get()) : nullptr;
+    if (m_closedByFocus && param && param->button == DropDownLeftButton)
         m_suppressOpen = true;
     return S_OK;
 }

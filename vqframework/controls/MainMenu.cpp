@@ -77,24 +77,36 @@ VQRESULT LMainMenu::InsertMenuBefore(const String& beforeName, const String& nam
     if (position >= int32_t(titles.size()))
         return E_FAIL;
 
-    // The new title is last: the contents move up one title from the position on, the controls stay.
-    for (int32_t b = int32_t(titles.size()) - 1; b > position; --b) {
-        const RCPtr<LComboMenu>& later = titles[size_t(b)];
-        const RCPtr<LComboMenu>& earlier = titles[size_t(b - 1)];
+    // The new title is last, named already: the names and contents move up one title from the
+    // position on, the controls stay. The names pass through unused ones first, so that no rename
+    // meets a name another of these titles still holds.
+    const size_t from = size_t(position);
+    std::vector<String> names{name};
+    for (size_t b = from + 1; b < titles.size(); ++b)
+        names.push_back(titles[b - 1]->GetName());
+    for (size_t b = from; b < titles.size(); ++b) {
+        String unused = titles[b]->GetName() + String(u"\u0001");
+        while (FindChild(unused))
+            unused += String(u"\u0001");
+        if (Failed(m_children.RenameChild(RCPtr<LControl>(titles[b].Get()), unused)))
+            return E_FAIL;
+    }
+    for (size_t b = from; b < titles.size(); ++b)
+        if (Failed(m_children.RenameChild(RCPtr<LControl>(titles[b].Get()), names[b - from])))
+            return E_FAIL;
+    for (size_t b = titles.size() - 1; b > from; --b) {
+        const RCPtr<LComboMenu>& later = titles[b];
+        const RCPtr<LComboMenu>& earlier = titles[b - 1];
         if (const RCPtr<LPopupMenu> popup = GetPopupMenu(later)) {
             if (const RCPtr<LMenuDescriptor> moved = GetMenuDescriptorOf(earlier))
                 popup->SetMenuDescriptor(moved);
         }
         later->SetText(earlier->GetText());
-        const String formerName = earlier->GetName();
-        m_children.RenameChild(RCPtr<LControl>(earlier.Get()), formerName + String(u"_"));
-        m_children.RenameChild(RCPtr<LControl>(later.Get()), formerName);
     }
-    const RCPtr<LComboMenu>& title = titles[size_t(position)];
+    const RCPtr<LComboMenu>& title = titles[from];
     title->SetText(text);
     if (const RCPtr<LPopupMenu> popup = GetPopupMenu(title); popup && descriptor)
         popup->SetMenuDescriptor(descriptor);
-    m_children.RenameChild(RCPtr<LControl>(title.Get()), name);
     return position - m_staticMenuCount;
 }
 
@@ -295,8 +307,10 @@ VQRESULT LMainMenu::Initialize()
     RCPtrArray<LMenuDescriptor> menus;
     if (Failed(CreateContextMenu(menus)) || labels.empty() || menus.GetCount() != labels.size())
         return result;
+    // Appended one by one: a label the bar refuses (repeated, or a second empty one) costs only its
+    // own title.
     for (uint32_t i = 0; i < menus.GetCount(); ++i)
-        InsertMenu(int32_t(i), menus.GetAt(i), labels[i]);
+        InsertMenuBefore(String(), labels[i], labels[i], menus.GetAt(i));
     return result;
 }
 

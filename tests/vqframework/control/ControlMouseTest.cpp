@@ -394,6 +394,35 @@ TEST_F(ControlMouseTest, CaptureLastsUntilTheLastButtonIsReleased)
     Release(c, Right, 40, 10);
 }
 
+// Closing a control takes the capture from whichever control of its subtree holds it: the window
+// must not keep handing the pointer to a control no longer in its tree.
+TEST_F(ControlMouseTest, ClosingAnAncestorOfTheCaptureReleasesIt)
+{
+    for (const bool closeParent : {false, true}) {
+        const RCPtr<MouseControl> parent = Make(root, closeParent ? u"parent1" : u"parent0", {0, 0, 100, 100});
+        const RCPtr<MouseControl> child = Make(parent, u"child", {0, 0, 10, 10});
+        const RCPtr<MouseControl> grandchild = Make(child, u"grandchild", {0, 0, 5, 5});
+        grandchild->MouseEnter();
+        ASSERT_EQ(S_OK, Press(grandchild, Left, 1, 1)) << closeParent;
+        ASSERT_EQ(grandchild, window->GetCaptureControl()) << closeParent;
+        (closeParent ? parent : child)->Close();
+        EXPECT_FALSE(grandchild->IsCaptured()) << closeParent;
+        EXPECT_EQ("", grandchild->Flags()) << closeParent;
+        EXPECT_FALSE(window->GetCaptureControl()) << closeParent;
+        services.mouseButtons = 0;
+        parent->Close();
+    }
+
+    // A capture elsewhere in the window stays.
+    const RCPtr<MouseControl> other = Make(root, u"other", {0, 0, 10, 10});
+    c->MouseEnter();
+    ASSERT_EQ(S_OK, Press(c, Left, 1, 1));
+    other->Close();
+    EXPECT_TRUE(c->IsCaptured());
+    EXPECT_EQ(c, window->GetCaptureControl());
+    Release(c, Left, 1, 1);
+}
+
 TEST_F(ControlMouseTest, DisabledWhileCapturedGetsItsReleaseButNoClick)
 {
     for (const bool disableParent : {false, true}) {

@@ -120,18 +120,35 @@ TEST_F(DropDownControlTest, OnlyTheLeftButtonOpens)
 TEST_F(DropDownControlTest, PressOnTheOpenControlSuppressesOnlyItsOwnOpening)
 {
     ASSERT_TRUE(drop && part);
+    // A left press on the open control closes it and uses its own suppression up.
     harness.Click(Title());
     ASSERT_TRUE(drop->IsDroppedDown());
-    // A right press while open closes through the focus and arms the suppression, which the next
-    // left press uses up without opening.
-    harness.Click(Title(), UIHarness::Right);
-    EXPECT_FALSE(drop->IsDroppedDown());
-    EXPECT_TRUE(drop->IsOpenSuppressed());
     harness.Click(Title());
     EXPECT_FALSE(drop->IsDroppedDown());
     EXPECT_FALSE(drop->IsOpenSuppressed());
+    // Another button closes it through the focus too, but arms nothing: it never opens.
+    harness.Click(Title());
+    ASSERT_TRUE(drop->IsDroppedDown());
+    harness.Click(Title(), UIHarness::Middle);
+    EXPECT_FALSE(drop->IsDroppedDown());
+    EXPECT_TRUE(drop->IsClosedByFocus());
+    EXPECT_FALSE(drop->IsOpenSuppressed()) << "a middle press never uses a suppression up";
     harness.Click(Title());
     EXPECT_TRUE(drop->IsDroppedDown());
+    EXPECT_EQ(3, drop->opens);
+}
+
+// A right press that closes the open drop-down must not cost the next left press: the suppression is
+// for a left press that closed it only.
+TEST_F(DropDownControlTest, ALeftPressAfterARightPressClosedItOpensIt)
+{
+    ASSERT_TRUE(drop && part);
+    harness.Click(Title());
+    ASSERT_TRUE(drop->IsDroppedDown());
+    harness.Click(Title(), UIHarness::Right);
+    ASSERT_FALSE(drop->IsDroppedDown());
+    harness.Click(Title());
+    EXPECT_TRUE(drop->IsDroppedDown()) << "the left press on the closed drop-down opened nothing";
 }
 
 } // namespace

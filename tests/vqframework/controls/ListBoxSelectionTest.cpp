@@ -36,7 +36,6 @@ public:
     int baseNotifications = 0;
 };
 
-// A bar that logs the keys handed to it as a sibling's.
 // A drop-down owner that never opens: the test shows and hides its list itself.
 class ListSelDropDown : public LDropDownControl {
 public:
@@ -46,6 +45,7 @@ public:
     VQRESULT SetDroppedDown(bool) override { return S_OK; }
 };
 
+// A bar that logs the keys handed to it as a sibling's.
 class ListSelKeyBar : public Testing::HarnessControl, public IScrollBarControl {
 public:
     using HarnessControl::HarnessControl;

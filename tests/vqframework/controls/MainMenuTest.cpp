@@ -1,5 +1,6 @@
 #include "vqframework/controls/MainMenu.h"
 
+#include "tests/harness/FakeWindowOSServices.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "tests/vqframework/controls/MenuTestSupport.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
@@ -26,6 +27,7 @@ using String = LControl::String;
 constexpr char MenuBarLooks[] = "CE.MenuBar";
 constexpr char TitleLooks[] = "CE.MainMenu.MenuItem";
 constexpr uint32_t CapturedBit = 0x8;
+constexpr uint32_t LeftDragBit = 0x80;
 
 void AddBarLooks(UIHarness& harness)
 {
@@ -321,15 +323,53 @@ TEST_F(MainMenuTest, KeepsAMenuInsideTheWindowAndNeverLeftOfIt)
     };
 
     const auto [narrow, narrowX] = openAndPlace(15);
-    if (narrow + titleX <= 1200) {
-        EXPECT_EQ(titleX, narrowX) << "room enough: at the skin's place";
-    }
+    ASSERT_LE(narrow + titleX, 1200) << "the case needs a menu with room to its right";
+    EXPECT_EQ(titleX, narrowX) << "room enough: at the skin's place";
     const auto [wider, widerX] = openAndPlace(300);
     ASSERT_GT(wider + titleX, 1200) << "the case needs a menu that would pass the right edge";
     EXPECT_EQ(1200 - wider, widerX) << "moved left so that its right edge meets the window's";
     const auto [widest, widestX] = openAndPlace(1500);
     ASSERT_GT(widest, 1200);
     EXPECT_EQ(0, widestX) << "a menu wider than the window starts at its left edge";
+}
+
+// The menu of a title near the right edge opens moved left; the press it takes over must be where the
+// pointer is over the moved menu, or the first small move would already be a drag from far away.
+TEST_F(MainMenuTest, APressOnATitleWhoseMenuMovedLeftDragsFromThePointer)
+{
+    ASSERT_TRUE(bar && file && help);
+    RCPtr<LMenuDescriptor> menu = LMenuDescriptor::Create();
+    menu->InsertItem(0, u"Entry", u"NID_TEST_ENTRY", true, false);
+    menu->InsertItem(1, u"Other", u"NID_TEST_OTHER", true, false);
+    ASSERT_EQ(2, bar->InsertMenu(2, menu, String(std::u16string(100, u'W').c_str())));
+    ASSERT_EQ(3, bar->InsertMenu(3, menu, u"Last"));
+    const RCPtr<LComboMenu> far = bar->GetMenuControlAt(3);
+    const RCPtr<LPopupMenu> popup = Popup(far);
+    ListenToWindow({u"NID_TEST_ENTRY", u"NID_TEST_OTHER"});
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    popup->GetLayout()->GetPlacement(0, position, size);
+    size.kind = ReferenceSelf;
+    size.abs = 300;
+    popup->SetPlacement(0, position, size);
+
+    const PointT<int32_t> press = UIHarness::CenterOf(AsControl(far));
+    harness.Press(press);
+    ASSERT_TRUE(far->IsDroppedDown());
+    const PointT<double> at = WindowPosition(RCPtr<LControl>(popup.Get()));
+    ASSERT_LT(at.x, far->GetRect().x) << "the case needs a menu moved left of its title";
+    EXPECT_EQ((PointT<double>{press.x - at.x, press.y - at.y}), far->GetPressPoint());
+    EXPECT_TRUE(popup->GetConditions() & CapturedBit);
+    harness.Move({press.x + 1, press.y});
+    EXPECT_FALSE(popup->GetConditions() & LeftDragBit) << "a one-pixel move is no drag";
+
+    const PointT<int32_t> other = RowCenter(far, 1);
+    harness.Move({other.x, other.y - 3});
+    harness.Move(other);
+    harness.Release(other);
+    EXPECT_FALSE(far->IsDroppedDown());
+    harness.IdlePass();
+    EXPECT_EQ(std::vector<std::string>{"window:NID_TEST_OTHER"}, delivered);
 }
 
 TEST_F(MainMenuTest, RemembersTheFocusThatTheMenuTook)
@@ -351,6 +391,50 @@ TEST_F(MainMenuTest, RemembersTheFocusThatTheMenuTook)
     harness.Click(UIHarness::CenterOf(harness.Find(u"other")));
     EXPECT_FALSE(help->IsDroppedDown());
     EXPECT_FALSE(file->IsDroppedDown());
+}
+
+// A menu closed without an activation gives the focus back as an activation does, so that the keys
+// go where they went before; a focus another control took stays there, and a control that left the
+// window is not given it.
+TEST_F(MainMenuTest, AMenuClosedWithoutAnActivationGivesTheFocusBack)
+{
+    ASSERT_TRUE(bar && file && edit);
+    const PointT<int32_t> title = UIHarness::CenterOf(AsControl(file));
+    const struct {
+        const char* what;
+        std::function<void()> close;
+    } cases[] = {
+        {"a release outside", [&] { harness.Press(title); harness.Release({600, 400}); }},
+        {"a second press on its title", [&] { harness.Click(title); harness.Click(title); }},
+    };
+    for (const auto& k : cases) {
+        edit->SetFocus(true);
+        k.close();
+        EXPECT_FALSE(file->IsDroppedDown()) << k.what;
+        EXPECT_TRUE(edit->HasFocus()) << k.what;
+        harness.Move({600, 400});
+        EXPECT_EQ(LComboMenu::LookNormal, file->GetVisibleLookIndex()) << k.what;
+    }
+
+    // A press elsewhere takes the focus away, and it stays away.
+    edit->SetFocus(true);
+    harness.Click(title);
+    ASSERT_TRUE(file->IsDroppedDown());
+    harness.Click(UIHarness::CenterOf(harness.Find(u"other")));
+    EXPECT_FALSE(file->IsDroppedDown());
+    EXPECT_FALSE(edit->HasFocus());
+    EXPECT_TRUE(harness.Find(u"other")->HasFocus());
+    edit->SetFocus(true);
+    EXPECT_TRUE(edit->HasFocus()) << "no control holds the focus behind the window's back";
+
+    harness.Click(title);
+    ASSERT_EQ(RCPtr<LControl>(edit.Get()), bar->GetFocusReturnControl());
+    edit->Close();
+    harness.Click(title);
+    EXPECT_FALSE(file->IsDroppedDown());
+    EXPECT_FALSE(edit->HasFocus());
+    const RCPtr<LControl> focus = harness.RootWindow()->GetFocusControl();
+    EXPECT_TRUE(!focus || focus->GetRootWindow() == harness.RootWindow()) << "the focus stays in the window";
 }
 
 TEST_F(MainMenuTest, ForwardsEntryStatesToTheRegisteredControl)
@@ -386,6 +470,31 @@ TEST_F(MainMenuTest, ForwardsEntryStatesToTheRegisteredControl)
     detached->Detach();
     bar->SetMenuItemUpdater(detached);
     EXPECT_EQ(E_FAIL, bar->GetMenuItemState(menu, 6, u"NID_MENU_FILE_EXIT_REQ", info));
+}
+
+TEST_F(MainMenuTest, WithoutAnUpdaterAShownMenuKeepsItsEntriesFlags)
+{
+    ASSERT_TRUE(bar && file);
+    RCPtr<LMenuDescriptor> menu = LMenuDescriptor::Create();
+    menu->InsertItem(0, u"Checked", u"NID_TEST_CHECKED", true, true);
+    menu->InsertItem(1, u"Disabled", u"NID_TEST_DISABLED", false, false);
+    menu->InsertItem(2, u"Both", u"NID_TEST_BOTH", false, true);
+    menu->InsertItem(3, u"Plain", u"NID_TEST_PLAIN", true, false);
+    ASSERT_EQ(2, bar->InsertMenu(2, menu, u"Flags"));
+    const RCPtr<LComboMenu> flags = bar->GetMenuControlAt(2);
+    for (int pass = 0; pass < 2; ++pass) {
+        harness.Click(UIHarness::CenterOf(AsControl(flags)));
+        ASSERT_TRUE(flags->IsDroppedDown()) << pass;
+        const RCPtr<LPopupMenu> popup = Popup(flags);
+        const bool selectable[] = {true, false, false, true};
+        const bool checked[] = {true, false, true, false};
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(selectable[i], popup->IsItemSelectable(i)) << pass << " " << i;
+            EXPECT_EQ(checked[i], popup->IsItemChecked(i)) << pass << " " << i;
+        }
+        harness.Click(UIHarness::CenterOf(AsControl(flags)));
+        ASSERT_FALSE(flags->IsDroppedDown()) << pass;
+    }
 }
 
 TEST_F(MainMenuTest, ActivationPostsTheEntryIdDeliveredAtTheNextIdlePassAfterTheFocusReturned)
@@ -494,6 +603,77 @@ TEST_F(MainMenuTest, ARebuildKeepsTheTitlesAndDropsTheTemplateAgain)
     EXPECT_TRUE(newHelp->IsDroppedDown());
 }
 
+// A listener of the menu's activation that rebuilds the bar closes the title under the activation
+// while its menu holds the capture: the pointer and the focus must still work afterwards.
+TEST_F(MainMenuTest, ARebuildFromTheActivationLeavesASoundBar)
+{
+    ASSERT_TRUE(bar && file && edit);
+    edit->SetFocus(true);
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    RCPtr<test::RecordingClient> rebuilder(new test::RecordingClient("rebuild", &delivered));
+    int rebuilds = 0;
+    rebuilder->action = [this, &rebuilds](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                                          const RCPtr<LNotification>&) {
+        if (rebuilds++ == 0)
+            bar->CreateFromDescriptor(bar->GetControlDescriptor());
+    };
+    rebuilder->Register(RCPtr<LNotificationDistributor>(Popup(file).Get()), u"NID_ITEM_ACTIVATED", 0);
+    const RCPtr<LPopupMenu> oldPopup = Popup(file);
+    harness.Click(RowCenter(file, 3));
+    harness.RunIdle();
+    rebuilder->UnregisterAll();
+    EXPECT_LE(1, rebuilds);
+    EXPECT_EQ(2, bar->CountMenuControls());
+    const RCPtr<LControl> capture = harness.RootWindow()->GetCaptureControl();
+    EXPECT_FALSE(capture && !capture->GetRootWindow()) << "the window's capture stays with the closed menu";
+    EXPECT_FALSE(oldPopup->IsVisible(true));
+    const RCPtr<LControl> focus = harness.RootWindow()->GetFocusControl();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(focus->IsVisible(true));
+    EXPECT_EQ(harness.RootWindow().Get(), focus->GetRootWindow().Get());
+    harness.Click(UIHarness::CenterOf(AsControl(bar->GetMenuControlAt(0))));
+    EXPECT_TRUE(bar->GetMenuControlAt(0)->IsDroppedDown()) << "the pointer still goes to the closed menu";
+}
+
+// The same with a rebuild while a press on a title is held, the menu holding the capture.
+TEST_F(MainMenuTest, ARebuildUnderAHeldPressLeavesThePointerWorking)
+{
+    ASSERT_TRUE(bar && file);
+    harness.Press(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    bar->CreateFromDescriptor(bar->GetControlDescriptor());
+    harness.Release({600, 400});
+    const RCPtr<LControl> capture = harness.RootWindow()->GetCaptureControl();
+    EXPECT_FALSE(capture && !capture->GetRootWindow()) << "the window's capture stays with the closed menu";
+    harness.Click(UIHarness::CenterOf(AsControl(bar->GetMenuControlAt(1))));
+    EXPECT_TRUE(bar->GetMenuControlAt(1)->IsDroppedDown()) << "the pointer still goes to the closed menu";
+}
+
+// Inserting shifts the names up one title; a title already named like a shifted name followed by
+// "_" must not end up with two titles of one name.
+TEST_F(MainMenuTest, InsertingBeforeATitleWhoseNameEndsInUnderscoreKeepsTheNames)
+{
+    ASSERT_TRUE(bar && file && help);
+    RCPtr<LMenuDescriptor> one = LMenuDescriptor::Create();
+    one->InsertItem(0, u"One", u"NID_ONE", true, false);
+    ASSERT_EQ(2, bar->InsertMenu(2, one, u"File_"));
+    RCPtr<LMenuDescriptor> edits = LMenuDescriptor::Create();
+    edits->InsertItem(0, u"Cut", u"NID_EDIT_CUT_REQ", true, false);
+    edits->InsertItem(1, u"Copy", u"NID_EDIT_COPY_REQ", true, false);
+    EXPECT_EQ(0, bar->InsertMenu(0, edits, u"Edit"));
+    ASSERT_EQ(4, bar->CountMenuControls());
+    const char16_t* names[] = {u"Edit", u"File", u"Help", u"File_"};
+    const uint32_t counts[] = {2, 7, 1, 1};
+    for (int32_t i = 0; i < 4; ++i) {
+        const RCPtr<LComboMenu> title = bar->GetMenuControlAt(i);
+        EXPECT_EQ(String(names[i]), title->GetName()) << i;
+        EXPECT_EQ(String(names[i]), title->GetText()) << i;
+        EXPECT_EQ(counts[i], LMainMenu::GetMenuDescriptorOf(title)->GetItemCount()) << i;
+        EXPECT_EQ(i, bar->FindMenuIndex(names[i])) << i;
+    }
+}
+
 // Bars over other string tables: the labels and menu groups must pair up one to one.
 struct LabelCase {
     const char* name;
@@ -540,8 +720,70 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"MENU_LABEL.-1", "Minus"}, {"MENU_LABEL.0", "File"}, {"CONTEXT_MENU0.00.NID_A", "A"}},
                   1},
         LabelCase{"NoLabels", {{"CONTEXT_MENU0.00.NID_A", "A"}}, 0},
-        LabelCase{"NoMenus", {{"MENU_LABEL.00", "File"}}, 0}),
+        LabelCase{"NoMenus", {{"MENU_LABEL.00", "File"}}, 0},
+        // A label that repeats another loses its own title; the menus after it keep theirs.
+        LabelCase{"RepeatedLabelKeepsLaterMenus",
+                  {{"MENU_LABEL.00", "File"}, {"MENU_LABEL.01", "File"}, {"MENU_LABEL.02", "Help"},
+                   {"CONTEXT_MENU0.00.NID_A", "A"}, {"CONTEXT_MENU1.00.NID_B", "B"}, {"CONTEXT_MENU2.00.NID_C", "C"}},
+                  2}),
     [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+int freedBars = 0;
+
+class CountedMainMenu : public LMainMenu {
+public:
+    using LMainMenu::LMainMenu;
+    ~CountedMainMenu() override { ++freedBars; }
+};
+
+// Every popup of the bar holds the bar's updater, which holds the bar. A window frees its tree only
+// by dropping it, as the platform window does: the bar must go with it.
+TEST(MainMenuLifetimeTest, ATreeFreedThroughItsWindowAloneFreesTheBar)
+{
+    UIHarness harness;
+    AddBarLooks(harness);
+    Testing::AddMenuLooks(harness);
+    harness.RegisterControlClass(u"Test.CountedMainMenu", &LControl::Create<CountedMainMenu>);
+    std::string barXml = BarXml("mainMenu");
+    barXml.replace(barXml.find("Framework.MainMenu"), std::string_view("Framework.MainMenu").size(),
+                   "Test.CountedMainMenu");
+    Testing::AddControlsSkin(harness, barXml + Testing::SubControl("edit", "Test.StateControl", 100, 300, 100, 20,
+                                                                   "Harness.Plain"));
+    harness.RegisterControlClass(u"Test.StateControl", &LControl::Create<StateControl>);
+    Testing::AddMainMenuStrings(harness, "Harness.Panel|mainMenu");
+    ASSERT_TRUE(harness.Build(u"controls"));
+    freedBars = 0;
+
+    Testing::FakeWindowOSServices services;
+    RCPtr<LRootWindow> window = LRootWindow::Create({}, &services);
+    {
+        RCPtr<LControl> root;
+        harness.Factory().CreateTopLevelControl(root, String(u"controls"), window.Get());
+        ASSERT_TRUE(root);
+        window->SetRootControl(root);
+        RCPtrArray<LControl> controls;
+        root->GetDescendants(controls);
+        RCPtr<LMainMenu> bar;
+        RCPtr<LControl> edit;
+        for (uint32_t i = 0; i < controls.GetCount(); ++i) {
+            if (auto* found = dynamic_cast<LMainMenu*>(controls.GetAt(i).Get()))
+                bar = RCPtr<LMainMenu>(found);
+            if (controls.GetAt(i)->GetName() == String(u"edit"))
+                edit = controls.GetAt(i);
+        }
+        ASSERT_TRUE(bar && edit);
+        ASSERT_EQ(2, bar->CountMenuControls());
+        // Both the bar's own updater and another control's, whose control holds its own.
+        bar->SetMenuItemUpdater(edit->GetMenuItemUpdater());
+        bar->GetMenuControlAt(0)->SetDroppedDown(true);
+        bar->SetMenuItemUpdater(bar->GetMenuItemUpdater());
+        bar->GetMenuControlAt(1)->SetDroppedDown(true);
+        ASSERT_EQ(bar->GetMenuItemUpdater(), LMainMenu::GetPopupMenu(bar->GetMenuControlAt(1))->GetMenuItemUpdater());
+    }
+    window->ReleaseCyclicReferences();
+    window.Release();
+    EXPECT_EQ(1, freedBars) << "the bar outlived its window";
+}
 
 TEST(ComboMenuTest, ATitleWithoutItsMenuRefusesToInitializeAndNeverOpens)
 {
