@@ -12,6 +12,9 @@ namespace VQ::Platform {
 
 namespace {
 
+// No chunk a skin's image needs comes near this; libpng's own default is the same.
+constexpr png_alloc_size_t MaximumChunkBytes = 8000000;
+
 // libpng's state for one decode: the bytes it reads, and the first error it reports.
 struct Reader {
     const uint8_t* data = nullptr;
@@ -67,6 +70,14 @@ bool ReadHeader(Reader& reader, png_uint_32& width, png_uint_32& height)
     png_set_read_fn(png, &reader, OnRead);
     // libpng itself refuses a header beyond our limits, before it allocates rows for it.
     png_set_user_limits(png, MaximumImageSide, MaximumImageSide);
+    png_set_chunk_malloc_max(png, MaximumChunkBytes);
+    // Ancillary chunks other than transparency change nothing we draw. libpng reads some of them
+    // (a suggested palette, text) into a buffer as long as their length field claims, whatever the
+    // limit above says: a corrupt length cost gigabytes. Skipped, they are read past in small steps.
+    static constexpr png_byte ignored[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                          "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, int(sizeof ignored / 5));
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,21 @@ std::vector<uint8_t> WithCorruptPixelStream()
     return png;
 }
 
+// A chunk put in before the pixel data, with its CRC; length overrides the length field.
+std::vector<uint8_t> WithChunkBeforePixels(std::vector<uint8_t> png, const char* type, std::vector<uint8_t> data,
+                                           std::optional<uint32_t> length = {})
+{
+    const uint32_t field = length.value_or(uint32_t(data.size()));
+    std::vector<uint8_t> chunk{uint8_t(field >> 24), uint8_t(field >> 16), uint8_t(field >> 8), uint8_t(field)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0, chunk.data() + 4, uInt(4 + data.size())));
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+    png.insert(png.begin() + std::ptrdiff_t(test::FindPngChunk(png, "IDAT")), chunk.begin(), chunk.end());
+    return png;
+}
+
 struct FailureCase {
     const char* name;
     std::function<std::vector<uint8_t>()> bytes;
@@ -236,6 +252,10 @@ std::vector<FailureCase> FailureCases()
         {"UnknownCompression", withHeader([](PngHeader& h) { h.compression = 1; })},
         {"UnknownFilterMethod", withHeader([](PngHeader& h) { h.filter = 1; })},
         {"UnknownInterlace", withHeader([](PngHeader& h) { h.interlace = 2; })},
+        // A suggested palette whose length field claims 1.7 GB: refused without a buffer of that size.
+        {"SuggestedPaletteClaimingGigabytes", [] {
+             return WithChunkBeforePixels(ValidPng(), "sPLT", {'p', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}, 0x67000000);
+         }},
         {"PaletteImageWithoutAPalette", [] {
              return WritePng({2, 1, PngColourType::Palette, 8, false, {0, 1}, {}, {}});
          }},
@@ -314,6 +334,22 @@ TEST(PngDecoderTest, AcceptsTheLargestSide)
     ASSERT_EQ(image.pixels.size(), size_t(MaximumImageSide));
     EXPECT_EQ(image.pixels.front(), 0xFF000000u);
     EXPECT_EQ(image.pixels.back(), 0xFFFFFFFFu);
+}
+
+
+TEST(PngDecoderTest, AncillaryChunksLeaveThePixelsAsTheyAre)
+{
+    const std::vector<uint8_t> plain = ValidPng();
+    DecodedImage expected;
+    ASSERT_TRUE(DecodePng(plain.data(), plain.size(), expected, nullptr));
+    std::vector<uint8_t> png = WithChunkBeforePixels(plain, "tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'});
+    png = WithChunkBeforePixels(png, "sPLT", {'p', 0, 8, 1, 2, 3, 4, 0, 1});
+    png = WithChunkBeforePixels(png, "gAMA", {0, 0, 0xB1, 0x8F});
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(DecodePng(png.data(), png.size(), image, &error)) << error;
+    EXPECT_EQ(expected.width, image.width);
+    EXPECT_EQ(expected.pixels, image.pixels);
 }
 
 } // namespace
