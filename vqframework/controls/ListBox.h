@@ -180,10 +180,10 @@ private:
     void SendItemConditions(const char16_t* id, LListBoxItem& control, const LConditionsParam& change);
     // Hands a key to a scroll bar as a sibling's key; nothing without the bar.
     void PassKeyToBar(const RCPtr<LControl>& bar, const KeyCode& key);
-    // Clears a selected item and moves the caret and anchor off it, sending nothing.
-    void DeselectWithoutNotifying(uint32_t index);
 
 protected:
+    // Clears a selected item and moves the caret and anchor off it, sending nothing.
+    void DeselectWithoutNotifying(uint32_t index);
     // Handlers of the item controls' notifications.
     VQRESULT OnItemMouseDown(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
     VQRESULT OnItemMouseUp(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
