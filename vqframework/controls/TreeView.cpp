@@ -328,14 +328,33 @@ TreeViewItemRecord& LTreeView::GetTreeItem(uint32_t index)
 void LTreeView::UpdateSubtreeVisibility(uint32_t index)
 {
     const RCPtr<LControl> self(this);
-    // Through the list box, which keeps its count of hidden records; a listener of a selection that
-    // hiding ends may change the list, so the count is read at every step.
-    for (uint32_t j = index + 1; j < GetItemCount() && IsItemAncestor(index, j); ++j)
-        SetItemHidden(j, !AncestorsExpanded(j));
+    if (ApplySubtreeVisibility(index))
+        NotifySelectionChange();
+}
+
+bool LTreeView::ApplySubtreeVisibility(uint32_t index)
+{
+    // Flags first, sending nothing, then the rows once: a subtree of k records costs one binding of
+    // the rows, and hiding k selected records one report, not k.
+    bool changed = false;
+    bool deselected = false;
+    for (uint32_t j = index + 1; j < GetItemCount() && IsItemAncestor(index, j); ++j) {
+        const bool hidden = !AncestorsExpanded(j);
+        if (StoreItemHidden(j, hidden) != S_OK)
+            continue;
+        changed = true;
+        if (hidden && IsItemSelected(j)) {
+            DeselectWithoutNotifying(j);
+            deselected = true;
+        }
+    }
+    if (changed)
+        UpdateRowsForHiddenItems();
     // Owners call this after writing parents through the records: the rows show the new links even
     // when no item was hidden or shown.
     if (index < GetItemCount())
         BindItemControlsFrom(index);
+    return deselected;
 }
 
 // Tree ---------------------------------------------------------------------------------------------------------
@@ -407,10 +426,15 @@ VQRESULT LTreeView::OnSwitchNotification(const RCPtr<LNotificationDistributor>& 
     const RCPtr<LRefCountedObject> data = GetTreeItem(uint32_t(item)).data;
     // Either way the count moves only when the state flips, so it never drifts from the records.
     StoreChecked(GetTreeItem(uint32_t(item)), value >= 0.5);
-    UpdateSubtreeVisibility(uint32_t(item));
+    const bool deselected = ApplySubtreeVisibility(uint32_t(item));
     BindItemControlsFrom(uint32_t(item));
     UpdateClientExtent();
+    // One report for the records a collapse deselected and the item selected alone; SelectItem sends
+    // it unless the item already was the one selected.
+    const bool selectionStays = IsItemSelected(uint32_t(item)) && GetSelectedCount() == 1;
     SelectItem(item, item, true);
+    if (deselected && selectionStays)
+        NotifySelectionChange();
     // A listener may have emptied or refilled the list: the index would name another item, or the
     // switch's row another record.
     if (uint32_t(item) >= GetItemCount() || GetTreeItem(uint32_t(item)).data != data ||

@@ -75,7 +75,8 @@ public:
     // The record at an index below the count; past it, an empty record of the tree's own, emptied on
     // every such call.
     virtual TreeViewItemRecord& GetTreeItem(uint32_t index);
-    // Hides each descendant of the item below a collapsed ancestor and shows the others.
+    // Hides each descendant of the item below a collapsed ancestor and shows the others, then binds
+    // the rows once; one selection report when it hid a selected record.
     virtual void UpdateSubtreeVisibility(uint32_t index);
 
     // Tree -------------------------------------------------------------------------------------------------
@@ -107,6 +108,8 @@ private:
     int32_t ParentOf(uint32_t index);
     // Whether every ancestor of the item is expanded.
     bool AncestorsExpanded(uint32_t index);
+    // UpdateSubtreeVisibility without its report: whether it deselected a record it hid.
+    bool ApplySubtreeVisibility(uint32_t index);
     // The two handlers' shared steps: record, visibility, selection, notification.
     VQRESULT OnSwitchNotification(const RCPtr<LNotificationDistributor>& sender, const char16_t* sendId);
 

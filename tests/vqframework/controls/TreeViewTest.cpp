@@ -192,9 +192,8 @@ TEST_F(TreeViewTest, ExpandingAndCollapsingHideSubtreesWithoutMovingRecords)
     EXPECT_TRUE(tree->IsItemChecked(1)) << "B keeps its own state";
     EXPECT_TRUE(tree->IsItemSelected(0));
     EXPECT_EQ(1, tree->GetSelectedCount());
-    EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_SELECTION_CHANGE",
-                                        "tree:NID_ITEM_CHECK_CHANGE 0 0"}),
-              log.Take());
+    EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_ITEM_CHECK_CHANGE 0 0"}), log.Take())
+        << "the selection moved from C to A in one step";
 
     // Expanded again, B shows C at once, as B is still expanded.
     ClickSwitchOf(0);
@@ -530,6 +529,37 @@ TEST_F(TreeViewTest, ASwitchWhoseRowShowsAnotherItemAfterTheSelectionReportsNoth
     ClickSwitchOf(0);
     for (const std::string& entry : log.Take())
         EXPECT_EQ(std::string::npos, entry.find("NID_ITEM_CHECK_CHANGE")) << entry;
+}
+
+// Hiding several selected records at once is one change of the selection, reported once.
+TEST_F(TreeViewTest, CollapsingHidesSelectedDescendantsWithOneSelectionReport)
+{
+    for (const bool withItem : {false, true}) {
+        SCOPED_TRACE(withItem ? "A, B and C selected" : "B and C selected");
+        tree->RemoveAllItems();
+        BuildABCD();
+        tree->ExpandItem(0);
+        tree->ExpandItem(1);
+        tree->SelectItem(withItem ? 0 : 1, 2, true);
+        log.Take();
+        ClickSwitchOf(0);
+        EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_ITEM_CHECK_CHANGE 0 0"}),
+                  log.Take());
+        EXPECT_EQ(1, tree->GetSelectedCount());
+        EXPECT_TRUE(tree->IsItemSelected(0));
+        EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
+        EXPECT_EQ(2 * tree->GetItemHeight(), tree->GetContentHeight());
+    }
+    // The owner's own collapse.
+    tree->ExpandItem(0);
+    tree->SelectItem(1, 2, true);
+    log.Take();
+    tree->SetItemChecked(0, false);
+    tree->UpdateSubtreeVisibility(0);
+    EXPECT_EQ(std::vector<std::string>{"tree:NID_SELECTION_CHANGE"}, log.Take());
+    EXPECT_EQ(0, tree->GetSelectedCount());
+    EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
+    EXPECT_EQ(2 * tree->GetItemHeight(), tree->GetContentHeight());
 }
 
 // Moving subtrees keeps pre-order, valid parents, and the hidden count the content height is made from.
