@@ -507,17 +507,29 @@ VQRESULT LListBox::SetItemHidden(uint32_t index, bool hidden)
 {
     if (index >= GetItemCount())
         return E_INVALIDARG;
-    if (GetItem(index).hidden == hidden)
+    if (StoreItemHidden(index, hidden) != S_OK)
         return S_FALSE;
     const RCPtr<LControl> self(this);
+    if (hidden)
+        DeselectItem(index);
+    UpdateRowsForHiddenItems();
+    return S_OK;
+}
+
+VQRESULT LListBox::StoreItemHidden(uint32_t index, bool hidden)
+{
+    if (index >= GetItemCount() || GetItem(index).hidden == hidden)
+        return S_FALSE;
     GetItem(index).hidden = hidden;
     if (hidden)
         ++m_hiddenCount;
     else if (m_hiddenCount > 0)
         --m_hiddenCount;
-    if (hidden)
-        DeselectItem(index);
+    return S_OK;
+}
 
+void LListBox::UpdateRowsForHiddenItems()
+{
     // The rows change under the view at once: the scroll offset keeps its row, which now may show
     // another item, and every row is bound again.
     UpdateClientExtent();
@@ -527,7 +539,6 @@ VQRESULT LListBox::SetItemHidden(uint32_t index, bool hidden)
         m_itemHeight > 0 ? ItemIndexOfRow(int32_t(std::trunc(m_scrollOffset.y / m_itemHeight))) : 0;
     m_firstShownIndex = first;
     BindItemControlsFrom(uint32_t(first));
-    return S_OK;
 }
 
 VQRESULT LListBox::AddItemControl()

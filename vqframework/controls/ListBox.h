@@ -24,7 +24,7 @@ struct ListBoxItemRecord {
     // No text and the blank look (menu separators).
     bool blank = false;
     // Takes no row: the item controls, the content height, scrolling and the keys skip it. Changed
-    // only through LListBox::SetItemHidden, which keeps the list's count of hidden records.
+    // only through LListBox::SetItemHidden or StoreItemHidden, which keep the list's count of hidden records.
     bool hidden = false;
 };
 
@@ -180,10 +180,16 @@ private:
     void SendItemConditions(const char16_t* id, LListBoxItem& control, const LConditionsParam& change);
     // Hands a key to a scroll bar as a sibling's key; nothing without the bar.
     void PassKeyToBar(const RCPtr<LControl>& bar, const KeyCode& key);
-    // Clears a selected item and moves the caret and anchor off it, sending nothing.
-    void DeselectWithoutNotifying(uint32_t index);
 
 protected:
+    // Clears a selected item and moves the caret and anchor off it, sending nothing.
+    void DeselectWithoutNotifying(uint32_t index);
+    // SetItemHidden in two steps, for a subclass that changes many records and then updates the rows
+    // once: the flag with the count of hidden records (1 when unchanged or out of range, nothing
+    // sent)...
+    VQRESULT StoreItemHidden(uint32_t index, bool hidden);
+    // ...then the scroll range, a menu's height and every row bound again.
+    void UpdateRowsForHiddenItems();
     // Handlers of the item controls' notifications.
     VQRESULT OnItemMouseDown(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
     VQRESULT OnItemMouseUp(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
@@ -247,7 +253,7 @@ private:
     double VerticalBarWidth();
     void ShiftCurrentForInsert(uint32_t index);
 
-    // Records with hidden set, kept by SetItemHidden and RemoveItem (the only writers of the flag), so
+    // Records with hidden set, kept by StoreItemHidden and RemoveItem (the only writers of the flag), so
     // that a list without hidden items finds rows and content height without walking its records.
     uint32_t m_hiddenCount = 0;
 };

@@ -50,7 +50,12 @@ VQRESULT LTreeView::Initialize()
 void LTreeView::OnIdle()
 {
     LCheckedListBox::OnIdle();
-    ReleaseIdle();
+    // A scroll ends through its own stop, which gives back the request it holds and lets a later
+    // scroll start again; a bare release would leave it active and owning a request someone else holds.
+    const bool stoppedX = StopKineticScroll(0) == S_OK;
+    const bool stoppedY = StopKineticScroll(1) == S_OK;
+    if (!stoppedX && !stoppedY)
+        ReleaseIdle();
 }
 
 void LTreeView::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
@@ -80,18 +85,32 @@ int32_t LTreeView::RemoveItem(uint32_t index)
         return E_INVALIDARG;
     const RCPtr<LControl> self(this);
     // From the last record back, each descendant is a leaf when it goes, so the list box accounts for
-    // exactly the one record it hands to EraseItemRecord.
-    for (uint32_t j = GetItemCount(); j-- > index + 1;)
-        if (j < GetItemCount() && IsItemAncestor(index, j) && LCheckedListBox::RemoveItem(j) < 0)
-            break;
+    // exactly the one record it hands to EraseItemRecord. Each is deselected silently first: the list
+    // box then sends nothing, so no listener changes the list under the removal, and the one report
+    // comes at the end.
+    bool deselected = false;
+    const auto removeRecord = [&](uint32_t j) {
+        if (IsItemSelected(j)) {
+            DeselectWithoutNotifying(j);
+            deselected = true;
+        }
+        return LCheckedListBox::RemoveItem(j);
+    };
+    int32_t result = 0;
+    for (uint32_t j = GetItemCount(); j-- > index + 1 && result >= 0;)
+        if (IsItemAncestor(index, j))
+            result = removeRecord(j);
     const int32_t parent = ParentOf(index);
-    const int32_t result = LCheckedListBox::RemoveItem(index);
+    if (result >= 0)
+        result = removeRecord(index);
     // The list box binds the rows from the removed one on: a parent left without children above it
     // must show its switch disabled.
     if (result >= 0 && parent >= 0) {
         int32_t controlIndex = -1;
         BindItemControl(uint32_t(parent), controlIndex);
     }
+    if (deselected)
+        NotifySelectionChange();
     return result;
 }
 
@@ -147,10 +166,13 @@ VQRESULT LTreeView::InsertItemRecord(uint32_t index)
     // A top-level record inside a subtree would cut the subtree in two.
     TreeViewItemRecord record;
     record.parent = index < count ? ParentOf(index) : -1;
-    for (uint32_t i = 0; i < count; ++i)
-        if (int32_t& parent = m_treeItems.GetAt(i).parent; parent >= int32_t(index))
+    if (m_treeItems.InsertAt(index, record) < 0)
+        return E_INVALIDARG;
+    // The new record's own parent lies before it and keeps its index.
+    for (uint32_t i = 0; i <= count; ++i)
+        if (int32_t& parent = m_treeItems.GetAt(i).parent; parent >= int32_t(index) && i != index)
             ++parent;
-    return m_treeItems.InsertAt(index, record) < 0 ? E_INVALIDARG : S_OK;
+    return S_OK;
 }
 
 VQRESULT LTreeView::EraseItemRecord(uint32_t index)
@@ -205,6 +227,7 @@ int32_t LTreeView::SetItemParent(uint32_t item, int32_t parent)
         (parent >= 0 && IsItemAncestor(item, uint32_t(parent))))
         return int32_t(item);
     const RCPtr<LControl> self(this);
+    const RCPtr<LRefCountedObject> data = m_treeItems.GetAt(item).data;
 
     // The item's subtree moves as one block behind the last record of the parent's subtree, or to the
     // end of the list: the records stay in pre-order.
@@ -245,14 +268,22 @@ int32_t LTreeView::SetItemParent(uint32_t item, int32_t parent)
     // The rows show the records in their new places before the parent's switch is used.
     BindItemControlsFrom(uint32_t(std::max(m_firstShownIndex, 0)));
     const int32_t newItem = newIndex[item];
+    // Expanding and hiding notify: a listener may have emptied or refilled the list.
+    const auto stillThere = [&] {
+        return uint32_t(newItem) < GetItemCount() && GetTreeItem(uint32_t(newItem)).data == data;
+    };
     if (parent >= 0) {
         const uint32_t newParent = uint32_t(newIndex[uint32_t(parent)]);
         ExpandItem(newParent);
+        if (!stillThere())
+            return -1;
         UpdateSubtreeVisibility(newParent);
     } else {
         SetItemHidden(uint32_t(newItem), false);
         UpdateSubtreeVisibility(uint32_t(newItem));
     }
+    if (!stillThere())
+        return -1;
     BindItemControlsFrom(uint32_t(std::max(m_firstShownIndex, 0)));
     UpdateClientExtent();
     return newItem;
@@ -297,14 +328,33 @@ TreeViewItemRecord& LTreeView::GetTreeItem(uint32_t index)
 void LTreeView::UpdateSubtreeVisibility(uint32_t index)
 {
     const RCPtr<LControl> self(this);
-    // Through the list box, which keeps its count of hidden records; a listener of a selection that
-    // hiding ends may change the list, so the count is read at every step.
-    for (uint32_t j = index + 1; j < GetItemCount() && IsItemAncestor(index, j); ++j)
-        SetItemHidden(j, !AncestorsExpanded(j));
+    if (ApplySubtreeVisibility(index))
+        NotifySelectionChange();
+}
+
+bool LTreeView::ApplySubtreeVisibility(uint32_t index)
+{
+    // Flags first, sending nothing, then the rows once: a subtree of k records costs one binding of
+    // the rows, and hiding k selected records one report, not k.
+    bool changed = false;
+    bool deselected = false;
+    for (uint32_t j = index + 1; j < GetItemCount() && IsItemAncestor(index, j); ++j) {
+        const bool hidden = !AncestorsExpanded(j);
+        if (StoreItemHidden(j, hidden) != S_OK)
+            continue;
+        changed = true;
+        if (hidden && IsItemSelected(j)) {
+            DeselectWithoutNotifying(j);
+            deselected = true;
+        }
+    }
+    if (changed)
+        UpdateRowsForHiddenItems();
     // Owners call this after writing parents through the records: the rows show the new links even
     // when no item was hidden or shown.
     if (index < GetItemCount())
         BindItemControlsFrom(index);
+    return deselected;
 }
 
 // Tree ---------------------------------------------------------------------------------------------------------
@@ -329,11 +379,11 @@ void LTreeView::ExpandItem(uint32_t index)
     if (m_autoCheck && !m_updating) {
         const int32_t position = GetControlIndexOfItem(index);
         const RCPtr<LTreeViewItem> row = position >= 0 ? GetItemControlAt(uint32_t(position)) : RCPtr<LTreeViewItem>();
-        if (const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>()) {
-            // The switch's handler does the rest, as for a user's click.
+        // The switch's handler does the rest, as for a user's click, and a listener's answer to its
+        // notification stands. A switch already on would run no handler.
+        if (const RCPtr<LButton> box = row ? row->GetCheckBox() : RCPtr<LButton>(); box && box->GetValue() < 1.0) {
             box->SetValue(1.0);
-            if (IsItemChecked(index))
-                return;
+            return;
         }
     }
     SetItemChecked(index, true);
@@ -376,12 +426,19 @@ VQRESULT LTreeView::OnSwitchNotification(const RCPtr<LNotificationDistributor>& 
     const RCPtr<LRefCountedObject> data = GetTreeItem(uint32_t(item)).data;
     // Either way the count moves only when the state flips, so it never drifts from the records.
     StoreChecked(GetTreeItem(uint32_t(item)), value >= 0.5);
-    UpdateSubtreeVisibility(uint32_t(item));
+    const bool deselected = ApplySubtreeVisibility(uint32_t(item));
     BindItemControlsFrom(uint32_t(item));
     UpdateClientExtent();
+    // One report for the records a collapse deselected and the item selected alone; SelectItem sends
+    // it unless the item already was the one selected.
+    const bool selectionStays = IsItemSelected(uint32_t(item)) && GetSelectedCount() == 1;
     SelectItem(item, item, true);
-    // A listener may have emptied or refilled the list: the index would name another item.
-    if (uint32_t(item) >= GetItemCount() || GetTreeItem(uint32_t(item)).data != data)
+    if (deselected && selectionStays)
+        NotifySelectionChange();
+    // A listener may have emptied or refilled the list: the index would name another item, or the
+    // switch's row another record.
+    if (uint32_t(item) >= GetItemCount() || GetTreeItem(uint32_t(item)).data != data ||
+        GetItemIndexOfControl(button->GetParent()) != item)
         return S_OK;
     Send(LNotification::Create(sendId, LIndexedDataWithValueParam::Create(RCPtr<LRefCountedObject>(), item, value)));
     return S_OK;

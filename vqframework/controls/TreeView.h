@@ -29,14 +29,16 @@ public:
 
     // The tree's own table first, so that the rows made while the list initializes report to it.
     VQRESULT Initialize() override;
-    // Gives back one idle request a tick: scrolling driven by idle ticks ends after one.
+    // Scrolling driven by idle ticks ends after one, through its own stop; a tick without such a scroll
+    // gives back one idle request.
     void OnIdle() override;
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
 
     uint32_t GetItemCount() override;
     // Removes the item with its whole subtree, the deepest records first, so that the list's counts of
-    // hidden and selected items and its caret follow every record that goes.
+    // hidden and selected items and its caret follow every record that goes; one selection report at
+    // the end when any of them was selected.
     int32_t RemoveItem(uint32_t index) override;
     // E_NOTIMPL: an order by text would tear subtrees apart.
     VQRESULT SortItems() override;
@@ -59,8 +61,10 @@ public:
     // Added virtual operations, in slot order ------------------------------------------------------------
 
     // Moves the item with its subtree to the end of the new parent's children (a negative parent: the
-    // end of the list) and expands the parent; the item's new index. The index unchanged for item 0,
-    // an index past the count, an unknown parent, the item's own parent or a parent inside its subtree.
+    // end of the list) and expands the parent; the item's new index, or -1 when a listener of the
+    // notifications on the way changed the list so that the index no longer names the item. The index
+    // unchanged for item 0, an index past the count, an unknown parent, the item's own parent or a
+    // parent inside its subtree.
     virtual int32_t SetItemParent(uint32_t item, int32_t parent);
     // -1 past the count.
     virtual int32_t GetItemParent(uint32_t index);
@@ -71,7 +75,8 @@ public:
     // The record at an index below the count; past it, an empty record of the tree's own, emptied on
     // every such call.
     virtual TreeViewItemRecord& GetTreeItem(uint32_t index);
-    // Hides each descendant of the item below a collapsed ancestor and shows the others.
+    // Hides each descendant of the item below a collapsed ancestor and shows the others, then binds
+    // the rows once; one selection report when it hid a selected record.
     virtual void UpdateSubtreeVisibility(uint32_t index);
 
     // Tree -------------------------------------------------------------------------------------------------
@@ -103,6 +108,8 @@ private:
     int32_t ParentOf(uint32_t index);
     // Whether every ancestor of the item is expanded.
     bool AncestorsExpanded(uint32_t index);
+    // UpdateSubtreeVisibility without its report: whether it deselected a record it hid.
+    bool ApplySubtreeVisibility(uint32_t index);
     // The two handlers' shared steps: record, visibility, selection, notification.
     VQRESULT OnSwitchNotification(const RCPtr<LNotificationDistributor>& sender, const char16_t* sendId);
 

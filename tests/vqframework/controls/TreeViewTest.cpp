@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -191,9 +192,8 @@ TEST_F(TreeViewTest, ExpandingAndCollapsingHideSubtreesWithoutMovingRecords)
     EXPECT_TRUE(tree->IsItemChecked(1)) << "B keeps its own state";
     EXPECT_TRUE(tree->IsItemSelected(0));
     EXPECT_EQ(1, tree->GetSelectedCount());
-    EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_SELECTION_CHANGE",
-                                        "tree:NID_ITEM_CHECK_CHANGE 0 0"}),
-              log.Take());
+    EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_ITEM_CHECK_CHANGE 0 0"}), log.Take())
+        << "the selection moved from C to A in one step";
 
     // Expanded again, B shows C at once, as B is still expanded.
     ClickSwitchOf(0);
@@ -433,6 +433,229 @@ TEST_F(TreeViewTest, EachIdleTickGivesBackOneIdleRequest)
         harness.IdlePass();
     EXPECT_EQ(2, counter->ticks);
     EXPECT_EQ(S_FALSE, counter->ReleaseIdle()) << "no request is left";
+}
+
+// Listeners that change the list, moves and idle-driven scrolls -------------------------------------------
+
+// A selection listener that changes the list while a subtree goes must not make the tree remove another item.
+TEST_F(TreeViewTest, RemoveItemRemovesTheItemAskedForWhenAListenerInsertsMeanwhile)
+{
+    AddNodes({{"A", -1}, {"B", 0}, {"C", -1}, {"D", 2}});
+    tree->SetItemChecked(2, true);
+    tree->UpdateSubtreeVisibility(2);
+    tree->SelectItem(3, 3, true); // D, C's child
+    bool inserted = false;
+    const RCPtr<test::RecordingClient> changer = log.Listen(RCPtr<LControl>(tree.Get()), {u"NID_SELECTION_CHANGE"});
+    changer->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        if (!std::exchange(inserted, true))
+            tree->InsertItem(0, Text("X"));
+    };
+    log.Take();
+    tree->RemoveItem(2); // C with D
+    EXPECT_EQ((std::vector<std::string>{"X", "A", "B"}), Texts()) << "C and D go; A and B stay";
+}
+
+// One removal, one report: a subtree with several selected records still goes in one step.
+TEST_F(TreeViewTest, RemovingASelectedSubtreeReportsTheSelectionOnce)
+{
+    AddNodes({{"A", -1}, {"B", 0}, {"C", 0}, {"D", -1}});
+    tree->SetItemChecked(0, true);
+    tree->UpdateSubtreeVisibility(0);
+    tree->SelectItem(0, 0, true);
+    tree->SelectItem(1, 1, false);
+    tree->SelectItem(2, 2, false);
+    ASSERT_EQ(3, tree->GetSelectedCount());
+    log.Take();
+    EXPECT_EQ(1, tree->RemoveItem(0));
+    EXPECT_EQ(std::vector<std::string>{"tree:NID_SELECTION_CHANGE"}, log.Take());
+    EXPECT_EQ(0, tree->GetSelectedCount());
+    EXPECT_EQ(-1, tree->GetCaretIndex()) << "no caret on D, which was never selected";
+    EXPECT_EQ(-1, tree->GetAnchorIndex());
+    EXPECT_EQ((std::vector<std::string>{"D"}), Rows());
+    EXPECT_EQ(tree->GetItemHeight(), tree->GetContentHeight());
+}
+
+// A listener that empties the tree while a switch reports, and while ExpandItem or SetItemParent runs.
+TEST_F(TreeViewTest, ListenersThatEmptyTheTreeDuringItsNotifications)
+{
+    for (const char16_t* id : {u"NID_SELECTION_CHANGE", u"NID_ITEM_CHECK_CHANGE"}) {
+        BuildABCD();
+        tree->SetItemChecked(0, true);
+        tree->SetItemChecked(1, true);
+        tree->UpdateSubtreeVisibility(0);
+        tree->SelectItem(2, 2, true);
+        const RCPtr<test::RecordingClient> emptier = log.Listen(RCPtr<LControl>(tree.Get()), {id});
+        emptier->action = [&](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                              const RCPtr<LNotification>&) {
+            self.UnregisterAll();
+            tree->RemoveAllItems();
+        };
+        ClickSwitchOf(0); // collapsing A hides the selected C
+        EXPECT_EQ(0u, tree->GetItemCount());
+        EXPECT_EQ(0, tree->GetCheckedCount());
+        EXPECT_EQ(0, tree->GetContentHeight());
+        emptier->UnregisterAll();
+    }
+    AddNodes({{"A", -1}, {"B", -1}});
+    const RCPtr<test::RecordingClient> emptier = log.Listen(RCPtr<LControl>(tree.Get()), {u"NID_ITEM_CHECK_CHANGE"});
+    emptier->action = [&](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                          const RCPtr<LNotification>&) {
+        self.UnregisterAll();
+        tree->RemoveAllItems();
+    };
+    const int32_t moved = tree->SetItemParent(1, 0);
+    EXPECT_EQ(0u, tree->GetItemCount());
+    EXPECT_EQ(-1, moved) << "no index the tree no longer has";
+}
+
+// Items without data look alike to the tree: after a listener refilled the list, the switch's row showing
+// another item is what tells that the switched item is gone.
+TEST_F(TreeViewTest, ASwitchWhoseRowShowsAnotherItemAfterTheSelectionReportsNothing)
+{
+    for (uint32_t i = 0; i < 2; ++i)
+        ASSERT_EQ(int32_t(i), tree->InsertItem(i, RCPtr<LRefCountedObject>()));
+    tree->GetTreeItem(1).parent = 0;
+    tree->UpdateSubtreeVisibility(0);
+    const RCPtr<test::RecordingClient> refiller = log.Listen(RCPtr<LControl>(tree.Get()), {u"NID_SELECTION_CHANGE"});
+    refiller->action = [&](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) {
+        self.UnregisterAll();
+        tree->RemoveAllItems();
+        for (uint32_t i = 0; i < 2; ++i)
+            tree->InsertItem(i, RCPtr<LRefCountedObject>());
+        tree->SetItemHidden(0, true);
+    };
+    log.Take();
+    ClickSwitchOf(0);
+    for (const std::string& entry : log.Take())
+        EXPECT_EQ(std::string::npos, entry.find("NID_ITEM_CHECK_CHANGE")) << entry;
+}
+
+// Hiding several selected records at once is one change of the selection, reported once.
+TEST_F(TreeViewTest, CollapsingHidesSelectedDescendantsWithOneSelectionReport)
+{
+    for (const bool withItem : {false, true}) {
+        SCOPED_TRACE(withItem ? "A, B and C selected" : "B and C selected");
+        tree->RemoveAllItems();
+        BuildABCD();
+        tree->ExpandItem(0);
+        tree->ExpandItem(1);
+        tree->SelectItem(withItem ? 0 : 1, 2, true);
+        log.Take();
+        ClickSwitchOf(0);
+        EXPECT_EQ((std::vector<std::string>{"tree:NID_SELECTION_CHANGE", "tree:NID_ITEM_CHECK_CHANGE 0 0"}),
+                  log.Take());
+        EXPECT_EQ(1, tree->GetSelectedCount());
+        EXPECT_TRUE(tree->IsItemSelected(0));
+        EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
+        EXPECT_EQ(2 * tree->GetItemHeight(), tree->GetContentHeight());
+    }
+    // The owner's own collapse.
+    tree->ExpandItem(0);
+    tree->SelectItem(1, 2, true);
+    log.Take();
+    tree->SetItemChecked(0, false);
+    tree->UpdateSubtreeVisibility(0);
+    EXPECT_EQ(std::vector<std::string>{"tree:NID_SELECTION_CHANGE"}, log.Take());
+    EXPECT_EQ(0, tree->GetSelectedCount());
+    EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
+    EXPECT_EQ(2 * tree->GetItemHeight(), tree->GetContentHeight());
+}
+
+// Moving subtrees keeps pre-order, valid parents, and the hidden count the content height is made from.
+TEST_F(TreeViewTest, SetItemParentKeepsParentsAndHiddenCount)
+{
+    BuildABCD();
+    EXPECT_EQ(2, tree->SetItemParent(1, 3)); // B (with C) under D
+    EXPECT_EQ((std::vector<std::string>{"A", "D", "B", "C"}), Texts());
+    EXPECT_EQ((std::vector<int32_t>{-1, -1, 1, 2}), Parents());
+    EXPECT_EQ((std::vector<std::string>{"A", "D", "B"}), Rows());
+    EXPECT_EQ(3 * tree->GetItemHeight(), tree->GetContentHeight());
+    EXPECT_EQ(1, tree->SetItemParent(1, 0)); // D (with B, C) under A
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, 1, 2}), Parents());
+    EXPECT_EQ((std::vector<std::string>{"A", "D", "B"}), Rows());
+    EXPECT_EQ(3 * tree->GetItemHeight(), tree->GetContentHeight());
+    EXPECT_EQ(3, tree->SetItemParent(3, -1)); // C to the top level, at the end
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, 1, -1}), Parents());
+    EXPECT_EQ((std::vector<std::string>{"A", "D", "B", "C"}), Rows());
+    EXPECT_EQ(4 * tree->GetItemHeight(), tree->GetContentHeight());
+}
+
+// The tree ends an idle-driven scroll after one tick; the scroll's own request and state must end with it, or a
+// later stop gives back a request someone else holds and a later scroll never ticks.
+TEST_F(TreeViewTest, EndingAKineticScrollKeepsTheIdleCountHonest)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(i, tree->InsertItem(uint32_t(i), Text("row")));
+    const RCPtr<LControl> self(tree.Get());
+    ASSERT_EQ(S_OK, tree->StartKineticScroll(1, 200.0, 1000.0, 0.0, RCPtr<LControl>()));
+    ASSERT_EQ(1, tree->GetIdleRequests());
+    harness.AdvanceClock(16);
+    harness.IdlePass();
+    harness.AdvanceClock(16);
+    harness.IdlePass();
+    EXPECT_EQ(0, tree->GetIdleRequests()) << "the scroll ended after one tick";
+
+    // A new scroll (the next drag held at an edge) ticks again.
+    ASSERT_EQ(S_OK, tree->StartKineticScroll(1, 200.0, 1000.0, 0.0, RCPtr<LControl>()));
+    EXPECT_EQ(1, tree->GetIdleRequests()) << "a scroll that never ticks";
+    harness.IdlePass();
+
+    // Another holder's request (the close queue's, say) survives a stop of the scroll that already ended.
+    tree->RequestIdle();
+    tree->StopKineticScroll(1);
+    EXPECT_EQ(1, tree->GetIdleRequests()) << "the stop gave back a request the scroll no longer held";
+    tree->ReleaseIdle();
+}
+
+// Skins with missing parts: rows without a switch, and rows of a plain list class.
+TEST(TreeViewSkinTest, RowsWithoutSwitchesOrOfAnotherClassStillWork)
+{
+    for (const char* rowClass : {"Framework.TreeViewItem", "Framework.ListBoxItem"}) {
+        SCOPED_TRACE(rowClass);
+        UIHarness harness;
+        Testing::RegisterStandInControls(harness);
+        const std::string row = std::string(R"(<SubControl Name="templateItem" Class=")") + rowClass +
+                                R"(" XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" YSizeToControl="Self" YSizeAbs="1" TextOverflowYType="Expand" FontName="Arial" FontSize="9" FontStyle="0"><Skin Name="Look" LookList=")" +
+                                Testing::ButtonLookList + R"(" /></SubControl>)";
+        Testing::AddControlsSkin(
+            harness,
+            R"(<SubControl Name="tree" Class="Framework.TreeView" XPositionToControl="Client" XPositionAbs="10" YPositionToControl="Client" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="200" YSizeToControl="Self" YSizeAbs="120" TabStop="1"><Skin Name="Look" LookList="Harness.Framed" />)" +
+                row + "</SubControl>");
+        Testing::AddStandInControls(harness);
+        harness.Build(u"controls");
+        const RCPtr<LTreeView> tree = harness.Find<LTreeView>(u"tree");
+        ASSERT_TRUE(tree);
+        for (const char* text : {"A", "B", "C"})
+            tree->InsertItem(tree->GetItemCount(),
+                             RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(text)).Get()));
+        tree->GetTreeItem(1).parent = 0;
+        tree->GetTreeItem(2).parent = 1;
+        tree->UpdateSubtreeVisibility(0);
+        EXPECT_EQ(1 * tree->GetItemHeight(), tree->GetContentHeight());
+        tree->ExpandItem(0);
+        tree->ExpandItem(1);
+        EXPECT_EQ(3 * tree->GetItemHeight(), tree->GetContentHeight());
+        harness.Click(UIHarness::CenterOf(RCPtr<LControl>(tree->GetItemControl(0).Get())));
+        EXPECT_EQ(1, tree->RemoveItem(1));
+        EXPECT_EQ(1u, tree->GetItemCount());
+    }
+}
+
+// A listener that collapses the item again while ExpandItem reports keeps the last word.
+TEST_F(TreeViewTest, ExpandItemLeavesAListenersCollapseStanding)
+{
+    BuildABCD();
+    const RCPtr<test::RecordingClient> veto = log.Listen(RCPtr<LControl>(tree.Get()), {u"NID_ITEM_CHECK_CHANGE"});
+    veto->action = [&](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                       const RCPtr<LNotification>&) {
+        self.UnregisterAll();
+        tree->SetItemChecked(0, false);
+        tree->UpdateSubtreeVisibility(0);
+    };
+    tree->ExpandItem(0);
+    EXPECT_FALSE(tree->IsItemChecked(0));
+    EXPECT_EQ((std::vector<std::string>{"A", "D"}), Rows());
 }
 
 } // namespace
