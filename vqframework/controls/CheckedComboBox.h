@@ -33,6 +33,8 @@ public:
     int32_t SetItemCount(uint32_t count) override;
     // Shows the item's check state and icon in the "checkBox" button; -1 clears the icon only.
     int32_t SetSelectedIndex(int32_t index) override;
+    // Follows the list's "NID_ITEM_CHECK_CHANGE" only: a program's SetItemChecked on the list is
+    // silent, so the program calls this after it.
     void UpdateLook() override;
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;

@@ -64,11 +64,14 @@ int32_t LComboBox::SetItemCount(uint32_t count)
     if (!m_listBox)
         return E_FAIL;
     const RCPtr<LControl> self(this);
-    const int32_t result = m_listBox->SetItemCount(count);
+    const RCPtr<LListBox> list = m_listBox;
+    const int32_t result = list->SetItemCount(count);
     if (m_selectedIndex >= 0 && uint32_t(m_selectedIndex) >= count)
         SetSelectedIndex(-1);
+    // Only placed again: opening anew would tell the owner again, and an owner that fills the list
+    // when told would come back here without end.
     if (IsDroppedDown())
-        SetDroppedDown(true);
+        PlaceList(*list);
     return result;
 }
 
@@ -155,12 +158,19 @@ VQRESULT LComboBox::SetDroppedDown(bool open)
     if (!list)
         return E_FAIL;
     const RCPtr<LControl> self(this);
+    const uint32_t call = ++m_dropDownCalls;
     if (!open) {
         list->SetVisible(false);
         return S_OK;
     }
     if (m_parent) {
         Send(LNotification::Create(u"NID_DROPDOWN_OPENING"));
+        // The owner, told, may have taken the box out, disabled or hidden it: no list then. Or it
+        // opened or closed the list itself, which stands.
+        if (!m_parent || !GetRootWindow() || !IsEnabled(true) || !IsVisible(true))
+            return S_FALSE;
+        if (m_dropDownCalls != call)
+            return S_OK;
         PlaceList(*list);
         // From the last match to the first, so that the first one ends selected and in view.
         bool matched = false;
@@ -205,17 +215,21 @@ void LComboBox::PlaceList(LListBox& list)
     const RCPtr<LControlDescriptor>& descriptor = list.GetControlDescriptor();
     const double skinMax = descriptor && descriptor->GetLayout() ? descriptor->GetLayout()->YMaxSize.abs : 0.0;
 
+    // The list's frame, so that a side chosen for its room shows every row with the frame once snapped.
+    const double frame = std::max(0.0, std::trunc(list.GetRect().height - list.GetLookClientRect(-1).height));
+    const double needed = content + frame;
+
     bool downward = false;
     if (liveMax != 0 && skinMax > 0 && (below >= skinMax || above >= skinMax))
         downward = below >= skinMax;
     else
-        downward = below >= content || below >= above;
+        downward = below >= needed || below >= above;
     const double available = downward ? below : above;
 
     maximum.kind = 0;
     maximum.name = String();
     maximum.rel = 0;
-    maximum.abs = skinMax > 0 ? std::min(available, skinMax) : (content > available ? available : 0);
+    maximum.abs = skinMax > 0 ? std::min(available, skinMax) : (needed > available ? available : 0);
     list.SetSizeLimits(1, minimum, maximum);
 
     LayoutPositionSpec position;
@@ -228,9 +242,7 @@ void LComboBox::PlaceList(LListBox& list)
     position.docked = false;
     position.anchor = downward ? 0.0f : 1.0f;
     position.rel = downward ? 1.0f : 0.0f;
-    // The rows and the list's frame, so that a list with room shows every row once snapped.
-    const double frame = std::max(0.0, std::trunc(list.GetRect().height - list.GetLookClientRect(-1).height));
-    size.abs = std::min(content + frame, available);
+    size.abs = std::min(needed, available);
     list.SetPlacement(1, position, size);
     list.SnapHeightToItems();
 }

@@ -24,7 +24,8 @@ public:
 
     // Added virtual operations, in slot order ------------------------------------------------------------
 
-    // The list's result; past the new end the selection goes, and an open list is placed again.
+    // The list's result; past the new end the selection goes, and an open list is placed again
+    // (without a second opening: nobody is told, focus and capture stay).
     // E_FAIL without a list.
     virtual int32_t SetItemCount(uint32_t count);
     // The new selected index. Out of range gives -1 and keeps the text, without a notification;
@@ -37,7 +38,8 @@ public:
     // The list is visible with a width and a height.
     bool IsDroppedDown() override;
     // Opening places the list where it fits, selects the item showing and hands a press on to it;
-    // E_FAIL without a list, else 0.
+    // E_FAIL without a list; S_FALSE when the owner, told of the opening, took the box out of its
+    // window, disabled or hid it; else 0.
     VQRESULT SetDroppedDown(bool open) override;
 
     // Overrides of LControl ----------------------------------------------------------------------------
@@ -100,6 +102,8 @@ protected:
     int32_t m_initialSelectedIndex = 0;
     // Recorded before the press opens the list, which takes the press over from this point.
     PointT<double> m_pressPoint;
+    // Counts SetDroppedDown calls, so that an opening sees a listener's own open or close.
+    uint32_t m_dropDownCalls = 0;
 };
 
 } // namespace VQ

@@ -79,6 +79,22 @@ std::string CComboStrings()
     return tables + "</Varquen_StringTable_Definitions>";
 }
 
+// A checked combo box that keeps the result of the Initialize its creation ran.
+class CComboRecordingInitialize : public LCheckedComboBox {
+public:
+    using LCheckedComboBox::LCheckedComboBox;
+
+    VQRESULT Initialize() override
+    {
+        initializeResult = LCheckedComboBox::Initialize();
+        ++initializeCalls;
+        return initializeResult;
+    }
+
+    VQRESULT initializeResult = S_OK;
+    int initializeCalls = 0;
+};
+
 class CheckedComboBoxTest : public ::testing::Test {
 protected:
     CheckedComboBoxTest()
@@ -87,11 +103,12 @@ protected:
         harness.Factory().ParseStringTables(std::span<const char>(strings.data(), strings.size()), {}, 0x0409);
         Testing::RegisterStandInControls(harness);
         AddCComboIconLooks(harness);
+        harness.RegisterControlClass(u"CCombo.RecordingInitialize", &LControl::Create<CComboRecordingInitialize>);
         Testing::AddControlsSkin(
             harness, CComboXml("checked", "Framework.CheckedComboBox", 10, "Framework.CheckedListBox", "Harness.Framed") +
                          CComboXml("icons", "Framework.ComboBoxWithIcons", 300, "Framework.ListBoxWithIcons",
                                    CComboIconLooks) +
-                         CComboXml("plain", "Framework.CheckedComboBox", 600, "Framework.ListBox", "Harness.Framed") +
+                         CComboXml("plain", "CCombo.RecordingInitialize", 600, "Framework.ListBox", "Harness.Framed") +
                          Testing::SubControl("other", "Harness.Control", 10, 300, 50, 20, "Harness.Plain"));
         Testing::AddStandInControls(harness);
         harness.Build(u"controls");
@@ -154,6 +171,7 @@ TEST_F(CheckedComboBoxTest, CheckingShowsTheSecondLookSetAndIsRelayed)
     EXPECT_EQ(0, list->GetCheckedCount());
     EXPECT_EQ(ComboBoxOpenFocused, combo->GetVisibleLookIndex()) << "back to the first set";
     combo->SetEnabled(false);
+    // A program's check on the list tells nobody, so the program relooks the box after it.
     list->SetItemChecked(1, true);
     combo->UpdateLook();
     EXPECT_EQ(ComboBoxDisabled + LCheckedComboBox::LookCheckedOffset, combo->GetVisibleLookIndex());
@@ -190,6 +208,13 @@ TEST_F(CheckedComboBoxTest, AListWithIconsShowsTheChosenIconInAButtonThePointerP
     ASSERT_EQ(2, icons->SetSelectedIndex(2));
     for (const int32_t look : {0, 7, 13})
         EXPECT_EQ(icons->GetCheckedList()->GetItemIcon(2).Get(), imageOf(look).Get()) << look;
+    // Only in this box's button, not in the looks the other buttons of the same look list show.
+    for (const char16_t* other : {u"checked", u"plain"}) {
+        const RCPtr<LButton> otherButton = harness.Find<LCheckedComboBox>(other)->GetCheckBox();
+        const RCPtr<LLook>& shown = otherButton->GetLook(0);
+        EXPECT_FALSE(shown && shown->GetImagePart() && shown->GetImagePart()->GetBitmap())
+            << String(other).ToUTF8().GetString();
+    }
     EXPECT_NE(imageOf(0).Get(), icons->GetCheckedList()->GetItemIcon(0).Get());
     icons->SetSelectedIndex(-1);
     EXPECT_FALSE(imageOf(0)) << "no item, no icon";
@@ -197,10 +222,11 @@ TEST_F(CheckedComboBoxTest, AListWithIconsShowsTheChosenIconInAButtonThePointerP
 
 TEST_F(CheckedComboBoxTest, APlainListFailsInitializeAndLeavesAPlainComboBox)
 {
-    const auto plain = harness.Find<LCheckedComboBox>(u"plain");
+    const auto plain = harness.Find<CComboRecordingInitialize>(u"plain");
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->GetCheckedList());
-    EXPECT_EQ(E_FAIL, plain->Initialize());
+    EXPECT_EQ(1, plain->initializeCalls);
+    EXPECT_EQ(E_FAIL, plain->initializeResult) << "the creation's Initialize";
     // It still works as a combo box, with neither the second look set nor the check button.
     const RCPtr<LButton> button = plain->GetCheckBox();
     ASSERT_TRUE(button);
@@ -212,6 +238,34 @@ TEST_F(CheckedComboBoxTest, APlainListFailsInitializeAndLeavesAPlainComboBox)
     EXPECT_EQ(ComboBoxClosed, plain->GetVisibleLookIndex());
     EXPECT_EQ(S_OK, plain->SetDroppedDown(true));
     EXPECT_EQ(ComboBoxOpenFocused, plain->GetVisibleLookIndex());
+}
+
+// A listener that empties the box when told of a check, while the list is still in its button's handler.
+TEST_F(CheckedComboBoxTest, AListenerMayEmptyTheBoxOnACheck)
+{
+    ASSERT_TRUE(combo && list && checkBox);
+    RCPtr<test::RecordingClient> emptier(new test::RecordingClient("emptier", nullptr));
+    emptier->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        combo->SetItemCount(0);
+    };
+    emptier->Register(RCPtr<LNotificationDistributor>(combo.Get()), u"NID_ITEM_CHECK_CHANGE", 0);
+    ClickCheckBoxOf(1);
+    EXPECT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(0, list->GetCheckedCount());
+    EXPECT_EQ(-1, combo->GetSelectedIndex());
+    EXPECT_LT(combo->GetVisibleLookIndex(), LCheckedComboBox::LookCheckedOffset) << "nothing is checked any more";
+    emptier->UnregisterAll();
+}
+
+// The box's own button, clicked while it takes the pointer (a list without icons), still shows the
+// chosen item's check state.
+TEST_F(CheckedComboBoxTest, ClickingTheBoxButtonKeepsItInStepWithTheItem)
+{
+    ASSERT_TRUE(combo && list && checkBox);
+    ASSERT_EQ(0, combo->GetSelectedIndex());
+    ASSERT_FALSE(list->IsItemChecked(0));
+    harness.Click(UIHarness::CenterOf(RCPtr<LControl>(checkBox.Get())));
+    EXPECT_EQ(list->IsItemChecked(0) ? 1.0 : 0.0, checkBox->GetValue()) << "the button and the item disagree";
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -19,6 +21,7 @@ using Testing::UIHarness;
 using String = LControl::String;
 
 constexpr uint32_t ComboTestLeftDragBit = 0x80;
+constexpr uint32_t ComboKeyHostPressedBit = 0x20000000;
 
 // A combo box's list as the application's skin makes it: hidden, not clipped, above its siblings,
 // under the combo box and as wide as it, 80 high; rows of 14 pixels, a frame of 2 all round.
@@ -477,6 +480,222 @@ TEST_F(ComboBoxTest, WithoutAListEveryOperationFails)
     bare.Click(UIHarness::CenterOf(RCPtr<LControl>(lonely.Get())));
     bare.Key(UIHarness::VirtualKeyDown);
     EXPECT_EQ(ComboBoxClosedHoverFocused, lonely->GetVisibleLookIndex()) << "closed looks only";
+}
+
+
+// An owner that fills the list when told of the opening: a new count on the open list only places it
+// again, so the owner is not told again and does not re-enter itself without end.
+TEST_F(ComboBoxTest, ANewCountOnTheOpenListPlacesItWithoutOpeningAgain)
+{
+    ASSERT_TRUE(channels && list);
+    int depth = 0;
+    int deepest = 0;
+    int announced = 0;
+    RCPtr<test::RecordingClient> filler(new test::RecordingClient("filler", nullptr));
+    filler->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        ++announced;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // The guard keeps a recursing box from running the stack out.
+        if (depth < 4)
+            channels->SetItemCount(16);
+        --depth;
+    };
+    filler->Register(RCPtr<LNotificationDistributor>(channels.Get()), u"NID_DROPDOWN_OPENING", 0);
+    ASSERT_EQ(S_OK, channels->SetDroppedDown(true));
+    ASSERT_TRUE(channels->IsDroppedDown());
+    EXPECT_EQ(1, announced);
+    EXPECT_EQ(16 * 14 + 4, int(list->GetRect().height));
+    announced = 0;
+    deepest = 0;
+    channels->SetItemCount(8);
+    EXPECT_EQ(0, announced) << "placing the open list again announced an opening";
+    EXPECT_LE(deepest, 1) << "the owner's refresh re-entered itself " << deepest << " deep";
+    EXPECT_TRUE(channels->IsDroppedDown());
+    EXPECT_EQ(8 * 14 + 4, int(list->GetRect().height)) << "placed again for the new count";
+    EXPECT_TRUE(list->HasFocus());
+    filler->UnregisterAll();
+}
+
+// A listener of the opening that takes the box out, disables or hides it gets no list; one that
+// closes the list itself keeps it closed.
+TEST_F(ComboBoxTest, AListenerOfTheOpeningMayStopIt)
+{
+    struct Case {
+        const char* what;
+        const char16_t* box;
+        VQRESULT result;
+    };
+    const Case cases[] = {
+        {"closes the box", u"outside", S_FALSE},
+        {"disables it", u"initial", S_FALSE},
+        {"hides it", u"mode", S_FALSE},
+        {"closes the list", u"channels", S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = harness.Find<LComboBox>(c.box);
+        ASSERT_TRUE(box && box->GetListBox());
+        const RCPtr<LListBox> boxList = box->GetListBox();
+        const std::string what = c.what;
+        RCPtr<test::RecordingClient> stopper(new test::RecordingClient("stopper", nullptr));
+        stopper->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+            if (what == "closes the box")
+                box->Close();
+            else if (what == "disables it")
+                box->SetEnabled(false);
+            else if (what == "hides it")
+                box->SetVisible(false);
+            else
+                box->SetDroppedDown(false);
+        };
+        stopper->Register(RCPtr<LNotificationDistributor>(box.Get()), u"NID_DROPDOWN_OPENING", 0);
+        EXPECT_EQ(c.result, box->SetDroppedDown(true));
+        EXPECT_EQ(1, stopper->received);
+        EXPECT_FALSE(box->IsDroppedDown());
+        EXPECT_FALSE(boxList->IsVisible(false));
+        EXPECT_FALSE(boxList->HasFocus());
+        stopper->UnregisterAll();
+    }
+}
+
+// The same for a box opened by a press: the closed box hands the press to no list.
+TEST_F(ComboBoxTest, ABoxClosedWhileItsOpeningIsAnnouncedDoesNotOpen)
+{
+    ASSERT_TRUE(channels && list);
+    RCPtr<test::RecordingClient> closer(new test::RecordingClient("closer", nullptr));
+    closer->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        channels->Close();
+    };
+    closer->Register(RCPtr<LNotificationDistributor>(channels.Get()), u"NID_DROPDOWN_OPENING", 0);
+    harness.Press(UIHarness::CenterOf(RCPtr<LControl>(channels.Get())));
+    EXPECT_FALSE(channels->GetParent());
+    EXPECT_FALSE(channels->IsDroppedDown()) << "a closed box opened its list";
+    EXPECT_FALSE(list->HasFocus());
+    harness.Release(UIHarness::CenterOf(RCPtr<LControl>(channels.Get())));
+    harness.Click({35, 310});
+    closer->UnregisterAll();
+}
+
+// Room below for the rows but not the list's frame, and room above for both: the list opens upward
+// with every row; with room below for the frame too it opens downward.
+TEST_F(ComboBoxTest, TheFrameCountsWhenChoosingTheSide)
+{
+    ASSERT_TRUE(channels && list);
+    harness.Window().clientSize = {1200, 700};
+    harness.RootWindow()->OnResize(1200, 700);
+    for (const auto& [y, upward] : {std::pair{449, true}, std::pair{447, false}}) { // 226 and 228 below
+        SCOPED_TRACE(y);
+        MoveChannels(y);
+        ASSERT_EQ(S_OK, channels->SetDroppedDown(true));
+        EXPECT_EQ(16 * 14 + 4, int(list->GetRect().height)) << "every row on the side chosen";
+        EXPECT_EQ(upward ? y - (16 * 14 + 4) : y + 20, int(list->GetPositionInWindow().y));
+        channels->SetDroppedDown(false);
+    }
+}
+
+// A listener that empties the box when the choice changes, while the list is still in its release.
+TEST_F(ComboBoxTest, AListenerMayEmptyTheBoxWhenTheChoiceChanges)
+{
+    ASSERT_TRUE(channels && list);
+    RCPtr<test::RecordingClient> emptier(new test::RecordingClient("emptier", nullptr));
+    emptier->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        channels->SetItemCount(0);
+    };
+    emptier->Register(RCPtr<LNotificationDistributor>(channels.Get()), u"NID_SELECTION_CHANGE", 0);
+    harness.Press(UIHarness::CenterOf(RCPtr<LControl>(channels.Get())));
+    ASSERT_TRUE(channels->IsDroppedDown());
+    const PointT<int32_t> row = Row(4);
+    harness.Move(row);
+    harness.Release(row);
+    EXPECT_FALSE(channels->IsDroppedDown());
+    EXPECT_EQ(0u, list->GetItemCount());
+    EXPECT_EQ(-1, channels->GetSelectedIndex());
+    harness.Click(UIHarness::CenterOf(RCPtr<LControl>(channels.Get())));
+    emptier->UnregisterAll();
+}
+
+// A panel that records the key presses its children leave to it (releases pass by either way).
+class ComboKeyHost : public Testing::HarnessControl {
+public:
+    using Testing::HarnessControl::HarnessControl;
+
+    VQRESULT KeyUnhandled(const RCPtr<LKeyParam>& param) override
+    {
+        if (param && (param->key.GetCode() & ComboKeyHostPressedBit))
+            keys.push_back(param->key.GetCode());
+        return Testing::HarnessControl::KeyUnhandled(param);
+    }
+
+    std::vector<uint32_t> keys;
+};
+
+// Escape on a focused, closed box goes on to its parent, so that a dialog around it still cancels;
+// on an open box it closes the list and goes no further.
+TEST_F(ComboBoxTest, EscapeGoesOnFromAClosedBoxOnly)
+{
+    UIHarness hosted;
+    const std::string strings = ComboStrings();
+    hosted.Factory().ParseStringTables(std::span<const char>(strings.data(), strings.size()), {}, 0x0409);
+    hosted.RegisterControlClass(u"Combo.KeyHost", &LControl::Create<ComboKeyHost>);
+    Testing::AddControlsSkin(hosted, Testing::SubControl("host", "Combo.KeyHost", 10, 10, 400, 300, "Harness.Plain",
+                                                         ComboXml("channels", 10, 10)));
+    hosted.Build(u"controls");
+    const auto host = hosted.Find<ComboKeyHost>(u"host");
+    const auto box = hosted.Find<LComboBox>(u"channels");
+    ASSERT_TRUE(host && box && box->GetListBox());
+    constexpr uint32_t escape = 0x201b0000;
+
+    box->SetFocus(true);
+    ASSERT_TRUE(box->HasFocus());
+    hosted.Key(0x1b);
+    EXPECT_EQ(std::vector<uint32_t>{escape}, host->keys) << "a closed box used Escape up";
+    host->keys.clear();
+
+    ASSERT_EQ(S_OK, box->SetDroppedDown(true));
+    ASSERT_TRUE(box->GetListBox()->HasFocus());
+    hosted.Key(0x1b);
+    EXPECT_FALSE(box->IsDroppedDown());
+    EXPECT_TRUE(host->keys.empty()) << "Escape on the open box went on";
+
+    // The same from a child that leaves Escape to the box.
+    const RCPtr<LKeyParam> key = LKeyParam::Create(KeyCode(escape), 1);
+    EXPECT_NE(S_OK, box->KeyUnhandled(key)) << "a closed box used Escape up";
+    box->SetDroppedDown(true);
+    EXPECT_EQ(S_OK, box->KeyUnhandled(key));
+    EXPECT_FALSE(box->IsDroppedDown());
+}
+
+// Odd initial indices read as a leading decimal number; anything not naming an item selects nothing.
+TEST_F(ComboBoxTest, OddInitialIndicesAreReadSafely)
+{
+    struct Case {
+        const char* text;
+        int32_t selected;
+    };
+    const Case cases[] = {{"abc", 0}, {"-3", -1}, {" 1", 1}, {"1x", 1}, {"99999999999", -1}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UIHarness odd;
+        const std::string strings = ComboStrings();
+        odd.Factory().ParseStringTables(std::span<const char>(strings.data(), strings.size()), {}, 0x0409);
+        Testing::AddControlsSkin(odd, ComboXml("mode", 10, 10, ComboInitialIndex(c.text)));
+        odd.Build(u"controls");
+        const auto box = odd.Find<LComboBox>(u"mode");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(c.selected, box->GetSelectedIndex());
+        EXPECT_EQ(c.selected >= 0 ? 1 : 0, box->GetListBox()->GetSelectedCount());
+    }
+}
+
+TEST_F(ComboBoxTest, ABoxInADisabledParentShowsTheDisabledLook)
+{
+    ASSERT_TRUE(mode && mode->GetParent());
+    mode->GetParent()->SetEnabled(false);
+    ASSERT_FALSE(mode->IsEnabled(true));
+    EXPECT_EQ(ComboBoxDisabled, mode->GetVisibleLookIndex());
+    mode->GetParent()->SetEnabled(true);
+    EXPECT_EQ(mode->HasFocus() || mode->ContainsFocus() ? ComboBoxClosedFocused : ComboBoxClosed, mode->GetVisibleLookIndex());
 }
 
 } // namespace
