@@ -16,6 +16,7 @@
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
+#include "vqframework/controls/Splitter.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 #include "vqframework/controls/TreeView.h"
@@ -63,6 +64,8 @@ const struct {
     {u"Framework.ComboTextBox", &IsExactly<LComboBox>},
     {u"Framework.CheckedComboBox", &Is<LCheckedComboBox>},
     {u"Framework.ComboBoxWithIcons", &Is<LCheckedComboBox>},
+    {u"Framework.SplitterH", &Is<LSplitterH>},
+    {u"Framework.SplitterV", &Is<LSplitterV>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
