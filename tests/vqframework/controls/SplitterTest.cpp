@@ -81,6 +81,23 @@ std::string SplitterMixedBox()
            content + "</SubControl>";
 }
 
+// A vertical bar placed in its box on its own, with no pane before it, and a pane after it as in
+// SplitterBox (200 wide, minimum 50).
+std::string SplitterLooseBox()
+{
+    const std::string content =
+        SplitterElement("looseBar", "Framework.SplitterV", 'X',
+                        R"(XPositionToControl="Client" XPositionAbs="100" XSizeToControl="Self" XSizeAbs="10")",
+                        ButtonLookList) +
+        SplitterElement("looseAfter", "Harness.Control", 'X',
+                        R"(XPositionToControl="looseBar" XPositionRel="1" XPositionAbs="0" XSizeToControl="Client" )"
+                        R"(XSizeRel="1" XSizeAbs="-90" XMinSizeToControl="Self" XMinSizeAbs="50")");
+    return R"(<SubControl Name="looseBox" Class="Harness.Panel" XPositionToControl="Client" XPositionAbs="350" )"
+           R"(YPositionToControl="Client" YPositionAbs="320" XSizeToControl="Self" XSizeAbs="400" )"
+           R"(YSizeToControl="Self" YSizeAbs="200"><Skin Name="Look" LookList="Harness.Plain" />)" +
+           content + "</SubControl>";
+}
+
 // The parts of one box, along the bar's axis.
 struct SplitterCase {
     const char* prefix;
@@ -97,7 +114,7 @@ protected:
         harness.App().cursors[u"UI_CURSOR_SIZE_WE"] = SplitterCursorWE;
         Testing::AddControlsSkin(harness, SplitterBox("h", "Framework.SplitterH", 'Y', 0) +
                                               SplitterBox("v", "Framework.SplitterV", 'X', 350) +
-                                              SplitterMixedBox());
+                                              SplitterMixedBox() + SplitterLooseBox());
         harness.Build(u"controls");
     }
 
@@ -228,6 +245,59 @@ TEST_F(SplitterTest, ALayoutThatSqueezesThePaneAfterTheBarShrinksTheAnchorByTheM
         EXPECT_DOUBLE_EQ(40, Length(first, c.axis));
         EXPECT_DOUBLE_EQ(40, Start(bar, c.axis));
     }
+}
+
+TEST_F(SplitterTest, LimitsThatCrossAreOrderedSoThatTheDragKeepsARange)
+{
+    const SplitterCase& c = SplitterCases[0];
+    const RCPtr<LControl> box = Part(c, "Box"), first = Part(c, "First"), bar = Part(c, "Bar"),
+                          second = Part(c, "Second");
+    // The anchor at its minimum and the pane after the bar held by its own.
+    for (const double length : {200.0, 100.0, 101.0, 100.0})
+        ResizeBox(box, c.axis, length);
+    ASSERT_DOUBLE_EQ(40, Start(bar, c.axis));
+    ASSERT_DOUBLE_EQ(50, Length(second, c.axis));
+    // An anchor record below its minimum (shown at the minimum) asks the bar to move 10 on, while
+    // the pane after it allows no move on: the limits 50 and 40 cross.
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    first->GetLayout()->GetPlacement(c.axis, position, size);
+    size.abs = 30;
+    first->SetPlacement(c.axis, position, size);
+    ASSERT_DOUBLE_EQ(40, Start(bar, c.axis));
+
+    const PointT<int32_t> grip = UIHarness::CenterOf(bar);
+    harness.Press(grip);
+    harness.Move(Along(grip, c.axis, -30));
+    EXPECT_DOUBLE_EQ(40, Start(bar, c.axis));
+    harness.Move(Along(grip, c.axis, 30));
+    EXPECT_DOUBLE_EQ(50, Start(bar, c.axis));
+    first->GetLayout()->GetPlacement(c.axis, position, size);
+    EXPECT_DOUBLE_EQ(40, size.abs);
+    harness.Release(Along(grip, c.axis, 30));
+}
+
+TEST_F(SplitterTest, ABarWithoutAPaneBeforeItMovesButResizesNothingAndNoLayoutMovesIt)
+{
+    const RCPtr<LControl> box = harness.Find(u"looseBox"), bar = harness.Find(u"looseBar"),
+                          after = harness.Find(u"looseAfter");
+    ASSERT_TRUE(box && bar && after);
+    const PointT<int32_t> grip = UIHarness::CenterOf(bar);
+    harness.Press(grip);
+    // No further back than the box's start.
+    harness.Move(Along(grip, 0, -300));
+    EXPECT_DOUBLE_EQ(0, bar->GetRect().x);
+    // The pane after it still limits it.
+    harness.Move(Along(grip, 0, 300));
+    EXPECT_DOUBLE_EQ(250, bar->GetRect().x);
+    EXPECT_DOUBLE_EQ(50, after->GetRect().width);
+    harness.Release(Along(grip, 0, 300));
+    EXPECT_DOUBLE_EQ(250, bar->GetRect().x);
+    EXPECT_FALSE(RCPtr<LSplitterBase>(dynamic_cast<LSplitterBase*>(bar.Get()))->GetAnchor());
+
+    // Squeezing the pane leaves the bar where it is.
+    ResizeBox(box, 0, 300);
+    EXPECT_DOUBLE_EQ(250, bar->GetRect().x);
 }
 
 TEST_F(SplitterTest, PanesSizedUpToTheBarOrPlacedAfterItsNearEdgeLimitItTheirWay)
