@@ -352,8 +352,21 @@ TEST_F(SplitterTest, TheLookFollowsHoverDragFocusAndTheEnabledState)
     harness.Release(Along(grip, 1, -100));
     EXPECT_EQ(0 + focus, bar->GetVisibleLookIndex());
 
+    harness.Move(Along(grip, 1, 100));
+    ASSERT_EQ(S_OK, bar->SetFocus(true));
+    EXPECT_EQ(3, bar->GetVisibleLookIndex());
     bar->SetEnabled(false);
     EXPECT_EQ(6, bar->GetVisibleLookIndex());
+}
+
+TEST_F(SplitterTest, AWindowTakenDownInTheMiddleOfADragLeavesNothingBehind)
+{
+    const PointT<int32_t> grip = UIHarness::CenterOf(harness.Find(u"hBar"));
+    harness.Press(grip);
+    harness.Move(Along(grip, 1, 20));
+    EXPECT_TRUE(harness.Find<LSplitterBase>(u"hBar")->GetAnchor());
+    // The harness takes the tree down with the bar still holding its anchor; the leak checker
+    // reports what stays.
 }
 
 } // namespace
