@@ -8,6 +8,7 @@
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -63,6 +64,7 @@ const struct {
     {u"Framework.ComboTextBox", &IsExactly<LComboBox>},
     {u"Framework.CheckedComboBox", &Is<LCheckedComboBox>},
     {u"Framework.ComboBoxWithIcons", &Is<LCheckedComboBox>},
+    {u"Framework.Knob", &IsExactly<LKnob>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
