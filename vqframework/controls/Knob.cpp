@@ -101,16 +101,12 @@ VQRESULT LKnob::OnCreated()
     m_focusLookIndex = -1;
     m_disabledLookIndex = -1;
     const int32_t n = int32_t(frames);
-    if (uint32_t(n + 1) < lookCount && GetLook(n + 1)) {
+    if (uint32_t(n + 1) < lookCount && GetLook(n + 1))
         m_focusLookIndex = n + 1;
-        if (HasFocus())
-            SwapFrameImages(m_focusLookIndex);
-    }
-    if (uint32_t(n + 2) < lookCount && GetLook(n + 2)) {
+    if (uint32_t(n + 2) < lookCount && GetLook(n + 2))
         m_disabledLookIndex = n + 2;
-        if (!IsEnabled(true))
-            SwapFrameImages(m_disabledLookIndex);
-    }
+    if (const int32_t source = FrameImageSource(GetConditions()); source >= 0)
+        SwapFrameImages(source);
 
     // Every frame gets the same whole number of pixels; without frames the range
     // is the default.
@@ -188,10 +184,20 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP"));
     }
 
-    if ((changed & KnobHasFocusBit) && m_focusLookIndex > 0)
-        SwapFrameImages((current & KnobHasFocusBit) ? m_focusLookIndex : -1);
-    if ((changed & KnobEnabledBit) && m_disabledLookIndex > 0)
-        SwapFrameImages((current & KnobEnabledBit) ? -1 : m_disabledLookIndex);
+    // Chosen from the whole state, so that a disabled knob losing the focus keeps its disabled image.
+    const bool focusMatters = (changed & KnobHasFocusBit) && m_focusLookIndex > 0;
+    const bool enabledMatters = (changed & KnobEnabledBit) && m_disabledLookIndex > 0;
+    if (focusMatters || enabledMatters)
+        SwapFrameImages(FrameImageSource(current));
+}
+
+int32_t LKnob::FrameImageSource(uint32_t conditions) const
+{
+    if (m_disabledLookIndex > 0 && !(conditions & KnobEnabledBit))
+        return m_disabledLookIndex;
+    if (m_focusLookIndex > 0 && (conditions & KnobHasFocusBit))
+        return m_focusLookIndex;
+    return -1;
 }
 
 void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)

@@ -48,6 +48,8 @@ public:
 protected:
     // Every frame takes the image of look source, or its own again for -1.
     void SwapFrameImages(int32_t source);
+    // The look whose image the frames show in the given conditions: disabled over focused; -1 their own.
+    int32_t FrameImageSource(uint32_t conditions) const;
     // Changes the value by delta range units, clamped.
     void StepValue(double delta);
 

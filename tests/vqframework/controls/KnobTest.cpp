@@ -422,6 +422,14 @@ TEST_F(KnobTest, FocusAndDisabledLooksLendTheirImagesToEveryFrame)
     EXPECT_EQ(std::vector<const LBitmap*>(4, disabledImage.Get()), frameImages());
     radial->SetEnabled(true);
     EXPECT_EQ(own, frameImages());
+
+    // Disabled while it holds the focus, which it loses on the way: the disabled image shows, whichever
+    // of the two changes comes first.
+    radial->SetFocus(true);
+    radial->SetEnabled(false);
+    EXPECT_EQ(std::vector<const LBitmap*>(4, disabledImage.Get()), frameImages());
+    radial->SetEnabled(true);
+    EXPECT_EQ(own, frameImages());
 }
 
 } // namespace
