@@ -76,6 +76,8 @@ std::string KnobTestSkin()
                                       {"FINE_ADJUST_MULTIPLIER", "-2"}})) +
            SubControl("garbled", "Framework.Knob", 1000, 200, 64, 64, "Knob.Frames4",
                       KnobTestParams({{"RADIAL_GESTURE_START_ANGLE", "abc"}, {"FINE_ADJUST_MULTIPLIER", "0"}})) +
+           SubControl("coarse", "Framework.Knob", 1100, 300, 64, 64, "Knob.Frames64",
+                      KnobTestParams({{"FINE_ADJUST_MULTIPLIER", "128"}})) +
            SubControl("empty", "Framework.Knob", 1100, 200, 64, 64, "Knob.NoFrames") +
            SubControl("other", "Framework.Button", 10, 10, 60, 20, Testing::ButtonLookList);
 }
@@ -143,6 +145,7 @@ TEST_F(KnobTest, CreateParametersAreReadAndBadOnesHaveDefinedValues)
         {u"infinite", false, 0, 0, 0.25, 128},
         {u"garbled", false, 0, 0, 0.25, 128},
         {u"empty", false, 0, 0, 0.25, 128},
+        {u"coarse", false, 0, 0, 128, 128},
     };
     for (const auto& c : cases) {
         const RCPtr<LKnob> knob = harness.Find<LKnob>(c.name);
@@ -252,6 +255,15 @@ TEST_F(KnobTest, CtrlMakesTheDragFineOn511Steps)
     harness.Move(At(fine, 32, 40 - 127), ctrl);
     EXPECT_DOUBLE_EQ(127.0 / 255, fine->GetValue());
     harness.Release(At(fine, 32, 40 - 127), ctrl);
+
+    // A multiplier as large as the range leaves a single step, not a division by zero.
+    const RCPtr<LKnob> coarse = harness.Find<LKnob>(u"coarse");
+    harness.Press(At(coarse, 32, 40));
+    harness.Move(At(coarse, 32, 39), ctrl);
+    EXPECT_DOUBLE_EQ(1.0, coarse->GetValue());
+    harness.Move(At(coarse, 32, 41), ctrl);
+    EXPECT_DOUBLE_EQ(0.0, coarse->GetValue());
+    harness.Release(At(coarse, 32, 41), ctrl);
 }
 
 TEST_F(KnobTest, DiagonalMovesDropTheComponentAgainstTheTrend)
@@ -335,6 +347,15 @@ TEST_F(KnobTest, AValueSetDuringADragWaitsForTheRelease)
         double set;
         double after;
     } cases[] = {{0.75, 0.75}, {1.5, 10.0 / 127}, {-0.5, 10.0 / 127}};
+    // The capture ends after the waiting value is in place.
+    std::vector<double> valuesAtCaptureEnd;
+    const RCPtr<test::RecordingClient> listener = log.Listen(linear, {u"NID_VALUE_CHANGE_CAPTURE"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>& notification) {
+        if (auto* holder = dynamic_cast<LHolder<bool>*>(notification->GetPayload().Get());
+            holder && !holder->GetValue())
+            valuesAtCaptureEnd.push_back(linear->GetValue());
+    };
     for (const auto& c : cases) {
         linear->SetValue(0);
         harness.Press(At(linear, 32, 40));
@@ -343,7 +364,10 @@ TEST_F(KnobTest, AValueSetDuringADragWaitsForTheRelease)
         EXPECT_DOUBLE_EQ(10.0 / 127, linear->GetValue());
         harness.Release(At(linear, 32, 30));
         EXPECT_DOUBLE_EQ(c.after, linear->GetValue()) << c.set;
+        ASSERT_FALSE(valuesAtCaptureEnd.empty());
+        EXPECT_DOUBLE_EQ(c.after, valuesAtCaptureEnd.back());
     }
+    EXPECT_EQ(3u, valuesAtCaptureEnd.size());
 }
 
 TEST_F(KnobTest, KeysAndWheelStepOneUnitWithOneKeyDownPerHold)
