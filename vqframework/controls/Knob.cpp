@@ -110,8 +110,11 @@ VQRESULT LKnob::OnCreated()
 
     // Every frame gets the same whole number of pixels; without frames the range
     // is the default.
-    if (!m_radial && m_linearFullRange == 0)
+    // A rebuild from a skin with another strip derives it again.
+    if (!m_radial && (m_linearFullRange == 0 || m_linearRangeDerived)) {
+        m_linearRangeDerived = true;
         m_linearFullRange = frames ? int32_t(double(frames) * KnobRound(128.0 / double(frames))) : 128;
+    }
 
     if (GetLook(-1)) {
         const RectT<double> client = GetLookClientRect(-1);

@@ -57,6 +57,7 @@ protected:
     // Pixels for the whole range in the linear gesture; 0 derives it from the
     // frames.
     int32_t m_linearFullRange = 0;
+    bool m_linearRangeDerived = false;
     // Degrees in 0..360, clockwise from straight up.
     double m_startAngle = 0;
     double m_endAngle = 0;

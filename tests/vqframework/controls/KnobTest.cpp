@@ -49,6 +49,7 @@ void KnobTestAddLooks(UIHarness& harness)
     std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><LookLists>)";
     document += KnobTestLookList("Knob.Frames64", 64, false);
     document += KnobTestLookList("Knob.Frames4", 4, true);
+    document += KnobTestLookList("Knob.Frames3", 3, false);
     document += KnobTestLookList("Knob.NoFrames", 3, false, false);
     document += "</LookLists></Varquen_Skin_Definitions>";
     ASSERT_EQ(S_OK, harness.Factory().ParseXML(document.data(), int32_t(document.size())))
@@ -78,6 +79,7 @@ std::string KnobTestSkin()
                       KnobTestParams({{"RADIAL_GESTURE_START_ANGLE", "abc"}, {"FINE_ADJUST_MULTIPLIER", "0"}})) +
            SubControl("coarse", "Framework.Knob", 1100, 300, 64, 64, "Knob.Frames64",
                       KnobTestParams({{"FINE_ADJUST_MULTIPLIER", "128"}})) +
+           SubControl("three", "Framework.Knob", 1100, 400, 64, 64, "Knob.Frames3") +
            SubControl("empty", "Framework.Knob", 1100, 200, 64, 64, "Knob.NoFrames") +
            SubControl("other", "Framework.Button", 10, 10, 60, 20, Testing::ButtonLookList);
 }
@@ -146,6 +148,8 @@ TEST_F(KnobTest, CreateParametersAreReadAndBadOnesHaveDefinedValues)
         {u"garbled", false, 0, 0, 0.25, 128},
         {u"empty", false, 0, 0, 0.25, 128},
         {u"coarse", false, 0, 0, 128, 128},
+        // 43 pixels a frame.
+        {u"three", false, 0, 0, 0.25, 129},
     };
     for (const auto& c : cases) {
         const RCPtr<LKnob> knob = harness.Find<LKnob>(c.name);
@@ -183,6 +187,20 @@ TEST_F(KnobTest, FrameLooksFollowTheValue)
     EXPECT_EQ(3, radial->GetVisibleLookIndex());
     radial->SetValue(0.5);
     EXPECT_EQ(2, radial->GetVisibleLookIndex());
+}
+
+TEST_F(KnobTest, ARebuildFromAnotherStripCountsItsFramesAgain)
+{
+    const RCPtr<LControlDescriptor> threeFrames = harness.Find(u"three")->GetControlDescriptor();
+    ASSERT_TRUE(Succeeded(linear->CreateFromDescriptor(threeFrames)));
+    EXPECT_EQ(3u, linear->GetFrameCount());
+    EXPECT_EQ(129, linear->GetLinearFullRange());
+    linear->SetValue(1.0);
+    EXPECT_EQ(2, linear->GetVisibleLookIndex());
+    // A range the skin gave stays.
+    const RCPtr<LKnob> ranged = harness.Find<LKnob>(u"ranged");
+    ASSERT_TRUE(Succeeded(ranged->CreateFromDescriptor(threeFrames)));
+    EXPECT_EQ(300, ranged->GetLinearFullRange());
 }
 
 TEST_F(KnobTest, AKnobWithoutFramesKeepsItsLookAndDragsOverTheDefaultRange)
