@@ -1,6 +1,5 @@
-// The knob: frames chosen by the value, a linear drag with a diagonal filter
-// and a fine mode under Ctrl, a radial drag following the pointer's angle, and
-// the arrow keys and the wheel.
+// The knob: frames chosen by the value, a linear drag with a diagonal filter and a fine mode under
+// Ctrl, a radial drag following the pointer's angle, and the arrow keys and the wheel.
 #include "vqframework/controls/Knob.h"
 
 #include "vqframework/application/ApplicationServices.h"
@@ -28,8 +27,8 @@ double KnobRound(double value)
     return std::signbit(value) ? std::trunc(value - 0.5) : std::trunc(value + 0.5);
 }
 
-// Into 0..360 in one step: a loop of whole turns would never end for a huge
-// angle. An angle that is not finite has no direction and counts as 0.
+// Into 0..360 in one step: a loop of whole turns would never end for a huge angle. An angle that is
+// not finite has no direction and counts as 0.
 double KnobNormalizeAngle(double angle)
 {
     if (!std::isfinite(angle))
@@ -71,8 +70,7 @@ VQRESULT LKnob::Initialize()
         m_endAngle = KnobParamNumber(params, u"RADIAL_GESTURE_END_ANGLE");
         m_fineMultiplier = KnobParamNumber(params, u"FINE_ADJUST_MULTIPLIER");
     }
-    // A range of one pixel has no steps; such a range is derived from the frames
-    // instead.
+    // A range of one pixel has no steps; such a range is derived from the frames instead.
     if (m_linearFullRange < 2)
         m_linearFullRange = 0;
     if (!std::isfinite(m_startAngle))
@@ -108,9 +106,8 @@ VQRESULT LKnob::OnCreated()
     if (const int32_t source = FrameImageSource(GetConditions()); source >= 0)
         SwapFrameImages(source);
 
-    // Every frame gets the same whole number of pixels; without frames the range
-    // is the default.
-    // A rebuild from a skin with another strip derives it again.
+    // Every frame gets the same whole number of pixels; without frames the range is the default. A
+    // rebuild from a skin with another strip derives it again.
     if (!m_radial && (m_linearFullRange == 0 || m_linearRangeDerived)) {
         m_linearRangeDerived = true;
         m_linearFullRange = frames ? int32_t(double(frames) * KnobRound(128.0 / double(frames))) : 128;
@@ -187,7 +184,8 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP"));
     }
 
-    // Chosen from the whole state, so that a disabled knob losing the focus keeps its disabled image.
+    // Chosen from the whole state, so that a disabled knob losing the focus keeps its disabled
+    // image.
     const bool focusMatters = (changed & KnobHasFocusBit) && m_focusLookIndex > 0;
     const bool enabledMatters = (changed & KnobEnabledBit) && m_disabledLookIndex > 0;
     if (focusMatters || enabledMatters)
@@ -218,13 +216,11 @@ void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         bool toggled = false;
         (void)services->GetKeyState(KnobControlKey, fine, toggled);
     }
-    // In 64 bits: pointer coordinates near the ends of the 32-bit range must not
-    // overflow.
+    // In 64 bits: pointer coordinates near the ends of the 32-bit range must not overflow.
     int64_t a = int64_t{p.x} - m_lastPointer.x;
     int64_t b = int64_t{p.y} - m_lastPointer.y;
     const int64_t t = (int64_t{p.x} - m_previousPointer.x) - (int64_t{p.y} - m_previousPointer.y);
-    // A dominant component going against the trend of the last two moves is
-    // dropped.
+    // A dominant component going against the trend of the last two moves is dropped.
     if (a > 0 && b > 0) {
         if (t > 0 && b > a)
             b = 0;

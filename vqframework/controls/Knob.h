@@ -1,6 +1,5 @@
-// The framework's rotary control: an image-strip knob whose looks are the
-// frames of its rotation, turned by a linear or a radial drag, the arrow keys
-// and the wheel.
+// The framework's rotary control: an image-strip knob whose looks are the frames of its rotation,
+// turned by a linear or a radial drag, the arrow keys and the wheel.
 #pragma once
 
 #include "vqframework/control/Control.h"
@@ -27,12 +26,10 @@ public:
     VQRESULT OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
     VQRESULT OnKey(const RCPtr<LKeyParam>& param) override;
     VQRESULT Initialize() override;
-    // Counts the frames and finds the focus and disabled images, the linear range
-    // and the centre.
+    // Counts the frames and finds the focus and disabled images, the linear range and the centre.
     VQRESULT OnCreated() override;
 
-    // Sets the value from the angle of point (knob coordinates) around the
-    // centre.
+    // Sets the value from the angle of point (knob coordinates) around the centre.
     void RadialGestureAt(const PointT<double>& point);
 
     bool IsRadial() const { return m_radial != 0; }
@@ -48,14 +45,14 @@ public:
 protected:
     // Every frame takes the image of look source, or its own again for -1.
     void SwapFrameImages(int32_t source);
-    // The look whose image the frames show in the given conditions: disabled over focused; -1 their own.
+    // The look whose image the frames show in the given conditions: disabled over focused; -1 their
+    // own.
     int32_t FrameImageSource(uint32_t conditions) const;
     // Changes the value by delta range units, clamped.
     void StepValue(double delta);
 
     int32_t m_radial = 0;
-    // Pixels for the whole range in the linear gesture; 0 derives it from the
-    // frames.
+    // Pixels for the whole range in the linear gesture; 0 derives it from the frames.
     int32_t m_linearFullRange = 0;
     bool m_linearRangeDerived = false;
     // Degrees in 0..360, clockwise from straight up.

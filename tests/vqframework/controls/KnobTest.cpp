@@ -21,8 +21,8 @@ using Testing::UIHarness;
 
 constexpr uint32_t KnobTestCtrl = 0x11;
 
-// A look list of frames looks, then, when given, a gap and the focus and
-// disabled looks; leading leaves index 0 out (a knob without frames).
+// A look list of frames looks, then, when given, a gap and the focus and disabled looks; leading
+// leaves index 0 out (a knob without frames).
 std::string KnobTestLookList(const char* name, int frames, bool extras, bool leading = true)
 {
     const int count = extras ? frames + 3 : frames;
@@ -102,8 +102,8 @@ protected:
         return {int32_t(origin.x) + x, int32_t(origin.y) + y};
     }
 
-    // Logs each notification with its payload: "true"/"false" for a capture, the
-    // key for a key notification ("-" when there is none).
+    // Logs each notification with its payload: "true"/"false" for a capture, the key for a key
+    // notification ("-" when there is none).
     void Listen(const RCPtr<LKnob>& knob)
     {
         const RCPtr<test::RecordingClient> listener =
@@ -139,11 +139,10 @@ TEST_F(KnobTest, CreateParametersAreReadAndBadOnesHaveDefinedValues)
         {u"ranged", false, 0, 0, 0.25, 300},
         {u"radial", true, 225, 135, 0.25, 0},
         {u"wrapped", true, 270, 0, 0.25, 0},
-        // Normalised in one step, not turn by turn; a tiny negative angle is 0,
-        // not 360.
+        // Normalised in one step, not turn by turn; a tiny negative angle is 0, not 360.
         {u"huge", true, std::fmod(1e300, 360.0), 0, 0.25, 0},
-        // Not finite angles count as 0; a range of 1 pixel is derived; a negative
-        // multiplier is the default.
+        // Not finite angles count as 0; a range of 1 pixel is derived; a negative multiplier is the
+        // default.
         {u"infinite", false, 0, 0, 0.25, 128},
         {u"garbled", false, 0, 0, 0.25, 128},
         {u"empty", false, 0, 0, 0.25, 128},
@@ -178,8 +177,7 @@ TEST_F(KnobTest, FrameLooksFollowTheValue)
         linear->SetValue(c.value);
         EXPECT_EQ(c.frame, linear->GetVisibleLookIndex()) << c.value;
     }
-    // Four frames with a gap, then the focus and disabled looks, which are never
-    // frames.
+    // Four frames with a gap, then the focus and disabled looks, which are never frames.
     EXPECT_EQ(4u, radial->GetFrameCount());
     EXPECT_EQ(5, radial->GetFocusLookIndex());
     EXPECT_EQ(6, radial->GetDisabledLookIndex());
@@ -250,8 +248,7 @@ TEST_F(KnobTest, LinearDragCoversTheRangeIn127PixelsOnWholeUnits)
 
 TEST_F(KnobTest, CtrlMakesTheDragFineOn511Steps)
 {
-    // Fine mode follows the key as held at each step, not the modifiers of the
-    // press.
+    // Fine mode follows the key as held at each step, not the modifiers of the press.
     constexpr uint32_t ctrl = KeyCode::ModifierCtrl;
     harness.Press(At(linear, 32, 40));
     harness.Move(At(linear, 32, 39), ctrl);
@@ -295,19 +292,18 @@ TEST_F(KnobTest, DiagonalMovesDropTheComponentAgainstTheTrend)
         int32_t x, y;
         int32_t pixels;
     } steps[] = {
-        {11, 10, +1},  // the drag starts one pixel right
-        {16, 10, +5},  //
-        {19, 12, +1},  // 3 right, 2 down, t = 6: the larger part goes with the
-                       // trend, both kept
-        {21, 15, -1},  // 2 right, 3 down, t = 5 - 5 = 0: both kept
-        {31, 15, +10}, //
-        {32, 18, +1},  // 1 right, 3 down, t = 8 > 0: the downward part is dropped
-        {32, 28, -10}, //
-        {35, 29, -1},  // 3 right, 1 down, t = -8 < 0: the rightward part is dropped
-        {35, 19, +10}, //
-        {31, 17, +2},  // 4 left, 2 up, t = 8 > 0: the leftward part is dropped
-        {21, 17, -10}, //
-        {20, 13, -1},  // 1 left, 4 up, t = -7 < 0: the upward part is dropped
+        {11, 10, +1}, // the drag starts one pixel right
+        {16, 10, +5},
+        {19, 12, +1}, // 3 right, 2 down, t = 6: the larger part goes with the trend, both kept
+        {21, 15, -1}, // 2 right, 3 down, t = 5 - 5 = 0: both kept
+        {31, 15, +10},
+        {32, 18, +1}, // 1 right, 3 down, t = 8 > 0: the downward part is dropped
+        {32, 28, -10},
+        {35, 29, -1}, // 3 right, 1 down, t = -8 < 0: the rightward part is dropped
+        {35, 19, +10},
+        {31, 17, +2}, // 4 left, 2 up, t = 8 > 0: the leftward part is dropped
+        {21, 17, -10},
+        {20, 13, -1}, // 1 left, 4 up, t = -7 < 0: the upward part is dropped
     };
     int32_t expected = 150;
     for (const auto& step : steps) {
@@ -465,8 +461,8 @@ TEST_F(KnobTest, FocusAndDisabledLooksLendTheirImagesToEveryFrame)
     radial->SetEnabled(true);
     EXPECT_EQ(own, frameImages());
 
-    // Disabled while it holds the focus, which it loses on the way: the disabled image shows, whichever
-    // of the two changes comes first.
+    // Disabled while it holds the focus, which it loses on the way: the disabled image shows,
+    // whichever of the two changes comes first.
     radial->SetFocus(true);
     radial->SetEnabled(false);
     EXPECT_EQ(std::vector<const LBitmap*>(4, disabledImage.Get()), frameImages());
