@@ -8,6 +8,7 @@
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -66,6 +67,7 @@ const struct {
     {u"Framework.ComboBoxWithIcons", &Is<LCheckedComboBox>},
     {u"Framework.SplitterH", &Is<LSplitterH>},
     {u"Framework.SplitterV", &Is<LSplitterV>},
+    {u"Framework.Knob", &IsExactly<LKnob>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
