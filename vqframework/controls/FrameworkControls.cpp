@@ -15,6 +15,7 @@
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
+#include "vqframework/controls/Slider.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 #include "vqframework/controls/TreeView.h"
@@ -39,6 +40,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
     if (const VQRESULT result = LComboBox::RegisterCreateFunctions(factory); Failed(result))
         return result;
     if (const VQRESULT result = LCheckedComboBox::RegisterCreateFunctions(factory); Failed(result))
+        return result;
+    if (const VQRESULT result = LSlider::RegisterCreateFunctions(factory); Failed(result))
         return result;
     return S_OK;
 }

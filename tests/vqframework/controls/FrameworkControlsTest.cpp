@@ -16,6 +16,7 @@
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
+#include "vqframework/controls/Slider.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 #include "vqframework/controls/TreeView.h"
@@ -46,6 +47,7 @@ const struct {
     {u"Framework.TextBox", &Is<LTextBox>},
     {u"Framework.NumericUpDown", &Is<LNumericUpDown>},
     {u"Framework.ScrollBar", &Is<LScrollbar>},
+    {u"Framework.Slider", &Is<LSlider>},
     {u"Framework.ListBox", &Is<LListBox>},
     {u"Framework.listboxNoScroll", &Is<LListBox>},
     {u"Framework.ListBoxItem", &Is<LListBoxItem>},
