@@ -7,6 +7,7 @@
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -42,6 +43,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
     if (const VQRESULT result = LCheckedComboBox::RegisterCreateFunctions(factory); Failed(result))
         return result;
     if (const VQRESULT result = LSlider::RegisterCreateFunctions(factory); Failed(result))
+        return result;
+    if (const VQRESULT result = LComboSlider::RegisterCreateFunctions(factory); Failed(result))
         return result;
     return S_OK;
 }

@@ -8,6 +8,7 @@
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -48,6 +49,7 @@ const struct {
     {u"Framework.NumericUpDown", &Is<LNumericUpDown>},
     {u"Framework.ScrollBar", &Is<LScrollbar>},
     {u"Framework.Slider", &Is<LSlider>},
+    {u"Framework.ComboSlider", &Is<LComboSlider>},
     {u"Framework.ListBox", &Is<LListBox>},
     {u"Framework.listboxNoScroll", &Is<LListBox>},
     {u"Framework.ListBoxItem", &Is<LListBoxItem>},
