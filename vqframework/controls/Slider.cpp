@@ -405,15 +405,21 @@ VQRESULT LSlider::OnThumbLeftDragChange(const RCPtr<LNotificationDistributor>&,
         const PointT<double> thumb = ThumbPosition();
         m_gripOffset = SliderRounded({param->point.x - thumb.x, param->point.y - thumb.y});
         m_pendingValue = -1;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_CAPTURE", RCPtr<LRefCountedObject>(LHolder<bool>::Create(true).Get())));
+        SendCapture(true);
     } else if (SliderCleared(*param, SliderLeftDragBit)) {
         m_thumbDragging = false;
         const double pending = std::exchange(m_pendingValue, -1.0);
         if (pending >= 0 && pending <= 1)
             SetValueAndUpdateThumb(pending);
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_CAPTURE", RCPtr<LRefCountedObject>(LHolder<bool>::Create(false).Get())));
+        SendCapture(false);
     }
     return 1;
+}
+
+void LSlider::SendCapture(bool captured)
+{
+    Send(LNotification::Create(u"NID_VALUE_CHANGE_CAPTURE",
+                               RCPtr<LRefCountedObject>(LHolder<bool>::Create(captured).Get())));
 }
 
 VQRESULT LSlider::OnThumbMouseMove(const RCPtr<LNotificationDistributor>& sender,

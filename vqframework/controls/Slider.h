@@ -64,6 +64,8 @@ protected:
     void PageToward(const PointT<int32_t>& point);
     // The thumb's description: "thumbStart"'s, undocked at its absolute position; none without it.
     RCPtr<LControlDescriptor> MakeThumbDescriptor() const;
+    // "NID_VALUE_CHANGE_CAPTURE" with the drag's state.
+    void SendCapture(bool captured);
     // Adds the step in range units and sets the value; handled.
     VQRESULT StepValue(double units);
 

@@ -2,6 +2,7 @@
 
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "vqframework/control/Panel.h"
+#include "vqframework/controlbase/LayoutDescriptor.h"
 #include "vqframework/controls/Slider.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,18 @@ TEST_F(ComboSliderTest, APressOpensThePanelInsideTheWindow)
     // At the skin's place in the box's client area, inset by the box's frame.
     const double inset = combo->GetLookClientRect(-1).x;
     EXPECT_DOUBLE_EQ(100 + inset, combo->GetDropDownPanel()->GetPositionInWindow().x);
+
+    // Each opening starts again from the skin's place.
+    const RCPtr<LPanel> panel = combo->GetDropDownPanel();
+    ASSERT_EQ(0, combo->SetDroppedDown(false));
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    panel->GetLayout()->GetPlacement(0, position, size);
+    position.abs = 40;
+    panel->SetPlacement(0, position, size);
+    ASSERT_EQ(0, combo->SetDroppedDown(true));
+    harness.RunIdle();
+    EXPECT_DOUBLE_EQ(100 + inset, panel->GetPositionInWindow().x);
 
     // Near the right edge the panel's right edge meets the top-level control's, the box's frame
     // counted; wider than the window it starts at the window's left edge.

@@ -200,6 +200,56 @@ TEST_F(SliderTest, ArrowKeysStepOneUnitWithOneKeyDownAndOneKeyUpPerHold)
     EXPECT_TRUE(log.Take().empty());
 }
 
+TEST_F(SliderTest, TheFocusedThumbPassesArrowsToTheSliderWhoseLookShowsTheFocus)
+{
+    log.Listen(hSlider, {u"NID_VALUE_CHANGE_KEY_DOWN", u"NID_VALUE_CHANGE_KEY_UP"});
+    std::vector<bool> emptyKeyUps;
+    const RCPtr<test::RecordingClient> listener = log.Listen(hSlider, {u"NID_VALUE_CHANGE_KEY_UP"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>& notification) {
+        emptyKeyUps.push_back(!notification->GetPayload());
+    };
+    // The window starts with the focus on the first slider's thumb.
+    vSlider->SetFocus(true);
+    EXPECT_EQ(0, hSlider->GetVisibleLookIndex());
+    hSlider->SetValue(hSlider->ValueToNormalized(64));
+    hSlider->SetFocus(true);
+    EXPECT_TRUE(hSlider->ContainsFocus());
+    EXPECT_EQ(1, hSlider->GetVisibleLookIndex());
+
+    std::vector<double> values;
+    for (int press = 0; press < 3; ++press) {
+        harness.KeyDown(UIHarness::VirtualKeyUp);
+        values.push_back(hSlider->NormalizedToValue(hSlider->GetValue()));
+    }
+    harness.KeyUp(UIHarness::VirtualKeyUp);
+    EXPECT_EQ((std::vector<double>{65, 66, 67}), values);
+    EXPECT_EQ((std::vector<bool>{false}), emptyKeyUps);
+    EXPECT_EQ((std::vector<std::string>{"hSlider:NID_VALUE_CHANGE_KEY_DOWN", "hSlider:NID_VALUE_CHANGE_KEY_UP",
+                                        "hSlider:NID_VALUE_CHANGE_KEY_UP"}),
+              log.Take());
+
+    // Three separate presses: three of each.
+    for (int press = 0; press < 3; ++press)
+        harness.Key(UIHarness::VirtualKeyUp);
+    EXPECT_DOUBLE_EQ(70, hSlider->NormalizedToValue(hSlider->GetValue()));
+    // Each KEY_UP is logged by both listeners.
+    EXPECT_EQ(9u, log.Take().size());
+
+    // The focus leaving while a key is held ends the adjustment without a key.
+    harness.KeyDown(UIHarness::VirtualKeyUp);
+    vSlider->SetFocus(true);
+    EXPECT_TRUE(vSlider->ContainsFocus());
+    EXPECT_FALSE(hSlider->IsKeyAdjusting());
+    EXPECT_EQ((std::vector<bool>{false, false, false, false, true}), emptyKeyUps);
+    EXPECT_EQ(0, hSlider->GetVisibleLookIndex());
+
+    hSlider->SetEnabled(false);
+    EXPECT_EQ(2, hSlider->GetVisibleLookIndex());
+    hSlider->SetEnabled(true);
+    EXPECT_EQ(0, hSlider->GetVisibleLookIndex());
+}
+
 TEST_F(SliderTest, TheWheelStepsOneUnit)
 {
     hSlider->SetValue(hSlider->ValueToNormalized(64));
