@@ -23,9 +23,11 @@ std::string ComboSliderXml(const char* name, int x, int panelWidth)
         SubControl("slider", "Framework.Slider", 0, 0, 120, 40, ButtonLookList,
                    SubControl("thumbStart", "Framework.Button", 10, 10, 10, 10, ButtonLookList) +
                        SubControl("thumbEnd", "Framework.Button", 110, 10, 10, 10, ButtonLookList));
-    return SubControl(name, "Framework.ComboSlider", x, 10, 80, 20, ButtonLookList,
-                      SubControl("dropDownPanel", "Framework.ComboSlider.DropDownPanel", 0, 20, panelWidth, 40,
-                                 ButtonLookList, slider));
+    // The panel hangs below the box, so it draws and takes the pointer outside it.
+    std::string panel = SubControl("dropDownPanel", "Framework.ComboSlider.DropDownPanel", 0, 20, panelWidth, 40,
+                                   ButtonLookList, slider);
+    panel.insert(std::string("<SubControl").size(), R"( Z_Order="5" ClipToParent="False")");
+    return SubControl(name, "Framework.ComboSlider", x, 10, 80, 20, ButtonLookList, panel);
 }
 
 class ComboSliderTest : public ::testing::Test {
@@ -103,6 +105,20 @@ TEST_F(ComboSliderTest, APressOpensThePanelInsideTheWindow)
         EXPECT_EQ(0, control->SetDroppedDown(false));
         EXPECT_FALSE(control->IsDroppedDown());
     }
+}
+
+TEST_F(ComboSliderTest, AClickOnTheOpenPanelsSliderSetsTheValue)
+{
+    combo->SetRange(0, 127, 0);
+    harness.Click(UIHarness::CenterOf(combo));
+    ASSERT_TRUE(combo->IsDroppedDown());
+    const RCPtr<LSlider> slider = combo->GetSlider();
+    const PointT<double> origin = slider->GetPositionInWindow();
+    // Beyond the thumb on the track: one page up.
+    harness.Click({int32_t(origin.x) + 100, int32_t(origin.y) + 15});
+    EXPECT_NEAR(0.1, combo->GetValue(), 1e-9);
+    EXPECT_EQ(LControl::String(u"13"), combo->GetText());
+    EXPECT_TRUE(combo->IsDroppedDown());
 }
 
 TEST_F(ComboSliderTest, WithoutItsPanelItKeepsOnlyTheValue)
