@@ -264,6 +264,24 @@ TEST_F(SliderTest, TheWheelStepsOneUnit)
     }
 }
 
+TEST_F(SliderTest, ARebuiltSliderKeepsItsOneThumbVisibleOnTheTrack)
+{
+    const RCPtr<LButton> thumb = hSlider->GetThumb();
+    hSlider->SetValue(0.5);
+    ASSERT_TRUE(Succeeded(hSlider->CreateFromDescriptor(hSlider->GetControlDescriptor())));
+    EXPECT_EQ(thumb, hSlider->GetThumb());
+    int32_t thumbs = 0;
+    for (uint32_t i = 0; i < hSlider->GetChildren().GetCount(); ++i)
+        thumbs += hSlider->GetChildren().GetAt(i, LControl::ChildControlList::OrderInsertion)->GetName() ==
+                  LControl::String(u"thumb");
+    EXPECT_EQ(1, thumbs);
+    EXPECT_TRUE(thumb->IsVisible(true));
+    EXPECT_FALSE(hSlider->FindChild(LControl::String(u"thumbStart"))->IsVisible(false));
+    hSlider->SetValue(0.25);
+    EXPECT_EQ(35, SliderThumbAt(hSlider).x);
+    EXPECT_EQ(20, SliderThumbAt(hSlider).y);
+}
+
 TEST_F(SliderTest, CoincidingMarkersGiveValueZeroInsteadOfDividingByZero)
 {
     Testing::AddControlsSkin(harness, SliderXml("same", 0, 0, 100, {30, 30}, {30, 30}));
