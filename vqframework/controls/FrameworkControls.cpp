@@ -7,6 +7,7 @@
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
@@ -16,6 +17,7 @@
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
+#include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -34,18 +36,13 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
           &LTreeView::RegisterCreateFunctions, &LTreeViewItem::RegisterCreateFunctions,
           &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions,
-          &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions}) {
+          &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions,
+          &LComboBox::RegisterCreateFunctions, &LCheckedComboBox::RegisterCreateFunctions,
+          &LSplitterBase::RegisterCreateFunctions, &LKnob::RegisterCreateFunctions,
+          &LSlider::RegisterCreateFunctions, &LComboSlider::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }
-    if (const VQRESULT result = LComboBox::RegisterCreateFunctions(factory); Failed(result))
-        return result;
-    if (const VQRESULT result = LCheckedComboBox::RegisterCreateFunctions(factory); Failed(result))
-        return result;
-    if (const VQRESULT result = LSplitterBase::RegisterCreateFunctions(factory); Failed(result))
-        return result;
-    if (const VQRESULT result = LKnob::RegisterCreateFunctions(factory); Failed(result))
-        return result;
     return S_OK;
 }
 

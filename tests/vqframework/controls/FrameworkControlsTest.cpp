@@ -8,6 +8,7 @@
 #include "vqframework/controls/CheckedListBoxItem.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/ListBox.h"
@@ -17,6 +18,7 @@
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
+#include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -48,6 +50,8 @@ const struct {
     {u"Framework.TextBox", &Is<LTextBox>},
     {u"Framework.NumericUpDown", &Is<LNumericUpDown>},
     {u"Framework.ScrollBar", &Is<LScrollbar>},
+    {u"Framework.Slider", &Is<LSlider>},
+    {u"Framework.ComboSlider", &Is<LComboSlider>},
     {u"Framework.ListBox", &Is<LListBox>},
     {u"Framework.listboxNoScroll", &Is<LListBox>},
     {u"Framework.ListBoxItem", &Is<LListBoxItem>},
