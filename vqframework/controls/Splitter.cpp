@@ -51,6 +51,14 @@ double SplitterMinimumExtent(LControl& control, int32_t axis)
     return size[axis];
 }
 
+// The anchor's length the limits start from. An absolute record is read as written, since it may lie
+// below the minimum the layout shows; a share of the box changes with the box, so what the layout
+// made of it counts.
+double SplitterAnchorExtent(LControl& anchor, const LayoutSizeSpec& size, int32_t axis)
+{
+    return size.kind == ReferenceSelf ? size.abs : SplitterExtent(anchor.GetRect(), axis);
+}
+
 } // namespace
 
 LSplitterBase::LSplitterBase(const RCPtr<LControl>& parent, const String& name, int32_t orientation)
@@ -114,6 +122,10 @@ void LSplitterBase::UpdateLook()
 
 VQRESULT LSplitterBase::BeginDrag()
 {
+    // A listener to the drag's start may have ended it already, and its drop has run: fixing the
+    // bar now would leave it fixed for good.
+    if (!(GetConditions() & SplitterLeftDragBit))
+        return LControl::BeginDrag();
     const RCPtr<LControl> self(this);
     const int32_t axis = GetAxis();
     const double position = SplitterStart(m_rect, axis);
@@ -145,12 +157,14 @@ VQRESULT LSplitterBase::BeginDrag()
             LayoutPositionSpec anchorPlacement;
             LayoutSizeSpec anchorSize;
             anchor->GetLayout()->GetPlacement(axis, anchorPlacement, anchorSize);
+            // The drag adds to the record's absolute part, whatever else the size holds.
             m_anchorStartSize = anchorSize.abs;
+            const double current = SplitterAnchorExtent(*anchor, anchorSize, axis);
             const double minimum = SplitterMinimumExtent(*anchor, axis);
             const double maximum = anchor->GetMaxSize()[axis];
-            m_minPosition = std::max(m_minPosition, position - (m_anchorStartSize - minimum));
+            m_minPosition = std::max(m_minPosition, position - (current - minimum));
             if (maximum > 0)
-                m_maxPosition = std::min(m_maxPosition, position + (maximum - m_anchorStartSize));
+                m_maxPosition = std::min(m_maxPosition, position + (maximum - current));
         } else {
             m_anchor.Release();
         }
@@ -284,11 +298,12 @@ VQRESULT LSplitterBase::UpdateLayout(int32_t width, int32_t height)
     }
     if (anchor) {
         anchor->GetLayout()->GetPlacement(axis, anchorPlacement, anchorSize);
+        const double current = SplitterAnchorExtent(*anchor, anchorSize, axis);
         const double minimum = SplitterMinimumExtent(*anchor, axis);
         const double maximum = anchor->GetMaxSize()[axis];
-        lo = std::max(0.0, position - (anchorSize.abs - minimum));
+        lo = std::max(0.0, position - (current - minimum));
         if (maximum > 0)
-            hi = std::min(hi, position + (maximum - anchorSize.abs));
+            hi = std::min(hi, position + (maximum - current));
     }
     ApplyDependantLimits(position, true, lo, hi);
     if (lo > hi)

@@ -238,12 +238,16 @@ TEST_F(SplitterTest, ALayoutThatSqueezesThePaneAfterTheBarShrinksTheAnchorByTheM
         EXPECT_DOUBLE_EQ(60, Start(second, c.axis));
         EXPECT_DOUBLE_EQ(50, Length(second, c.axis));
 
-        // Squeezed past what the anchor can give, the anchor stops at its own minimum.
+        // Squeezed past what the anchor can give, the anchor stops at its own minimum, and further
+        // layouts of the squeezed box do not keep shrinking it.
         ResizeBox(box, c.axis, 100);
-        for (int pass = 0; pass < 3; ++pass)
-            ResizeBox(box, c.axis, 100 + (pass % 2));
         EXPECT_DOUBLE_EQ(40, Length(first, c.axis));
-        EXPECT_DOUBLE_EQ(40, Start(bar, c.axis));
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            ResizeBox(box, c.axis, 100 + (pass % 2));
+            EXPECT_DOUBLE_EQ(40, Length(first, c.axis));
+            EXPECT_DOUBLE_EQ(40, Start(bar, c.axis));
+        }
     }
 }
 
@@ -345,21 +349,30 @@ TEST_F(SplitterTest, TheLookFollowsHoverDragFocusAndTheEnabledState)
     // it); then held at the limit with the pointer beyond it.
     harness.Press(grip);
     harness.Move(Along(grip, 1, -3));
-    const int32_t focus = bar->HasFocus() ? 3 : 0;
-    EXPECT_EQ(2 + focus, bar->GetVisibleLookIndex());
+    // A tab stop, the bar takes the focus at the press: the looks are those with the focus.
+    ASSERT_TRUE(bar->HasFocus());
+    EXPECT_EQ(5, bar->GetVisibleLookIndex());
     harness.Move(Along(grip, 1, -100));
-    EXPECT_EQ(1 + focus, bar->GetVisibleLookIndex());
+    EXPECT_EQ(4, bar->GetVisibleLookIndex());
     harness.Release(Along(grip, 1, -100));
-    EXPECT_EQ(0 + focus, bar->GetVisibleLookIndex());
+    EXPECT_EQ(3, bar->GetVisibleLookIndex());
 
     harness.Move(Along(grip, 1, 100));
-    ASSERT_EQ(S_OK, bar->SetFocus(true));
     EXPECT_EQ(3, bar->GetVisibleLookIndex());
     bar->SetEnabled(false);
     EXPECT_EQ(6, bar->GetVisibleLookIndex());
+    // Disabling took the focus away.
+    bar->SetEnabled(true);
+    EXPECT_EQ(0, bar->GetVisibleLookIndex());
+    // Disabled with its box.
+    const RCPtr<LControl> box = harness.Find(u"hBox");
+    box->SetEnabled(false);
+    EXPECT_EQ(6, bar->GetVisibleLookIndex());
+    box->SetEnabled(true);
+    EXPECT_EQ(0, bar->GetVisibleLookIndex());
 }
 
-TEST_F(SplitterTest, AWindowTakenDownInTheMiddleOfADragLeavesNothingBehind)
+TEST_F(SplitterTest, AWindowTakenDownInTheMiddleOfADragLeavesNoLeakForTheLeakChecker)
 {
     const PointT<int32_t> grip = UIHarness::CenterOf(harness.Find(u"hBar"));
     harness.Press(grip);
@@ -367,6 +380,186 @@ TEST_F(SplitterTest, AWindowTakenDownInTheMiddleOfADragLeavesNothingBehind)
     EXPECT_TRUE(harness.Find<LSplitterBase>(u"hBar")->GetAnchor());
     // The harness takes the tree down with the bar still holding its anchor; the leak checker
     // reports what stays.
+}
+
+// A listener that ends the drag (here by letting go of the capture) while its start is announced
+// has had the drop run already: the bar must not be left fixed in the box, holding its anchor.
+TEST_F(SplitterTest, ADragEndedWhileItsStartIsAnnouncedLeavesTheBarPlacedAfterItsAnchor)
+{
+    const RCPtr<LControl> first = harness.Find(u"hFirst"), bar = harness.Find(u"hBar");
+    const RCPtr<LSplitterBase> splitter(dynamic_cast<LSplitterBase*>(bar.Get()));
+    ASSERT_TRUE(first && splitter);
+    Testing::NotificationLog log;
+    log.Listen(bar, {u"NID_LEFT_DRAG_CONDITION_CHANGE"})->action =
+        [&bar](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+            if (bar->GetConditions() & 0x80)
+                bar->ReleaseCapture();
+        };
+    const PointT<int32_t> grip = UIHarness::CenterOf(bar);
+    harness.Press(grip);
+    harness.Move(Along(grip, 1, 10));
+    harness.Release(Along(grip, 1, 10));
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    bar->GetLayout()->GetPlacement(1, position, size);
+    EXPECT_EQ(ReferencePositionNamed, position.kind);
+    EXPECT_FALSE(splitter->GetAnchor());
+    // Placed after the anchor, the bar follows it.
+    LayoutPositionSpec firstPosition;
+    LayoutSizeSpec firstSize;
+    first->GetLayout()->GetPlacement(1, firstPosition, firstSize);
+    firstSize.abs = 120;
+    first->SetPlacement(1, firstPosition, firstSize);
+    EXPECT_DOUBLE_EQ(120, bar->GetRect().y);
+}
+
+// A drag that ends without a release still puts the bar back after its anchor.
+TEST_F(SplitterTest, ADragEndedByLosingTheCaptureOrByClosingTheBarLeavesItPlacedAfterItsAnchor)
+{
+    struct Ending {
+        const char* name;
+        void (*end)(LControl& bar);
+    };
+    const Ending endings[] = {
+        {"capture lost", [](LControl& bar) { bar.ReleaseCapture(); }},
+        {"closed", [](LControl& bar) { bar.Close(); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const RCPtr<LControl> first = harness.Find(u"hFirst"), bar = harness.Find(u"hBar");
+        const RCPtr<LSplitterBase> splitter(dynamic_cast<LSplitterBase*>(bar.Get()));
+        ASSERT_TRUE(first && splitter);
+        const RCPtr<LControl> box = bar->GetParent();
+        const PointT<int32_t> grip = UIHarness::CenterOf(bar);
+        harness.Press(grip);
+        harness.Move(Along(grip, 1, 20));
+        ASSERT_EQ(first, splitter->GetAnchor());
+        ending.end(*bar);
+        harness.Release(Along(grip, 1, 20));
+
+        LayoutPositionSpec position;
+        LayoutSizeSpec size;
+        bar->GetLayout()->GetPlacement(1, position, size);
+        EXPECT_EQ(ReferencePositionNamed, position.kind);
+        EXPECT_EQ(first->GetName(), position.name);
+        EXPECT_FLOAT_EQ(1, position.rel);
+        EXPECT_DOUBLE_EQ(0, position.abs);
+        EXPECT_FALSE(splitter->GetAnchor());
+        if (!bar->GetParent()) {
+            bar->SetParent(box);
+            bar->SetVisible(true);
+        }
+        EXPECT_DOUBLE_EQ(first->GetRect().height, bar->GetRect().y);
+    }
+}
+
+// A box 400 long on Y holding the given panes, laid out on its own.
+void SplitterBuildBox(UIHarness& harness, const std::string& content)
+{
+    Testing::AddControlsSkin(harness,
+                             R"(<SubControl Name="box" Class="Harness.Panel" XPositionToControl="Client" )"
+                             R"(XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0" XSizeToControl="Self" )"
+                             R"(XSizeAbs="300" YSizeToControl="Self" YSizeAbs="400"><Skin Name="Look" )"
+                             R"(LookList="Harness.Plain" />)" +
+                                 content + "</SubControl>");
+    harness.Build(u"controls");
+}
+
+// A bar of 10 placed after the pane "first".
+std::string SplitterBarAfterFirst()
+{
+    return SplitterElement("bar", "Framework.SplitterH", 'Y',
+                           R"(YPositionToControl="first" YPositionRel="1" YPositionAbs="0" YSizeToControl="Self" )"
+                           R"(YSizeAbs="10")",
+                           ButtonLookList);
+}
+
+// An anchor whose size is a share of the box (100 of 400), well above its minimum of 40, is not
+// grown by a layout, the bar does not jump at the first step of a drag, and the minimum holds.
+TEST(SplitterShareTest, AnAnchorSizedAsAShareOfTheBoxIsLeftAloneWithinItsLimits)
+{
+    UIHarness harness;
+    SplitterBuildBox(harness, SplitterElement("first", "Harness.Control", 'Y',
+                                              R"(YPositionToControl="Client" YPositionAbs="0" YSizeToControl="Client" )"
+                                              R"(YSizeRel="0.25" YSizeAbs="0" YMinSizeToControl="Self" )"
+                                              R"(YMinSizeAbs="40")") +
+                                  SplitterBarAfterFirst());
+    const RCPtr<LControl> box = harness.Find(u"box"), first = harness.Find(u"first"), bar = harness.Find(u"bar");
+    ASSERT_TRUE(box && first && bar);
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    box->GetLayout()->GetPlacement(1, position, size);
+    size.abs = 404;
+    box->SetPlacement(1, position, size);
+    EXPECT_DOUBLE_EQ(101, first->GetRect().height);
+    EXPECT_DOUBLE_EQ(101, bar->GetRect().y);
+
+    const PointT<int32_t> grip = UIHarness::CenterOf(bar);
+    harness.Press(grip);
+    harness.Move({grip.x, grip.y - 5});
+    EXPECT_DOUBLE_EQ(96, bar->GetRect().y);
+    EXPECT_DOUBLE_EQ(96, first->GetRect().height);
+    harness.Move({grip.x, grip.y - 100});
+    EXPECT_DOUBLE_EQ(40, bar->GetRect().y);
+    EXPECT_DOUBLE_EQ(40, first->GetRect().height);
+    harness.Release({grip.x, grip.y - 100});
+    EXPECT_DOUBLE_EQ(40, bar->GetRect().y);
+    // The share stays in the record; the drag moved its absolute part.
+    first->GetLayout()->GetPlacement(1, position, size);
+    EXPECT_FLOAT_EQ(0.25f, size.rel);
+    EXPECT_DOUBLE_EQ(-61, size.abs);
+}
+
+// Maximum sizes bound the drag: the anchor's going on, a pane placed after the bar going back, and a
+// pane sized up to the bar going on.
+TEST(SplitterMaximumTest, MaximumSizesOfTheAnchorAndTheDependantsLimitTheDrag)
+{
+    const std::string first100Max150 =
+        SplitterElement("first", "Harness.Control", 'Y',
+                        R"(YPositionToControl="Client" YPositionAbs="0" YSizeToControl="Self" YSizeAbs="100" )"
+                        R"(YMinSizeToControl="Self" YMinSizeAbs="40" YMaxSizeToControl="Self" YMaxSizeAbs="150")");
+    const std::string first100 =
+        SplitterElement("first", "Harness.Control", 'Y',
+                        R"(YPositionToControl="Client" YPositionAbs="0" YSizeToControl="Self" YSizeAbs="100" )"
+                        R"(YMinSizeToControl="Self" YMinSizeAbs="40")");
+    // 200 long, at most 230.
+    const std::string afterMax230 =
+        SplitterElement("after", "Harness.Control", 'Y',
+                        R"(YPositionToControl="bar" YPositionRel="1" YPositionAbs="0" YSizeToControl="Client" )"
+                        R"(YSizeRel="1" YSizeAbs="-90" YMinSizeToControl="Self" YMinSizeAbs="50" )"
+                        R"(YMaxSizeToControl="Self" YMaxSizeAbs="230")");
+    // From 20 up to the bar, so 80 long, at most 110.
+    const std::string sideMax110 =
+        SplitterElement("side", "Harness.Control", 'Y',
+                        R"(YPositionToControl="Client" YPositionAbs="20" YSizeToControl="bar" YSizeRel="0" )"
+                        R"(YSizeAbs="0" YMaxSizeToControl="Self" YMaxSizeAbs="110")");
+    struct Case {
+        const char* name;
+        std::string content;
+        int32_t drag;
+        double barAt;
+    };
+    const Case cases[] = {
+        {"anchor on", first100Max150 + SplitterBarAfterFirst(), 100, 150},
+        {"anchor back", first100Max150 + SplitterBarAfterFirst(), -100, 40},
+        {"after back", first100 + SplitterBarAfterFirst() + afterMax230, -100, 70},
+        {"side on", first100 + SplitterBarAfterFirst() + sideMax110, 100, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIHarness harness;
+        SplitterBuildBox(harness, c.content);
+        const RCPtr<LControl> first = harness.Find(u"first"), bar = harness.Find(u"bar");
+        ASSERT_TRUE(first && bar);
+        ASSERT_DOUBLE_EQ(100, bar->GetRect().y);
+        const PointT<int32_t> grip = UIHarness::CenterOf(bar);
+        harness.Press(grip);
+        harness.Move({grip.x, grip.y + c.drag});
+        EXPECT_DOUBLE_EQ(c.barAt, bar->GetRect().y);
+        EXPECT_DOUBLE_EQ(c.barAt, first->GetRect().height);
+        harness.Release({grip.x, grip.y + c.drag});
+        EXPECT_DOUBLE_EQ(c.barAt, bar->GetRect().y);
+    }
 }
 
 } // namespace
