@@ -85,6 +85,8 @@ VQRESULT LComboSlider::SetDroppedDown(bool open)
         }
     }
     panel->SetVisible(open);
+    // Opened or closed from code, no condition changes: the look follows here.
+    SelectComboLook();
     return 0;
 }
 
@@ -102,6 +104,21 @@ void LComboSlider::OnValueChanged()
     LDropDownControl::OnValueChanged();
     if (const RCPtr<LSlider> slider = GetSlider())
         slider->SetValue(m_value);
+    ShowValue();
+}
+
+VQRESULT LComboSlider::SetRange(double minimum, double maximum, int32_t taper)
+{
+    const VQRESULT result = LDropDownControl::SetRange(minimum, maximum, taper);
+    if (result != S_OK)
+        return result;
+    // The same value stands for another number in the new range.
+    ShowValue();
+    return S_OK;
+}
+
+void LComboSlider::ShowValue()
+{
     // Ties round away from zero, as everywhere else in the framework, not to even.
     const double value = NormalizedToValue(m_value);
     const double rounded = std::signbit(value) ? std::trunc(value - 0.5) : std::trunc(value + 0.5);
@@ -112,6 +129,11 @@ void LComboSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
 {
     const RCPtr<LControl> self(this);
     LDropDownControl::OnConditionsChanged(param);
+    SelectComboLook();
+}
+
+void LComboSlider::SelectComboLook()
+{
     const uint32_t conditions = GetConditions();
     SelectLook(GetComboBoxLookState(IsDroppedDown(), (conditions & ComboSliderMouseOverBit) != 0,
                                     (conditions & (ComboSliderHasFocusBit | ComboSliderContainsFocusBit)) != 0,
@@ -125,6 +147,8 @@ VQRESULT LComboSlider::Initialize()
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
     m_dropDownPanel = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindPart(*this, String(u"dropDownPanel")).Get()));
+    // A new combo shows its value from the start, not an empty text until the first change.
+    ShowValue();
     if (!m_dropDownPanel)
         return 0;
     m_dropDownPanel->SetVisible(false);

@@ -26,6 +26,8 @@ public:
     // The slider follows the value; a skin without the panel or its slider has only the value.
     double SetValue(double normalized) override;
     void OnValueChanged() override;
+    // Shows the value again as a number of the new range.
+    VQRESULT SetRange(double minimum, double maximum, int32_t taper) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& param) override;
     VQRESULT Initialize() override;
 
@@ -42,6 +44,12 @@ protected:
 
     RCPtr<LNotificationHandler<LComboSlider>> m_handlers;
     RCPtr<LPanel> m_dropDownPanel;
+
+private:
+    // The value as a whole number in the text.
+    void ShowValue();
+    // The look for the open state, the pointer, the focus and the enabling.
+    void SelectComboLook();
 };
 
 } // namespace VQ

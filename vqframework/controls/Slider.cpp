@@ -48,6 +48,11 @@ PointT<int32_t> SliderRounded(const PointT<double>& point)
     return {int32_t(SliderRound(point.x)), int32_t(SliderRound(point.y))};
 }
 
+int32_t SliderSaturated(double value)
+{
+    return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
 } // namespace
 
 LSlider::LSlider(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
@@ -110,7 +115,10 @@ void LSlider::UpdateThumbPosition()
     const PointT<int32_t> s = SliderRounded(Start());
     const PointT<int32_t> e = SliderRounded(End());
     const double v = GetValue();
-    const PointT<int32_t> p{s.x + int32_t(SliderRound((e.x - s.x) * v)), s.y + int32_t(SliderRound((e.y - s.y) * v))};
+    // Differences in double: markers at the ends of the 32-bit range are further apart than an
+    // int32_t holds.
+    const PointT<int32_t> p{int32_t(SliderRound(s.x + (double(e.x) - s.x) * v)),
+                            int32_t(SliderRound(s.y + (double(e.y) - s.y) * v))};
     const PointT<int32_t> current = SliderRounded(ThumbPosition());
     if (p.x != current.x || p.y != current.y)
         MoveThumbTo(p);
@@ -118,29 +126,31 @@ void LSlider::UpdateThumbPosition()
 
 PointT<int32_t> LSlider::ProjectPointToTrack(const PointT<int32_t>& point)
 {
-    const PointT<int32_t> q{point.x - m_gripOffset.x, point.y - m_gripOffset.y};
+    // In double, as every difference here: coordinates near the ends of the 32-bit range must not
+    // overflow.
+    const PointT<double> q{double(point.x) - m_gripOffset.x, double(point.y) - m_gripOffset.y};
     const PointT<int32_t> s = SliderRounded(Start());
     const PointT<int32_t> e = SliderRounded(End());
     const PointT<double> thumb = ThumbPosition();
-    int32_t x = 0, y = 0;
+    double x = 0, y = 0;
     // Both tests on the rounded ends, as the slope is: ends equal only before rounding would give an
     // infinite slope.
     if (s.x == e.x) {
-        x = int32_t(std::trunc(thumb.x));
+        x = std::trunc(thumb.x);
         y = q.y;
     } else if (s.y == e.y) {
         x = q.x;
-        y = int32_t(std::trunc(thumb.y));
+        y = std::trunc(thumb.y);
     } else {
-        const float m = float(e.y - s.y) / float(e.x - s.x);
+        const float m = float(double(e.y) - s.y) / float(double(e.x) - s.x);
         const float c = float(s.y) - float(s.x) * m;
         const float fx = ((float(q.y) + float(q.x) / m) - c) / (m + 1.0f / m);
-        x = int32_t(SliderRound(fx));
-        y = int32_t(SliderRound(float(x) * m + c));
+        x = SliderRound(fx);
+        y = SliderRound(float(x) * m + c);
     }
-    x = std::clamp(x, std::min(s.x, e.x), std::max(s.x, e.x));
-    y = std::clamp(y, std::min(s.y, e.y), std::max(s.y, e.y));
-    return {x, y};
+    x = std::clamp(x, double(std::min(s.x, e.x)), double(std::max(s.x, e.x)));
+    y = std::clamp(y, double(std::min(s.y, e.y)), double(std::max(s.y, e.y)));
+    return {int32_t(x), int32_t(y)};
 }
 
 double LSlider::PositionToValue(const PointT<int32_t>& point)
@@ -246,12 +256,14 @@ void LSlider::LeftClickAction(const RCPtr<LMouseButtonParam>& param)
 void LSlider::PageToward(const PointT<int32_t>& point)
 {
     const RCPtr<LControl> self(this);
-    const PointT<int32_t> q{point.x - m_hotSpot.x, point.y - m_hotSpot.y};
+    // Differences in double: coordinates near the ends of the 32-bit range must not overflow.
+    const PointT<int32_t> q{SliderSaturated(double(point.x) - m_hotSpot.x),
+                            SliderSaturated(double(point.y) - m_hotSpot.y)};
     const double target = PositionToValue(q);
     const PointT<int32_t> s = SliderRounded(Start());
     const PointT<int32_t> t = SliderRounded(ThumbPosition());
-    const double toPoint = std::hypot(double(q.x - s.x), double(q.y - s.y));
-    const double toThumb = std::hypot(double(t.x - s.x), double(t.y - s.y));
+    const double toPoint = std::hypot(double(q.x) - s.x, double(q.y) - s.y);
+    const double toThumb = std::hypot(double(t.x) - s.x, double(t.y) - s.y);
     // A page never carries the thumb past the pointer.
     const double value = toThumb > toPoint ? std::max(GetValue() - m_pageStep, target)
                                            : std::min(GetValue() + m_pageStep, target);
@@ -266,8 +278,10 @@ VQRESULT LSlider::KeyUnhandled(const RCPtr<LKeyParam>& param)
     const uint32_t virtualKey = param->key.GetVirtualKey();
     const RCPtr<LControl> self(this);
     if (virtualKey >= 0x25 && virtualKey <= 0x28 && !(code & (KeyCode::KeyDownBit | KeyCode::NoKeyBit))) {
-        m_keyAdjusting = false;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(param.Get())));
+        // Listeners get the key notices in pairs: a release that stepped nothing (Ctrl held, or
+        // the focus gone meanwhile) announces no end.
+        if (std::exchange(m_keyAdjusting, false))
+            Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(param.Get())));
         return 0;
     }
     double units = 0;
@@ -433,8 +447,8 @@ VQRESULT LSlider::OnThumbMouseMove(const RCPtr<LNotificationDistributor>& sender
     const RCPtr<LControl> self(this);
     // Into the frame the markers and the thumb are placed in.
     const PointT<int32_t> origin = SliderRounded(ThumbPosition());
-    param->x += origin.x;
-    param->y += origin.y;
+    param->x = SliderSaturated(double(param->x) + origin.x);
+    param->y = SliderSaturated(double(param->y) + origin.y);
     const PointT<int32_t> target = ProjectPointToTrack({param->x, param->y});
     if (target.x != origin.x || target.y != origin.y) {
         MoveThumbTo(target);

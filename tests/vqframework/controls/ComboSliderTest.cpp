@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -132,6 +133,57 @@ TEST_F(ComboSliderTest, WithoutItsPanelItKeepsOnlyTheValue)
     EXPECT_EQ(LControl::String(u"5"), bare->GetText());
     harness.Click(UIHarness::CenterOf(bare));
     EXPECT_FALSE(bare->IsDroppedDown());
+}
+
+TEST_F(ComboSliderTest, ANewComboShowsZeroUntilARangeIsSet)
+{
+    EXPECT_EQ(LControl::String(u"0"), combo->GetText());
+    EXPECT_EQ(LControl::String(u"0"), harness.Find<LComboSlider>(u"bare")->GetText());
+    combo->SetValue(0.5);
+    EXPECT_EQ(LControl::String(u"0"), combo->GetText());
+}
+
+TEST_F(ComboSliderTest, ARangeSetAfterTheValueShowsTheValueInTheNewRange)
+{
+    combo->SetValue(0.5);
+    combo->SetRange(0, 127, 0);
+    EXPECT_EQ(LControl::String(u"64"), combo->GetText());
+    combo->SetRange(-10, 10, 0);
+    EXPECT_EQ(LControl::String(u"0"), combo->GetText());
+}
+
+TEST_F(ComboSliderTest, OpeningOrClosingFromCodeShowsItsLookAtOnce)
+{
+    harness.Move({5, 500});
+    harness.Find(u"bare")->SetFocus(true);
+    ASSERT_EQ(0, combo->GetVisibleLookIndex());
+    // Open without the pointer: 4; closed again without focus or pointer: 0.
+    ASSERT_EQ(0, combo->SetDroppedDown(true));
+    EXPECT_EQ(4, combo->GetVisibleLookIndex());
+    ASSERT_EQ(0, combo->SetDroppedDown(false));
+    EXPECT_EQ(0, combo->GetVisibleLookIndex());
+}
+
+TEST_F(ComboSliderTest, TheFocusLeavingAnOpenComboShowsItClosed)
+{
+    harness.Click(UIHarness::CenterOf(combo));
+    ASSERT_TRUE(combo->IsDroppedDown());
+    harness.Move({5, 500});
+    harness.Find(u"bare")->SetFocus(true);
+    EXPECT_FALSE(combo->IsDroppedDown());
+    EXPECT_EQ(0, combo->GetVisibleLookIndex());
+}
+
+TEST_F(ComboSliderTest, AListenerClosingTheComboOnItsValueChangeLeavesNothingBehind)
+{
+    combo->SetRange(0, 127, 0);
+    const RCPtr<test::RecordingClient> listener = log.Listen(combo, {u"NID_VALUE_CHANGE"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) { combo->Close(); };
+    combo->GetSlider()->SetValue(0.25);
+    harness.RunIdle();
+    EXPECT_DOUBLE_EQ(0.25, combo->GetValue());
+    EXPECT_FALSE(combo->GetParent());
 }
 
 } // namespace

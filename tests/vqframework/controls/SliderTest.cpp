@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -110,7 +111,6 @@ TEST_F(SliderTest, TheValuePlacesTheThumbOnHorizontalVerticalAndSlantedTracks)
 
 TEST_F(SliderTest, ADragProjectsThePointerOntoTheTrackAndHoldsOutsideValuesForTheRelease)
 {
-    log.Listen(dSlider, {u"NID_VALUE_CHANGE_CAPTURE"});
     std::vector<bool> captures;
     const RCPtr<test::RecordingClient> listener = log.Listen(dSlider, {u"NID_VALUE_CHANGE_CAPTURE"});
     listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
@@ -197,6 +197,8 @@ TEST_F(SliderTest, ArrowKeysStepOneUnitWithOneKeyDownAndOneKeyUpPerHold)
     EXPECT_EQ(4u, log.Take().size());
     hSlider->KeyUnhandled(SliderKey(0x26, true, false, KeyCode::ModifierCtrl));
     EXPECT_DOUBLE_EQ(65, hSlider->NormalizedToValue(hSlider->GetValue()));
+    // Its release ends no adjustment: listeners get the notices in pairs.
+    hSlider->KeyUnhandled(SliderKey(0x26, false, true, KeyCode::ModifierCtrl));
     EXPECT_TRUE(log.Take().empty());
 }
 
@@ -262,6 +264,10 @@ TEST_F(SliderTest, TheWheelStepsOneUnit)
         harness.Wheel(over, c.direction);
         EXPECT_DOUBLE_EQ(c.expected, hSlider->NormalizedToValue(hSlider->GetValue())) << c.direction;
     }
+    // Handled, so the wheel goes no further up the tree.
+    EXPECT_EQ(0, hSlider->OnMouseWheel(LMouseWheelParam::Create({150, 100}, 0, 1)));
+    EXPECT_EQ(0, hSlider->OnMouseHWheel(LMouseWheelParam::Create({150, 100}, 0, 3)));
+    EXPECT_DOUBLE_EQ(66, hSlider->NormalizedToValue(hSlider->GetValue()));
 }
 
 TEST_F(SliderTest, ARebuiltSliderKeepsItsOneThumbVisibleOnTheTrack)
@@ -292,6 +298,118 @@ TEST_F(SliderTest, CoincidingMarkersGiveValueZeroInsteadOfDividingByZero)
     const PointT<int32_t> projected = same->ProjectPointToTrack({80, 10});
     EXPECT_EQ(30, projected.x);
     EXPECT_EQ(30, projected.y);
+}
+
+TEST_F(SliderTest, AThumbGrabbedAwayFromTheStartKeepsItsGrip)
+{
+    hSlider->SetValue(0.5);
+    ASSERT_EQ(60, SliderThumbAt(hSlider).x);
+    harness.Press(SliderPoint(hSlider, 65, 25));
+    harness.Move(SliderPoint(hSlider, 75, 25));
+    EXPECT_EQ(70, SliderThumbAt(hSlider).x);
+    EXPECT_NEAR(0.6, hSlider->GetValue(), 1e-9);
+    harness.Release(SliderPoint(hSlider, 75, 25));
+}
+
+TEST_F(SliderTest, TheCaptureEndsAfterThePendingValueIsInPlace)
+{
+    std::vector<double> valuesAtCapture;
+    const RCPtr<test::RecordingClient> listener = log.Listen(dSlider, {u"NID_VALUE_CHANGE_CAPTURE"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) { valuesAtCapture.push_back(dSlider->GetValue()); };
+    harness.Press(SliderPoint(dSlider, 5, 5));
+    harness.Move(SliderPoint(dSlider, 85, 25));
+    dSlider->SetValue(0.7);
+    harness.Release(SliderPoint(dSlider, 85, 25));
+    EXPECT_EQ((std::vector<double>{0, 0.7}), valuesAtCapture);
+}
+
+TEST_F(SliderTest, AListenerClosingTheSliderAtTheDragStartLeavesNothingBehind)
+{
+    const RCPtr<test::RecordingClient> listener = log.Listen(dSlider, {u"NID_VALUE_CHANGE_CAPTURE"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) { dSlider->Close(); };
+    harness.Press(SliderPoint(dSlider, 5, 5));
+    harness.Move(SliderPoint(dSlider, 85, 25));
+    harness.Release(SliderPoint(dSlider, 85, 25));
+    harness.RunIdle();
+    EXPECT_FALSE(dSlider->GetParent());
+}
+
+TEST_F(SliderTest, ASliderClosedWhilePagingPagesNoMore)
+{
+    int changes = 0;
+    const RCPtr<test::RecordingClient> listener = log.Listen(hSlider, {u"NID_VALUE_CHANGE"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) {
+        if (++changes == 1)
+            hSlider->Close();
+    };
+    const PointT<int32_t> point = SliderPoint(hSlider, 150, 25);
+    harness.Press(point);
+    ASSERT_TRUE(hSlider->IsPaging());
+    Idle(300);
+    Idle(100);
+    Idle(100);
+    harness.Release(point);
+    EXPECT_EQ(1, changes);
+    // A closed slider holds no press any more.
+    EXPECT_FALSE(hSlider->IsPaging());
+}
+
+TEST_F(SliderTest, ADisabledSliderHeldPressedPagesNothing)
+{
+    const PointT<int32_t> point = SliderPoint(hSlider, 150, 25);
+    harness.Press(point);
+    ASSERT_TRUE(hSlider->IsPaging());
+    hSlider->SetEnabled(false);
+    EXPECT_EQ(2, hSlider->GetVisibleLookIndex());
+    Idle(300);
+    harness.Release(point);
+    EXPECT_FALSE(hSlider->IsPaging());
+    // A disabled slider does not page, neither on idle ticks nor at the release.
+    EXPECT_DOUBLE_EQ(0, hSlider->GetValue());
+    EXPECT_EQ(2, hSlider->GetVisibleLookIndex());
+}
+
+TEST_F(SliderTest, AStartMarkerThatIsNoButtonLeavesNoThumb)
+{
+    Testing::AddControlsSkin(
+        harness, SubControl("panelMarkers", "Framework.Slider", 0, 0, 100, 100, ButtonLookList,
+                            SubControl("thumbStart", "Framework.Panel", 10, 10, 10, 10, ButtonLookList) +
+                                SubControl("thumbEnd", "Framework.Panel", 80, 10, 10, 10, ButtonLookList)));
+    harness.Build(u"controls");
+    const RCPtr<LSlider> slider = harness.Find<LSlider>(u"panelMarkers");
+    ASSERT_TRUE(slider);
+    EXPECT_FALSE(slider->GetThumb());
+    EXPECT_FALSE(slider->FindChild(LControl::String(u"thumb")));
+    EXPECT_DOUBLE_EQ(0.5, slider->SetValue(0.5));
+    harness.Click(SliderPoint(slider, 60, 15));
+}
+
+TEST_F(SliderTest, MarkersAtTheEndsOfTheIntegerRangeOverflowNothing)
+{
+    // The layout keeps positions within 32 bits; a track spanning all of them must still not overflow
+    // when its length is taken, the thumb placed, a point projected or a page taken.
+    std::string xml = SliderXml("far", 0, 0, 100, {10, 10}, {20, 10});
+    for (const auto& [name, abs] : {std::pair<std::string, std::string>{"thumbStart", "-5000000000"},
+                                    std::pair<std::string, std::string>{"thumbEnd", "5000000000"}}) {
+        const std::string from =
+            "Name=\"" + name + "\" Class=\"Framework.Button\" XPositionToControl=\"Client\" XPositionAbs=\"";
+        const size_t at = xml.find(from);
+        ASSERT_NE(std::string::npos, at);
+        const size_t valueEnd = xml.find('"', at + from.size());
+        xml.replace(at + from.size(), valueEnd - at - from.size(), abs);
+    }
+    Testing::AddControlsSkin(harness, xml);
+    harness.Build(u"controls");
+    const RCPtr<LSlider> slider = harness.Find<LSlider>(u"far");
+    ASSERT_TRUE(slider && slider->GetThumb());
+    slider->SetValue(0.75);
+    EXPECT_GT(slider->GetThumb()->GetRect().x, 0);
+    EXPECT_EQ(50, slider->ProjectPointToTrack({50, 10}).x);
+    harness.Click(SliderPoint(slider, 50, 15));
+    EXPECT_LT(slider->GetValue(), 0.75);
 }
 
 } // namespace
