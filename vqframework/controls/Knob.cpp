@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace VQ {
 
@@ -110,7 +111,8 @@ VQRESULT LKnob::OnCreated()
     // rebuild from a skin with another strip derives it again.
     if (!m_radial && (m_linearFullRange == 0 || m_linearRangeDerived)) {
         m_linearRangeDerived = true;
-        m_linearFullRange = frames ? int32_t(double(frames) * KnobRound(128.0 / double(frames))) : 128;
+        // At least a pixel a frame: a long strip would otherwise round to a range of 0.
+        m_linearFullRange = frames ? int32_t(double(frames) * std::max(1.0, KnobRound(128.0 / double(frames)))) : 128;
     }
 
     if (GetLook(-1)) {
@@ -168,6 +170,8 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         const PointT<int32_t> press{int32_t(KnobRound(param->point.x - m_rect.x)),
                                     int32_t(KnobRound(param->point.y - m_rect.y))};
         m_lastPointer = m_previousPointer = press;
+        // The jump to the press's angle is a value change of its own, sent before the capture notice
+        // on purpose: listeners see the drag start from the value it starts at.
         if (m_radial)
             RadialGestureAt({double(press.x), double(press.y)});
         m_pendingValue = -1;
@@ -237,8 +241,9 @@ void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
     if (fine)
         d *= m_fineMultiplier;
     const double v = std::clamp(m_value + d, 0.0, 1.0);
-    // A multiplier as large as the range would leave no step at all.
-    const double steps = std::max(1.0, fine ? range / m_fineMultiplier - 1 : range - 1);
+    // A multiplier as large as the range would leave no step at all; a tiny one an infinite count
+    // that makes the value NaN. Beyond 2^52 steps a double has nothing finer to round to.
+    const double steps = std::clamp(fine ? range / m_fineMultiplier - 1 : range - 1, 1.0, 0x1p52);
     LControl::SetValue(KnobRound(steps * v) / steps);
     m_previousPointer = m_lastPointer;
     m_lastPointer = p;
@@ -292,8 +297,10 @@ VQRESULT LKnob::OnKey(const RCPtr<LKeyParam>& param)
     const uint32_t code = param->key.GetCode();
     const uint32_t virtualKey = param->key.GetVirtualKey();
     if (virtualKey >= 0x25 && virtualKey <= 0x28 && !(code & (KeyCode::KeyDownBit | KeyCode::NoKeyBit))) {
-        m_keyAdjusting = false;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(param.Get())));
+        // Listeners get the key notices in pairs: a release that stepped nothing (Ctrl held, or
+        // the focus gone meanwhile) announces no end.
+        if (std::exchange(m_keyAdjusting, false))
+            Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(param.Get())));
         return 0;
     }
     double delta = 0;

@@ -1,5 +1,6 @@
 #include "vqframework/controls/Knob.h"
 
+#include "tests/support/TestPaths.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/Look.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,8 +20,6 @@ namespace {
 
 using Testing::SubControl;
 using Testing::UIHarness;
-
-constexpr uint32_t KnobTestCtrl = 0x11;
 
 // A look list of frames looks, then, when given, a gap and the focus and disabled looks; leading
 // leaves index 0 out (a knob without frames).
@@ -56,6 +56,34 @@ void KnobTestAddLooks(UIHarness& harness)
         << harness.Factory().GetParseErrorText().ToUTF8().GetString();
 }
 
+// Four frames, then a focus look (Knob.ImageOnFocus) or a disabled look (Knob.ImageOnDisabled) whose
+// client part is an image from a file, the other plain.
+void KnobTestAddImageLooks(UIHarness& harness)
+{
+    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Parts>)"
+                           R"(<Part Name="Knob.Image" Width="1" Height="1" ResizeType="Stretch" ImageFile="CE.png")"
+                           R"( ImageLocX="0" ImageLocY="0" /></Parts><Looks><Look Name="Knob.Imaged">)"
+                           R"(<ClientPart Name="Knob.Image" OffsetLeft="0" OffsetTop="0" OffsetRight="0")"
+                           R"( OffsetBottom="0" /></Look></Looks><LookLists>)";
+    for (const bool onFocus : {true, false}) {
+        document += std::string(R"(<LookList Name=")") + (onFocus ? "Knob.ImageOnFocus" : "Knob.ImageOnDisabled") +
+                    R"(" NumLooks="7">)";
+        for (int index = 0; index < 4; ++index)
+            document += R"(<Look Name="Harness.Plain" Index=")" + std::to_string(index) + R"(" />)";
+        document += std::string(R"(<Look Name=")") + (onFocus ? "Knob.Imaged" : "Harness.Framed") + R"(" Index="5" />)";
+        document += std::string(R"(<Look Name=")") + (onFocus ? "Harness.Framed" : "Knob.Imaged") + R"(" Index="6" />)";
+        document += "</LookList>";
+    }
+    document += "</LookLists></Varquen_Skin_Definitions>";
+    LControlFactory& factory = harness.Factory();
+    const LControl::String before = factory.GetResourcePrefix();
+    const std::string resources = test::SourcePath("tests/vqframework/graphics/resources") + "/";
+    factory.SetResourcePrefix(LControl::String(resources.c_str()));
+    ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
+        << factory.GetParseErrorText().ToUTF8().GetString();
+    factory.SetResourcePrefix(before);
+}
+
 std::string KnobTestSkin()
 {
     return SubControl("linear", "Framework.Knob", 100, 200, 64, 64, "Knob.Frames64") +
@@ -80,6 +108,10 @@ std::string KnobTestSkin()
            SubControl("coarse", "Framework.Knob", 1100, 300, 64, 64, "Knob.Frames64",
                       KnobTestParams({{"FINE_ADJUST_MULTIPLIER", "128"}})) +
            SubControl("three", "Framework.Knob", 1100, 400, 64, 64, "Knob.Frames3") +
+           SubControl("tiny", "Framework.Knob", 100, 300, 64, 64, "Knob.Frames64",
+                      KnobTestParams({{"FINE_ADJUST_MULTIPLIER", "1e-307"}})) +
+           SubControl("imageOnFocus", "Framework.Knob", 200, 300, 64, 64, "Knob.ImageOnFocus") +
+           SubControl("imageOnDisabled", "Framework.Knob", 300, 300, 64, 64, "Knob.ImageOnDisabled") +
            SubControl("empty", "Framework.Knob", 1100, 200, 64, 64, "Knob.NoFrames") +
            SubControl("other", "Framework.Button", 10, 10, 60, 20, Testing::ButtonLookList);
 }
@@ -89,6 +121,7 @@ protected:
     KnobTest()
     {
         KnobTestAddLooks(harness);
+        KnobTestAddImageLooks(harness);
         Testing::AddControlsSkin(harness, KnobTestSkin());
         harness.Build(u"controls");
         linear = harness.Find<LKnob>(u"linear");
@@ -139,8 +172,6 @@ TEST_F(KnobTest, CreateParametersAreReadAndBadOnesHaveDefinedValues)
         {u"ranged", false, 0, 0, 0.25, 300},
         {u"radial", true, 225, 135, 0.25, 0},
         {u"wrapped", true, 270, 0, 0.25, 0},
-        // Normalised in one step, not turn by turn; a tiny negative angle is 0, not 360.
-        {u"huge", true, std::fmod(1e300, 360.0), 0, 0.25, 0},
         // Not finite angles count as 0; a range of 1 pixel is derived; a negative multiplier is the
         // default.
         {u"infinite", false, 0, 0, 0.25, 128},
@@ -149,6 +180,7 @@ TEST_F(KnobTest, CreateParametersAreReadAndBadOnesHaveDefinedValues)
         {u"coarse", false, 0, 0, 128, 128},
         // 43 pixels a frame.
         {u"three", false, 0, 0, 0.25, 129},
+        {u"tiny", false, 0, 0, 1e-307, 128},
     };
     for (const auto& c : cases) {
         const RCPtr<LKnob> knob = harness.Find<LKnob>(c.name);
@@ -161,8 +193,12 @@ TEST_F(KnobTest, CreateParametersAreReadAndBadOnesHaveDefinedValues)
         EXPECT_EQ(c.range, knob->GetLinearFullRange());
         EXPECT_DOUBLE_EQ(127.0, knob->NormalizedToValue(1.0));
     }
-    EXPECT_GE(harness.Find<LKnob>(u"huge")->GetStartAngle(), 0.0);
-    EXPECT_LT(harness.Find<LKnob>(u"huge")->GetStartAngle(), 360.0);
+    // Normalised in one step, not turn by turn; a tiny negative angle is 0, not 360.
+    const RCPtr<LKnob> huge = harness.Find<LKnob>(u"huge");
+    EXPECT_TRUE(huge->IsRadial());
+    EXPECT_GE(huge->GetStartAngle(), 0.0);
+    EXPECT_LT(huge->GetStartAngle(), 360.0);
+    EXPECT_DOUBLE_EQ(0, huge->GetEndAngle());
 }
 
 TEST_F(KnobTest, FrameLooksFollowTheValue)
@@ -199,6 +235,17 @@ TEST_F(KnobTest, ARebuildFromAnotherStripCountsItsFramesAgain)
     const RCPtr<LKnob> ranged = harness.Find<LKnob>(u"ranged");
     ASSERT_TRUE(Succeeded(ranged->CreateFromDescriptor(threeFrames)));
     EXPECT_EQ(300, ranged->GetLinearFullRange());
+
+    // More frames than pixels (a strip longer than a skin's list, made here in code): a pixel each,
+    // not a range of 0.
+    const RCPtr<LControlDescriptor> longStrip = harness.Find(u"three")->GetControlDescriptor();
+    const RCPtr<LookList> frames = CreateLookList(300);
+    for (uint32_t frame = 0; frame < 300; ++frame)
+        frames->GetAt(frame) = longStrip->GetSkin()->lookList->GetAt(0);
+    longStrip->GetSkin()->lookList = frames;
+    ASSERT_TRUE(Succeeded(linear->CreateFromDescriptor(longStrip)));
+    EXPECT_EQ(300u, linear->GetFrameCount());
+    EXPECT_EQ(300, linear->GetLinearFullRange());
 }
 
 TEST_F(KnobTest, AKnobWithoutFramesKeepsItsLookAndDragsOverTheDefaultRange)
@@ -279,6 +326,15 @@ TEST_F(KnobTest, CtrlMakesTheDragFineOn511Steps)
     harness.Move(At(coarse, 32, 41), ctrl);
     EXPECT_DOUBLE_EQ(0.0, coarse->GetValue());
     harness.Release(At(coarse, 32, 41), ctrl);
+
+    // A tiny multiplier leaves the value finite: too fine to move it, but no NaN.
+    const RCPtr<LKnob> tiny = harness.Find<LKnob>(u"tiny");
+    harness.Press(At(tiny, 32, 40));
+    harness.Move(At(tiny, 32, 39), ctrl);
+    EXPECT_DOUBLE_EQ(0.0, tiny->GetValue());
+    harness.Move(At(tiny, 32, 38));
+    EXPECT_DOUBLE_EQ(1.0 / 127, tiny->GetValue());
+    harness.Release(At(tiny, 32, 38));
 }
 
 TEST_F(KnobTest, DiagonalMovesDropTheComponentAgainstTheTrend)
@@ -404,16 +460,22 @@ TEST_F(KnobTest, KeysAndWheelStepOneUnitWithOneKeyDownPerHold)
         const double before = linear->NormalizedToValue(linear->GetValue());
         harness.Key(k.key);
         EXPECT_NEAR(before + k.delta, linear->NormalizedToValue(linear->GetValue()), 1e-9) << k.key;
+        const std::string key = std::to_string(k.key);
+        EXPECT_EQ((std::vector<std::string>{"linear:NID_VALUE_CHANGE_KEY_DOWN=" + key,
+                                            "linear:NID_VALUE_CHANGE_KEY_UP=" + key}),
+                  log.Take());
     }
-    log.Take();
-    // With Ctrl an arrow does nothing; the value is clamped at the ends.
+    // With Ctrl an arrow does nothing, and its release ends no adjustment: the notices come in
+    // pairs. The value is clamped at the ends.
     const double before = linear->GetValue();
     harness.Key(0x26, 0x1);
     EXPECT_DOUBLE_EQ(before, linear->GetValue());
+    EXPECT_TRUE(log.Take().empty());
     linear->SetValue(1.0);
     harness.Key(0x26);
     EXPECT_DOUBLE_EQ(1.0, linear->GetValue());
-    log.Take();
+    EXPECT_EQ((std::vector<std::string>{"linear:NID_VALUE_CHANGE_KEY_DOWN=38", "linear:NID_VALUE_CHANGE_KEY_UP=38"}),
+              log.Take());
 
     // Losing the focus while a key is held ends the adjustment without a key.
     harness.KeyDown(0x28);
@@ -468,6 +530,181 @@ TEST_F(KnobTest, FocusAndDisabledLooksLendTheirImagesToEveryFrame)
     EXPECT_EQ(std::vector<const LBitmap*>(4, disabledImage.Get()), frameImages());
     radial->SetEnabled(true);
     EXPECT_EQ(own, frameImages());
+}
+
+// A listener that closes the knob in its own notification, with no other reference left: the knob
+// must finish its handling on a live object (ASan reports otherwise).
+TEST_F(KnobTest, AListenerClosingTheKnobInItsOwnNotification)
+{
+    const struct {
+        const char16_t* knob;
+        const char16_t* id;
+        int gesture; // 0 drag, 1 key, 2 wheel
+    } cases[] = {
+        {u"fine", u"NID_VALUE_CHANGE_CAPTURE", 0},
+        {u"ranged", u"NID_VALUE_CHANGE", 0},
+        {u"linear", u"NID_VALUE_CHANGE_KEY_DOWN", 1},
+        {u"three", u"NID_VALUE_CHANGE", 2},
+        {u"radial", u"NID_VALUE_CHANGE", 0},
+    };
+    linear.Release();
+    radial.Release();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LControl::String(c.id).ToUTF8().GetString());
+        RCPtr<LKnob> knob = harness.Find<LKnob>(c.knob);
+        ASSERT_TRUE(knob);
+        const PointT<int32_t> centre = harness.CenterOf(knob);
+        LKnob* raw = knob.Get();
+        RCPtr<test::RecordingClient> closer(new test::RecordingClient("closer", nullptr));
+        closer->action = [raw](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                               const RCPtr<LNotification>&) {
+            self.UnregisterAll();
+            raw->Close();
+        };
+        closer->Register(RCPtr<LNotificationDistributor>(knob.Get()), c.id, 0);
+        if (c.gesture == 1)
+            knob->SetFocus(true);
+        knob.Release();
+        if (c.gesture == 0) {
+            harness.Press(centre);
+            harness.Move({centre.x + 3, centre.y - 9});
+            harness.Move({centre.x + 5, centre.y - 19});
+            harness.Release({centre.x + 5, centre.y - 19});
+        } else if (c.gesture == 1) {
+            harness.KeyDown(0x26);
+            harness.KeyUp(0x26);
+        } else {
+            harness.Wheel(centre, 1);
+        }
+        EXPECT_EQ(1, closer->received);
+        EXPECT_FALSE(harness.Find<LKnob>(c.knob));
+    }
+}
+
+// An arrow held while a drag runs: taking the knob down ends both the drag and the focus; the key
+// adjustment must end with them, or the next hold starts without its KEY_DOWN.
+TEST_F(KnobTest, LosingTheFocusAndTheDragTogetherEndsTheKeyAdjustment)
+{
+    const struct {
+        const char* what;
+    } cases[] = {{"disabled"}, {"hidden"}};
+    Listen(linear);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        linear->SetEnabled(true);
+        linear->SetVisible(true);
+        linear->SetFocus(true);
+        harness.KeyDown(0x26);
+        harness.Press(At(linear, 32, 40));
+        harness.Move(At(linear, 32, 30));
+        if (std::string(c.what) == "disabled")
+            linear->SetEnabled(false);
+        else
+            linear->SetVisible(false);
+        harness.KeyUp(0x26);
+        harness.Release(At(linear, 32, 30));
+        const std::vector<std::string> entries = log.Take();
+        EXPECT_NE(entries.end(), std::find(entries.begin(), entries.end(), "linear:NID_VALUE_CHANGE_KEY_UP=-"))
+            << ::testing::PrintToString(entries);
+        // The next hold on the knob announces itself again.
+        linear->SetEnabled(true);
+        linear->SetVisible(true);
+        linear->SetFocus(true);
+        harness.KeyDown(0x26);
+        harness.KeyUp(0x26);
+        EXPECT_EQ((std::vector<std::string>{"linear:NID_VALUE_CHANGE_KEY_DOWN=38", "linear:NID_VALUE_CHANGE_KEY_UP=38"}),
+                  log.Take());
+    }
+}
+
+// A knob disabled through its parent shows the disabled image as when it is disabled itself.
+TEST_F(KnobTest, ADisabledParentLendsTheDisabledImage)
+{
+    const RCPtr<LBitmap> disabledImage = LBitmap::CreateFilledBitmap(3, 3, RGBAColor{});
+    ASSERT_EQ(S_OK, radial->SetLookPart(LVisualPart::CreateFromBitmap(LControl::String(), disabledImage, ResizeType{},
+                                                                      nullptr, 1.0f, nullptr),
+                                        6));
+    const RCPtr<LControl> parent(radial->GetParent());
+    ASSERT_TRUE(parent);
+    parent->SetEnabled(false);
+    for (int32_t frame = 0; frame < 4; ++frame) {
+        const RCPtr<LVisualPart>& image = radial->GetLook(frame)->GetImagePart();
+        EXPECT_EQ(disabledImage.Get(), image ? image->GetBitmap().Get() : nullptr) << frame;
+    }
+    parent->SetEnabled(true);
+    for (int32_t frame = 0; frame < 4; ++frame)
+        EXPECT_FALSE(radial->GetLook(frame)->GetImagePart()) << frame;
+}
+
+// The radial press jumps to its angle as the drag starts, before the capture is announced; the first
+// move here lands elsewhere, so only the press can have set the value seen at the capture.
+TEST_F(KnobTest, ARadialPressJumpsBeforeTheCaptureIsAnnounced)
+{
+    std::vector<double> valuesAtCaptureStart;
+    const RCPtr<test::RecordingClient> listener = log.Listen(radial, {u"NID_VALUE_CHANGE_CAPTURE"});
+    listener->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>& notification) {
+        if (auto* holder = dynamic_cast<LHolder<bool>*>(notification->GetPayload().Get()); holder && holder->GetValue())
+            valuesAtCaptureStart.push_back(radial->GetValue());
+    };
+    radial->SetValue(0);
+    harness.Press(At(radial, 90, 50));
+    harness.Move(At(radial, 90, 49));
+    ASSERT_EQ(1u, valuesAtCaptureStart.size());
+    EXPECT_NEAR(225.0 / 270, valuesAtCaptureStart[0], 1e-12);
+    harness.Release(At(radial, 90, 49));
+}
+
+// Fine mode follows the application's key state, not the modifiers the move carries (the harness's
+// Move sets both, so the moves go to the knob directly here).
+TEST_F(KnobTest, FineModeFollowsTheHeldCtrlKeyNotTheMovesModifiers)
+{
+    harness.Press(At(linear, 32, 40));
+    harness.Move(At(linear, 32, 39));
+    ASSERT_DOUBLE_EQ(1.0 / 127, linear->GetValue());
+    harness.KeyDown(0x11);
+    ASSERT_EQ(S_OK, linear->MouseMove(LPointWithModifiersParam::Create({32, 38}, 0, 0)));
+    EXPECT_DOUBLE_EQ(std::round((1.0 / 127 + 1.0 / 508) * 511) / 511, linear->GetValue());
+    harness.KeyUp(0x11);
+    ASSERT_EQ(S_OK, linear->MouseMove(LPointWithModifiersParam::Create({32, 37}, KeyCode::ModifierCtrl, 0)));
+    EXPECT_DOUBLE_EQ(std::round((std::round((1.0 / 127 + 1.0 / 508) * 511) / 511 + 1.0 / 127) * 127) / 127,
+                     linear->GetValue());
+    harness.Release(At(linear, 32, 37));
+}
+
+// Rebuilt while focused or disabled, the knob shows the lent image from the start, not only after the
+// next change of state; the focus and disabled looks carry real images from a file.
+TEST_F(KnobTest, AKnobBuiltWhileFocusedOrDisabledShowsTheLentImageAtOnce)
+{
+    const auto frameImages = [](const RCPtr<LKnob>& knob) {
+        std::vector<const LBitmap*> images;
+        for (int32_t frame = 0; frame < 4; ++frame) {
+            const RCPtr<LVisualPart>& image = knob->GetLook(frame)->GetImagePart();
+            images.push_back(image ? image->GetBitmap().Get() : nullptr);
+        }
+        return images;
+    };
+    const auto lent = [](const RCPtr<LKnob>& knob, int32_t look) {
+        const RCPtr<LVisualPart>& part = knob->GetLook(look)->GetClientPart();
+        return part ? part->GetBitmap().Get() : nullptr;
+    };
+    const RCPtr<LKnob> onFocus = harness.Find<LKnob>(u"imageOnFocus");
+    const RCPtr<LKnob> onDisabled = harness.Find<LKnob>(u"imageOnDisabled");
+    ASSERT_TRUE(onFocus && onDisabled);
+    ASSERT_TRUE(lent(onFocus, 5));
+    ASSERT_TRUE(lent(onDisabled, 6));
+    EXPECT_EQ(std::vector<const LBitmap*>(4, nullptr), frameImages(onFocus));
+
+    // A knob rebuilt while it holds the focus, and one rebuilt while disabled.
+    linear->SetFocus(true);
+    ASSERT_TRUE(Succeeded(linear->CreateFromDescriptor(onFocus->GetControlDescriptor())));
+    EXPECT_EQ(5, linear->GetFocusLookIndex());
+    EXPECT_EQ(std::vector<const LBitmap*>(4, lent(linear, 5)), frameImages(linear));
+    const RCPtr<LKnob> fine = harness.Find<LKnob>(u"fine");
+    fine->SetEnabled(false);
+    ASSERT_TRUE(Succeeded(fine->CreateFromDescriptor(onDisabled->GetControlDescriptor())));
+    EXPECT_EQ(6, fine->GetDisabledLookIndex());
+    EXPECT_EQ(std::vector<const LBitmap*>(4, lent(fine, 6)), frameImages(fine));
 }
 
 } // namespace
