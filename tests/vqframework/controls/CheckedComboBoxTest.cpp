@@ -1,7 +1,6 @@
 #include "vqframework/controls/CheckedComboBox.h"
 
 #include "tests/harness/StandInControls.h"
-#include "tests/support/TestPaths.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "vqframework/controlbase/LookStates.h"
 #include "vqframework/controls/Button.h"
@@ -28,26 +27,13 @@ constexpr char CComboIconLooks[] = "CCombo.Icons";
 
 void AddCComboIconLooks(UIHarness& harness)
 {
-    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Parts>)";
-    for (int i = 0; i < 3; ++i)
-        document += R"(<Part Name="CCombo.Icon)" + std::to_string(i) +
-                    R"(" Width="1" Height="1" ResizeType="Stretch" ImageFile="CE.png" ImageLocX=")" + std::to_string(i) +
-                    R"(" ImageLocY="0" />)";
-    document += R"(</Parts><Looks><Look Name="CCombo.IconStrip">)";
-    for (int i = 0; i < 3; ++i)
-        document += R"(<NonClientPart Name="CCombo.Icon)" + std::to_string(i) + R"(" OffsetLeft=")" + std::to_string(i) +
-                    R"(" OffsetTop="0" Width="1" Height="1" />)";
-    document += R"(</Look></Looks><LookLists>)";
+    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" />)" +
+                           Testing::IconStripXml("CCombo") + "<LookLists>";
     document += std::string(R"(<LookList Name=")") + CComboIconLooks + R"(" NumLooks="4">)";
     for (int i = 0; i < 3; ++i)
         document += R"(<Look Name="Harness.Framed" Index=")" + std::to_string(i) + R"(" />)";
     document += R"(<Look Name="CCombo.IconStrip" Index="3" /></LookList></LookLists></Varquen_Skin_Definitions>)";
-    LControlFactory& factory = harness.Factory();
-    const String before = factory.GetResourcePrefix();
-    factory.SetResourcePrefix(String((test::SourcePath("tests/vqframework/graphics/resources") + "/").c_str()));
-    ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
-        << factory.GetParseErrorText().ToUTF8().GetString();
-    factory.SetResourcePrefix(before);
+    Testing::ParseWithFixtureImages(harness, document);
 }
 
 // A combo box with its "checkBox" button and a list of the given class with check buttons in its rows.

@@ -1,7 +1,6 @@
 #include "vqframework/controls/CheckedListBox.h"
 
 #include "tests/harness/StandInControls.h"
-#include "tests/support/TestPaths.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/Button.h"
@@ -49,16 +48,8 @@ constexpr char CheckedBareFourth[] = "Checked.BareFourth";
 
 void AddCheckedIconLooks(UIHarness& harness)
 {
-    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Parts>)";
-    for (int i = 0; i < 3; ++i)
-        document += R"(<Part Name="Checked.Icon)" + std::to_string(i) +
-                    R"(" Width="1" Height="1" ResizeType="Stretch" ImageFile="CE.png" ImageLocX=")" + std::to_string(i) +
-                    R"(" ImageLocY="0" />)";
-    document += R"(</Parts><Looks><Look Name="Checked.IconStrip">)";
-    for (int i = 0; i < 3; ++i)
-        document += R"(<NonClientPart Name="Checked.Icon)" + std::to_string(i) + R"(" OffsetLeft=")" +
-                    std::to_string(i) + R"(" OffsetTop="0" Width="1" Height="1" />)";
-    document += R"(</Look></Looks><LookLists>)";
+    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" />)" +
+                           Testing::IconStripXml("Checked") + "<LookLists>";
     document += std::string(R"(<LookList Name=")") + CheckedIconLooks + R"(" NumLooks="4">)";
     for (int i = 0; i < 3; ++i)
         document += R"(<Look Name="Harness.Framed" Index=")" + std::to_string(i) + R"(" />)";
@@ -70,13 +61,7 @@ void AddCheckedIconLooks(UIHarness& harness)
     for (int i = 0; i < 4; ++i)
         document += R"(<Look Name="Harness.Framed" Index=")" + std::to_string(i) + R"(" />)";
     document += "</LookList></LookLists></Varquen_Skin_Definitions>";
-
-    LControlFactory& factory = harness.Factory();
-    const String before = factory.GetResourcePrefix();
-    factory.SetResourcePrefix(String((test::SourcePath("tests/vqframework/graphics/resources") + "/").c_str()));
-    ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
-        << factory.GetParseErrorText().ToUTF8().GetString();
-    factory.SetResourcePrefix(before);
+    Testing::ParseWithFixtureImages(harness, document);
 }
 
 class CheckedListBoxTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "platform/clipboard/ClipboardBackEnds.h"
 #include "tests/harness/UIHarness.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestPaths.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "vqframework/control/Clipboard.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
@@ -46,6 +47,36 @@ inline void AddControlsSkin(UIHarness& harness, std::string_view subControls, st
     LControlFactory& factory = harness.Factory();
     ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
         << factory.GetParseErrorText().ToUTF8().GetString();
+}
+
+// Reads a skin document whose image parts name files of the fixture images' folder
+// (tests/vqframework/graphics/resources; CE.png is 4 x 4, every pixel different).
+inline void ParseWithFixtureImages(UIHarness& harness, const std::string& document)
+{
+    LControlFactory& factory = harness.Factory();
+    const LControl::String before = factory.GetResourcePrefix();
+    const std::string folder = test::SourcePath("tests/vqframework/graphics/resources") + "/";
+    factory.SetResourcePrefix(LControl::String(folder.c_str()));
+    const VQRESULT parsed = factory.ParseXML(document.data(), int32_t(document.size()));
+    factory.SetResourcePrefix(before);
+    ASSERT_EQ(S_OK, parsed) << factory.GetParseErrorText().ToUTF8().GetString();
+}
+
+// The <Parts> and <Looks> of a look "<name>.IconStrip" whose three non-client parts are one-pixel
+// icons cut from CE.png, each a different pixel: what a list with icons takes from its fourth look.
+inline std::string IconStripXml(std::string_view name)
+{
+    const std::string prefix(name);
+    std::string parts = "<Parts>";
+    std::string look = R"(<Looks><Look Name=")" + prefix + R"(.IconStrip">)";
+    for (int i = 0; i < 3; ++i) {
+        const std::string part = prefix + ".Icon" + std::to_string(i);
+        parts += R"(<Part Name=")" + part + R"(" Width="1" Height="1" ResizeType="Stretch" ImageFile="CE.png" ImageLocX=")" +
+                 std::to_string(i) + R"(" ImageLocY="0" />)";
+        look += R"(<NonClientPart Name=")" + part + R"(" OffsetLeft=")" + std::to_string(i) +
+                R"(" OffsetTop="0" Width="1" Height="1" />)";
+    }
+    return parts + "</Parts>" + look + "</Look></Looks>";
 }
 
 // One SubControl element at a fixed place in its parent's client area, with a tab stop and a look

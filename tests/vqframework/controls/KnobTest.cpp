@@ -1,6 +1,5 @@
 #include "vqframework/controls/Knob.h"
 
-#include "tests/support/TestPaths.h"
 #include "tests/vqframework/controls/ControlsTestSupport.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/Look.h"
@@ -75,13 +74,7 @@ void KnobTestAddImageLooks(UIHarness& harness)
         document += "</LookList>";
     }
     document += "</LookLists></Varquen_Skin_Definitions>";
-    LControlFactory& factory = harness.Factory();
-    const LControl::String before = factory.GetResourcePrefix();
-    const std::string resources = test::SourcePath("tests/vqframework/graphics/resources") + "/";
-    factory.SetResourcePrefix(LControl::String(resources.c_str()));
-    ASSERT_EQ(S_OK, factory.ParseXML(document.data(), int32_t(document.size())))
-        << factory.GetParseErrorText().ToUTF8().GetString();
-    factory.SetResourcePrefix(before);
+    Testing::ParseWithFixtureImages(harness, document);
 }
 
 std::string KnobTestSkin()
