@@ -318,8 +318,9 @@ VQRESULT LListBox::OnItemHoverChange(const RCPtr<LNotificationDistributor>& send
     const uint32_t current = change->currentConditions;
     const PointT<double> point = change->point;
     if (m_sizeToContent && (current & HoverBit) && !(previous & HoverBit)) {
+        // As under a drag: the pointer passes over separators and disabled entries.
         const int32_t item = GetItemIndexOfControl(held);
-        if (item >= 0)
+        if (item >= 0 && IsItemSelectable(uint32_t(item)))
             SelectItem(item, -1, true);
     }
     Send(LNotification::Create(

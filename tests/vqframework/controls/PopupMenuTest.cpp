@@ -300,12 +300,20 @@ TEST_F(PopupMenuTest, TheUpdaterDecidesTheEntryStatesWhenShownFromTheLastEntryUp
     // The pointer over it and a release activate nothing.
     harness.Click(UIHarness::CenterOf(RowControl(4)));
     EXPECT_EQ(std::vector<std::string>{}, host->commands);
+    EXPECT_FALSE(popup->IsItemSelected(4)) << "the pointer selects no disabled entry";
 
     // Enabled again at the next show.
     host->states = {{u"NID_MENU_FILE_SAVE_PRESET_TO_FILE", true}};
     popup->UpdateItemStates();
     EXPECT_TRUE(popup->IsItemSelectable(4));
     EXPECT_EQ(1, Row(4)->GetVisibleLookIndex()) << "the pointer is still over it";
+
+    // Nor does it select a separator: the entry it came from stays selected.
+    harness.Move(UIHarness::CenterOf(RowControl(3)));
+    ASSERT_TRUE(popup->IsItemSelected(3));
+    harness.Move(UIHarness::CenterOf(RowControl(5)));
+    EXPECT_FALSE(popup->IsItemSelected(5));
+    EXPECT_TRUE(popup->IsItemSelected(3));
 }
 
 TEST_F(PopupMenuTest, AnUpdaterWithoutItsControlLeavesTheStates)
