@@ -1,0 +1,19 @@
+// The folders the desktop gives a program: where its executable lies, where a user's settings and
+// documents go, and where settings shared by all users go. UTF-8 paths, never ending in '/'; empty
+// when the system cannot give the folder.
+#pragma once
+
+#include <string>
+
+namespace VQ::Platform {
+
+// The folder of the running executable.
+std::string GetProgramFolder();
+// $XDG_CONFIG_HOME, else ~/.config.
+std::string GetUserConfigFolder();
+// A folder for data all users share.
+std::string GetCommonDataFolder();
+// The user's documents folder.
+std::string GetDocumentsFolder();
+
+} // namespace VQ::Platform
