@@ -11,4 +11,9 @@ elseif(NOT VQ_SANITIZE STREQUAL "")
 endif()
 if(NOT VQ_SANITIZE STREQUAL "")
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  # Line tables are all a sanitizer report needs; full debug information makes objects five times
+  # larger and compiles slower.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  endif()
 endif()
