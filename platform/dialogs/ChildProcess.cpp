@@ -1,5 +1,7 @@
 #include "platform/dialogs/ChildProcess.h"
 
+#include "platform/posix/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -20,31 +22,6 @@ namespace {
 // How long the runner waits on the pipes before it looks whether the program has exited: a daemon
 // the program started may hold the pipes open long after.
 constexpr int ExitCheckMs = 50;
-
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    void Reset(int fd)
-    {
-        Close();
-        m_fd = fd;
-    }
-    void Close()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // Both ends lie above the standard streams, so the child's dup2 onto them always makes a copy that
 // survives the exec; the originals close on exec.

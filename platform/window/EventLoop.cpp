@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace VQ::Platform {
 
@@ -321,6 +322,13 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         g_wakePending.store(false);
         return Dispatched::ResetsIdle;
     }
+    if (event.type == TaskEventType()) {
+        // Owned from here, so a task that throws is freed too.
+        const std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(event.user.data1));
+        if (task && *task)
+            (*task)();
+        return Dispatched::ResetsIdle;
+    }
     if (event.type == SDL_QUIT) {
         if (client && client->exitRequested)
             client->exitRequested();
@@ -417,7 +425,7 @@ bool StartVideo(std::string* error)
             video.problem = SDL_GetError();
             return;
         }
-        const uint32_t first = SDL_RegisterEvents(4);
+        const uint32_t first = SDL_RegisterEvents(5);
         if (first == uint32_t(-1)) {
             video.problem = "no event types left for the window layer";
             return;
@@ -450,6 +458,26 @@ uint32_t QuitEventType()
 uint32_t WakeEventType()
 {
     return Video().firstEvent + 3;
+}
+
+uint32_t TaskEventType()
+{
+    return Video().firstEvent + 4;
+}
+
+bool PostToLoop(std::function<void()> task)
+{
+    if (!Video().started)
+        return false;
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    SDL_Event event{};
+    event.type = TaskEventType();
+    event.user.data1 = owned.get();
+    if (SDL_PushEvent(&event) != 1)
+        return false;
+    // The loop owns it now.
+    (void)owned.release();
+    return true;
 }
 
 void WakeLoop()

@@ -54,6 +54,11 @@ bool PumpEventsWaiting(int32_t timeoutMs);
 // Ends the loops with the code. Any thread.
 void PostQuit(int32_t code);
 
+// Runs the task on the loop's thread, after the events queued before it; any thread. False when it
+// could not be queued (no video system, a full queue), and the task is dropped. A task still queued
+// when the program ends never runs.
+bool PostToLoop(std::function<void()> task);
+
 // Paints every window with a pending update.
 void PaintPendingWindows();
 

@@ -26,5 +26,7 @@ uint32_t CloseEventType();
 uint32_t QuitEventType();
 // A wake of the loop from another thread (WakeLoop).
 uint32_t WakeEventType();
+// A task posted to the loop (PostToLoop); it travels in the event's first data pointer.
+uint32_t TaskEventType();
 
 } // namespace VQ::Platform

@@ -430,6 +430,28 @@ TEST(EventLoopTest, AWakeFromAnotherThreadEndsAWaitWithoutTimeOut)
     EXPECT_EQ(2, starts);
 }
 
+TEST(EventLoopTest, TasksPostedFromAnotherThreadRunInOrderOnTheLoopThreadAndEndAWait)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    std::vector<int32_t> ran;
+    bool allOnLoopThread = true;
+    std::thread poster([&] {
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(PostToLoop([&, i] {
+                ran.push_back(i);
+                allOnLoopThread = allOnLoopThread && IsLoopThread();
+            }));
+    });
+    poster.join();
+    LoopClient client;
+    client.ticking = [] { return false; };
+    client.done = [&] { return ran.size() == 3; };
+    EXPECT_FALSE(RunEventLoop(client));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), ran);
+    EXPECT_TRUE(allOnLoopThread);
+}
+
 TEST(EventLoopTest, WakesPushOneEventUntilTheLoopTakesIt)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());

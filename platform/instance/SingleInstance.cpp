@@ -1,0 +1,436 @@
+#include "platform/instance/SingleInstance.h"
+
+#include "platform/posix/FileDescriptor.h"
+#include "platform/window/EventLoop.h"
+#include "platform/window/Window.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace VQ::Platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first word of a request: the activation, or the record's message parameter (HandOverDataId).
+constexpr uint32_t ActivateRequest = 1;
+constexpr uint8_t Acknowledgement = 1;
+// Each request must arrive whole within this time, so a stalled client cannot keep the next one out.
+constexpr std::chrono::milliseconds RequestTimeout{2000};
+
+void PutWord(std::vector<uint8_t>& to, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        to.push_back(uint8_t(value >> shift));
+}
+
+uint32_t GetWord(const uint8_t* from)
+{
+    return uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16 | uint32_t(from[3]) << 24;
+}
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<decltype(left)>(left, 0, INT32_MAX));
+}
+
+// False when the path does not fit a socket address.
+bool MakeAddress(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The errno of connecting a new socket to the path; 0 when connected (the socket is then in fd).
+int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milliseconds timeout)
+{
+    fd.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.IsOpen())
+        return errno;
+    // Bounds the wait of a connect to a listener whose backlog is full.
+    const auto ms = timeout.count();
+    timeval limit{time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)};
+    (void)setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    while (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            fd.Close();
+            return error;
+        }
+    }
+    return 0;
+}
+
+// Waits until fd is ready for the events or the deadline passes; a readable stopFd (>= 0) ends the
+// wait too. True when fd is ready.
+bool WaitReady(int fd, short events, Clock::time_point deadline, int stopFd = -1)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        const int ready = poll(fds, stopFd >= 0 ? 2 : 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (stopFd >= 0 && fds[1].revents != 0))
+            return false;
+        return true;
+    }
+}
+
+// Reads exactly size bytes from a non-blocking socket before the deadline; false on an end, an error,
+// the deadline or a stop.
+bool ReadExactly(int fd, void* buffer, size_t size, Clock::time_point deadline, int stopFd = -1)
+{
+    auto* to = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t got = recv(fd, to, size, MSG_DONTWAIT);
+        if (got > 0) {
+            to += got;
+            size -= size_t(got);
+            continue;
+        }
+        if (got == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        if (!WaitReady(fd, POLLIN, deadline, stopFd))
+            return false;
+    }
+    return true;
+}
+
+bool WriteExactly(int fd, const void* buffer, size_t size, Clock::time_point deadline)
+{
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    while (size > 0) {
+        // No SIGPIPE from a peer that went away: that is an ordinary failure here.
+        const ssize_t sent = send(fd, from, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            from += sent;
+            size -= size_t(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (!WaitReady(fd, POLLOUT, deadline))
+            return false;
+    }
+    return true;
+}
+
+bool IsSameUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+}
+
+// UI thread.
+void ActivateWindow(uint32_t windowId)
+{
+    Window* window = Window::FromId(windowId);
+    if (!window)
+        return;
+    if (window->IsMinimized())
+        (void)window->Show(Window::ShowCommand::Restore);
+    window->Raise();
+    // Raised last, so the dialog stays above the window it belongs to.
+    if (Window* dialog = window->GetModalDialog(); dialog && dialog != window)
+        dialog->Raise();
+}
+
+// UI thread.
+void DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8_t>& bytes)
+{
+    if (Window* window = Window::FromId(windowId))
+        if (IWindowEvents* events = window->GetEventHandler())
+            events->OnCopyData(dataId, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+std::string InstanceFilePath(std::string_view name, std::string_view suffix)
+{
+    std::string path;
+    // Only an absolute runtime folder counts; a relative one would depend on the working folder.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        path = runtime;
+        if (path.back() != '/')
+            path += '/';
+        path += name;
+    } else {
+        path = "/tmp/";
+        path += name;
+        path += '-';
+        path += std::to_string(getuid());
+    }
+    path += suffix;
+    return path;
+}
+
+InstanceLock::InstanceLock(std::string_view name)
+{
+    const std::string path = InstanceFilePath(name, ".lock");
+    // No symbolic link another user may have planted in a shared folder is followed.
+    do
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        return;
+    int result = 0;
+    do
+        result = flock(m_fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return;
+    // Only a lock held elsewhere makes this a later instance; a file system without locks does not.
+    m_first = errno != EWOULDBLOCK;
+    close(m_fd);
+    m_fd = -1;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+struct HandOverListener::State {
+    // Shared with the tasks posted to the loop, which may run after the listener is gone.
+    struct Channel {
+        // Guards handled and stopping, which the loop's tasks and the destructor change.
+        std::mutex lock;
+        std::condition_variable changed;
+        // The number of the last request the loop has finished with.
+        uint64_t handled = 0;
+        bool stopping = false;
+    };
+
+    uint32_t windowId = 0;
+    std::string path;
+    FileDescriptor listening;
+    // Readable once the listener stops: ends the thread's waits.
+    FileDescriptor stop;
+    // The socket file this listener made, so that it never removes another listener's.
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::shared_ptr<Channel> channel = std::make_shared<Channel>();
+    uint64_t posted = 0;
+    std::thread thread;
+
+    void Listen();
+    void Serve(int connection);
+    // Runs the work on the loop and waits until it ran; false when it cannot be posted or the
+    // listener stops first.
+    bool RunOnLoop(std::function<void()> work);
+};
+
+void HandOverListener::State::Listen()
+{
+    for (;;) {
+        pollfd fds[2] = {{listening.Get(), POLLIN, 0}, {stop.Get(), POLLIN, 0}};
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || fds[1].revents != 0)
+            return;
+        FileDescriptor connection(accept4(listening.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection.IsOpen()) {
+            // Out of descriptors: a pause instead of a spin while the client waits in the backlog.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                pollfd wait{stop.Get(), POLLIN, 0};
+                if (poll(&wait, 1, 100) > 0)
+                    return;
+            }
+            continue;
+        }
+        if (IsSameUser(connection.Get()))
+            Serve(connection.Get());
+    }
+}
+
+void HandOverListener::State::Serve(int connection)
+{
+    for (;;) {
+        const Clock::time_point deadline = Clock::now() + RequestTimeout;
+        uint8_t word[4];
+        if (!ReadExactly(connection, word, sizeof(word), deadline, stop.Get()))
+            return;
+        std::function<void()> work;
+        const uint32_t request = GetWord(word);
+        if (request == ActivateRequest) {
+            work = [id = windowId] { ActivateWindow(id); };
+        } else if (request == HandOverDataId) {
+            uint8_t header[8];
+            if (!ReadExactly(connection, header, sizeof(header), deadline, stop.Get()))
+                return;
+            const uint32_t dataId = GetWord(header);
+            const uint32_t size = GetWord(header + 4);
+            if (size == 0 || size > HandOverMaxBytes)
+                return;
+            std::vector<uint8_t> bytes(size);
+            if (!ReadExactly(connection, bytes.data(), bytes.size(), deadline, stop.Get()))
+                return;
+            work = [id = windowId, dataId, bytes = std::move(bytes)] { DeliverCopyData(id, dataId, bytes); };
+        } else {
+            return;
+        }
+        if (!RunOnLoop(std::move(work)))
+            return;
+        if (!WriteExactly(connection, &Acknowledgement, 1, Clock::now() + RequestTimeout))
+            return;
+    }
+}
+
+bool HandOverListener::State::RunOnLoop(std::function<void()> work)
+{
+    const uint64_t number = ++posted;
+    const bool queued = PostToLoop([channel = channel, number, work = std::move(work)] {
+        // Counted as handled however the work ends, so the sender is never kept waiting for it.
+        struct Handled {
+            Channel& channel;
+            uint64_t number;
+            ~Handled()
+            {
+                {
+                    std::scoped_lock lock(channel.lock);
+                    channel.handled = std::max(channel.handled, number);
+                }
+                channel.changed.notify_all();
+            }
+        } handled{*channel, number};
+        work();
+    });
+    if (!queued)
+        return false;
+    std::unique_lock lock(channel->lock);
+    channel->changed.wait(lock, [&] { return channel->handled >= number || channel->stopping; });
+    return !channel->stopping;
+}
+
+HandOverListener::HandOverListener(const Window& window) : m_state(std::make_unique<State>())
+{
+    State& state = *m_state;
+    state.windowId = window.GetId();
+    state.path = InstanceFilePath(window.GetClassName(), ".socket");
+    sockaddr_un address;
+    if (!MakeAddress(state.path, address))
+        return;
+    state.listening.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!state.listening.IsOpen())
+        return;
+    const auto bindSocket = [&] {
+        return bind(state.listening.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    };
+    if (!bindSocket()) {
+        // A file left by a listener that is gone may be replaced; a live listener's may not.
+        FileDescriptor probe;
+        if (errno != EADDRINUSE || ConnectTo(address, probe, RequestTimeout) != ECONNREFUSED) {
+            state.listening.Close();
+            return;
+        }
+        (void)unlink(state.path.c_str());
+        if (!bindSocket()) {
+            state.listening.Close();
+            return;
+        }
+    }
+    // Only this user may ask anything of the window (the fallback folder is shared).
+    (void)chmod(state.path.c_str(), 0600);
+    struct stat made{};
+    state.stop.Reset(eventfd(0, EFD_CLOEXEC));
+    if (stat(state.path.c_str(), &made) != 0 || !state.stop.IsOpen() || listen(state.listening.Get(), 8) != 0) {
+        (void)unlink(state.path.c_str());
+        state.listening.Close();
+        return;
+    }
+    state.device = made.st_dev;
+    state.inode = made.st_ino;
+    state.thread = std::thread([&state] { state.Listen(); });
+}
+
+HandOverListener::~HandOverListener()
+{
+    State& state = *m_state;
+    if (!state.listening.IsOpen())
+        return;
+    {
+        std::scoped_lock lock(state.channel->lock);
+        state.channel->stopping = true;
+    }
+    state.channel->changed.notify_all();
+    const uint64_t one = 1;
+    (void)!write(state.stop.Get(), &one, sizeof(one));
+    state.thread.join();
+    state.listening.Close();
+    struct stat now{};
+    if (stat(state.path.c_str(), &now) == 0 && now.st_dev == state.device && now.st_ino == state.inode)
+        (void)unlink(state.path.c_str());
+}
+
+bool HandOverListener::IsListening() const
+{
+    return m_state->listening.IsOpen();
+}
+
+HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
+                                         std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    sockaddr_un address;
+    if (!MakeAddress(InstanceFilePath(className, ".socket"), address))
+        return HandOverResult::NoWindow;
+    FileDescriptor connection;
+    if (const int error = ConnectTo(address, connection, timeout); error != 0)
+        return error == EAGAIN || error == EINPROGRESS || error == ETIMEDOUT ? HandOverResult::TimedOut
+                                                                               : HandOverResult::NoWindow;
+
+    std::vector<uint8_t> message;
+    PutWord(message, ActivateRequest);
+    size_t acknowledgements = 1;
+    // The window refuses a record over the limit unread, so such a line only brings it forward.
+    const size_t size = commandLine.size() + 1;
+    if (!commandLine.empty() && size <= HandOverMaxBytes) {
+        PutWord(message, HandOverDataId);
+        PutWord(message, HandOverDataId);
+        PutWord(message, uint32_t(size));
+        message.insert(message.end(), commandLine.begin(), commandLine.end());
+        message.push_back(0);
+        ++acknowledgements;
+    }
+    if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
+        return HandOverResult::TimedOut;
+    std::vector<uint8_t> answers(acknowledgements);
+    if (!ReadExactly(connection.Get(), answers.data(), answers.size(), deadline))
+        return HandOverResult::TimedOut;
+    const bool acknowledged =
+        std::all_of(answers.begin(), answers.end(), [](uint8_t answer) { return answer == Acknowledgement; });
+    return acknowledged ? HandOverResult::HandedOver : HandOverResult::TimedOut;
+}
+
+} // namespace VQ::Platform

@@ -1,0 +1,87 @@
+// One running program per user: a lock that tells the first instance from later ones, and the
+// channel a later start uses to bring the first instance's main window forward and hand it its
+// command line. Both live in the user's runtime folder, named after the main window class.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace VQ::Platform {
+
+class Window;
+
+// The lock's name: the main window class followed by "Prevent".
+inline constexpr const char* InstanceLockName = "RKT4EditorMainWindowClassPrevent";
+// The data id (and message parameter) of a handed-over command line.
+inline constexpr uint32_t HandOverDataId = 1125;
+// The most bytes a handed-over record may carry; longer ones are refused unread.
+inline constexpr uint32_t HandOverMaxBytes = 64 * 1024;
+// How long a later start waits for the first instance to take its request.
+inline constexpr std::chrono::milliseconds HandOverTimeout{5000};
+
+// The path of a file of this service: $XDG_RUNTIME_DIR/<name><suffix>, else
+// /tmp/<name>-<uid><suffix> (the user id keeps users apart in the shared folder).
+std::string InstanceFilePath(std::string_view name, std::string_view suffix);
+
+// Held for the process's life by the first instance: the kernel drops it when the process ends,
+// however it ends, so no stale lock survives a crash.
+class InstanceLock {
+public:
+    // Takes the lock of that name (InstanceLockName for the program) if no other process holds it.
+    explicit InstanceLock(std::string_view name);
+    // Gives the lock up.
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // This process holds the lock, or the lock file could not be opened at all (a program that
+    // cannot tell never refuses to start).
+    bool IsFirstInstance() const { return m_first; }
+
+private:
+    int m_fd = -1;
+    bool m_first = true;
+};
+
+// The receiving half, alive as long as the main window: it listens on a socket named after the
+// window's class and carries out, on the loop's thread, what later starts ask: "activate" raises the
+// window (restored when minimised) and its modal dialog, a command-line record reaches the window's
+// OnCopyData. Each request is acknowledged once the loop has handled it, or dropped it because the
+// window had gone.
+class HandOverListener {
+public:
+    // Listens for the window; IsListening says whether it could (another live listener of the class
+    // keeps its socket).
+    explicit HandOverListener(const Window& window);
+    // Stops listening and removes the socket file, if it is still its own.
+    ~HandOverListener();
+    HandOverListener(const HandOverListener&) = delete;
+    HandOverListener& operator=(const HandOverListener&) = delete;
+
+    bool IsListening() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+enum class HandOverResult {
+    // No window of the class listens (no socket, or a stale one): start as a full instance.
+    NoWindow,
+    // The running window was raised and took the command line.
+    HandedOver,
+    // The running window did not answer in time, or the connection ended before it did.
+    TimedOut,
+};
+
+// The sending half: asks the window of the class to come forward and hands it the command line
+// (UTF-8) with its terminating zero; an empty line is not sent. Waits for both acknowledgements up
+// to the timeout.
+HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
+                                         std::chrono::milliseconds timeout = HandOverTimeout);
+
+} // namespace VQ::Platform

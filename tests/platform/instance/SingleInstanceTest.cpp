@@ -1,0 +1,414 @@
+// The single-instance service: the lock between processes, and the hand-over from a later start to the
+// running window, whose loop runs on an X server of the test's own.
+#include "platform/instance/SingleInstance.h"
+
+#include "platform/dialogs/ChildProcess.h"
+#include "platform/posix/FileDescriptor.h"
+#include "platform/window/EventLoop.h"
+#include "platform/window/Window.h"
+#include "tests/support/LeakCheckPause.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace VQ::Platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A runtime folder of the test's own, so no real program's lock or socket is touched.
+class RuntimeFolderTest : public ::testing::Test {
+protected:
+    test::TemporaryFolder folder;
+    test::ScopedEnvironmentVariable runtime{"XDG_RUNTIME_DIR", folder.Path()};
+
+    std::string SocketPath() const { return folder.Path() + "/" + Window::MainWindowClassName + ".socket"; }
+};
+
+// A socket address of the path.
+sockaddr_un AddressOf(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    return address;
+}
+
+// A socket file whose listener is gone, as a crashed program leaves it.
+void LeaveStaleSocket(const std::string& path)
+{
+    const FileDescriptor stale(socket(AF_UNIX, SOCK_STREAM, 0));
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(0, bind(stale.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(stale.Get(), 1));
+}
+
+// A client connected to the path, that speaks for itself.
+FileDescriptor ConnectRaw(const std::string& path)
+{
+    FileDescriptor client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = AddressOf(path);
+    EXPECT_EQ(0, connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)))
+        << std::strerror(errno);
+    return client;
+}
+
+TEST(InstanceFilePathTest, LiesInTheRuntimeFolderElseInTmpWithTheUserId)
+{
+    const std::string user = std::to_string(getuid());
+    const struct {
+        const char* runtime;
+        const char* expected;
+    } Cases[] = {
+        {"/run/user/1000", "/run/user/1000/Name.lock"},
+        {"/run/user/1000/", "/run/user/1000/Name.lock"},
+        {nullptr, "/tmp/Name-{uid}.lock"},
+        {"", "/tmp/Name-{uid}.lock"},
+        // A relative folder would move with the working folder.
+        {"run/user", "/tmp/Name-{uid}.lock"},
+    };
+    for (const auto& c : Cases) {
+        test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", c.runtime);
+        std::string expected = c.expected;
+        if (const size_t at = expected.find("{uid}"); at != std::string::npos)
+            expected.replace(at, 5, user);
+        EXPECT_EQ(expected, InstanceFilePath("Name", ".lock")) << (c.runtime ? c.runtime : "(unset)");
+    }
+}
+
+using InstanceLockTest = RuntimeFolderTest;
+
+TEST_F(InstanceLockTest, OnlyTheFirstHolderIsFirstUntilItLetsGo)
+{
+    auto first = std::make_unique<InstanceLock>(InstanceLockName);
+    EXPECT_TRUE(first->IsFirstInstance());
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock"));
+    // Locks belong to open files, so a second open here stands for another process.
+    EXPECT_FALSE(InstanceLock(InstanceLockName).IsFirstInstance());
+    EXPECT_TRUE(InstanceLock("OtherProgramPrevent").IsFirstInstance()) << "names are separate locks";
+    first.reset();
+    EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance()) << "released with its holder";
+}
+
+TEST_F(InstanceLockTest, IsHeldAgainstAnotherProcess)
+{
+    const InstanceLock lock(InstanceLockName);
+    ASSERT_TRUE(lock.IsFirstInstance());
+    const std::string path = folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock";
+    const ChildProcessResult child = RunChildProcess({"flock", "--nonblock", path, "true"});
+    if (!child.started)
+        GTEST_SKIP() << "flock(1) is not installed";
+    EXPECT_NE(0, child.exitStatus) << "the other process could take the lock";
+}
+
+TEST_F(InstanceLockTest, ALockFileThatCannotBeOpenedNeverRefusesTheStart)
+{
+    test::ScopedEnvironmentVariable missing("XDG_RUNTIME_DIR", folder.Path() + "/missing");
+    const InstanceLock first(InstanceLockName);
+    EXPECT_TRUE(first.IsFirstInstance());
+    EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance());
+}
+
+using HandOverWithoutWindowTest = RuntimeFolderTest;
+
+TEST_F(HandOverWithoutWindowTest, NoSocketOrAStaleOneMeansNoWindow)
+{
+    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 1s));
+
+    LeaveStaleSocket(SocketPath());
+    ASSERT_TRUE(std::filesystem::exists(SocketPath()));
+    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 1s));
+}
+
+// What the window was handed, and whether on the loop's thread.
+struct CopyData {
+    uint32_t dataId = 0;
+    std::vector<uint8_t> bytes;
+    bool onLoopThread = false;
+};
+
+class RecordingEvents : public IWindowEvents {
+public:
+    void OnPaint(const WindowRect&) override {}
+    void OnKey(const KeyInput&) override {}
+    void OnCharacter(const CharacterInput&) override {}
+    void OnButton(const ButtonInput&) override {}
+    void OnPointerMove(const PointerMoveInput&) override {}
+    void OnWheel(const WheelInput&) override {}
+    void OnFocusGained() override {}
+    void OnFocusLost() override {}
+    void OnSize(SizeKind, int32_t, int32_t) override {}
+    void OnMove() override {}
+    void OnCloseRequest() override {}
+    void OnClosePosted() override {}
+    void OnDisplayChange() override {}
+    void OnCopyData(uint32_t dataId, const void* data, size_t size) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        received.push_back({dataId, {bytes, bytes + size}, IsLoopThread()});
+    }
+
+    std::vector<CopyData> received;
+};
+
+// The server outlives every test: the video system keeps its connection until the process ends.
+std::optional<test::XvfbDisplay>& Display()
+{
+    static std::optional<test::XvfbDisplay> display;
+    return display;
+}
+
+std::vector<uint8_t> Zeroed(const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+class HandOverTest : public RuntimeFolderTest {
+protected:
+    void SetUp() override
+    {
+        if (!Display()) {
+            unsetenv("SDL_VIDEODRIVER");
+            Display().emplace();
+        }
+        const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+        if (Display()->IsMissing()) {
+            if (ci)
+                FAIL() << Display()->Problem();
+            GTEST_SKIP() << Display()->Problem();
+        }
+        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
+        {
+            // The video system's start keeps blocks of the desktop bus library for the process.
+            test::LeakCheckPause pause;
+            (void)StartVideo();
+        }
+        WindowOptions options;
+        options.title = "VQ hand-over test";
+        options.className = Window::MainWindowClassName;
+        options.rect = {20, 20, 120, 80};
+        options.visible = true;
+        std::string error;
+        window.reset(Window::Create(options, &events, &error));
+        ASSERT_TRUE(window) << error;
+        PumpEvents();
+        listener = std::make_unique<HandOverListener>(*window);
+        ASSERT_TRUE(listener->IsListening());
+    }
+    void TearDown() override
+    {
+        listener.reset();
+        window.reset();
+        if (Display() && Display()->IsRunning())
+            PumpEvents();
+    }
+
+    // Sends from another thread while this one runs the loop, as the program's loop would.
+    HandOverResult SendWhileLooping(const std::string& commandLine, std::chrono::milliseconds timeout = 10s)
+    {
+        bool finished = false;
+        HandOverResult result = HandOverResult::NoWindow;
+        std::thread sender([&] {
+            const HandOverResult sent = HandOverToRunningInstance(Window::MainWindowClassName, commandLine, timeout);
+            // Handed to the loop, which reads both on its own thread.
+            (void)PostToLoop([&, sent] {
+                result = sent;
+                finished = true;
+            });
+        });
+        while (!finished)
+            (void)PumpEventsWaiting(1000);
+        sender.join();
+        return result;
+    }
+
+    RecordingEvents events;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<HandOverListener> listener;
+};
+
+TEST_F(HandOverTest, ALaterProcessHandsTheCommandLineToTheWindowOnTheLoopThread)
+{
+    const std::string commandLine = "/usr/bin/rkt4-editor -DEBUG_CONSOLE \xC3\xA9";
+    ChildProcess sender({test::TestPath("HANDOVER_SENDER_PATH"), Window::MainWindowClassName, commandLine});
+    // The sender waits for the loop's acknowledgement, so the loop runs until it has exited.
+    while (!sender.Poll())
+        (void)PumpEventsWaiting(20);
+    ASSERT_TRUE(sender.Result().started);
+    EXPECT_EQ(int(HandOverResult::HandedOver), sender.Result().exitStatus) << sender.Result().errors;
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(HandOverDataId, events.received[0].dataId);
+    EXPECT_EQ(Zeroed(commandLine), events.received[0].bytes) << "the UTF-8 text with its zero";
+    EXPECT_TRUE(events.received[0].onLoopThread);
+}
+
+TEST_F(HandOverTest, ADisabledWindowWithADialogStillGetsTheRecordAndTheSenderItsAnswer)
+{
+    RecordingEvents dialogEvents;
+    std::unique_ptr<Window> dialog(
+        Window::Create({"dialog", "", {40, 40, 60, 40}, true, false, window.get()}, &dialogEvents));
+    ASSERT_TRUE(dialog);
+    window->SetEnabled(false);
+    window->SetModalDialog(dialog.get());
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor"));
+    ASSERT_EQ(1u, events.received.size()) << "whether to drop it is the window's own choice";
+    EXPECT_EQ(Zeroed("editor"), events.received[0].bytes);
+    EXPECT_TRUE(dialogEvents.received.empty());
+    EXPECT_TRUE(dialog->IsVisible());
+}
+
+TEST_F(HandOverTest, LinesUpToTheLimitAreHandedOverAnEmptyOrLongerOneOnlyRaisesTheWindow)
+{
+    const struct {
+        size_t length;
+        bool delivered;
+    } Cases[] = {
+        {0, false},
+        {HandOverMaxBytes - 1, true},
+        // With its zero one byte over the limit.
+        {HandOverMaxBytes, false},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.length);
+        events.received.clear();
+        const std::string line(c.length, 'a');
+        EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping(line));
+        ASSERT_EQ(c.delivered ? 1u : 0u, events.received.size());
+        if (c.delivered) {
+            EXPECT_EQ(Zeroed(line), events.received[0].bytes);
+        }
+    }
+}
+
+TEST_F(HandOverTest, RequestsForAWindowThatIsGoneAreAnsweredAndDropped)
+{
+    window.reset();
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor"));
+    EXPECT_TRUE(events.received.empty());
+}
+
+TEST_F(HandOverTest, TheSenderGivesUpWhenTheLoopDoesNotRun)
+{
+    EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 300ms));
+    // The activation the loop takes late is carried out; the record of a sender that gave up is not.
+    PumpEvents();
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(Zeroed("again"), events.received[0].bytes);
+}
+
+TEST_F(HandOverTest, AListenerStopsWhileARequestWaitsForTheLoop)
+{
+    EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 300ms));
+    listener.reset();
+    EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+    // The request still queued runs after its listener has gone.
+    PumpEvents();
+    EXPECT_TRUE(events.received.empty());
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words, size_t extraBytes = 0)
+{
+    std::vector<uint8_t> bytes;
+    for (const uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(word >> shift));
+    bytes.resize(bytes.size() + extraBytes, 'x');
+    return bytes;
+}
+
+TEST_F(HandOverTest, MalformedRequestsCloseTheConnectionUnansweredAndTheNextClientIsServed)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } Cases[] = {
+        {"an unknown request", Words({0xDEADBEEF, 1125, 4}, 4)},
+        {"a record of no bytes", Words({1125, 1125, 0})},
+        {"a record over the limit", Words({1125, 1125, HandOverMaxBytes + 1}, HandOverMaxBytes + 1)},
+        {"the largest count", Words({1125, 1125, 0xFFFFFFFF})},
+        {"a header cut short", Words({1125, 1125})},
+        {"bytes cut short", Words({1125, 1125, 10}, 4)},
+        {"half a word", {0x65, 0x04}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        const FileDescriptor client = ConnectRaw(SocketPath());
+        ASSERT_TRUE(client.IsOpen());
+        // The listener may close before it has read everything, which ends the sending.
+        for (size_t sent = 0; sent < c.bytes.size();) {
+            const ssize_t part = send(client.Get(), c.bytes.data() + sent, c.bytes.size() - sent, MSG_NOSIGNAL);
+            if (part <= 0)
+                break;
+            sent += size_t(part);
+        }
+        // Nothing more comes: a cut-short request ends with the connection.
+        (void)shutdown(client.Get(), SHUT_WR);
+        timeval limit{10, 0};
+        ASSERT_EQ(0, setsockopt(client.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)));
+        PumpEvents();
+        uint8_t answer = 0;
+        const ssize_t got = recv(client.Get(), &answer, 1, 0);
+        EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << "answered or left open: " << got;
+    }
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("after"));
+    ASSERT_EQ(1u, events.received.size()) << "no malformed request reached the window";
+    EXPECT_EQ(Zeroed("after"), events.received[0].bytes);
+}
+
+TEST_F(HandOverTest, ASilentClientDoesNotKeepTheNextOneOut)
+{
+    const FileDescriptor silent = ConnectRaw(SocketPath());
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("next", 10s));
+    EXPECT_EQ(1u, events.received.size());
+}
+
+TEST_F(HandOverTest, ASecondListenerLeavesTheLiveOnesSocketAloneAndAStaleFileIsReplaced)
+{
+    RecordingEvents otherEvents;
+    WindowOptions options;
+    options.className = Window::MainWindowClassName;
+    std::unique_ptr<Window> other(Window::Create(options, &otherEvents));
+    ASSERT_TRUE(other);
+    {
+        const HandOverListener second(*other);
+        EXPECT_FALSE(second.IsListening()) << "the first window's socket is live";
+    }
+    ASSERT_TRUE(std::filesystem::exists(SocketPath())) << "removed by a listener that did not make it";
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("first"));
+    EXPECT_EQ(1u, events.received.size());
+
+    listener.reset();
+    EXPECT_FALSE(std::filesystem::exists(SocketPath())) << "removed with its listener";
+    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "none", 1s));
+
+    LeaveStaleSocket(SocketPath());
+    const HandOverListener replacing(*other);
+    EXPECT_TRUE(replacing.IsListening());
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("other"));
+    ASSERT_EQ(1u, otherEvents.received.size());
+    EXPECT_EQ(Zeroed("other"), otherEvents.received[0].bytes);
+}
+
+} // namespace
+} // namespace VQ::Platform
