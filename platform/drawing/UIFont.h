@@ -15,7 +15,8 @@ struct UIFontDescription {
     uint32_t style = 0;
 };
 
-// False, leaving the description empty, when the system names no font.
+// The family fontconfig chooses for "sans-serif", at 9 points, regular. False, with the description
+// emptied, when fontconfig chooses no font.
 bool GetUIFontDescription(UIFontDescription& description);
 
 } // namespace VQ::Platform

@@ -1,0 +1,281 @@
+// The desktop services on an X server of the test's own: the work area the window manager reserves,
+// keys and buttons pressed by xdotool, the pointer moved and read back, and the cursors by id.
+// The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
+#include <gtest/gtest.h>
+
+#include "platform/dialogs/ChildProcess.h"
+#include "platform/window/Cursors.h"
+#include "platform/window/Desktop.h"
+#include "platform/window/EventLoop.h"
+#include "platform/window/InputTranslation.h"
+#include "platform/window/Window.h"
+
+#include "tests/support/LeakCheckPause.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace VQ::Platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The size XvfbDisplay gives its screen.
+constexpr WindowRect Screen{0, 0, 1024, 768};
+
+// The server outlives every test: the video system keeps its connection until the process ends.
+std::optional<test::XvfbDisplay>& Display()
+{
+    static std::optional<test::XvfbDisplay> display;
+    return display;
+}
+
+// Pumps the loop until the condition holds or the time is up.
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpEventsWaiting(20);
+    }
+    return true;
+}
+
+bool Xdotool(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"timeout", "20", "xdotool"});
+    const ChildProcessResult result = RunChildProcess(arguments);
+    EXPECT_EQ(0, result.exitStatus) << result.errors;
+    return result.exitStatus == 0;
+}
+
+struct KeyNow {
+    bool pressed = false;
+    bool toggled = false;
+};
+
+KeyNow KeyStateOf(uint32_t virtualKey)
+{
+    KeyNow state;
+    EXPECT_TRUE(GetKeyState(virtualKey, state.pressed, state.toggled)) << virtualKey;
+    return state;
+}
+
+class DesktopEvents : public IWindowEvents {
+public:
+    void OnPaint(const WindowRect&) override {}
+    void OnKey(const KeyInput&) override {}
+    void OnCharacter(const CharacterInput&) override {}
+    void OnButton(const ButtonInput&) override {}
+    void OnPointerMove(const PointerMoveInput&) override {}
+    void OnWheel(const WheelInput&) override {}
+    void OnFocusGained() override { focused = true; }
+    void OnFocusLost() override { focused = false; }
+    void OnSize(SizeKind, int32_t, int32_t) override {}
+    void OnMove() override {}
+    void OnCloseRequest() override {}
+    void OnClosePosted() override {}
+    void OnDisplayChange() override {}
+    void OnCopyData(uint32_t, const void*, size_t) override {}
+
+    bool focused = false;
+};
+
+class DesktopDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"xdotool", "timeout"})
+            if (FindProgramOnPath(tool).empty())
+                GTEST_SKIP() << tool << " is not installed";
+        if (!Display()) {
+            unsetenv("SDL_VIDEODRIVER");
+            Display().emplace();
+        }
+        if (Display()->IsMissing())
+            GTEST_SKIP() << Display()->Problem();
+        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
+        // The video system's start keeps blocks of the desktop bus library for the process.
+        test::LeakCheckPause pause;
+        std::string error;
+        ASSERT_TRUE(StartVideo(&error)) << error;
+    }
+
+    // A window with the keyboard focus, which the server sends the keys to.
+    void OpenFocusedWindow()
+    {
+        std::string error;
+        window.reset(Window::Create({"VQ desktop test", "", {40, 40, 200, 100}, true, false, nullptr}, &events, &error));
+        ASSERT_TRUE(window) << error;
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window->GetSystemWindowId())}));
+        ASSERT_TRUE(PumpUntil([this] { return events.focused; })) << "the window never had the focus";
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        if (Display() && Display()->IsRunning())
+            PumpEvents();
+    }
+
+    DesktopEvents events;
+    std::unique_ptr<Window> window;
+};
+
+// Sets the area the window manager reserves nothing of, as a window manager does, and removes it
+// again after.
+class ReservedWorkArea {
+public:
+    ReservedWorkArea(const std::string& displayName, const WindowRect& area) : m_display(XOpenDisplay(displayName.c_str()))
+    {
+        if (!m_display)
+            return;
+        const long values[4] = {area.x, area.y, area.width, area.height};
+        XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_WORKAREA", False),
+                        XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values), 4);
+        XSync(m_display, False);
+    }
+    ~ReservedWorkArea()
+    {
+        if (!m_display)
+            return;
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_WORKAREA", False));
+        XCloseDisplay(m_display);
+    }
+    ReservedWorkArea(const ReservedWorkArea&) = delete;
+    ReservedWorkArea& operator=(const ReservedWorkArea&) = delete;
+
+    bool IsSet() const { return m_display != nullptr; }
+
+private:
+    ::Display* m_display;
+};
+
+TEST_F(DesktopDisplayTest, TheWorkAreaLeavesOutWhatTheWindowManagerReserves)
+{
+    EXPECT_EQ(Screen, GetWorkArea()) << "nothing reserved: the whole screen";
+    const WindowRect reserved{0, 24, 1024, 700};
+    {
+        const ReservedWorkArea panel(Display()->Name(), reserved);
+        ASSERT_TRUE(panel.IsSet());
+        EXPECT_EQ(reserved, GetWorkArea());
+    }
+    EXPECT_EQ(Screen, GetWorkArea()) << "the reservation is read afresh";
+}
+
+TEST_F(DesktopDisplayTest, ThePointerGoesWhereItIsSent)
+{
+    for (const auto& point : {std::pair{123, 456}, std::pair{0, 0}, std::pair{1023, 767}, std::pair{500, 1}}) {
+        ASSERT_TRUE(SetCursorPos(point.first, point.second));
+        const PointerState state = GetPointerState();
+        EXPECT_EQ(point.first, state.x);
+        EXPECT_EQ(point.second, state.y);
+    }
+}
+
+TEST_F(DesktopDisplayTest, EachMouseButtonIsItsOwnVirtualKey)
+{
+    static const struct {
+        const char* button;
+        uint32_t virtualKey;
+    } Buttons[] = {
+        {"1", VirtualKey::LeftButton},
+        {"3", VirtualKey::RightButton},
+        {"2", VirtualKey::MiddleButton},
+    };
+    const uint32_t all[] = {VirtualKey::LeftButton, VirtualKey::RightButton, VirtualKey::MiddleButton};
+    for (const auto& held : Buttons) {
+        ASSERT_TRUE(Xdotool({"mousedown", held.button}));
+        // The video system learns of the press from the server's events, as the loop handles them.
+        ASSERT_TRUE(PumpUntil([&] { return KeyStateOf(held.virtualKey).pressed; })) << "button " << held.button;
+        for (const uint32_t key : all)
+            EXPECT_EQ(key == held.virtualKey, KeyStateOf(key).pressed) << "button " << held.button << ", key " << key;
+        ASSERT_TRUE(Xdotool({"mouseup", held.button}));
+        EXPECT_TRUE(PumpUntil([&] { return !KeyStateOf(held.virtualKey).pressed; }))
+            << "button " << held.button << " never released";
+    }
+}
+
+TEST_F(DesktopDisplayTest, KeysHeldAreHeldByBothTheirSidedAndGenericKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFocusedWindow());
+    ASSERT_TRUE(Xdotool({"keydown", "Shift_L", "keydown", "a", "keydown", "Delete"}));
+    ASSERT_TRUE(PumpUntil([] { return KeyStateOf(VirtualKey::Delete).pressed; })) << "the keys never arrived";
+    static const struct {
+        uint32_t virtualKey;
+        bool pressed;
+    } Held[] = {
+        {'A', true},
+        {VirtualKey::Delete, true},
+        {VirtualKey::Shift, true},
+        {VirtualKey::LeftShift, true},
+        {VirtualKey::RightShift, false},
+        {VirtualKey::Control, false},
+        {'B', false},
+        {VirtualKey::Back, false},
+        {0x07, false},
+    };
+    for (const auto& key : Held) {
+        const KeyNow state = KeyStateOf(key.virtualKey);
+        EXPECT_EQ(key.pressed, state.pressed) << key.virtualKey;
+        EXPECT_FALSE(state.toggled) << key.virtualKey;
+    }
+    ASSERT_TRUE(Xdotool({"keyup", "Delete", "keyup", "a", "keyup", "Shift_L"}));
+    ASSERT_TRUE(PumpUntil([] { return !KeyStateOf(VirtualKey::Shift).pressed; })) << "the releases never arrived";
+    EXPECT_FALSE(KeyStateOf('A').pressed);
+    EXPECT_FALSE(KeyStateOf(VirtualKey::Delete).pressed);
+}
+
+TEST_F(DesktopDisplayTest, CapsLockIsOnAfterOnePressAndOffAfterTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFocusedWindow());
+    ASSERT_FALSE(KeyStateOf(VirtualKey::Capital).toggled);
+    ASSERT_TRUE(Xdotool({"key", "Caps_Lock"}));
+    ASSERT_TRUE(PumpUntil([] { return KeyStateOf(VirtualKey::Capital).toggled; })) << "never on";
+    EXPECT_FALSE(KeyStateOf(VirtualKey::NumLock).toggled);
+    ASSERT_TRUE(Xdotool({"key", "Caps_Lock"}));
+    ASSERT_TRUE(PumpUntil([] { return !KeyStateOf(VirtualKey::Capital).toggled; })) << "never off again";
+}
+
+TEST_F(DesktopDisplayTest, EveryCursorWithAShapeHasOneOfItsOwn)
+{
+    static const char16_t* const Shaped[] = {
+        u"UI_CURSOR_ARROW",     u"UI_CURSOR_IBEAM",   u"UI_CURSOR_WAIT",         u"UI_CURSOR_CROSS",
+        u"UI_CURSOR_UP_ARROW",  u"UI_CURSOR_SIZE_ALL", u"UI_CURSOR_SIZE_NWSE",   u"UI_CURSOR_SIZE_NESW",
+        u"UI_CURSOR_SIZE_WE",   u"UI_CURSOR_SIZE_NS", u"UI_CURSOR_NO_DROP",      u"UI_CURSOR_HAND",
+        u"UI_CURSOR_APP_STARTING", u"UI_CURSOR_HELP", u"UI_CURSOR_DROP_MOVE",    u"UI_CURSOR_DROP_COPY",
+    };
+    std::set<CursorHandle> handles;
+    for (const char16_t* id : Shaped) {
+        const CursorHandle cursor = GetCursorById(id);
+        EXPECT_NE(0u, cursor) << testing::PrintToString(std::u16string(id));
+        EXPECT_TRUE(handles.insert(cursor).second) << testing::PrintToString(std::u16string(id)) << " shares a cursor";
+        EXPECT_EQ(cursor, GetCursorById(std::u16string(id))) << "made once";
+    }
+    // Shown in turn, as a window does.
+    const CursorHandle before = SetCurrentCursor(GetCursorById(u"UI_CURSOR_DROP_COPY"));
+    EXPECT_EQ(GetCursorById(u"UI_CURSOR_DROP_COPY"), SetCurrentCursor(GetCursorById(u"UI_CURSOR_HELP")));
+    SetCurrentCursor(before);
+
+    static const char16_t* const Unshaped[] = {
+        u"UI_CURSOR_SPLIT_H", u"UI_CURSOR_SPLIT_V",    u"UI_CURSOR_ROTATE", u"UI_CURSOR_MAG",
+        u"UI_CURSOR_MAG_PLUS", u"UI_CURSOR_MAG_MINUS", u"ui_cursor_arrow",  u"UI_CURSOR_ARROW ",
+        u"",
+    };
+    for (const char16_t* id : Unshaped)
+        EXPECT_EQ(0u, GetCursorById(id)) << testing::PrintToString(std::u16string(id));
+}
+
+} // namespace
+} // namespace VQ::Platform
