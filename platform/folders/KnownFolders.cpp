@@ -61,7 +61,7 @@ std::string DocumentsFolderFromUserDirs(const std::string& configFolder, const s
     std::ifstream file(configFolder + "/user-dirs.dirs");
     constexpr std::string_view prefix = "XDG_DOCUMENTS_DIR=\"";
     std::string line;
-    // A line is short; one that is not is no entry, and reading stops rather than holding it all.
+    // The file's lines are short: a longer one means the file is something else, and reading stops.
     constexpr size_t MaxLine = 4096;
     while (std::getline(file, line) && line.size() <= MaxLine) {
         std::string_view text(line);
