@@ -1,25 +1,118 @@
 #include "platform/folders/KnownFolders.h"
 
+#include "platform/library/SharedLibrary.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace VQ::Platform {
+
+namespace {
+
+// The folder without its trailing '/'s; empty for a relative path, which the desktop
+// specifications tell programs to ignore, and for the root itself.
+std::string AbsoluteXdgFolder(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        return std::string();
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::string XdgFolderFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? AbsoluteXdgFolder(value) : std::string();
+}
+
+// $HOME, else the home folder of the account the process runs as.
+std::string UserHomeFolder()
+{
+    std::string home = XdgFolderFromEnvironment("HOME");
+    if (!home.empty())
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return std::string();
+    return AbsoluteXdgFolder(found->pw_dir);
+}
+
+bool IsExistingXdgFolder(const std::string& path)
+{
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The XDG_DOCUMENTS_DIR line of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute
+// path in double quotes.
+std::string DocumentsFolderFromUserDirs(const std::string& configFolder, const std::string& home)
+{
+    if (configFolder.empty())
+        return std::string();
+    std::ifstream file(configFolder + "/user-dirs.dirs");
+    constexpr std::string_view prefix = "XDG_DOCUMENTS_DIR=\"";
+    std::string line;
+    // The file's lines are short: a longer one means the file is something else, and reading stops.
+    constexpr size_t MaxLine = 4096;
+    while (std::getline(file, line) && line.size() <= MaxLine) {
+        std::string_view text(line);
+        if (!text.starts_with(prefix))
+            continue;
+        text.remove_prefix(prefix.size());
+        const size_t quote = text.find('"');
+        if (quote == std::string_view::npos)
+            return std::string();
+        text = text.substr(0, quote);
+        if (text.starts_with("$HOME"))
+            return home.empty() ? std::string() : AbsoluteXdgFolder(home + std::string(text.substr(5)));
+        return AbsoluteXdgFolder(text);
+    }
+    return std::string();
+}
+
+} // namespace
 
 std::string GetProgramFolder()
 {
-    return {};
+    std::string folder = GetExecutableFolder();
+    if (!folder.empty())
+        folder.pop_back();
+    return folder;
 }
 
 std::string GetUserConfigFolder()
 {
-    return {};
+    std::string folder = XdgFolderFromEnvironment("XDG_CONFIG_HOME");
+    if (!folder.empty())
+        return folder;
+    const std::string home = UserHomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
 }
 
 std::string GetCommonDataFolder()
 {
-    return {};
+    return "/var/lib";
 }
 
 std::string GetDocumentsFolder()
 {
-    return {};
+    const std::string home = UserHomeFolder();
+    std::string folder = XdgFolderFromEnvironment("XDG_DOCUMENTS_DIR");
+    if (IsExistingXdgFolder(folder))
+        return folder;
+    folder = DocumentsFolderFromUserDirs(GetUserConfigFolder(), home);
+    if (IsExistingXdgFolder(folder))
+        return folder;
+    return home;
 }
 
 } // namespace VQ::Platform

@@ -9,11 +9,13 @@ namespace VQ::Platform {
 
 // The folder of the running executable.
 std::string GetProgramFolder();
-// $XDG_CONFIG_HOME, else ~/.config.
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config, else the account's home folder
+// + "/.config".
 std::string GetUserConfigFolder();
-// A folder for data all users share.
+// A folder for data all users share ("/var/lib"); the program never writes there.
 std::string GetCommonDataFolder();
-// The user's documents folder.
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else the documents entry of the user's
+// "user-dirs.dirs", whichever names an existing folder first; else the home folder.
 std::string GetDocumentsFolder();
 
 } // namespace VQ::Platform
