@@ -4,6 +4,7 @@
 
 #include "platform/window/Cursors.h"
 #include "platform/folders/KnownFolders.h"
+#include "platform/profile/ProfileStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -207,6 +208,17 @@ protected:
             windows.emplace_back(window);
         return window;
     }
+    // The main window with a dialog over it, the dialog active; null when the dialog did not open.
+    OSWindow* OpenActiveDialogOverMain()
+    {
+        OSWindow& main = OpenMainWindow();
+        OSWindow* dialog = OpenDialog();
+        if (dialog) {
+            SetActive(main, false);
+            SetActive(*dialog, true);
+        }
+        return dialog;
+    }
     static void SetActive(OSWindow& window, bool active) { window.GetWindowHandle()->SetHasFocus(active); }
 
     int32_t ReadSavedSkinIndex()
@@ -262,6 +274,16 @@ TEST_F(FrameworkAppTest, StartUpRegistersTheClassesAndSelectsTheSavedSkinKeptInR
     }
 }
 
+TEST_F(FrameworkAppTest, TheApplicationIsInstalledForItsLifetime)
+{
+    EXPECT_EQ(app.Get(), TestApplication::GetApplication());
+    EXPECT_EQ(static_cast<IApplicationServices*>(app.Get()), GetApplicationServices());
+    TearDown();
+    EXPECT_EQ(nullptr, LFrameworkApp::GetInstance());
+    EXPECT_EQ(nullptr, GetApplicationServices());
+    EXPECT_EQ(0, ShowMessageBox(String(u"text"), String(u"caption"), 0)) << "no application, no box";
+}
+
 TEST_F(FrameworkAppTest, StartUpFailsWithoutASkin)
 {
     TearDown();
@@ -285,11 +307,9 @@ TEST_F(FrameworkAppTest, WithoutSettingsTheFirstSkinIsUsedAndNothingIsSaved)
 TEST_F(FrameworkAppTest, SetSkinRebuildsEveryRootWindowMainFirstAndKeepsTheFocusInTheActiveOne)
 {
     ASSERT_EQ(S_OK, app->Initialize());
-    OSWindow& main = OpenMainWindow();
-    OSWindow* dialog = OpenDialog();
+    OSWindow* dialog = OpenActiveDialogOverMain();
     ASSERT_TRUE(dialog);
-    SetActive(main, false);
-    SetActive(*dialog, true);
+    OSWindow& main = *windows.front();
     RCPtr<LControl> field = dialog->GetRootWindow()->GetRootControl()->FindChild(String(u"field"));
     ASSERT_TRUE(field);
     field->SetFocus(true);
@@ -435,11 +455,9 @@ TEST_F(FrameworkAppTest, AModalRootWindowReturnsTheCodeItClosedWith)
 TEST_F(FrameworkAppTest, AMessageBoxBelongsToTheActiveWindowOnlyOnceTheMainWindowExists)
 {
     ASSERT_EQ(S_OK, app->Initialize());
-    OSWindow& main = OpenMainWindow();
-    OSWindow* dialog = OpenDialog();
+    OSWindow* dialog = OpenActiveDialogOverMain();
     ASSERT_TRUE(dialog);
-    SetActive(main, false);
-    SetActive(*dialog, true);
+    OSWindow& main = *windows.front();
     app->SetMainWindow(nullptr);
     EXPECT_EQ(nullptr, app->GetMessageBoxOwner());
     app->SetMainWindow(&main);
@@ -542,6 +560,25 @@ TEST_F(FrameworkAppTest, TheUserFolderHoldsCompanyAndProductFoldersBothCreated)
     EXPECT_EQ(String((base + "/Tuvex/RKT4 Editor").c_str()), app->GetFolder(LApplicationBaseCore::FolderUserData));
     EXPECT_TRUE(std::filesystem::is_directory(base + "/Tuvex"));
     EXPECT_TRUE(std::filesystem::is_directory(base + "/Tuvex/RKT4 Editor"));
+}
+
+TEST_F(FrameworkAppTest, TheProfileKeepsBytesInAFileNamedAfterCompanyAndProduct)
+{
+    test::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", settingsFolder.Path() + "/config");
+    const std::string base = Platform::GetUserConfigFolder();
+    if (base.empty())
+        GTEST_SKIP() << "the system gives no user configuration folder";
+    const uint8_t bytes[] = {0x00, 0x2C, 0xAB, 0xFF};
+    if (!Platform::WriteProfileBinary(settingsFolder.Path() + "/probe.ini", "Probe", "Probe", bytes, sizeof bytes))
+        GTEST_SKIP() << "the system's profile store cannot write";
+    const String section(u"RKT4EditorMainWindowClass");
+    ASSERT_EQ(S_OK, app->WriteProfileBinary(section, String(u"WP"), bytes, sizeof bytes));
+    EXPECT_TRUE(std::filesystem::is_regular_file(base + "/Tuvex/RKT4 Editor.ini"));
+    std::vector<uint8_t> read;
+    ASSERT_EQ(S_OK, app->ReadProfileBinary(section, String(u"WP"), read));
+    EXPECT_EQ(std::vector<uint8_t>(std::begin(bytes), std::end(bytes)), read);
+    EXPECT_EQ(E_FAIL, app->ReadProfileBinary(section, String(u"Missing"), read));
+    EXPECT_TRUE(read.empty());
 }
 
 TEST_F(FrameworkAppTest, SettingsFilesOpenOnceAndRetryAfterAFailure)
