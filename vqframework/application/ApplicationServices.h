@@ -36,7 +36,8 @@ public:
     virtual StringT<char16_t, char> GetLocalizedString(const char16_t* id) = 0;
     // The settings store the application loaded; empty when it holds none.
     virtual RCPtr<LIniFileManager> GetSettingsStore() = 0;
-    // The store's handle of a settings file the application opened (SettingsFileUser); 0 when none.
+    // The store's handle of a settings file (SettingsFileUser), opened on the first ask and kept; 0
+    // when it cannot be opened (asked again, it tries again).
     virtual int32_t GetSettingsFileHandle(int32_t kind) = 0;
     // The application's clipboard service; empty when it holds none.
     virtual RCPtr<class LClipboard> GetClipboard() = 0;
@@ -74,7 +75,9 @@ public:
     virtual VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) = 0;
     // The buttons held, wherever the pointer is: 1 left, 2 middle, 4 right.
     virtual uint32_t GetMouseButtons() = 0;
-    // The cursor of an id such as "UI_CURSOR_ARROW"; 0 for an unknown id.
+    // The cursor of an id such as "UI_CURSOR_ARROW", compared by text; the arrow for an unknown id, 0
+    // for the ids that have no cursor of their own ("UI_CURSOR_SPLIT_H" and its peers), where a window
+    // shows the arrow.
     virtual uintptr_t GetCursorHandle(const char16_t* id) = 0;
     // The application's hot-key manager; empty when it holds none.
     virtual RCPtr<LGlobalHotKeyManager> GetHotKeyManager() = 0;
@@ -98,8 +101,8 @@ public:
     // The command line a second instance of the program handed over; returns 0.
     virtual int32_t ReceiveCommandLine(const StringT<char16_t, char>& commandLine) = 0;
     // Shows the control (a dialog) as the root control of a new modal root window owned by the active
-    // window, with a close box when withSystemMenu is set, and runs that window's modal loop. The
-    // result the window was closed with; E_FAIL when no window could be made.
+    // window (else the first), with a close box when withSystemMenu is set, and runs that window's
+    // modal loop. The result the window was closed with; E_FAIL when no window could be made.
     virtual int32_t RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu) = 0;
 
     // The user's settings file, "UserSettings.ini".

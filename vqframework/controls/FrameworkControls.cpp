@@ -29,17 +29,18 @@ namespace VQ {
 VQRESULT RegisterFrameworkControls(LControlFactory& factory)
 {
     for (VQRESULT (*registerClasses)(LControlFactory&) :
-         {&LPanel::RegisterCreateFunctions, &LButton::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
-          &LToolTip::RegisterCreateFunctions, &LTextBox::RegisterCreateFunctions,
-          &LNumericUpDown::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
-          &LListBox::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
-          &LCheckedListBox::RegisterCreateFunctions, &LCheckedListBoxItem::RegisterCreateFunctions,
-          &LTreeView::RegisterCreateFunctions, &LTreeViewItem::RegisterCreateFunctions,
-          &LPopupMenu::RegisterCreateFunctions, &LMenuListBoxItem::RegisterCreateFunctions,
-          &LComboMenu::RegisterCreateFunctions, &LMainMenu::RegisterCreateFunctions,
-          &LComboBox::RegisterCreateFunctions, &LCheckedComboBox::RegisterCreateFunctions,
-          &LSplitterBase::RegisterCreateFunctions, &LKnob::RegisterCreateFunctions,
-          &LSlider::RegisterCreateFunctions, &LComboSlider::RegisterCreateFunctions}) {
+         // In the order the skins' class names list them: the first registration of a name stays.
+         {&LButton::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
+          &LListBox::RegisterCreateFunctions, &LCheckedListBox::RegisterCreateFunctions,
+          &LCheckedListBoxItem::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
+          &LPanel::RegisterCreateFunctions, &LComboBox::RegisterCreateFunctions,
+          &LCheckedComboBox::RegisterCreateFunctions, &LComboSlider::RegisterCreateFunctions,
+          &LSlider::RegisterCreateFunctions, &LKnob::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
+          &LTextBox::RegisterCreateFunctions, &LNumericUpDown::RegisterCreateFunctions,
+          &LToolTip::RegisterCreateFunctions, &LPopupMenu::RegisterCreateFunctions,
+          &LMenuListBoxItem::RegisterCreateFunctions, &LComboMenu::RegisterCreateFunctions,
+          &LMainMenu::RegisterCreateFunctions, &LSplitterBase::RegisterCreateFunctions,
+          &LTreeView::RegisterCreateFunctions, &LTreeViewItem::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;
     }

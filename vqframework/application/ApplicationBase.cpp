@@ -1,0 +1,423 @@
+#include "vqframework/application/ApplicationBase.h"
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/drawing/UIFont.h"
+#include "platform/folders/KnownFolders.h"
+#include "platform/locale/UserLanguage.h"
+#include "platform/profile/ProfileStore.h"
+#include "platform/window/Cursors.h"
+#include "platform/window/Desktop.h"
+#include "vqframework/application/CursorIds.h"
+#include "vqframework/control/Control.h"
+#include "vqframework/application/Version.h"
+#include "vqframework/objectbase/Exception.h"
+#include "vqframework/storage/VQFile.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace VQ {
+
+namespace {
+
+std::string ToUTF8(const StringT<char16_t, char>& text)
+{
+    std::string utf8;
+    text.ToUTF8(utf8);
+    return utf8;
+}
+
+// The names errors of these services carry, as the application class reports them.
+constexpr const char* GetFolderFunction = "StringT VQ::MFCFrameworkApp<class LApplication>::GetFolder(int32_t)";
+constexpr const char* CreateRootWindowFunction =
+    "int32_t VQ::LApplicationBase<class LApplication>::CreateRootWindow(const RCPtr<LControl>&, bool, bool, bool, bool)";
+
+// The ids whose cursor is the system's shape of the same name, and the ids with no cursor at all
+// (controls then show the arrow).
+constexpr const char16_t* ShapeCursorIds[] = {
+    CursorId::DropMove, CursorId::DropCopy, CursorId::Arrow,    CursorId::IBeam,       CursorId::Wait,
+    CursorId::Cross,    CursorId::UpArrow,  CursorId::SizeAll,  CursorId::SizeNWSE,    CursorId::SizeNESW,
+    CursorId::SizeWE,   CursorId::SizeNS,   CursorId::NoDrop,   CursorId::Hand,        CursorId::AppStarting,
+    CursorId::Help};
+constexpr const char16_t* NoCursorIds[] = {CursorId::SplitV, CursorId::SplitH,   CursorId::Rotate,
+                                           CursorId::Mag,    CursorId::MagPlus, CursorId::MagMinus};
+
+bool SameLimit(const LayoutLimit& a, const LayoutLimit& b)
+{
+    return a.named == b.named && a.abs == b.abs && a.rel == b.rel;
+}
+
+// Moves a span onto [start, start + extent): its start edge first, then its end edge, so a span
+// longer than the area ends at the area's end.
+int32_t WithinArea(int32_t position, int32_t length, int32_t start, int32_t extent)
+{
+    int64_t placed = position;
+    if (placed < start)
+        placed = start;
+    if (placed + length > int64_t(start) + extent)
+        placed = int64_t(start) + extent - length;
+    return int32_t(placed);
+}
+
+} // namespace
+
+LApplicationBaseCore::LApplicationBaseCore(const RCPtr<LControlFactory>& controlFactory,
+                                           const RCPtr<LStringTable>& frameworkStringTable,
+                                           const std::string& commandLine)
+    : LFrameworkApp(controlFactory, frameworkStringTable, commandLine), m_clock(&Platform::GetMonotonicMs),
+      m_startMilliseconds(Platform::GetMonotonicMs()), m_settingsManager(LIniFileManager::Create())
+{
+    // Beside the program, by its bare name; without it every settings file fails to open.
+    (void)m_settingsManager->Load(String());
+}
+
+LApplicationBaseCore::~LApplicationBaseCore()
+{
+    if (m_settingsManager)
+        (void)m_settingsManager->Unload();
+    m_settingsManager.Release();
+}
+
+VQRESULT LApplicationBaseCore::Initialize()
+{
+    SetMainWindowClassName(String(Platform::Window::MainWindowClassName));
+    if (Failed(RunApplicationStartup()))
+        return E_FAIL;
+    (void)Register(GetNotificationCenter(), u"NID_APP_EXIT_REQ", 0);
+    if (const RCPtr<LGlobalHotKeyManager> hotKeys = GetHotKeyManager())
+        (void)hotKeys->AddExitHotKey();
+    return S_OK;
+}
+
+// Version block ----------------------------------------------------------------------------------
+
+LApplicationBaseCore::String LApplicationBaseCore::GetCompanyName()
+{
+    return Version().GetCompanyName();
+}
+
+LApplicationBaseCore::String LApplicationBaseCore::GetProductName()
+{
+    return Version().GetProductName();
+}
+
+LApplicationBaseCore::String LApplicationBaseCore::GetProductVersion()
+{
+    return Version().GetProductVersion();
+}
+
+LApplicationBaseCore::String LApplicationBaseCore::GetApplicationName()
+{
+    return Version().GetProductName();
+}
+
+int32_t LApplicationBaseCore::GetLanguage()
+{
+    return Platform::GetUserLanguageId() & 0xFFFF;
+}
+
+// Folders, settings and profile ------------------------------------------------------------------
+
+LApplicationBaseCore::String LApplicationBaseCore::AppendCompanyFolders(const std::string& base)
+{
+    if (base.empty())
+        return {};
+    String path(base.c_str());
+    (void)EnsureDirectory(path);
+    for (const String& level : {GetCompanyName(), GetProductName()}) {
+        path += String(u"/");
+        path += MakeValidFileName(level);
+        (void)EnsureDirectory(path);
+    }
+    return path;
+}
+
+LApplicationBaseCore::String LApplicationBaseCore::GetFolder(int32_t pathId)
+{
+    switch (pathId) {
+    case FolderProgram:
+        return String(Platform::GetProgramFolder().c_str());
+    case FolderResources:
+        return String(u"::");
+    case FolderCommonData:
+        return AppendCompanyFolders(Platform::GetCommonDataFolder());
+    case FolderUserData:
+        return AppendCompanyFolders(Platform::GetUserConfigFolder());
+    case FolderDocuments:
+    case FolderPresets:
+    case FolderExport: {
+        const std::string documents = Platform::GetDocumentsFolder();
+        if (!documents.empty())
+            (void)EnsureDirectory(String(documents.c_str()));
+        return String(documents.c_str());
+    }
+    default:
+        ThrowException<std::out_of_range>("Unknown Path ID.", GetFolderFunction, __FILE__, __LINE__);
+    }
+}
+
+int32_t LApplicationBaseCore::OpenSettingsFile(int32_t id)
+{
+    int32_t* handle = id == SettingsFileUser ? &m_userSettingsHandle : id == SettingsFileShared ? &m_appSettingsHandle
+                                                                                               : nullptr;
+    if (!handle)
+        return 0;
+    if (*handle != 0 || !m_settingsManager)
+        return *handle;
+    const String folder = GetFolder(id == SettingsFileUser ? FolderUserData : FolderCommonData);
+    // Without its folder the file would land in the root folder.
+    if (folder.IsEmpty())
+        return 0;
+    const String path = folder + String(id == SettingsFileUser ? u"/UserSettings.ini" : u"/AppSettings.ini");
+    int32_t opened = 0;
+    if (Failed(m_settingsManager->OpenIniFile(path, GetSettingsVersion(), GetProductName(), opened)))
+        opened = 0;
+    *handle = opened;
+    return opened;
+}
+
+std::string LApplicationBaseCore::GetProfilePath()
+{
+    const std::string base = Platform::GetUserConfigFolder();
+    if (base.empty())
+        return {};
+    return base + "/" + ToUTF8(MakeValidFileName(GetCompanyName())) + "/" +
+           ToUTF8(MakeValidFileName(GetProductName())) + ".ini";
+}
+
+VQRESULT LApplicationBaseCore::WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,
+                                                 uint32_t size)
+{
+    const std::string path = GetProfilePath();
+    if (path.empty() || (!data && size != 0))
+        return E_FAIL;
+    return Platform::WriteProfileBinary(path, ToUTF8(section), ToUTF8(entry), data, size) ? S_OK : E_FAIL;
+}
+
+VQRESULT LApplicationBaseCore::ReadProfileBinary(const String& section, const String& entry,
+                                                std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    const std::string path = GetProfilePath();
+    if (path.empty())
+        return E_FAIL;
+    return Platform::ReadProfileBinary(path, ToUTF8(section), ToUTF8(entry), bytes) ? S_OK : E_FAIL;
+}
+
+// Clocks -----------------------------------------------------------------------------------------
+
+void LApplicationBaseCore::SetMillisecondClock(std::function<uint32_t()> clock)
+{
+    std::scoped_lock lock(m_clockLock);
+    m_clock = std::move(clock);
+    m_startMilliseconds = m_clock();
+}
+
+uint32_t LApplicationBaseCore::GetMilliseconds()
+{
+    std::scoped_lock lock(m_clockLock);
+    return m_clock();
+}
+
+double LApplicationBaseCore::GetSecondsSinceStart()
+{
+    std::scoped_lock lock(m_clockLock);
+    const uint32_t now = m_clock();
+    // Signed: the difference stays right across the counter's wrap. In fractions too, or a clock read
+    // every frame would never advance.
+    m_secondsSinceStart += double(int32_t(now - m_startMilliseconds)) / 1000.0;
+    m_startMilliseconds = now;
+    return m_secondsSinceStart;
+}
+
+VQRESULT LApplicationBaseCore::GetSystemTime(Platform::SystemTime& time)
+{
+    time = Platform::GetSystemTimeUtc();
+    return S_OK;
+}
+
+// Fonts, cursors, keys and the desktop -----------------------------------------------------------
+
+VQRESULT LApplicationBaseCore::GetUIFontDescription(String& name, float& size, int32_t& style)
+{
+    Platform::UIFontDescription description;
+    if (!Platform::GetUIFontDescription(description)) {
+        name = String();
+        size = 0;
+        style = 0;
+        return E_FAIL;
+    }
+    name = String(description.name.c_str());
+    size = description.size;
+    style = int32_t(description.style);
+    return S_OK;
+}
+
+std::u16string_view LApplicationBaseCore::GetCursorShapeId(const char16_t* id)
+{
+    const std::u16string_view text(id ? id : u"");
+    for (const char16_t* none : NoCursorIds)
+        if (text == none)
+            return {};
+    for (const char16_t* shape : ShapeCursorIds)
+        if (text == shape)
+            return shape;
+    return CursorId::Arrow;
+}
+
+uintptr_t LApplicationBaseCore::GetCursor(const char16_t* id)
+{
+    const std::u16string_view shape = GetCursorShapeId(id);
+    return shape.empty() ? 0 : Platform::GetCursorById(shape);
+}
+
+VQRESULT LApplicationBaseCore::GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled)
+{
+    (void)Platform::GetKeyState(virtualKey, pressed, toggled);
+    return S_OK;
+}
+
+RectT<int32_t> LApplicationBaseCore::GetWorkArea()
+{
+    const Platform::WindowRect area = Platform::GetWorkArea();
+    return {area.x, area.y, area.width, area.height};
+}
+
+int32_t LApplicationBaseCore::ShowCursor(bool show)
+{
+    return Platform::ShowCursor(show);
+}
+
+VQRESULT LApplicationBaseCore::SetCursorPos(int32_t x, int32_t y)
+{
+    return Platform::SetCursorPos(x, y) ? S_OK : E_FAIL;
+}
+
+// Message boxes ----------------------------------------------------------------------------------
+
+Platform::Window* LApplicationBaseCore::GetMessageBoxOwner()
+{
+    if (!m_mainWindow)
+        return nullptr;
+    LRootWindow* window = GetActiveRootWindow();
+    if (!window)
+        window = GetRootWindow(0);
+    IWindowOSServices* services = window ? window->GetOSServices() : nullptr;
+    return services ? services->GetWindowHandle() : nullptr;
+}
+
+int32_t LApplicationBaseCore::MessageBox(const String& text, const String& caption, uint32_t style)
+{
+    return Platform::ShowMessageBox(ToUTF8(caption), ToUTF8(text), style, GetMessageBoxOwner());
+}
+
+// Root windows of dialogs ------------------------------------------------------------------------
+
+bool LApplicationBaseCore::IsResizable(const LControlDescriptor& descriptor)
+{
+    const LLayoutDescriptor* layout = descriptor.GetLayout().Get();
+    if (!layout)
+        return true;
+    const bool minimumSet = layout->XMinSize.abs != 0 || layout->XMinSize.rel != 0 || layout->YMinSize.abs != 0 ||
+                            layout->YMinSize.rel != 0;
+    const bool minimumIsMaximum =
+        SameLimit(layout->XMinSize, layout->XMaxSize) && SameLimit(layout->YMinSize, layout->YMaxSize);
+    const bool allNamed =
+        layout->XMinSize.named && layout->YMinSize.named && layout->XMaxSize.named && layout->YMaxSize.named;
+    return !((minimumSet && minimumIsMaximum) || allNamed);
+}
+
+int32_t LApplicationBaseCore::CreateRootWindow(const RCPtr<LControl>& control, bool modeless, bool, bool, bool)
+{
+    if (!control)
+        return E_FAIL;
+    const int32_t index = GetRootWindowCount();
+    bool resizable = false;
+    if (modeless) {
+        const RCPtr<LControlDescriptor>& descriptor = control->GetControlDescriptor();
+        if (!descriptor)
+            ThrowException<std::runtime_error>("Null Pointer : Control descriptor is null", CreateRootWindowFunction,
+                                               __FILE__, __LINE__);
+        resizable = IsResizable(*descriptor);
+    }
+
+    // The owner of a dialog, and the window its position is relative to: the active root window, else
+    // the first. The first stands in too when none is active, so the dialog has a renderer to share.
+    LRootWindow* owner = GetActiveRootWindow();
+    if (!owner)
+        owner = GetRootWindow(0);
+    IWindowOSServices* ownerServices = owner ? owner->GetOSServices() : nullptr;
+    if (!ownerServices || !owner->GetRenderer())
+        return E_FAIL;
+
+    const RectT<double>& rect = control->GetRect();
+    PointT<int32_t> origin;
+    if (Failed(ownerServices->ClientToScreen(origin, {int32_t(std::lround(rect.x)), int32_t(std::lround(rect.y))})))
+        return E_FAIL;
+    const int32_t width = int32_t(std::lround(rect.width));
+    const int32_t height = int32_t(std::lround(rect.height));
+    // The frame's extents are not known before the window exists: the client area is placed.
+    const RectT<int32_t> work = GetWorkArea();
+    if (work.width > 0 && work.height > 0) {
+        origin.x = WithinArea(origin.x, width, work.x, work.width);
+        origin.y = WithinArea(origin.y, height, work.y, work.height);
+    }
+
+    Platform::WindowOptions options;
+    options.title = ToUTF8(control->GetText());
+    options.className = Platform::Window::DefaultClassName;
+    options.rect = {origin.x, origin.y, width, height};
+    options.resizable = resizable;
+    options.owner = modeless ? nullptr : ownerServices->GetWindowHandle();
+    const RCPtr<OSWindow> window = OSWindow::Create(options);
+    if (!window)
+        return E_FAIL;
+    if (Failed(window->AttachRenderer(owner->GetRenderer())) || GetRootWindowCount() != index + 1 ||
+        GetRootWindow(index) != window->GetRootWindow().Get()) {
+        (void)window->DestroyWindow();
+        return E_FAIL;
+    }
+    (void)window->GetRootWindow()->SetRootControl(control);
+    return index;
+}
+
+int32_t LApplicationBaseCore::OpenRootWindow(const RCPtr<LControl>& control, bool withSystemMenu,
+                                             bool withMinimizeBox, bool withMaximizeBox)
+{
+    const int32_t index = CreateRootWindow(control, true, withSystemMenu, withMinimizeBox, withMaximizeBox);
+    return index < 0 ? E_FAIL : index;
+}
+
+int32_t LApplicationBaseCore::RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu)
+{
+    const int32_t index = CreateRootWindow(control, false, withSystemMenu, false, false);
+    if (index < 0)
+        return E_FAIL;
+    LRootWindow* window = GetRootWindow(index);
+    IWindowOSServices* services = window ? window->GetOSServices() : nullptr;
+    return services ? services->RunModalLoop() : E_FAIL;
+}
+
+RCPtr<LControl> LApplicationBaseCore::CreateTopLevelControl(const String& name)
+{
+    RCPtr<LControl> control;
+    if (LControlFactory* factory = GetControlFactory())
+        factory->CreateTopLevelControl(control, name, nullptr);
+    return control;
+}
+
+// Free functions over the instance ---------------------------------------------------------------
+
+int32_t ShowMessageBox(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption, uint32_t style)
+{
+    LFrameworkApp* app = LFrameworkApp::GetInstance();
+    return app ? app->MessageBox(text, caption, style) : 0;
+}
+
+uintptr_t GetCursorHandle(const char16_t* id)
+{
+    LFrameworkApp* app = LFrameworkApp::GetInstance();
+    return app ? app->GetCursor(id) : 0;
+}
+
+} // namespace VQ

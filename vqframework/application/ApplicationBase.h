@@ -1,0 +1,146 @@
+// The application object's services over the system: folders, the settings files, clocks, cursors,
+// key state, message boxes, the work area, the profile and the root windows of dialogs. The program's
+// application class derives from LApplicationBase over itself and adds the main window and its loop.
+#pragma once
+
+#include "vqframework/application/FrameworkApp.h"
+#include "vqframework/control/OSWindow.h"
+
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace VQ {
+
+class LControlDescriptor;
+
+class LApplicationBaseCore : public LFrameworkApp {
+public:
+    // Path ids of GetFolder.
+    static constexpr int32_t FolderProgram = 0;
+    static constexpr int32_t FolderResources = 1;
+    static constexpr int32_t FolderCommonData = 2;
+    static constexpr int32_t FolderUserData = 3;
+    static constexpr int32_t FolderDocuments = 4;
+    static constexpr int32_t FolderPresets = 5;
+    static constexpr int32_t FolderExport = 6;
+    // Ids of OpenSettingsFile besides SettingsFileUser.
+    static constexpr int32_t SettingsFileShared = 0;
+
+    // The framework's start (RunApplicationStartup), the exit request and its Alt+F4 key. 0, or E_FAIL.
+    virtual VQRESULT Initialize();
+    // Makes the main window with a renderer of the type; the application class builds it.
+    virtual VQRESULT CreateMainWindow(int32_t rendererType) = 0;
+    virtual void OnBeforeMainLoop() {}
+    virtual void MainLoop() = 0;
+    virtual bool CanExit() { return true; }
+    int32_t OnPowerBroadcast(uintptr_t, intptr_t) { return 1; }
+
+    // The main window once the application class made it; null before. Message boxes are owned by
+    // the application's windows only while it exists.
+    OSWindow* GetMainWindow() const { return m_mainWindow; }
+    void SetMainWindow(OSWindow* window) { m_mainWindow = window; }
+
+    // The window a message box belongs to: with a main window, the active root window's, else the
+    // first's; none without a main window.
+    Platform::Window* GetMessageBoxOwner();
+
+    // A new root window for the control, placed where the control lies relative to the owner (modal)
+    // or the active window, kept within the work area; modal windows belong to the owner's window and
+    // never resize. The index in the root-window list, or E_FAIL.
+    int32_t CreateRootWindow(const RCPtr<LControl>& control, bool modeless, bool withSystemMenu,
+                             bool withMinimizeBox, bool withMaximizeBox);
+    // A modeless root window for the control: its index, or E_FAIL.
+    int32_t OpenRootWindow(const RCPtr<LControl>& control, bool withSystemMenu, bool withMinimizeBox,
+                           bool withMaximizeBox);
+    // The top-level control of that name in the current skin, outside any window; empty when the
+    // skin has none.
+    RCPtr<LControl> CreateTopLevelControl(const String& name);
+
+    int32_t ShowCursor(bool show);
+    VQRESULT SetCursorPos(int32_t x, int32_t y);
+    virtual int32_t GetRendererType() { return 1; }
+
+    // The profile's bytes under an entry of a section (the main window's placement); E_FAIL when the
+    // profile, section or entry is missing.
+    VQRESULT ReadProfileBinary(const String& section, const String& entry, std::vector<uint8_t>& bytes);
+
+    // The cursor id whose shape stands for the id: the id itself when it has a shape, empty for the ids
+    // that show no cursor of their own (controls then show the arrow), the arrow for any other text.
+    static std::u16string_view GetCursorShapeId(const char16_t* id);
+
+    // Whether a window for a control of this descriptor lets the user resize it: not when its
+    // minimum size is set and equals its maximum, nor when all its limits name controls.
+    static bool IsResizable(const LControlDescriptor& descriptor);
+
+    // LFrameworkApp -----------------------------------------------------------------------------------
+
+    String GetCompanyName() override;
+    String GetProductName() override;
+    String GetProductVersion() override;
+    String GetSettingsVersion() override { return String(u"1_0_0"); }
+    String GetApplicationName() override;
+    String GetRootControlName() override { return String(u"mainControl"); }
+    uintptr_t GetCursor(const char16_t* id) override;
+    int32_t GetLanguage() override;
+    VQRESULT GetUIFontDescription(String& name, float& size, int32_t& style) override;
+    String GetFolder(int32_t pathId) override;
+    double GetSecondsSinceStart() override;
+    uint32_t GetMilliseconds() override;
+    VQRESULT GetSystemTime(Platform::SystemTime& time) override;
+    int32_t MessageBox(const String& text, const String& caption, uint32_t style) override;
+    RCPtr<LIniFileManager> GetIniFileManager() override { return m_settingsManager; }
+    int32_t OpenSettingsFile(int32_t id) override;
+
+    // IApplicationServices ---------------------------------------------------------------------------
+
+    RectT<int32_t> GetWorkArea() override;
+    VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override;
+    VQRESULT WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,
+                                uint32_t size) override;
+    int32_t RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu) override;
+
+protected:
+    // Loads the settings library and starts the seconds clock.
+    LApplicationBaseCore(const RCPtr<LControlFactory>& controlFactory, const RCPtr<LStringTable>& frameworkStringTable,
+                         const std::string& commandLine);
+    ~LApplicationBaseCore() override;
+
+    // Replaces the millisecond clock (tests step it across its wrap); the seconds clock counts on
+    // from the new clock's present value.
+    void SetMillisecondClock(std::function<uint32_t()> clock);
+
+private:
+    // The profile's file: "<user config>/<company>/<product>.ini"; empty without a config folder.
+    std::string GetProfilePath();
+    // The base folder with the company and product folders under it, each created.
+    String AppendCompanyFolders(const std::string& base);
+
+    OSWindow* m_mainWindow = nullptr;
+    // Guards the clock, the start point and the seconds: any thread may read the clocks.
+    std::mutex m_clockLock;
+    std::function<uint32_t()> m_clock;
+    uint32_t m_startMilliseconds = 0;
+    double m_secondsSinceStart = 0;
+    RCPtr<LIniFileManager> m_settingsManager;
+    int32_t m_appSettingsHandle = 0;
+    int32_t m_userSettingsHandle = 0;
+};
+
+// The services base over the program's application class, which reaches its own instance through it.
+template <class TApp> class LApplicationBase : public LApplicationBaseCore {
+public:
+    // The application object as the program's class; null while there is none of that class.
+    static TApp* GetApplication() { return dynamic_cast<TApp*>(LFrameworkApp::GetInstance()); }
+
+protected:
+    using LApplicationBaseCore::LApplicationBaseCore;
+};
+
+// The application's message box; 0 without an application.
+int32_t ShowMessageBox(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption, uint32_t style);
+// The application's cursor of the id; 0 without an application.
+uintptr_t GetCursorHandle(const char16_t* id);
+
+} // namespace VQ
