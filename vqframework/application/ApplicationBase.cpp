@@ -181,8 +181,7 @@ std::string LApplicationBaseCore::GetProfilePath()
     const std::string base = Platform::GetUserConfigFolder();
     if (base.empty())
         return {};
-    return base + "/" + ToUTF8(MakeValidFileName(GetCompanyName())) + "/" +
-           ToUTF8(MakeValidFileName(GetProductName())) + ".ini";
+    return base + "/" + ToUTF8(MakeValidFileName(GetCompanyName())) + "/" + ProfileName + ".ini";
 }
 
 VQRESULT LApplicationBaseCore::WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,

@@ -112,7 +112,10 @@ protected:
     void SetMillisecondClock(std::function<uint32_t()> clock);
 
 private:
-    // The profile's file: "<user config>/<company>/<product>.ini"; empty without a config folder.
+    // The profile's name is fixed rather than the executable's, so that renaming the program keeps
+    // the window where the user left it.
+    static constexpr const char* ProfileName = "RKT4Editor";
+    // The profile's file: "<user config>/<company>/RKT4Editor.ini"; empty without a config folder.
     std::string GetProfilePath();
     // The base folder with the company and product folders under it, each created.
     String AppendCompanyFolders(const std::string& base);

@@ -573,7 +573,7 @@ TEST_F(FrameworkAppTest, TheProfileKeepsBytesInAFileNamedAfterCompanyAndProduct)
         GTEST_SKIP() << "the system's profile store cannot write";
     const String section(u"RKT4EditorMainWindowClass");
     ASSERT_EQ(S_OK, app->WriteProfileBinary(section, String(u"WP"), bytes, sizeof bytes));
-    EXPECT_TRUE(std::filesystem::is_regular_file(base + "/Tuvex/RKT4 Editor.ini"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(base + "/Tuvex/RKT4Editor.ini"));
     std::vector<uint8_t> read;
     ASSERT_EQ(S_OK, app->ReadProfileBinary(section, String(u"WP"), read));
     EXPECT_EQ(std::vector<uint8_t>(std::begin(bytes), std::end(bytes)), read);
