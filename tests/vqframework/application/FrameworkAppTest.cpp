@@ -324,6 +324,24 @@ TEST_F(FrameworkAppTest, SetSkinRebuildsEveryRootWindowMainFirstAndKeepsTheFocus
     EXPECT_EQ(1, factory->GetCurrentSkinIndex());
 }
 
+// A skin switch queued while another runs (its busy cursor drains the queues) must leave the skin
+// shown, the UI font and the saved index in agreement.
+TEST_F(FrameworkAppTest, ProbeASkinSwitchDuringASkinSwitchLeavesTheSavedIndexOfTheSkinShown)
+{
+    ASSERT_EQ(S_OK, app->Initialize());
+    OpenMainWindow();
+    RCPtr<test::RecordingClient> switcher(new test::RecordingClient("switch", nullptr));
+    switcher->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) { (void)app->SetSkin(0); };
+    switcher->Register(app->GetNotificationCenter(), u"NID_TEST_SKIN", 0);
+    clients = {switcher};
+    ASSERT_EQ(S_OK, app->GetNotificationCenter()->Post(u"NID_TEST_SKIN", nullptr));
+
+    ASSERT_EQ(S_OK, app->SetSkin(1));
+    EXPECT_EQ(1, switcher->received);
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), ReadSavedSkinIndex()) << "the index saved is not the skin shown";
+}
+
 // Idle passes and the exit ------------------------------------------------------------------------
 
 TEST_F(FrameworkAppTest, AnIdlePassSurvivesWindowsThatGoDuringADrainAndSendsIdleOnlyWhenAsked)
