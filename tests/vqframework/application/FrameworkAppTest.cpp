@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -280,7 +281,17 @@ TEST_F(FrameworkAppTest, TheApplicationIsInstalledForItsLifetime)
 {
     EXPECT_EQ(app.Get(), TestApplication::GetApplication());
     EXPECT_EQ(static_cast<IApplicationServices*>(app.Get()), GetApplicationServices());
+    // The clock goes with the services base: by then nothing may reach the object as the services.
+    struct Witness {
+        IApplicationServices** seen;
+        ~Witness() { *seen = GetApplicationServices(); }
+    };
+    IApplicationServices* servicesAtClockEnd = app.Get();
+    auto witness = std::make_shared<Witness>(Witness{&servicesAtClockEnd});
+    app->SetMillisecondClock([witness] { return 0u; });
+    witness.reset();
     TearDown();
+    EXPECT_EQ(nullptr, servicesAtClockEnd) << "still installed while its services base went";
     EXPECT_EQ(nullptr, LFrameworkApp::GetInstance());
     EXPECT_EQ(nullptr, GetApplicationServices());
     EXPECT_EQ(0, ShowMessageBox(String(u"text"), String(u"caption"), 0)) << "no application, no box";
