@@ -77,6 +77,9 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 LFrameworkApp::~LFrameworkApp()
 {
     (void)UnregisterAll();
+    // Its centres go once nobody holds them, handing their queued notifications back to the pool
+    // while there is one; the next application starts with fresh centres.
+    LNotificationCenterManager::ReleaseInstance();
     LNotification::SetPoolingEnabled(false);
     if (g_instance == this)
         g_instance = nullptr;

@@ -132,8 +132,8 @@ protected:
     // Installs the object as the application for its lifetime.
     LFrameworkApp(const RCPtr<LControlFactory>& controlFactory, const RCPtr<LStringTable>& frameworkStringTable,
                   const std::string& commandLine);
-    // Uninstalls it, if LApplicationBaseCore has not: a derived class has released what other
-    // threads call through it by now.
+    // Releases the process-wide centre manager and uninstalls the object, if LApplicationBaseCore
+    // has not: a derived class has released what other threads call through it by now.
     ~LFrameworkApp() override;
 
     // The part of the exit request that ends the running loop; the root windows are closing already.

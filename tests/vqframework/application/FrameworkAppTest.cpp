@@ -297,6 +297,25 @@ TEST_F(FrameworkAppTest, TheApplicationIsInstalledForItsLifetime)
     EXPECT_EQ(0, ShowMessageBox(String(u"text"), String(u"caption"), 0)) << "no application, no box";
 }
 
+TEST_F(FrameworkAppTest, TheApplicationsEndLetsTheNotificationCentresGoAndTheNextStartsWithFreshOnes)
+{
+    ASSERT_EQ(S_OK, app->Initialize());
+    RCPtr<test::RecordingClient> client(new test::RecordingClient("client", nullptr));
+    ASSERT_TRUE(client->Register(app->GetNotificationCenter(), u"NID_TEST_LEFT", 0));
+    ASSERT_EQ(S_OK, app->GetNotificationCenter()->Post(u"NID_TEST_LEFT", nullptr));
+    ASSERT_TRUE(LNotificationCenterManager::GetInstance()->GetCenter(String(u"left over")));
+    TearDown();
+    EXPECT_EQ(0, client->GetRegistrationCount()) << "the centre went with the application";
+
+    MakeApplication(2);
+    ASSERT_EQ(S_OK, app->Initialize());
+    EXPECT_FALSE(LNotificationCenterManager::GetInstance()->FindCenter(String(u"left over")));
+    EXPECT_EQ(0, client->GetRegistrationCount());
+    EXPECT_FALSE(app->ProcessNotifications(false));
+    EXPECT_EQ(0, client->received) << "nothing queued for the last application reaches the next";
+    EXPECT_TRUE(app->GetHotKeyManager()->HasCommand(String(u"NID_APP_EXIT_REQ")));
+}
+
 TEST_F(FrameworkAppTest, StartUpFailsWithoutASkin)
 {
     TearDown();
