@@ -73,6 +73,9 @@ LApplicationBaseCore::LApplicationBaseCore(const RCPtr<LControlFactory>& control
 
 LApplicationBaseCore::~LApplicationBaseCore()
 {
+    // Nothing may reach the services while they go.
+    if (GetApplicationServices() == this)
+        SetApplicationServices(nullptr);
     if (m_settingsManager)
         (void)m_settingsManager->Unload();
     m_settingsManager.Release();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 namespace VQ {
 
@@ -76,6 +77,9 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 LFrameworkApp::~LFrameworkApp()
 {
     (void)UnregisterAll();
+    // Its centres go once nobody holds them, handing their queued notifications back to the pool
+    // while there is one; the next application starts with fresh centres.
+    LNotificationCenterManager::ReleaseInstance();
     LNotification::SetPoolingEnabled(false);
     if (g_instance == this)
         g_instance = nullptr;
@@ -125,8 +129,44 @@ VQRESULT LFrameworkApp::SetSkin(int32_t index)
     float fontSize = 0;
     int32_t fontStyle = 0;
     VQ_CHECK_RESULT(GetUIFontDescription(fontName, fontSize, fontStyle));
-    if (!m_controlFactory || index < 0 || index >= int32_t(m_controlFactory->GetSkins().GetCount()))
+    if (!IsSkinIndex(index))
         return E_INVALIDARG;
+    if (m_isSwitchingSkin) {
+        // Switching now would leave the running switch to rebuild the rest with this skin and save
+        // its own index.
+        m_deferredSkinIndex = index;
+        return S_OK;
+    }
+
+    m_isSwitchingSkin = true;
+    struct SwitchEnd {
+        LFrameworkApp& app;
+        ~SwitchEnd()
+        {
+            app.m_isSwitchingSkin = false;
+            app.m_deferredSkinIndex = -1;
+        }
+    } switchEnd{*this};
+    SwitchSkin(index);
+    for (int32_t next; (next = std::exchange(m_deferredSkinIndex, -1)) >= 0;) {
+        // The factory may have gone during the drains; the skin shown already is not built again.
+        if (next != index && IsSkinIndex(next))
+            SwitchSkin(index = next);
+    }
+    return S_OK;
+}
+
+bool LFrameworkApp::IsSkinIndex(int32_t index) const
+{
+    return m_controlFactory && index >= 0 && index < int32_t(m_controlFactory->GetSkins().GetCount());
+}
+
+void LFrameworkApp::SwitchSkin(int32_t index)
+{
+    String fontName;
+    float fontSize = 0;
+    int32_t fontStyle = 0;
+    VQ_CHECK_RESULT(GetUIFontDescription(fontName, fontSize, fontStyle));
     m_controlFactory->SetCurrentSkinIndex(index);
     (void)m_controlFactory->GetSkinFont(fontName, fontSize, fontStyle);
     m_uiFont = LFont::GetFont(fontName, fontSize, fontStyle);
@@ -139,7 +179,9 @@ VQRESULT LFrameworkApp::SetSkin(int32_t index)
         const bool wasActive = services && services->IsActive();
         if (wasActive)
             window->OnDeactivate();
-        (void)m_controlFactory->RebuildControl(window->GetRootControl());
+        // Held: the factory may be released while the busy cursor drains the queues.
+        if (const RCPtr<LControlFactory> factory = m_controlFactory)
+            (void)factory->RebuildControl(window->GetRootControl());
         // Only a window that still has its platform window reports a new rectangle.
         const RectT<int32_t> rect = window->GetScreenRect();
         window->Invalidate(0, 0, rect.width, rect.height);
@@ -150,7 +192,6 @@ VQRESULT LFrameworkApp::SetSkin(int32_t index)
     if (const int32_t handle = OpenSettingsFile(SettingsFileUser))
         if (const RCPtr<LIniFileManager> settings = GetIniFileManager())
             (void)settings->SetIniValueInt(handle, String(SkinIndexKey), index);
-    return S_OK;
 }
 
 // Idle processing and the exit --------------------------------------------------------------------

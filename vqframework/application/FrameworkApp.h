@@ -41,7 +41,8 @@ public:
     virtual int32_t GetSavedSkinIndex();
     // Selects the skin, takes its UI font and rebuilds every root window from it, then saves the
     // index. Throws a failed result when the system gives no UI font. E_INVALIDARG for an index the
-    // factory has no skin for.
+    // factory has no skin for. Asked while a switch runs (from a notification its busy cursor
+    // drains), the switch is put off until the running one has finished; the last request wins.
     virtual VQRESULT SetSkin(int32_t index);
 
     bool IsExiting() const { return m_isExiting; }
@@ -131,7 +132,8 @@ protected:
     // Installs the object as the application for its lifetime.
     LFrameworkApp(const RCPtr<LControlFactory>& controlFactory, const RCPtr<LStringTable>& frameworkStringTable,
                   const std::string& commandLine);
-    // Uninstalls it: a derived class has released what other threads call through it by now.
+    // Releases the process-wide centre manager and uninstalls the object, if LApplicationBaseCore
+    // has not: a derived class has released what other threads call through it by now.
     ~LFrameworkApp() override;
 
     // The part of the exit request that ends the running loop; the root windows are closing already.
@@ -142,6 +144,10 @@ protected:
 private:
     // The wait cursor on the active (else the first) root window while the object lives.
     class BusyCursor;
+
+    // One switch of SetSkin: the skin, its UI font, every root window rebuilt, the index saved.
+    void SwitchSkin(int32_t index);
+    bool IsSkinIndex(int32_t index) const;
 
     RCPtr<LControlFactory> m_controlFactory;
     std::string m_commandLine;
@@ -154,6 +160,9 @@ private:
     RCPtr<LGlobalHotKeyManager> m_hotKeyManager;
     RCPtr<LClipboard> m_clipboard;
     String m_mainWindowClassName;
+    bool m_isSwitchingSkin = false;
+    // The skin asked for while a switch ran; -1 for none.
+    int32_t m_deferredSkinIndex = -1;
 };
 
 } // namespace VQ

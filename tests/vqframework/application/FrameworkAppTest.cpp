@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -52,12 +53,14 @@ public:
     }
 };
 
-// Two skins, each with the main control and a dialog holding a focusable panel.
+// Skins, each with the main control and a dialog holding a focusable panel; skin n's font is 8 + n
+// points, so the UI font tells which skin it came from.
 std::string SkinDocument(int skinCount)
 {
     std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Skins>)";
     for (int skin = 1; skin <= skinCount; ++skin) {
-        document += R"(<Skin Name="Skin)" + std::to_string(skin) + R"(" FontName="Arial" FontSize="9">)";
+        document += R"(<Skin Name="Skin)" + std::to_string(skin) + R"(" FontName="Arial" FontSize=")" + std::to_string(8 + skin) +
+                    R"(">)";
         for (const char* name : {"mainControl", "dialog"}) {
             document += std::string(R"(<SubControl Name=")") + name + R"(" Class="Test.Root">)" +
                         R"(<SubControl Name="field" Class="Framework.Panel" TabStop="1" XPositionToControl="Client")" +
@@ -278,10 +281,39 @@ TEST_F(FrameworkAppTest, TheApplicationIsInstalledForItsLifetime)
 {
     EXPECT_EQ(app.Get(), TestApplication::GetApplication());
     EXPECT_EQ(static_cast<IApplicationServices*>(app.Get()), GetApplicationServices());
+    // The clock goes with the services base: by then nothing may reach the object as the services.
+    struct Witness {
+        IApplicationServices** seen;
+        ~Witness() { *seen = GetApplicationServices(); }
+    };
+    IApplicationServices* servicesAtClockEnd = app.Get();
+    auto witness = std::make_shared<Witness>(Witness{&servicesAtClockEnd});
+    app->SetMillisecondClock([witness] { return 0u; });
+    witness.reset();
     TearDown();
+    EXPECT_EQ(nullptr, servicesAtClockEnd) << "still installed while its services base went";
     EXPECT_EQ(nullptr, LFrameworkApp::GetInstance());
     EXPECT_EQ(nullptr, GetApplicationServices());
     EXPECT_EQ(0, ShowMessageBox(String(u"text"), String(u"caption"), 0)) << "no application, no box";
+}
+
+TEST_F(FrameworkAppTest, TheApplicationsEndLetsTheNotificationCentresGoAndTheNextStartsWithFreshOnes)
+{
+    ASSERT_EQ(S_OK, app->Initialize());
+    RCPtr<test::RecordingClient> client(new test::RecordingClient("client", nullptr));
+    ASSERT_TRUE(client->Register(app->GetNotificationCenter(), u"NID_TEST_LEFT", 0));
+    ASSERT_EQ(S_OK, app->GetNotificationCenter()->Post(u"NID_TEST_LEFT", nullptr));
+    ASSERT_TRUE(LNotificationCenterManager::GetInstance()->GetCenter(String(u"left over")));
+    TearDown();
+    EXPECT_EQ(0, client->GetRegistrationCount()) << "the centre went with the application";
+
+    MakeApplication(2);
+    ASSERT_EQ(S_OK, app->Initialize());
+    EXPECT_FALSE(LNotificationCenterManager::GetInstance()->FindCenter(String(u"left over")));
+    EXPECT_EQ(0, client->GetRegistrationCount());
+    EXPECT_FALSE(app->ProcessNotifications(false));
+    EXPECT_EQ(0, client->received) << "nothing queued for the last application reaches the next";
+    EXPECT_TRUE(app->GetHotKeyManager()->HasCommand(String(u"NID_APP_EXIT_REQ")));
 }
 
 TEST_F(FrameworkAppTest, StartUpFailsWithoutASkin)
@@ -322,6 +354,59 @@ TEST_F(FrameworkAppTest, SetSkinRebuildsEveryRootWindowMainFirstAndKeepsTheFocus
     EXPECT_FALSE(main.GetRootWindow()->GetFocusControl());
     EXPECT_EQ(E_INVALIDARG, app->SetSkin(2));
     EXPECT_EQ(1, factory->GetCurrentSkinIndex());
+}
+
+// A switch asked for while one runs (from a notification its busy cursor drains) waits for it to
+// finish; the last request wins, and the skin shown, the UI font and the saved index agree.
+TEST_F(FrameworkAppTest, ASkinSwitchAskedForDuringASwitchRunsAfterItAndTheLastRequestWins)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> requests;
+        int32_t shown;
+        std::vector<std::string> built;
+    };
+    const std::vector<std::string> once{"mainControl", "dialog"};
+    const std::vector<std::string> twice{"mainControl", "dialog", "mainControl", "dialog"};
+    for (const Case& c : {Case{"another skin", {0}, 0, twice}, Case{"the running skin", {1}, 1, once},
+                          Case{"back to the running skin", {0, 1}, 1, once}, Case{"two others", {1, 0}, 0, twice},
+                          Case{"no such skin", {5}, 1, once}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        MakeApplication(2);
+        ASSERT_EQ(S_OK, app->Initialize());
+        ASSERT_TRUE(OpenActiveDialogOverMain());
+        std::vector<VQRESULT> results;
+        RCPtr<test::RecordingClient> switcher(new test::RecordingClient("switch", nullptr));
+        switcher->action = [&](test::RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                               const RCPtr<LNotification>&) {
+            for (const int32_t request : c.requests)
+                results.push_back(app->SetSkin(request));
+        };
+        switcher->Register(app->GetNotificationCenter(), u"NID_TEST_SKIN", 0);
+        clients = {switcher};
+        ASSERT_EQ(S_OK, app->GetNotificationCenter()->Post(u"NID_TEST_SKIN", nullptr));
+        g_built.clear();
+
+        ASSERT_EQ(S_OK, app->SetSkin(1));
+        EXPECT_EQ(1, switcher->received);
+        std::vector<VQRESULT> expected(c.requests.size(), S_OK);
+        for (size_t i = 0; i < c.requests.size(); ++i)
+            if (c.requests[i] >= 2)
+                expected[i] = E_INVALIDARG;
+        EXPECT_EQ(expected, results);
+        EXPECT_EQ(c.built, g_built);
+        EXPECT_EQ(c.shown, factory->GetCurrentSkinIndex());
+        EXPECT_EQ(c.shown, ReadSavedSkinIndex());
+        ASSERT_TRUE(app->GetDefaultFont());
+        EXPECT_EQ(float(8 + 1 + c.shown), app->GetDefaultFont()->GetSize()) << "the font of the skin shown";
+
+        // The switch is over: the next one runs at once.
+        g_built.clear();
+        ASSERT_EQ(S_OK, app->SetSkin(1 - c.shown));
+        EXPECT_EQ(once, g_built);
+        EXPECT_EQ(1 - c.shown, ReadSavedSkinIndex());
+    }
 }
 
 // Idle passes and the exit ------------------------------------------------------------------------
