@@ -1,9 +1,9 @@
 #include "platform/folders/KnownFolders.h"
 
 #include "platform/library/SharedLibrary.h"
+#include "libs/inifile/IniFileStorage.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -58,13 +58,18 @@ std::string DocumentsFolderFromUserDirs(const std::string& configFolder, const s
 {
     if (configFolder.empty())
         return std::string();
-    std::ifstream file(configFolder + "/user-dirs.dirs");
+    // The file is a few short lines: anything larger, or no regular file (a pipe would stall the
+    // reader), is something else and is ignored.
+    constexpr size_t MaxUserDirsSize = 64 * 1024;
+    const IniFile::ReadResult file = IniFile::ReadFile(configFolder + "/user-dirs.dirs", MaxUserDirsSize);
+    if (file.status != IniFile::ReadStatus::Read)
+        return std::string();
     constexpr std::string_view prefix = "XDG_DOCUMENTS_DIR=\"";
-    std::string line;
-    // The file's lines are short: a longer one means the file is something else, and reading stops.
-    constexpr size_t MaxLine = 4096;
-    while (std::getline(file, line) && line.size() <= MaxLine) {
-        std::string_view text(line);
+    std::string_view rest(file.bytes);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view text = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (!text.starts_with(prefix))
             continue;
         text.remove_prefix(prefix.size());

@@ -11,6 +11,16 @@ namespace {
 
 constexpr std::string_view ProfileBlanks = " \t\r";
 
+// Some text editors put a UTF-8 byte-order mark first; it is no part of the first line.
+constexpr std::string_view ProfileByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view ProfileTextAfterMark(std::string_view bytes)
+{
+    if (bytes.starts_with(ProfileByteOrderMark))
+        bytes.remove_prefix(ProfileByteOrderMark.size());
+    return bytes;
+}
+
 std::string_view TrimProfileText(std::string_view text)
 {
     const size_t first = text.find_first_not_of(ProfileBlanks);
@@ -181,15 +191,19 @@ bool WriteProfileBinary(const std::string& path, const std::string& section, con
     const std::string target = IniFile::ResolvePath(path);
     if (target.empty())
         return false;
+    // The settings library's own lock, so that neither replaces the file over the other's change.
+    const IniFile::FileLock lock(target);
     const IniFile::ReadResult file = IniFile::ReadFile(target, MaxProfileFileSize);
     if (file.status != IniFile::ReadStatus::Read && file.status != IniFile::ReadStatus::Missing)
         return false;
 
-    const std::vector<std::string_view> lines = SplitProfileLines(file.bytes);
+    const std::string_view body = ProfileTextAfterMark(file.bytes);
+    const std::vector<std::string_view> lines = SplitProfileLines(body);
     const ProfileLocation location = LocateProfileEntry(lines, section, entry);
     const std::string entryLine = entry + "=" + EncodeProfileHex(data, size);
     std::string text;
     text.reserve(file.bytes.size() + entryLine.size() + section.size() + 8);
+    text.append(file.bytes, 0, file.bytes.size() - body.size());
     const auto appendLine = [&text](std::string_view line) {
         text.append(line);
         text.push_back('\n');
@@ -222,7 +236,7 @@ bool ReadProfileBinary(const std::string& path, const std::string& section, cons
     const IniFile::ReadResult file = IniFile::ReadFile(path, MaxProfileFileSize);
     if (file.status != IniFile::ReadStatus::Read)
         return false;
-    const std::vector<std::string_view> lines = SplitProfileLines(file.bytes);
+    const std::vector<std::string_view> lines = SplitProfileLines(ProfileTextAfterMark(file.bytes));
     const ProfileLocation location = LocateProfileEntry(lines, section, entry);
     if (!location.entry)
         return false;

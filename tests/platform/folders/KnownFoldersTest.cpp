@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VQ::Platform {
@@ -133,6 +138,58 @@ TEST_F(DocumentsFolderTest, VariableComesBeforeUserDirs)
     // A variable naming no folder leaves the choice to the file.
     ScopedEnvironmentVariable missing("XDG_DOCUMENTS_DIR", m_root.Path() + "/missing");
     EXPECT_EQ(m_home + "/Documents", GetDocumentsFolder());
+}
+
+TEST_F(DocumentsFolderTest, EntryOnALastLineWithoutLineBreak)
+{
+    const std::string documents = MakeFolder(m_home + "/Documents");
+    std::ofstream(m_config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"";
+    EXPECT_EQ(documents, GetDocumentsFolder());
+}
+
+struct OddUserDirsCase {
+    const char* name;
+    // Puts something other than a small regular file at the path.
+    std::function<bool(const std::string& path)> make;
+};
+
+// A user-dirs.dirs that cannot be the real list is ignored at once: a pipe nobody writes to must not
+// stall the caller, nor an endless device or a huge file eat its memory.
+TEST_F(DocumentsFolderTest, UserDirsThatIsNoSmallRegularFileIsIgnoredAtOnce)
+{
+    MakeFolder(m_home + "/Documents");
+    const std::string entry = "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    const OddUserDirsCase cases[] = {
+        {"a pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"an endless device",
+         [](const std::string& path) {
+             std::error_code error;
+             std::filesystem::create_symlink("/dev/zero", path, error);
+             return !error;
+         }},
+        {"a folder", [](const std::string& path) { return std::filesystem::create_directory(path); }},
+        {"a file larger than any list",
+         [&entry](const std::string& path) {
+             std::ofstream(path) << entry << "#" << std::string(64 * 1024, 'x') << "\n";
+             return true;
+         }},
+    };
+    const std::string path = m_config + "/user-dirs.dirs";
+    for (const OddUserDirsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(c.make(path));
+        std::future<std::string> documents = std::async(std::launch::async, [] { return GetDocumentsFolder(); });
+        const bool finished = documents.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(finished) << "the documents folder waited on the file";
+        if (!finished) {
+            // Gives a reader blocked on the pipe its end of file, so that the test can end.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_EQ(m_home, documents.get());
+    }
 }
 
 } // namespace

@@ -43,12 +43,15 @@ protected:
         }
         return bytes;
     }
-    // Only the file itself is in the folder: no temporary file stayed behind.
+    // Only the file itself is in the folder: no temporary file stayed behind. The lock file that
+    // writers share stays, as it does for the settings library.
     std::vector<std::string> FolderEntries() const
     {
+        const std::filesystem::path lockFile = m_path + ".lock";
         std::vector<std::string> names;
         for (const auto& item : std::filesystem::directory_iterator(std::filesystem::path(m_path).parent_path()))
-            names.push_back(item.path().filename().string());
+            if (item.path() != lockFile)
+                names.push_back(item.path().filename().string());
         return names;
     }
 
@@ -145,6 +148,22 @@ TEST_F(ProfileStoreTest, RejectsNamesTheFileCannotHold)
     }
     EXPECT_FALSE(WriteProfileBinary(m_path, "S", "E", nullptr, 1));
     EXPECT_EQ("[S]\nE=01\n", ReadText());
+}
+
+TEST_F(ProfileStoreTest, ByteOrderMarkIsSkippedWhenReadAndKeptWhenWritten)
+{
+    // As some text editors save it.
+    WriteText("\xEF\xBB\xBF[S]\nE=01\n");
+    EXPECT_EQ(Bytes{0x01}, Read("S", "E"));
+
+    ASSERT_TRUE(Write("S", "E", {0x02}));
+    ASSERT_TRUE(Write("S", "F", {0x03}));
+    EXPECT_EQ("\xEF\xBB\xBF[S]\nE=02\nF=03\n", ReadText());
+    EXPECT_EQ(Bytes{0x02}, Read("S", "E"));
+
+    // Only a mark at the very start is one.
+    WriteText("\n\xEF\xBB\xBF[S]\nE=01\n");
+    EXPECT_EQ(std::nullopt, Read("S", "E"));
 }
 
 TEST_F(ProfileStoreTest, DamagedFileKeepsWhatItHoldsAcrossAWrite)
