@@ -32,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 // The first word of a request: the activation, or the record's message parameter (HandOverDataId).
 constexpr uint32_t ActivateRequest = 1;
 constexpr uint8_t Acknowledgement = 1;
-// Each request must arrive whole within this time, so a stalled client cannot keep the next one out.
-constexpr std::chrono::milliseconds RequestTimeout{2000};
+// The answer when the window has gone: nothing took the request, and the connection ends.
+constexpr uint8_t WindowGone = 2;
 
 void PutWord(std::vector<uint8_t>& to, uint32_t value)
 {
@@ -69,8 +69,8 @@ int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milli
     fd.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.IsOpen())
         return errno;
-    // Bounds the wait of a connect to a listener whose backlog is full.
-    const auto ms = timeout.count();
+    // Bounds the wait of a connect to a listener whose backlog is full; a zero limit would be none.
+    const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 1);
     timeval limit{time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)};
     (void)setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     while (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
@@ -150,26 +150,30 @@ bool IsSameUser(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
-// UI thread.
-void ActivateWindow(uint32_t windowId)
+// UI thread. False when the window has gone.
+bool ActivateWindow(uint32_t windowId)
 {
     Window* window = Window::FromId(windowId);
     if (!window)
-        return;
+        return false;
     if (window->IsMinimized())
         (void)window->Show(Window::ShowCommand::Restore);
     window->Raise();
     // Raised last, so the dialog stays above the window it belongs to.
     if (Window* dialog = window->GetModalDialog(); dialog && dialog != window)
         dialog->Raise();
+    return true;
 }
 
-// UI thread.
-void DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8_t>& bytes)
+// UI thread. False when the window has gone.
+bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8_t>& bytes)
 {
-    if (Window* window = Window::FromId(windowId))
-        if (IWindowEvents* events = window->GetEventHandler())
-            events->OnCopyData(dataId, bytes.data(), bytes.size());
+    Window* window = Window::FromId(windowId);
+    if (!window)
+        return false;
+    if (IWindowEvents* events = window->GetEventHandler())
+        events->OnCopyData(dataId, bytes.data(), bytes.size());
+    return true;
 }
 
 } // namespace
@@ -202,6 +206,14 @@ InstanceLock::InstanceLock(std::string_view name)
     while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         return;
+    // Another user's file (or anything but a regular file) in the shared folder says nothing of this
+    // user's program.
+    struct stat file{};
+    if (fstat(m_fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) {
+        close(m_fd);
+        m_fd = -1;
+        return;
+    }
     int result = 0;
     do
         result = flock(m_fd, LOCK_EX | LOCK_NB);
@@ -226,12 +238,14 @@ struct HandOverListener::State {
         // Guards handled and stopping, which the loop's tasks and the destructor change.
         std::mutex lock;
         std::condition_variable changed;
-        // The number of the last request the loop has finished with.
+        // The number of the last request the loop has finished with, and whether it found the window.
         uint64_t handled = 0;
+        bool windowFound = false;
         bool stopping = false;
     };
 
     uint32_t windowId = 0;
+    std::chrono::milliseconds requestTimeout{};
     std::string path;
     FileDescriptor listening;
     // Readable once the listener stops: ends the thread's waits.
@@ -245,9 +259,10 @@ struct HandOverListener::State {
 
     void Listen();
     void Serve(int connection);
-    // Runs the work on the loop and waits until it ran; false when it cannot be posted or the
-    // listener stops first.
-    bool RunOnLoop(std::function<void()> work);
+    enum class Outcome { Done, WindowGone, Failed };
+    // Runs the work (which says whether it found the window) on the loop and waits until it ran;
+    // Failed when it cannot be posted or the listener stops first.
+    Outcome RunOnLoop(std::function<bool()> work);
 };
 
 void HandOverListener::State::Listen()
@@ -277,14 +292,14 @@ void HandOverListener::State::Listen()
 void HandOverListener::State::Serve(int connection)
 {
     for (;;) {
-        const Clock::time_point deadline = Clock::now() + RequestTimeout;
+        const Clock::time_point deadline = Clock::now() + requestTimeout;
         uint8_t word[4];
         if (!ReadExactly(connection, word, sizeof(word), deadline, stop.Get()))
             return;
-        std::function<void()> work;
+        std::function<bool()> work;
         const uint32_t request = GetWord(word);
         if (request == ActivateRequest) {
-            work = [id = windowId] { ActivateWindow(id); };
+            work = [id = windowId] { return ActivateWindow(id); };
         } else if (request == HandOverDataId) {
             uint8_t header[8];
             if (!ReadExactly(connection, header, sizeof(header), deadline, stop.Get()))
@@ -296,47 +311,61 @@ void HandOverListener::State::Serve(int connection)
             std::vector<uint8_t> bytes(size);
             if (!ReadExactly(connection, bytes.data(), bytes.size(), deadline, stop.Get()))
                 return;
-            work = [id = windowId, dataId, bytes = std::move(bytes)] { DeliverCopyData(id, dataId, bytes); };
+            work = [id = windowId, dataId, bytes = std::move(bytes)] { return DeliverCopyData(id, dataId, bytes); };
         } else {
             return;
         }
-        if (!RunOnLoop(std::move(work)))
+        const Outcome outcome = RunOnLoop(std::move(work));
+        if (outcome == Outcome::Failed)
             return;
-        if (!WriteExactly(connection, &Acknowledgement, 1, Clock::now() + RequestTimeout))
+        // Nothing took the request when the window has gone: the sender must not think it did.
+        const uint8_t answer = outcome == Outcome::Done ? Acknowledgement : WindowGone;
+        if (!WriteExactly(connection, &answer, 1, Clock::now() + requestTimeout) || outcome != Outcome::Done)
             return;
     }
 }
 
-bool HandOverListener::State::RunOnLoop(std::function<void()> work)
+HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::function<bool()> work)
 {
     const uint64_t number = ++posted;
     const bool queued = PostToLoop([channel = channel, number, work = std::move(work)] {
+        // A handler that throws had the window all the same.
+        bool found = true;
         // Counted as handled however the work ends, so the sender is never kept waiting for it.
         struct Handled {
             Channel& channel;
             uint64_t number;
+            const bool& found;
             ~Handled()
             {
                 {
                     std::scoped_lock lock(channel.lock);
-                    channel.handled = std::max(channel.handled, number);
+                    if (number >= channel.handled) {
+                        channel.handled = number;
+                        channel.windowFound = found;
+                    }
                 }
                 channel.changed.notify_all();
             }
-        } handled{*channel, number};
-        work();
+        } handled{*channel, number, found};
+        found = work();
     });
     if (!queued)
-        return false;
+        return Outcome::Failed;
     std::unique_lock lock(channel->lock);
     channel->changed.wait(lock, [&] { return channel->handled >= number || channel->stopping; });
-    return !channel->stopping;
+    if (channel->stopping)
+        return Outcome::Failed;
+    return channel->handled == number && channel->windowFound ? Outcome::Done : Outcome::WindowGone;
 }
 
-HandOverListener::HandOverListener(const Window& window) : m_state(std::make_unique<State>())
+HandOverListener::HandOverListener(const Window& window, std::chrono::milliseconds requestTimeout)
+    : m_state(std::make_unique<State>())
 {
     State& state = *m_state;
     state.windowId = window.GetId();
+    // No request may take no time at all.
+    state.requestTimeout = std::max(requestTimeout, std::chrono::milliseconds(1));
     state.path = InstanceFilePath(window.GetClassName(), ".socket");
     sockaddr_un address;
     if (!MakeAddress(state.path, address))
@@ -350,7 +379,7 @@ HandOverListener::HandOverListener(const Window& window) : m_state(std::make_uni
     if (!bindSocket()) {
         // A file left by a listener that is gone may be replaced; a live listener's may not.
         FileDescriptor probe;
-        if (errno != EADDRINUSE || ConnectTo(address, probe, RequestTimeout) != ECONNREFUSED) {
+        if (errno != EADDRINUSE || ConnectTo(address, probe, state.requestTimeout) != ECONNREFUSED) {
             state.listening.Close();
             return;
         }
@@ -401,6 +430,9 @@ bool HandOverListener::IsListening() const
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout)
 {
+    // No time to wait is no time at all, not a wait without end.
+    if (timeout <= std::chrono::milliseconds::zero())
+        return HandOverResult::TimedOut;
     const Clock::time_point deadline = Clock::now() + timeout;
     sockaddr_un address;
     if (!MakeAddress(InstanceFilePath(className, ".socket"), address))
@@ -409,6 +441,10 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
     if (const int error = ConnectTo(address, connection, timeout); error != 0)
         return error == EAGAIN || error == EINPROGRESS || error == ETIMEDOUT ? HandOverResult::TimedOut
                                                                                : HandOverResult::NoWindow;
+    // In the shared folder another user may have made the socket: that is no window of ours, and it
+    // gets nothing.
+    if (!IsSameUser(connection.Get()))
+        return HandOverResult::NoWindow;
 
     std::vector<uint8_t> message;
     PutWord(message, ActivateRequest);
@@ -425,12 +461,16 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
     }
     if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
         return HandOverResult::TimedOut;
-    std::vector<uint8_t> answers(acknowledgements);
-    if (!ReadExactly(connection.Get(), answers.data(), answers.size(), deadline))
-        return HandOverResult::TimedOut;
-    const bool acknowledged =
-        std::all_of(answers.begin(), answers.end(), [](uint8_t answer) { return answer == Acknowledgement; });
-    return acknowledged ? HandOverResult::HandedOver : HandOverResult::TimedOut;
+    for (size_t i = 0; i < acknowledgements; ++i) {
+        uint8_t answer = 0;
+        if (!ReadExactly(connection.Get(), &answer, 1, deadline))
+            return HandOverResult::TimedOut;
+        if (answer == WindowGone)
+            return HandOverResult::NoWindow;
+        if (answer != Acknowledgement)
+            return HandOverResult::TimedOut;
+    }
+    return HandOverResult::HandedOver;
 }
 
 } // namespace VQ::Platform

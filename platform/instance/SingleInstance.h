@@ -22,13 +22,17 @@ inline constexpr uint32_t HandOverDataId = 1125;
 inline constexpr uint32_t HandOverMaxBytes = 64 * 1024;
 // How long a later start waits for the first instance to take its request.
 inline constexpr std::chrono::milliseconds HandOverTimeout{5000};
+// How long the window waits for each request to arrive whole, so a stalled client cannot keep the
+// next one out.
+inline constexpr std::chrono::milliseconds HandOverRequestTimeout{2000};
 
 // The path of a file of this service: $XDG_RUNTIME_DIR/<name><suffix>, else
 // /tmp/<name>-<uid><suffix> (the user id keeps users apart in the shared folder).
 std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 
 // Held for the process's life by the first instance: the kernel drops it when the process ends,
-// however it ends, so no stale lock survives a crash.
+// however it ends, so no stale lock survives a crash. Only a regular file of this user counts as the
+// lock: in the shared folder another user could otherwise hold the program back.
 class InstanceLock {
 public:
     // Takes the lock of that name (InstanceLockName for the program) if no other process holds it.
@@ -50,13 +54,14 @@ private:
 // The receiving half, alive as long as the main window: it listens on a socket named after the
 // window's class and carries out, on the loop's thread, what later starts ask: "activate" raises the
 // window (restored when minimised) and its modal dialog, a command-line record reaches the window's
-// OnCopyData. Each request is acknowledged once the loop has handled it, or dropped it because the
-// window had gone.
+// OnCopyData. Each request is acknowledged once the loop has handled it; when the window has gone the
+// answer says so and the connection ends. Only clients of this user are served.
 class HandOverListener {
 public:
     // Listens for the window; IsListening says whether it could (another live listener of the class
-    // keeps its socket).
-    explicit HandOverListener(const Window& window);
+    // keeps its socket). Each request must arrive whole within requestTimeout (at least 1 ms).
+    explicit HandOverListener(const Window& window,
+                              std::chrono::milliseconds requestTimeout = HandOverRequestTimeout);
     // Stops listening and removes the socket file, if it is still its own.
     ~HandOverListener();
     HandOverListener(const HandOverListener&) = delete;
@@ -70,7 +75,8 @@ private:
 };
 
 enum class HandOverResult {
-    // No window of the class listens (no socket, or a stale one): start as a full instance.
+    // No window of the class listens (no socket, a stale one or another user's), or its window has
+    // gone: start as a full instance.
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
@@ -79,8 +85,9 @@ enum class HandOverResult {
 };
 
 // The sending half: asks the window of the class to come forward and hands it the command line
-// (UTF-8) with its terminating zero; an empty line is not sent. Waits for both acknowledgements up
-// to the timeout.
+// (UTF-8) with its terminating zero. An empty line, or one that with its zero is over
+// HandOverMaxBytes, is not sent: the window is only raised. Waits for the acknowledgements up to the
+// timeout; a timeout of zero or less is TimedOut at once.
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -24,7 +25,9 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -127,6 +130,81 @@ TEST_F(InstanceLockTest, ALockFileThatCannotBeOpenedNeverRefusesTheStart)
     EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance());
 }
 
+// Runs the body in a child process under another user id; the pipe's read end tells the parent when
+// the child is ready (one byte) and then carries what the child reports.
+struct OtherUserProcess {
+    pid_t pid = -1;
+    FileDescriptor fromChild;
+};
+
+template <typename Body>
+OtherUserProcess RunAsOtherUser(Body body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        body(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    OtherUserProcess child{pid, FileDescriptor(fds[0])};
+    char ready = 0;
+    if (read(child.fromChild.Get(), &ready, 1) != 1) {
+        (void)waitpid(pid, nullptr, 0);
+        child.pid = -1;
+    }
+    return child;
+}
+
+// False when the child did not end within the time (it is then killed); its wait status in status.
+bool WaitForChild(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    (void)waitpid(pid, nullptr, 0);
+    return false;
+}
+
+// In the shared fallback folder another local user can hold a lock file of the program's name.
+TEST(InstanceLockSharedFolderTest, ALockFileOfAnotherUserDoesNotMakeThisALaterInstance)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string name = "SquattedPrevent" + std::to_string(getpid());
+    const std::string path = InstanceFilePath(name, ".lock");
+    (void)unlink(path.c_str());
+    int release[2];
+    ASSERT_EQ(0, pipe(release));
+    OtherUserProcess holder = RunAsOtherUser([&](int toParent) {
+        close(release[1]);
+        umask(0);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(4);
+        (void)!write(toParent, "r", 1);
+        char done = 0;
+        (void)!read(release[0], &done, 1);
+    });
+    close(release[0]);
+    ASSERT_GT(holder.pid, 0) << "could not start the other user's lock holder";
+    const bool first = InstanceLock(name).IsFirstInstance();
+    close(release[1]);
+    (void)WaitForChild(holder.pid, 2s);
+    (void)unlink(path.c_str());
+    EXPECT_TRUE(first) << "another user's lock keeps this user's program from ever starting as the first";
+}
+
 using HandOverWithoutWindowTest = RuntimeFolderTest;
 
 TEST_F(HandOverWithoutWindowTest, NoSocketOrAStaleOneMeansNoWindow)
@@ -136,6 +214,80 @@ TEST_F(HandOverWithoutWindowTest, NoSocketOrAStaleOneMeansNoWindow)
     LeaveStaleSocket(SocketPath());
     ASSERT_TRUE(std::filesystem::exists(SocketPath()));
     EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 1s));
+}
+
+// In the shared fallback folder another local user can make the socket file first and answer for it.
+TEST(HandOverSharedFolderTest, ASocketOfAnotherUserIsNoWindowAndGetsNoCommandLine)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string className = "SquattedClass" + std::to_string(getpid());
+    const std::string path = InstanceFilePath(className, ".socket");
+    (void)unlink(path.c_str());
+    OtherUserProcess squatter = RunAsOtherUser([&](int toParent) {
+        const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = AddressOf(path);
+        if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(server, 1) != 0)
+            _exit(4);
+        (void)!write(toParent, "r", 1);
+        const int client = accept(server, nullptr, nullptr);
+        std::string got;
+        char buffer[256];
+        // The whole request: activation, header and the line with its zero.
+        while (got.size() < 16 || got.back() != '\0') {
+            const ssize_t n = read(client, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            got.append(buffer, size_t(n));
+        }
+        const uint8_t acks[2] = {1, 1};
+        (void)!write(client, acks, sizeof(acks));
+        (void)!write(toParent, got.data(), got.size());
+    });
+    ASSERT_GT(squatter.pid, 0) << "could not start the other user's listener";
+    const HandOverResult result = HandOverToRunningInstance(className, "/usr/bin/editor /home/me/secret.syx", 2s);
+    std::string leaked;
+    char buffer[256];
+    for (ssize_t n; (n = read(squatter.fromChild.Get(), buffer, sizeof(buffer))) > 0;)
+        leaked.append(buffer, size_t(n));
+    (void)WaitForChild(squatter.pid, 2s);
+    (void)unlink(path.c_str());
+    EXPECT_EQ(HandOverResult::NoWindow, result) << "another user's listener counts as the running window";
+    EXPECT_EQ(std::string::npos, leaked.find("secret.syx")) << "the command line went to another user";
+}
+
+// No time to wait is no time at all, never a wait without end in connect at a listener whose backlog
+// is full.
+TEST(HandOverTimeoutTest, AZeroOrNegativeTimeoutDoesNotWaitForever)
+{
+    test::TemporaryFolder folder;
+    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", folder.Path());
+    const std::string className = "BusyClass";
+    const std::string path = InstanceFilePath(className, ".socket");
+    const FileDescriptor server(socket(AF_UNIX, SOCK_STREAM, 0));
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(server.Get(), 0));
+    // Never accepted: fill the backlog.
+    std::vector<FileDescriptor> waiting;
+    for (int i = 0; i < 16; ++i) {
+        FileDescriptor client(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        if (connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            break;
+        waiting.push_back(std::move(client));
+    }
+    for (const std::chrono::milliseconds timeout : {0ms, -1ms}) {
+        SCOPED_TRACE(timeout.count());
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(int(HandOverToRunningInstance(className, "editor", timeout)));
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(WaitForChild(pid, 3s, &status)) << "the sender was still waiting after 3 s";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(int(HandOverResult::TimedOut), WEXITSTATUS(status));
+    }
 }
 
 // What the window was handed, and whether on the loop's thread.
@@ -300,10 +452,12 @@ TEST_F(HandOverTest, LinesUpToTheLimitAreHandedOverAnEmptyOrLongerOneOnlyRaisesT
     }
 }
 
-TEST_F(HandOverTest, RequestsForAWindowThatIsGoneAreAnsweredAndDropped)
+// Nothing took the line, so the later start must not end as if something had.
+TEST_F(HandOverTest, RequestsForAWindowThatIsGoneAreAnsweredAsNoWindowAndDropped)
 {
     window.reset();
-    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor"));
+    EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("editor"));
+    EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("")) << "the activation alone";
     EXPECT_TRUE(events.received.empty());
 }
 
@@ -378,6 +532,9 @@ TEST_F(HandOverTest, MalformedRequestsCloseTheConnectionUnansweredAndTheNextClie
 
 TEST_F(HandOverTest, ASilentClientDoesNotKeepTheNextOneOut)
 {
+    listener.reset();
+    listener = std::make_unique<HandOverListener>(*window, 200ms);
+    ASSERT_TRUE(listener->IsListening());
     const FileDescriptor silent = ConnectRaw(SocketPath());
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("next", 10s));
     EXPECT_EQ(1u, events.received.size());

@@ -452,6 +452,50 @@ TEST(EventLoopTest, TasksPostedFromAnotherThreadRunInOrderOnTheLoopThreadAndEndA
     EXPECT_TRUE(allOnLoopThread);
 }
 
+TEST(EventLoopTest, ATaskPostedWhileTheLoopWaitsWithoutTicksEndsTheWait)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool waiting = false;
+    bool ran = false;
+    bool watchdogFired = false;
+    LoopClient client;
+    client.ticking = [] { return false; };
+    client.idle = [&](int32_t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        waiting = true;
+        condition.notify_all();
+        return false;
+    };
+    client.done = [&] { return ran; };
+    std::thread poster([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [&] { return waiting; });
+        lock.unlock();
+        // The idle pass ends just before the wait: a moment later the loop is asleep in it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(PostToLoop([&] {
+            std::lock_guard<std::mutex> ranLock(mutex);
+            ran = true;
+            condition.notify_all();
+        }));
+        // A quit ends the loop should the task never wake it, so the test cannot hang.
+        lock.lock();
+        if (!condition.wait_for(lock, std::chrono::seconds(5), [&] { return ran; })) {
+            watchdogFired = true;
+            PostQuit(1);
+        }
+    });
+    int32_t code = 0;
+    const bool quit = RunEventLoop(client, &code);
+    poster.join();
+    EXPECT_FALSE(quit) << "ended by the watchdog's quit";
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_TRUE(ran);
+}
+
 TEST(EventLoopTest, WakesPushOneEventUntilTheLoopTakesIt)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());
