@@ -3,17 +3,24 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/drawing/UIFont.h"
 #include "platform/folders/KnownFolders.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/locale/UserLanguage.h"
 #include "platform/profile/ProfileStore.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/Desktop.h"
+#include "platform/window/EventLoop.h"
 #include "vqframework/application/CursorIds.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/application/Version.h"
+#include "vqframework/notification/Notification.h"
+#include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/notification/NotificationQueue.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/storage/VQFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string_view>
 
 namespace VQ {
@@ -31,6 +38,20 @@ std::string ToUTF8(const StringT<char16_t, char>& text)
 constexpr const char* GetFolderFunction = "StringT VQ::MFCFrameworkApp<class LApplication>::GetFolder(int32_t)";
 constexpr const char* CreateRootWindowFunction =
     "int32_t VQ::LApplicationBase<class LApplication>::CreateRootWindow(const RCPtr<LControl>&, bool, bool, bool, bool)";
+constexpr const char* CreateMainWindowFunction =
+    "VQRESULT VQ::LApplicationBase<class LApplication>::CreateMainWindow(int32_t)";
+
+constexpr char16_t ExitRequestNotification[] = u"NID_APP_EXIT_REQ";
+constexpr char16_t StartupErrorText[] = u"The application encountered problems during startup and will now close.";
+constexpr char16_t StartupErrorCaption[] = u"Error";
+
+// A layout's position or size in whole pixels, truncated towards zero as the window system takes it.
+int32_t LayoutPixels(double value)
+{
+    if (!(value > -2147483648.0))
+        return INT32_MIN;
+    return value < 2147483647.0 ? int32_t(value) : INT32_MAX;
+}
 
 // The ids whose cursor is the system's shape of the same name, and the ids with no cursor at all
 // (controls then show the arrow).
@@ -73,6 +94,7 @@ LApplicationBaseCore::LApplicationBaseCore(const RCPtr<LControlFactory>& control
 
 LApplicationBaseCore::~LApplicationBaseCore()
 {
+    m_handOverListener.reset();
     // Nothing may reach the services while they go.
     if (GetApplicationServices() == this)
         SetApplicationServices(nullptr);
@@ -406,6 +428,146 @@ RCPtr<LControl> LApplicationBaseCore::CreateTopLevelControl(const String& name)
     if (LControlFactory* factory = GetControlFactory())
         factory->CreateTopLevelControl(control, name, nullptr);
     return control;
+}
+
+// Main window, loop and exit ----------------------------------------------------------------------
+
+VQRESULT LApplicationBaseCore::CreateMainWindow(int32_t rendererType)
+{
+    LControlFactory* factory = GetControlFactory();
+    const RCPtr<LControlDescriptor> descriptor =
+        factory ? factory->GetControlDescriptor(GetRootControlName()) : RCPtr<LControlDescriptor>();
+    if (!descriptor)
+        ThrowException<std::runtime_error>("Null Pointer : Invalid Control Name", CreateMainWindowFunction, __FILE__,
+                                           __LINE__);
+    Platform::WindowOptions options;
+    // The root control puts its own text there once it is attached.
+    options.title = ToUTF8(GetCompanyName());
+    options.className = ToUTF8(GetMainWindowClassName());
+    if (options.className.empty())
+        options.className = Platform::Window::MainWindowClassName;
+    if (const LLayoutDescriptor* layout = descriptor->GetLayout().Get())
+        options.rect = {LayoutPixels(layout->XPosition.abs), LayoutPixels(layout->YPosition.abs),
+                        LayoutPixels(layout->XSize.abs), LayoutPixels(layout->YSize.abs)};
+    options.resizable = IsResizable(*descriptor);
+    const RCPtr<OSWindow> window = OSWindow::Create(options);
+    if (!window)
+        return E_FAIL;
+    m_mainWindow = window.Get();
+    const VQRESULT result = window->CreateRenderer(rendererType);
+    if (Failed(result)) {
+        (void)window->DestroyWindow();
+        m_mainWindow = nullptr;
+        return result;
+    }
+    if (Platform::Window* native = window->GetWindowHandle())
+        m_handOverListener = std::make_unique<Platform::HandOverListener>(*native);
+    RestoreWindowPlacement();
+    return result;
+}
+
+void LApplicationBaseCore::RestoreWindowPlacement()
+{
+    if (!m_mainWindow)
+        return;
+    std::vector<uint8_t> record;
+    if (Failed(ReadProfileBinary(GetMainWindowClassName(), String(u"WP"), record)))
+        return;
+    WindowPlacement placement;
+    if (!WindowPlacement::Decode(record.data(), record.size(), placement))
+        return;
+    // A window that closed minimised opens restored.
+    if (placement.showState == OSWindow::ShowMinimized || placement.showState == OSWindow::ShowMinimize ||
+        placement.showState == OSWindow::ShowMinNoActive)
+        placement.showState = OSWindow::ShowNormal;
+    const WindowPlacement::Record restored = placement.Encode();
+    (void)m_mainWindow->ApplyPlacement(restored.data(), restored.size());
+}
+
+bool LApplicationBaseCore::RunSequence()
+{
+    if (LRootWindow* first = GetRootWindow(0))
+        first->Redraw();
+    OnBeforeMainLoop();
+    (void)ProcessNotifications(true);
+    try {
+        MainLoop();
+    } catch (const std::exception&) {
+        m_startupErrorShown = true;
+        String text;
+        String caption;
+        GetStartupErrorTexts(GetFrameworkStringTable().Get(), text, caption);
+        (void)MessageBox(text, caption, Platform::MessageBoxIconError);
+        (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr);
+    }
+    return ProcessNotifications(true);
+}
+
+void LApplicationBaseCore::MainLoop()
+{
+    Platform::LoopClient client;
+    client.idle = [this](int32_t idleCount) { return OnIdle(idleCount); };
+    client.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
+    client.exitRequested = [this] { (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr); };
+    (void)Platform::RunEventLoop(client);
+}
+
+bool LApplicationBaseCore::OnIdle(int32_t idleCount)
+{
+    if (IsExiting())
+        return false;
+    return OSWindow::KickIdle(idleCount);
+}
+
+void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender,
+                                   const RCPtr<LNotification>& notification)
+{
+    if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == ExitRequestNotification &&
+        !CanExit())
+        return;
+    LFrameworkApp::Receive(sender, notification);
+}
+
+void LApplicationBaseCore::OnExitRequested()
+{
+    // A second request while the first is under way would leave a quit for nobody.
+    if (m_quitPosted)
+        return;
+    m_quitPosted = true;
+    if (m_mainWindow)
+        if (Platform::Window* window = m_mainWindow->GetWindowHandle())
+            window->PostClose();
+    Platform::PostQuit(0);
+}
+
+VQRESULT LApplicationBaseCore::Shutdown()
+{
+    m_handOverListener.reset();
+    return LFrameworkApp::Shutdown();
+}
+
+int32_t LApplicationBaseCore::RemoveRootWindow(const LRootWindow* window)
+{
+    const int32_t index = LFrameworkApp::RemoveRootWindow(window);
+    if (index == 0 && m_mainWindow) {
+        // No later start may find a window that is going.
+        m_handOverListener.reset();
+        m_mainWindow = nullptr;
+    }
+    return index;
+}
+
+void LApplicationBaseCore::GetStartupErrorTexts(const LStringTable* frameworkStrings, String& text, String& caption)
+{
+    text = String(StartupErrorText);
+    caption = String(StartupErrorCaption);
+    if (!frameworkStrings)
+        return;
+    String found;
+    if (frameworkStrings->GetString(u"STARTUP_ERROR", found))
+        text = found;
+    if (frameworkStrings->GetString(u"STARTUP_ERROR_CAPTION", found))
+        caption = found;
 }
 
 // Free functions over the instance ---------------------------------------------------------------

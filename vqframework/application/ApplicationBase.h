@@ -7,9 +7,14 @@
 #include "vqframework/control/OSWindow.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+namespace VQ::Platform {
+class HandOverListener;
+}
 
 namespace VQ {
 
@@ -30,11 +35,34 @@ public:
 
     // The framework's start (RunApplicationStartup), the exit request and its Alt+F4 key. 0, or E_FAIL.
     virtual VQRESULT Initialize();
-    // Makes the main window with a renderer of the type; the application class builds it.
-    virtual VQRESULT CreateMainWindow(int32_t rendererType) = 0;
+    // The main window of the root control's descriptor: the company name as its title, the layout's
+    // position and size as its client area, fixed in size when the layout says so, a renderer of the
+    // type, the hand-over listener of later starts, and the placement it had when it last closed.
+    // E_FAIL when the window or its renderer cannot be made; throws a runtime error when the skin has
+    // no descriptor of the root control's name.
+    virtual VQRESULT CreateMainWindow(int32_t rendererType);
+    // Applies the main window's stored placement (a record of another size is ignored); a minimised
+    // one starts restored. Without one the window stays where CreateMainWindow put it.
+    void RestoreWindowPlacement();
+    // Paints the main window, delivers what start-up queued, runs the loop and delivers what its last
+    // events queued; the final pass's result. An exception out of the loop shows the start-up error
+    // and asks for the exit.
+    virtual bool RunSequence();
+    // The loop ended by an exception, which showed the start-up error.
+    bool HasShownStartupError() const { return m_startupErrorShown; }
     virtual void OnBeforeMainLoop() {}
-    virtual void MainLoop() = 0;
+    // The event loop until the exit request's quit arrives.
+    virtual void MainLoop();
+    // One idle pass of the loop: none once the exit has begun, "NID_IDLE" only on the first pass of
+    // an idle period, and at most three passes per period. True asks for another pass.
+    bool OnIdle(int32_t idleCount);
     virtual bool CanExit() { return true; }
+    // Releases the factory, the hot keys and the clipboard, and stops listening for later starts.
+    VQRESULT Shutdown() override;
+
+    // The start-up error's text and caption: the framework table's "STARTUP_ERROR" and
+    // "STARTUP_ERROR_CAPTION" where it has them, else the built-in English ones.
+    static void GetStartupErrorTexts(const LStringTable* frameworkStrings, String& text, String& caption);
     int32_t OnPowerBroadcast(uintptr_t, intptr_t) { return 1; }
 
     // The main window once the application class made it; null before. Message boxes are owned by
@@ -100,6 +128,13 @@ public:
     VQRESULT WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,
                                 uint32_t size) override;
     int32_t RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu) override;
+    // The main window's root window leaving ends the main window and its hand-over listener.
+    int32_t RemoveRootWindow(const LRootWindow* window) override;
+
+    // LNotificationClient ----------------------------------------------------------------------------
+
+    // An exit request that CanExit refuses is dropped.
+    void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
 
 protected:
     // Loads the settings library and starts the seconds clock.
@@ -111,6 +146,9 @@ protected:
     // from the new clock's present value.
     void SetMillisecondClock(std::function<uint32_t()> clock);
 
+    // Closes the main window and ends the loop, once.
+    void OnExitRequested() override;
+
 private:
     // The profile's name is fixed rather than the executable's, so that renaming the program keeps
     // the window where the user left it.
@@ -121,6 +159,10 @@ private:
     String AppendCompanyFolders(const std::string& base);
 
     OSWindow* m_mainWindow = nullptr;
+    // Later starts hand their command line to the main window while it exists.
+    std::unique_ptr<Platform::HandOverListener> m_handOverListener;
+    bool m_quitPosted = false;
+    bool m_startupErrorShown = false;
     // Guards the clock, the start point and the seconds: any thread may read the clocks.
     std::mutex m_clockLock;
     std::function<uint32_t()> m_clock;

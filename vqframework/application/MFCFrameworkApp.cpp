@@ -1,0 +1,92 @@
+#include "vqframework/application/MFCFrameworkApp.h"
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/locale/UserLanguage.h"
+#include "platform/window/Window.h"
+#include "vqframework/application/Version.h"
+#include "vqframework/objectbase/Exception.h"
+#include "vqframework/system/DebugTrace.h"
+
+namespace VQ {
+
+namespace {
+
+constexpr const char* InitApplicationFunction = "BOOL VQ::MFCFrameworkApp<class LApplication>::InitApplication()";
+
+} // namespace
+
+std::string JoinCommandLine(int argc, const char* const* argv)
+{
+    std::string line;
+    for (int i = 0; i < argc && argv && argv[i]; ++i) {
+        if (i > 0)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+MFCFrameworkAppCore::MFCFrameworkAppCore() = default;
+
+MFCFrameworkAppCore::~MFCFrameworkAppCore() = default;
+
+int MFCFrameworkAppCore::WinMain(int argc, const char* const* argv, int32_t language)
+{
+    m_commandLine = JoinCommandLine(argc, argv);
+    m_language = language == -1 ? int32_t(Platform::GetUserLanguageId() & 0xFFFF) : language;
+    if (InitApplication()) {
+        if (InitInstance())
+            Run();
+        else
+            (void)ExitInstance();
+    }
+    m_frameworkStringTable.Release();
+    m_controlFactory.Release();
+    return m_startupFailed ? ExitStartupError : ExitNormal;
+}
+
+bool MFCFrameworkAppCore::InitApplication()
+{
+    try {
+        // The documents replace the name by their application's.
+        m_controlFactory = RCPtr<LControlFactory>(new LControlFactory(Version().GetProductName()));
+        const VQRESULT loaded = m_controlFactory->LoadResources(StringT<char16_t, char>(u"::"), m_language);
+        if (Failed(loaded))
+            ThrowFailedResult(loaded, InitApplicationFunction, __FILE__, __LINE__);
+        m_frameworkStringTable = m_controlFactory->GetFrameworkStringTable();
+
+        m_instanceLock = std::make_unique<Platform::InstanceLock>(Platform::InstanceLockName);
+        if (m_instanceLock->IsFirstInstance())
+            return true;
+        // A later start: the running window takes the command line; while that instance is still
+        // starting (no window yet) this one runs as a further instance. One that does not answer in
+        // time is left alone, and this start ends quietly.
+        return Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, m_commandLine) ==
+               Platform::HandOverResult::NoWindow;
+    } catch (const std::exception&) {
+        ShowStartupError();
+        return false;
+    }
+}
+
+bool MFCFrameworkAppCore::InitInstance()
+{
+    ApplyDebugConsoleOption(m_commandLine);
+    return true;
+}
+
+void MFCFrameworkAppCore::ShowStartupError()
+{
+    m_startupFailed = true;
+    StringT<char16_t, char> text;
+    StringT<char16_t, char> caption;
+    LApplicationBaseCore::GetStartupErrorTexts(m_frameworkStringTable.Get(), text, caption);
+    std::string caption8;
+    std::string text8;
+    caption.ToUTF8(caption8);
+    text.ToUTF8(text8);
+    (void)Platform::ShowMessageBox(caption8, text8, Platform::MessageBoxIconError);
+}
+
+} // namespace VQ

@@ -1,0 +1,126 @@
+// The program's entry over its application class: the language, the control factory with the
+// program's own string tables and skins, one running instance per user (a later start brings the
+// running window forward, hands it its command line and ends), the debug-trace option, and Run: the
+// application object, the main window, the loop and the orderly end.
+#pragma once
+
+#include "vqframework/application/ApplicationBase.h"
+#include "vqframework/control/Control.h"
+#include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controlbase/StringTable.h"
+#include "vqframework/objectbase/Exception.h"
+#include "vqframework/objectbase/RCPtr.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace VQ {
+
+namespace Platform {
+class InstanceLock;
+}
+
+// The command line as the program keeps it: the arguments, the program's path first, joined by blanks.
+std::string JoinCommandLine(int argc, const char* const* argv);
+
+class MFCFrameworkAppCore {
+public:
+    // Exit codes: a failure that showed the start-up error is not reported as success.
+    static constexpr int ExitNormal = 0;
+    static constexpr int ExitStartupError = 1;
+
+    MFCFrameworkAppCore();
+    virtual ~MFCFrameworkAppCore();
+    MFCFrameworkAppCore(const MFCFrameworkAppCore&) = delete;
+    MFCFrameworkAppCore& operator=(const MFCFrameworkAppCore&) = delete;
+
+    // The whole program: the language (-1: the user's), InitApplication, InitInstance, Run and the
+    // exit path. ExitNormal, also for a later start that handed over; ExitStartupError after the
+    // start-up error was shown.
+    int WinMain(int argc, const char* const* argv, int32_t language = -1);
+
+    // The factory with the program's resources, then the instance check: false ends the program (the
+    // start-up error was shown, or a running instance took the command line).
+    bool InitApplication();
+    // The debug-trace option of the command line; true.
+    bool InitInstance();
+    virtual void Run() = 0;
+    int32_t ExitInstance() { return 1; }
+
+    int32_t GetLanguage() const { return m_language; }
+    const std::string& GetCommandLine() const { return m_commandLine; }
+
+protected:
+    // The start-up error box, owned by no window; the exit code becomes ExitStartupError.
+    void ShowStartupError();
+    void SetStartupFailed() { m_startupFailed = true; }
+
+    RCPtr<LControlFactory> m_controlFactory;
+    RCPtr<LStringTable> m_frameworkStringTable;
+
+private:
+    std::string m_commandLine;
+    int32_t m_language = 0x0409;
+    // Held for the process's life by the first instance.
+    std::unique_ptr<Platform::InstanceLock> m_instanceLock;
+    bool m_startupFailed = false;
+};
+
+// TApp: the program's application class, made by TApp::Create(factory, framework strings, command line).
+template <class TApp> class MFCFrameworkApp : public MFCFrameworkAppCore {
+public:
+    // The application object while Run runs; empty before and after.
+    const RCPtr<TApp>& GetApplication() const { return m_application; }
+
+    void Run() override
+    {
+        try {
+            const StringT<char16_t, char> commandLine(GetCommandLine().c_str());
+            m_application = TApp::Create(m_controlFactory, m_frameworkStringTable, commandLine);
+            TApp& app = *m_application;
+            (void)app.PreprocessCommandLine(commandLine);
+            CheckRun(app.Initialize());
+            (void)app.ProcessCommandLine(commandLine);
+            CheckRun(app.CreateMainWindow(app.GetRendererType()));
+            LRootWindow* root = app.GetRootWindow(0);
+            if (root)
+                (void)root->LoadRootControl(app.GetRootControlName());
+            if (!root || !root->GetRootControl())
+                CheckRun(E_FAIL);
+            if (OSWindow* window = app.GetMainWindow())
+                (void)window->Show(OSWindow::ShowShow);
+            root->Redraw();
+            (void)app.RunSequence();
+            if (app.HasShownStartupError())
+                SetStartupFailed();
+        } catch (const std::exception&) {
+            ShowStartupError();
+        }
+        End();
+    }
+
+private:
+    static void CheckRun(VQRESULT result)
+    {
+        if (Failed(result))
+            ThrowFailedResult(result, "int VQ::MFCFrameworkApp<class LApplication>::Run()", __FILE__, __LINE__);
+    }
+
+    // Whatever stopped the run: the main window (its placement saved) and the framework's parts go,
+    // then the application object.
+    void End()
+    {
+        if (!m_application)
+            return;
+        if (OSWindow* window = m_application->GetMainWindow())
+            (void)window->DestroyWindow();
+        (void)m_application->Shutdown();
+        m_application.Release();
+    }
+
+    RCPtr<TApp> m_application;
+};
+
+} // namespace VQ
