@@ -299,7 +299,8 @@ std::string GetSystemFontFamily()
 #endif
 
 #ifdef VQ_LEAK_CHECKED
-// fontconfig keeps a few blocks of its configuration parse out of reach of its own config; the leak
-// checker of sanitizer builds would report them at the exit of every program that uses fonts.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig keeps a few blocks of its configuration parse out of reach of its own config, and the
+// video system's start keeps a block of the desktop bus library; the leak checker of sanitizer builds
+// would report them at the exit of every program that uses fonts and windows.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif

@@ -1,0 +1,404 @@
+// The editor's application object and the program's entry in one process, windows on the video
+// system's offscreen driver: the editor's start and its failures, the engine's locator, the order of
+// the end, the main window and its stored placement, the idle rule, the exit and an exception out of
+// the loop, and the entry's language and debug-trace option.
+#include "editor/application/Application.h"
+
+#include "platform/instance/SingleInstance.h"
+#include "platform/profile/ProfileStore.h"
+#include "platform/window/EventLoop.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+#include "vqframework/application/MFCFrameworkApp.h"
+#include "vqframework/control/KeyCode.h"
+#include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/objectbase/Exception.h"
+#include "vqframework/system/DebugTrace.h"
+#include "vqframework/threads/UIThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace VQ {
+namespace {
+
+using String = LApplication::String;
+
+// Before the video system starts, which happens once per process.
+const bool g_testDrivers = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0 && setenv("VQ_CLIPBOARD", "memory", 1) == 0 &&
+                           setenv("VQ_MIDI_DRIVER", "virtual", 1) == 0;
+
+std::string U8(const String& text)
+{
+    std::string utf8;
+    text.ToUTF8(utf8);
+    return utf8;
+}
+
+class TestMainControl : public LControl {
+public:
+    TestMainControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+};
+
+// What each of the editor's services saw of the application services as it went, in order.
+std::vector<std::string> g_ends;
+
+void RecordEnd(const char* what)
+{
+    g_ends.push_back(std::string(what) + (GetApplicationServices() ? " with services" : " without services"));
+}
+
+class ProbeMidiManager : public LMidiManager {
+protected:
+    ~ProbeMidiManager() override { RecordEnd("MIDI manager"); }
+};
+
+class ProbeEngine : public LRootModuleEngine {
+protected:
+    ~ProbeEngine() override { RecordEnd("engine"); }
+};
+
+class ShellApplication : public LApplication {
+public:
+    static RCPtr<ShellApplication> Create(const RCPtr<LControlFactory>& factory)
+    {
+        return RCPtr<ShellApplication>(new ShellApplication(factory, factory->GetFrameworkStringTable(), "rkt4editor"));
+    }
+
+    bool ProcessNotifications(bool sendIdle) override
+    {
+        passes.push_back(sendIdle);
+        const bool pending = LApplication::ProcessNotifications(sendIdle);
+        return scriptedPending ? *scriptedPending : pending;
+    }
+    bool CanExit() override { return canExit; }
+    // Wider than the offscreen driver's desktop, so a stored placement keeps its place.
+    RectT<int32_t> GetWorkArea() override { return {0, 0, 1600, 1000}; }
+    void OnExitRequested() override
+    {
+        ++exitRequests;
+        if (endLoopOnExit)
+            LApplication::OnExitRequested();
+    }
+    void UseProbes()
+    {
+        midiManager = RCPtr<LMidiManager>(new ProbeMidiManager());
+        engine = RCPtr<LRootModuleEngine>(new ProbeEngine());
+    }
+    const RCPtr<LRootModuleEngine>& GetEngine() const { return engine; }
+
+    std::vector<bool> passes;
+    std::optional<bool> scriptedPending;
+    bool canExit = true;
+    bool endLoopOnExit = true;
+    int exitRequests = 0;
+
+private:
+    using LApplication::LApplication;
+};
+
+RCPtr<LNotification> ExitRequest()
+{
+    return LNotification::Create(u"NID_APP_EXIT_REQ", nullptr);
+}
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_testDrivers);
+        SetUIThread();
+        g_ends.clear();
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (OSWindow* window = app->GetMainWindow())
+                (void)window->DestroyWindow();
+            (void)app->Shutdown();
+            app.Release();
+        }
+        Platform::PumpEvents();
+    }
+
+    // The fixture documents as the program's resources; without strings there is no application table.
+    void MakeApplication(bool withStrings = true, const char16_t* skins = u"::APP_SKINS")
+    {
+        auto factory = RCPtr<LControlFactory>(new LControlFactory(String(u"RKT4 Editor")));
+        if (withStrings)
+            ASSERT_EQ(S_OK, factory->LoadStringTables(String(u"::APP_STRINGS"), String(u"::FRAMEWORK_STRINGS"), 0x0409));
+        ASSERT_EQ(S_OK, factory->LoadSkins(String(skins)));
+        factory->RegisterControlCreateFunction(String(u"Test.MainControl"), &LControl::Create<TestMainControl>);
+        app = ShellApplication::Create(factory);
+    }
+    // Initialised, with the main window and its root control.
+    void OpenMainWindow()
+    {
+        MakeApplication();
+        ASSERT_EQ(S_OK, app->Initialize());
+        ASSERT_EQ(S_OK, app->CreateMainWindow(app->GetRendererType()));
+        ASSERT_NE(nullptr, app->GetRootWindow(0));
+        (void)app->GetRootWindow(0)->LoadRootControl(app->GetRootControlName());
+    }
+    std::string ProfilePath() const { return config.Path() + "/Tuvex/RKT4Editor.ini"; }
+    std::vector<uint8_t> StoredPlacement() const
+    {
+        std::vector<uint8_t> bytes;
+        (void)Platform::ReadProfileBinary(ProfilePath(), "RKT4EditorMainWindowClass", "WP", bytes);
+        return bytes;
+    }
+    void StorePlacement(const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_TRUE(Platform::WriteProfileBinary(ProfilePath(), "RKT4EditorMainWindowClass", "WP", bytes.data(),
+                                                 uint32_t(bytes.size())));
+    }
+
+    test::TemporaryFolder config;
+    test::TemporaryFolder runtime;
+    test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.Path()};
+    test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", config.Path()};
+    test::ScopedEnvironmentVariable runtimeDir{"XDG_RUNTIME_DIR", runtime.Path()};
+    test::ScopedEnvironmentVariable home{"HOME", config.Path()};
+    RCPtr<ShellApplication> app;
+};
+
+TEST_F(ApplicationTest, InitializeBindsTheEditorsKeysAndMakesItsServicesWhichTheLocatorFinds)
+{
+    MakeApplication();
+    EXPECT_FALSE(app->GetMidiManager());
+    EXPECT_FALSE(LRootModuleEngine::GetInstance()) << "no engine before Initialize";
+    ASSERT_EQ(S_OK, app->Initialize());
+
+    EXPECT_TRUE(app->GetMidiManager());
+    ASSERT_TRUE(app->GetEngine());
+    EXPECT_EQ(app->GetEngine().Get(), LRootModuleEngine::GetInstance().Get());
+    const HotKeyMap& keys = app->GetHotKeyManager()->GetHotKeyMap();
+    const struct {
+        const char16_t* key;
+        const char* command;
+    } Bindings[] = {
+        {u"Alt+VKEY_F4", "NID_APP_EXIT_REQ"},
+        {u"Ctrl+VKEY_C", "NID_EDIT_COPY_REQ"},
+        {u"Ctrl+VKEY_X", "NID_EDIT_CUT_REQ"},
+        {u"Ctrl+VKEY_V", "NID_EDIT_PASTE_REQ"},
+        {u"Ctrl+VKEY_O", "NID_MENU_FILE_LOAD_PRESET_FROM_FILE"},
+        {u"Ctrl+VKEY_S", "NID_MENU_FILE_SAVE_PRESET_TO_FILE"},
+        {u"VKEY_DELETE", "NID_EDIT_DELETE_REQ"},
+        // The other system's keys are not this one's.
+        {u"Ctrl+VKEY_Q", ""},
+    };
+    for (const auto& binding : Bindings)
+        EXPECT_EQ(binding.command, U8(keys.GetCommand(KeyCode::Parse(binding.key)))) << U8(String(binding.key));
+}
+
+TEST_F(ApplicationTest, WithoutAnApplicationTableInitializeFailsAndMakesNoService)
+{
+    MakeApplication(false);
+    EXPECT_EQ(E_INVALIDARG, app->Initialize());
+    EXPECT_FALSE(app->GetMidiManager());
+    EXPECT_FALSE(app->GetEngine());
+    EXPECT_FALSE(LRootModuleEngine::GetInstance());
+}
+
+TEST_F(ApplicationTest, TheMidiManagerGoesFirstThenTheEngineWhileTheServicesStillAnswer)
+{
+    MakeApplication();
+    ASSERT_EQ(S_OK, app->Initialize());
+    app->UseProbes();
+    (void)app->Shutdown();
+    app.Release();
+    EXPECT_EQ((std::vector<std::string>{"MIDI manager with services", "engine with services"}), g_ends);
+    EXPECT_EQ(nullptr, GetApplicationServices()) << "the services end with the application";
+}
+
+TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacementPutsIt)
+{
+    auto record = [](int32_t length, int32_t showState, int32_t left, int32_t top) {
+        WindowPlacement placement;
+        placement.showState = showState;
+        placement.left = left;
+        placement.top = top;
+        placement.right = left + 1200;
+        placement.bottom = top + 550;
+        const WindowPlacement::Record bytes = placement.Encode();
+        std::vector<uint8_t> stored(bytes.begin(), bytes.end());
+        stored[0] = uint8_t(length);
+        return stored;
+    };
+    const struct {
+        const char* name;
+        std::optional<std::vector<uint8_t>> stored;
+        Platform::WindowRect expected;
+    } Cases[] = {
+        {"none stored", std::nullopt, {0, 0, 1200, 550}},
+        {"stored", record(44, OSWindow::ShowNormal, 40, 30), {40, 30, 1200, 550}},
+        {"stored minimised starts restored", record(44, OSWindow::ShowMinimized, 40, 30), {40, 30, 1200, 550}},
+        {"wrong length field", record(40, OSWindow::ShowNormal, 40, 30), {0, 0, 1200, 550}},
+        {"one byte short", [&] {
+             std::vector<uint8_t> shorter = record(44, OSWindow::ShowNormal, 40, 30);
+             shorter.pop_back();
+             return shorter;
+         }(),
+         {0, 0, 1200, 550}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ProfilePath());
+        if (c.stored)
+            StorePlacement(*c.stored);
+        OpenMainWindow();
+        Platform::Window* window = app->GetMainWindow()->GetWindowHandle();
+        ASSERT_NE(nullptr, window);
+        const Platform::WindowRect client = window->GetClientRect();
+        EXPECT_EQ(c.expected.x, client.x);
+        EXPECT_EQ(c.expected.y, client.y);
+        EXPECT_EQ(c.expected.width, client.width);
+        EXPECT_EQ(c.expected.height, client.height);
+        EXPECT_FALSE(window->IsResizable());
+        EXPECT_FALSE(window->IsMinimized());
+        EXPECT_EQ(std::string(Platform::Window::MainWindowClassName), window->GetClassName());
+        TearDown();
+    }
+}
+
+TEST_F(ApplicationTest, ASkinWithoutTheRootControlFailsTheMainWindowNamingTheCall)
+{
+    MakeApplication(true, u"::NOROOT_SKINS");
+    ASSERT_EQ(S_OK, app->Initialize());
+    try {
+        (void)app->CreateMainWindow(app->GetRendererType());
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(0u, std::string(error.what())
+                          .find("Runtime Error : Null Pointer : Invalid Control Name : "
+                                "VQ::LApplicationBase<class LApplication>::CreateMainWindow"))
+            << error.what();
+    }
+    EXPECT_EQ(nullptr, app->GetMainWindow());
+}
+
+TEST_F(ApplicationTest, AnIdlePeriodMakesAtMostThreePassesTheFirstWithIdleAndNoneOnceExiting)
+{
+    MakeApplication();
+    ASSERT_EQ(S_OK, app->Initialize());
+    app->endLoopOnExit = false;
+    const struct {
+        bool exiting;
+        int32_t count;
+        bool pending;
+        std::vector<bool> passes;
+        bool again;
+    } Cases[] = {
+        {false, 0, true, {true}, true},
+        {false, 1, true, {false}, true},
+        {false, 2, true, {false}, false},
+        {false, 0, false, {true}, false},
+        {true, 0, true, {}, false},
+        {true, 1, true, {}, false},
+    };
+    for (const auto& c : Cases) {
+        if (c.exiting && !app->IsExiting())
+            app->Receive(nullptr, ExitRequest());
+        ASSERT_EQ(c.exiting, app->IsExiting());
+        app->scriptedPending = c.pending;
+        app->passes.clear();
+        EXPECT_EQ(c.again, app->OnIdle(c.count)) << "count " << c.count;
+        EXPECT_EQ(c.passes, app->passes) << "count " << c.count;
+    }
+}
+
+TEST_F(ApplicationTest, TheExitRequestClosesTheMainWindowWithItsPlacementAndEndsTheLoop)
+{
+    OpenMainWindow();
+    const std::string socket = runtime.Path() + "/RKT4EditorMainWindowClass.socket";
+    EXPECT_TRUE(std::filesystem::exists(socket)) << "later starts find the main window";
+    app->passes.clear();
+    (void)app->GetNotificationCenter()->Post(u"NID_APP_EXIT_REQ", nullptr);
+    (void)app->RunSequence();
+
+    EXPECT_TRUE(app->IsExiting());
+    EXPECT_EQ(1, app->exitRequests);
+    EXPECT_EQ(nullptr, app->GetMainWindow());
+    EXPECT_EQ(0, app->GetRootWindowCount());
+    EXPECT_EQ(44u, StoredPlacement().size());
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the listener goes with the window";
+    EXPECT_FALSE(app->HasShownStartupError());
+    // Start-up's pass, the pass that took the request, and the final one after the loop.
+    ASSERT_GE(app->passes.size(), 2u);
+    EXPECT_TRUE(app->passes.back());
+}
+
+TEST_F(ApplicationTest, AnExitRequestTheApplicationRefusesChangesNothing)
+{
+    OpenMainWindow();
+    app->canExit = false;
+    app->Receive(nullptr, ExitRequest());
+    EXPECT_FALSE(app->IsExiting());
+    EXPECT_EQ(0, app->exitRequests);
+    EXPECT_NE(nullptr, app->GetMainWindow());
+}
+
+TEST_F(ApplicationTest, AnExceptionOutOfTheLoopShowsTheStartupErrorAndBeginsTheExit)
+{
+    test::DialogScript dialogs;
+    OpenMainWindow();
+    ASSERT_TRUE(Platform::PostToLoop([] { throw std::runtime_error("a handler failed"); }));
+    (void)app->RunSequence();
+
+    EXPECT_TRUE(app->HasShownStartupError());
+    EXPECT_TRUE(app->IsExiting()) << "the final pass delivered the exit request";
+    const std::vector<test::DialogRecord> records = dialogs.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ((std::vector<std::string>{"16", "Shell Error", "The test shell could not start."}), records[0].fields);
+    // The exit posted a quit for a loop that has ended; it must not end the next test's loop.
+    (void)Platform::RunEventLoop({});
+}
+
+// The entry up to Run, which only records that it came.
+class RecordingProgram : public MFCFrameworkAppCore {
+public:
+    void Run() override { ++runs; }
+    int runs = 0;
+};
+
+class ProgramEntryTest : public ::testing::Test {
+protected:
+    test::TemporaryFolder runtime;
+    test::ScopedEnvironmentVariable runtimeDir{"XDG_RUNTIME_DIR", runtime.Path()};
+    test::ScopedEnvironmentVariable allLocale{"LC_ALL", nullptr};
+    test::ScopedEnvironmentVariable messagesLocale{"LC_MESSAGES", nullptr};
+    test::ScopedEnvironmentVariable language{"LANG", "de_DE.UTF-8"};
+};
+
+TEST_F(ProgramEntryTest, TheEntryTakesTheUsersLanguageAndTheDebugOptionOfTheWholeCommandLine)
+{
+    ASSERT_NE(&std::cerr, &GetDebugTraceStream()) << "nothing opened the console before";
+    RecordingProgram program;
+    const char* argv[] = {"/opt/rkt4/rkt4editor", "-debug_console", nullptr};
+    EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(2, argv));
+    EXPECT_EQ(1, program.runs);
+    EXPECT_EQ(0x0407, program.GetLanguage());
+    EXPECT_EQ("/opt/rkt4/rkt4editor -debug_console", program.GetCommandLine());
+    EXPECT_EQ(&std::cerr, &GetDebugTraceStream()) << "the option opened the console";
+}
+
+TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
+{
+    const Platform::InstanceLock first(Platform::InstanceLockName);
+    ASSERT_TRUE(first.IsFirstInstance());
+    RecordingProgram program;
+    const char* argv[] = {"rkt4editor", nullptr};
+    EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
+    EXPECT_EQ(1, program.runs);
+}
+
+} // namespace
+} // namespace VQ

@@ -1,0 +1,223 @@
+// The editor program as the user meets it, built over the fixture documents and started as a process
+// on an X server of the test's own: its window, a later start handing its command line over, the ways
+// out (Alt+F4, the window manager's close) with the placement saved, and the start-up error box with
+// exit code 1 when the program's resources cannot carry it.
+// The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
+#include <gtest/gtest.h>
+
+#include "platform/dialogs/ChildProcess.h"
+#include "platform/profile/ProfileStore.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/XvfbDisplay.h"
+#include "vqframework/control/WindowPlacement.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace VQ {
+namespace {
+
+using Platform::ChildProcess;
+using Platform::RunChildProcess;
+
+// Made once: every test's program comes to the same server.
+std::optional<test::XvfbDisplay>& Display()
+{
+    static std::optional<test::XvfbDisplay> display;
+    return display;
+}
+
+// Asks the window to close as a window manager's close button does.
+bool SendCloseRequest(const std::string& windowId)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(windowId);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+
+class ShellProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+        for (const char* tool : {"xdotool", "timeout"})
+            if (Platform::FindProgramOnPath(tool).empty()) {
+                if (ci)
+                    FAIL() << tool << " is not installed";
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        if (!Display())
+            Display().emplace();
+        if (Display()->IsMissing()) {
+            if (ci)
+                FAIL() << Display()->Problem();
+            GTEST_SKIP() << Display()->Problem();
+        }
+        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
+    }
+
+    // The program with the arguments, ended by force should it outlive the bound.
+    std::unique_ptr<ChildProcess> Start(const std::string& program, const std::vector<std::string>& arguments = {})
+    {
+        std::vector<std::string> command = {"timeout", "20", program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProcess>(command);
+    }
+    // The X id of the program's visible window, waiting for it; empty when none came.
+    static std::string FindWindow(const std::string& program)
+    {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        const Platform::ChildProcessResult found =
+            RunChildProcess({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--classname", name});
+        std::istringstream lines(found.output);
+        std::string id;
+        std::getline(lines, id);
+        return id;
+    }
+    static std::map<std::string, int> Geometry(const std::string& windowId)
+    {
+        const Platform::ChildProcessResult result =
+            RunChildProcess({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", windowId});
+        std::map<std::string, int> values;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        return values;
+    }
+    std::string ProfilePath() const { return folder.Path() + "/config/Tuvex/RKT4Editor.ini"; }
+    std::optional<WindowPlacement> StoredPlacement() const
+    {
+        std::vector<uint8_t> bytes;
+        WindowPlacement placement;
+        if (!Platform::ReadProfileBinary(ProfilePath(), "RKT4EditorMainWindowClass", "WP", bytes) ||
+            !WindowPlacement::Decode(bytes.data(), bytes.size(), placement))
+            return std::nullopt;
+        return placement;
+    }
+    std::string HandedOver() const
+    {
+        std::ifstream file(handOverPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    test::DialogScript dialogs;
+    test::TemporaryFolder folder;
+    std::string handOverPath = folder.Path() + "/handed-over.txt";
+    test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+    test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", folder.Path() + "/data"};
+    test::ScopedEnvironmentVariable runtimeDir{"XDG_RUNTIME_DIR", folder.Path()};
+    test::ScopedEnvironmentVariable home{"HOME", folder.Path()};
+    test::ScopedEnvironmentVariable midi{"VQ_MIDI_DRIVER", "virtual"};
+    test::ScopedEnvironmentVariable clipboard{"VQ_CLIPBOARD", "memory"};
+    test::ScopedEnvironmentVariable videoDriver{"SDL_VIDEODRIVER", nullptr};
+    test::ScopedEnvironmentVariable handOver{"TEST_SHELL_HANDOVER_FILE", handOverPath};
+    const std::string shell = test::TestPath("TEST_SHELL_PATH");
+};
+
+TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsOnAltF4)
+{
+    const std::unique_ptr<ChildProcess> first = Start(shell);
+    const std::string window = FindWindow(shell);
+    ASSERT_FALSE(window.empty()) << first->Wait().errors;
+    std::map<std::string, int> geometry = Geometry(window);
+    EXPECT_EQ(0, geometry["X"]);
+    EXPECT_EQ(0, geometry["Y"]);
+    EXPECT_EQ(1200, geometry["WIDTH"]);
+    EXPECT_EQ(550, geometry["HEIGHT"]);
+
+    // A later start shows nothing and ends at once, its whole command line with the running window.
+    const Platform::ChildProcessResult second = RunChildProcess({"timeout", "10", shell, "-open", "Song.rkt4"});
+    EXPECT_EQ(0, second.exitStatus) << second.errors;
+    EXPECT_EQ(shell + " -open Song.rkt4\n", HandedOver());
+    EXPECT_FALSE(first->Poll()) << "the first instance runs on";
+
+    const Platform::ChildProcessResult keys =
+        RunChildProcess({"timeout", "10", "xdotool", "windowfocus", "--sync", window, "key", "alt+F4"});
+    ASSERT_EQ(0, keys.exitStatus) << keys.errors;
+    const Platform::ChildProcessResult& ended = first->Wait();
+    EXPECT_EQ(0, ended.exitStatus) << ended.errors;
+    const std::optional<WindowPlacement> stored = StoredPlacement();
+    ASSERT_TRUE(stored) << "the placement was saved on the way out";
+    EXPECT_EQ(1200, stored->right - stored->left);
+    EXPECT_TRUE(dialogs.Records().empty());
+}
+
+TEST_F(ShellProcessTest, OpensWhereItWasLeftWithinTheScreenAndTheCloseRequestEndsItTheSameWay)
+{
+    WindowPlacement left;
+    left.left = 30;
+    left.top = 20;
+    left.right = 1230;
+    left.bottom = 570;
+    const WindowPlacement::Record record = left.Encode();
+    ASSERT_TRUE(Platform::WriteProfileBinary(ProfilePath(), "RKT4EditorMainWindowClass", "WP", record.data(),
+                                             uint32_t(record.size())));
+    const std::unique_ptr<ChildProcess> program = Start(shell);
+    const std::string window = FindWindow(shell);
+    ASSERT_FALSE(window.empty()) << program->Wait().errors;
+    // The test's screen is 1024 pixels wide: the window, wider, is pulled back to its left edge.
+    std::map<std::string, int> geometry = Geometry(window);
+    EXPECT_EQ(0, geometry["X"]);
+    EXPECT_EQ(20, geometry["Y"]);
+
+    ASSERT_TRUE(SendCloseRequest(window));
+    const Platform::ChildProcessResult& ended = program->Wait();
+    EXPECT_EQ(0, ended.exitStatus) << ended.errors;
+    const std::optional<WindowPlacement> stored = StoredPlacement();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(0, stored->left);
+    EXPECT_EQ(20, stored->top);
+}
+
+TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAndExitWithOne)
+{
+    const struct {
+        const char* program;
+        const char* language;
+        const char* caption;
+        const char* text;
+    } Cases[] = {
+        // Before the framework's strings are taken, the built-in texts.
+        {"TEST_SHELL_NOSKIN_PATH", "C", "Error", "The application encountered problems during startup and will now close."},
+        {"TEST_SHELL_NOROOT_PATH", "C", "Shell Error", "The test shell could not start."},
+        {"TEST_SHELL_NOROOT_PATH", "de_DE.UTF-8", "Schalenfehler", "Die Testschale konnte nicht starten."},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.language);
+        test::DialogScript script;
+        test::ScopedEnvironmentVariable all("LC_ALL", c.language);
+        const Platform::ChildProcessResult run = RunChildProcess({"timeout", "10", test::TestPath(c.program)});
+        EXPECT_EQ(1, run.exitStatus) << run.errors;
+        const std::vector<test::DialogRecord> records = script.Records();
+        ASSERT_EQ(1u, records.size());
+        EXPECT_EQ((std::vector<std::string>{"16", c.caption, c.text}), records[0].fields);
+    }
+}
+
+} // namespace
+} // namespace VQ
