@@ -41,7 +41,7 @@ stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
     >>$(STAGE_TIMES); \
   exit $$status
 
-.PHONY: setup test checks test-address test-thread test-release bench bench-smoke release fuzz clean
+.PHONY: setup run test checks test-address test-thread test-release bench bench-smoke release fuzz clean
 
 setup:
 	@$(call stage,set-up,missing=""; \
@@ -53,6 +53,14 @@ setup:
 	  $(SUDO) apt-get update && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi)
+
+# Builds the editor alone in the optimised build (configured as `release` does, so the two share it)
+# and starts it.
+run: setup
+	@$(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON >/dev/null && \
+	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor -j $(JOBS) && \
+	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
 
 # Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer with
 # clang (tests/CMakeLists.txt lists the single-threaded tests the thread build leaves out), the tests
