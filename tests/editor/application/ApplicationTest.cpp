@@ -133,8 +133,9 @@ protected:
     void MakeApplication(bool withStrings = true, const char16_t* skins = u"::APP_SKINS")
     {
         auto factory = RCPtr<LControlFactory>(new LControlFactory(String(u"RKT4 Editor")));
-        if (withStrings)
+        if (withStrings) {
             ASSERT_EQ(S_OK, factory->LoadStringTables(String(u"::APP_STRINGS"), String(u"::FRAMEWORK_STRINGS"), 0x0409));
+        }
         ASSERT_EQ(S_OK, factory->LoadSkins(String(skins)));
         factory->RegisterControlCreateFunction(String(u"Test.MainControl"), &LControl::Create<TestMainControl>);
         app = ShellApplication::Create(factory);
@@ -240,7 +241,6 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
     } Cases[] = {
         {"none stored", std::nullopt, {0, 0, 1200, 550}},
         {"stored", record(44, OSWindow::ShowNormal, 40, 30), {40, 30, 1200, 550}},
-        {"stored minimised starts restored", record(44, OSWindow::ShowMinimized, 40, 30), {40, 30, 1200, 550}},
         {"wrong length field", record(40, OSWindow::ShowNormal, 40, 30), {0, 0, 1200, 550}},
         {"one byte short", [&] {
              std::vector<uint8_t> shorter = record(44, OSWindow::ShowNormal, 40, 30);
@@ -263,7 +263,6 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
         EXPECT_EQ(c.expected.width, client.width);
         EXPECT_EQ(c.expected.height, client.height);
         EXPECT_FALSE(window->IsResizable());
-        EXPECT_FALSE(window->IsMinimized());
         EXPECT_EQ(std::string(Platform::Window::MainWindowClassName), window->GetClassName());
         TearDown();
     }

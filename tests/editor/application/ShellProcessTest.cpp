@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -167,31 +168,49 @@ TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsO
     EXPECT_TRUE(dialogs.Records().empty());
 }
 
-TEST_F(ShellProcessTest, OpensWhereItWasLeftWithinTheScreenAndTheCloseRequestEndsItTheSameWay)
+// The system's request to end the program, as a session's end sends it.
+bool SendTerminate(const std::string& windowId)
 {
-    WindowPlacement left;
-    left.left = 30;
-    left.top = 20;
-    left.right = 1230;
-    left.bottom = 570;
-    const WindowPlacement::Record record = left.Encode();
-    ASSERT_TRUE(Platform::WriteProfileBinary(ProfilePath(), "RKT4EditorMainWindowClass", "WP", record.data(),
-                                             uint32_t(record.size())));
-    const std::unique_ptr<ChildProcess> program = Start(shell);
-    const std::string window = FindWindow(shell);
-    ASSERT_FALSE(window.empty()) << program->Wait().errors;
-    // The test's screen is 1024 pixels wide: the window, wider, is pulled back to its left edge.
-    std::map<std::string, int> geometry = Geometry(window);
-    EXPECT_EQ(0, geometry["X"]);
-    EXPECT_EQ(20, geometry["Y"]);
+    const Platform::ChildProcessResult pid = RunChildProcess({"timeout", "10", "xdotool", "getwindowpid", windowId});
+    const int number = std::atoi(pid.output.c_str());
+    return number > 0 && kill(number, SIGTERM) == 0;
+}
 
-    ASSERT_TRUE(SendCloseRequest(window));
-    const Platform::ChildProcessResult& ended = program->Wait();
-    EXPECT_EQ(0, ended.exitStatus) << ended.errors;
-    const std::optional<WindowPlacement> stored = StoredPlacement();
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(0, stored->left);
-    EXPECT_EQ(20, stored->top);
+TEST_F(ShellProcessTest, OpensWhereItWasLeftWithinTheScreenAndEndsTheSameWayWhateverAsksIt)
+{
+    const struct {
+        const char* way;
+        bool (*ask)(const std::string& windowId);
+    } Ways[] = {
+        {"the window manager's close", &SendCloseRequest},
+        {"the system's terminate signal", &SendTerminate},
+    };
+    for (const auto& way : Ways) {
+        SCOPED_TRACE(way.way);
+        WindowPlacement left;
+        left.left = 30;
+        left.top = 20;
+        left.right = 1230;
+        left.bottom = 570;
+        const WindowPlacement::Record record = left.Encode();
+        ASSERT_TRUE(Platform::WriteProfileBinary(ProfilePath(), "RKT4EditorMainWindowClass", "WP", record.data(),
+                                                 uint32_t(record.size())));
+        const std::unique_ptr<ChildProcess> program = Start(shell);
+        const std::string window = FindWindow(shell);
+        ASSERT_FALSE(window.empty()) << program->Wait().errors;
+        // The test's screen is 1024 pixels wide: the window, wider, is pulled back to its left edge.
+        std::map<std::string, int> geometry = Geometry(window);
+        EXPECT_EQ(0, geometry["X"]);
+        EXPECT_EQ(20, geometry["Y"]);
+
+        ASSERT_TRUE(way.ask(window));
+        const Platform::ChildProcessResult& ended = program->Wait();
+        EXPECT_EQ(0, ended.exitStatus) << ended.errors;
+        const std::optional<WindowPlacement> stored = StoredPlacement();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(0, stored->left);
+        EXPECT_EQ(20, stored->top);
+    }
 }
 
 TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAndExitWithOne)
