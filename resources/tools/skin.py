@@ -5,6 +5,7 @@ Run it after a change here (python3 resources/tools/skin.py) and commit both fil
 are drawn by the artwork tool beside it, whose atlas coordinates are those of ATLAS below.
 """
 import os
+import re
 import sys
 
 # Palette, as 0xAARRGGBB. Every text colour meets 4.5:1 against the fill it is drawn on.
@@ -139,12 +140,13 @@ image_part("CE.KnobArt", "knob")
 image_part("CE.MainMenu.tr", "menuCornerTR", resize="Tile")
 image_part("PresetEditor.CompanyLogo", (0, 0, 160, 40), image="CompanyLogo.png")
 image_part("PresetEditor.ProductLogo", (0, 0, 240, 40), image="ProductLogo.png")
+image_part("PresetEditor.BodyLogo", (0, 0, 240, 40), image="BodyLogo.png")
 colour_part("CE.Text.Label", "0xFF333333")
 
 # Labels: text only, the pointer passes through their transparent ground.
 look("CE.Text.Label", TRANSPARENT, text=text_props("CE.Text.Label"))
 looklist("CE.Text.Label", ["CE.Text.Label"])
-look("CE.Text.CenterRight", TRANSPARENT, text=text_props(ink(C["textMuted"]), halign=1))
+look("CE.Text.CenterRight", TRANSPARENT, text=text_props(ink(C["text"]), halign=1))
 looklist("CE.Text.CenterRight", ["CE.Text.CenterRight"])
 look("PresetEditor.Label", TRANSPARENT, text=text_props(ink(C["textMuted"]), halign=0))
 looklist("PresetEditor.Label", ["PresetEditor.Label"])
@@ -161,7 +163,7 @@ looklist("PresetEditor.Transparent", ["PresetEditor.Transparent"])
 look("PresetEditor.Background", "Fill.window")
 looklist("PresetEditor.Background", ["PresetEditor.Background"])
 look("PresetEditor.ControllerBody", "Fill.body", nonclient=corners("Body") +
-     [("PresetEditor.ProductLogo", {"OffsetLeft": 24, "OffsetTop": 20})])
+     [("PresetEditor.BodyLogo", {"OffsetLeft": 24, "OffsetTop": 20})])
 looklist("PresetEditor.ControllerBody", ["PresetEditor.ControllerBody"])
 CARD_TITLE = text_props(ink(C["textMuted"]), left=12, right=-12, top=6, bottom=0, halign=0, valign=0)
 look("PresetEditor.Card", "Fill.card", nonclient=corners("Card"), text=CARD_TITLE)
@@ -547,6 +549,42 @@ tooltip = sub("toolTip", "Framework.ToolTip", None, None, 0, 0, "ToolTip", extra
     "YPositionToControl": "Client", "YPositionAbs": 0, "XSizeToControl": "Self", "XSizeAbs": 0,
     "YSizeToControl": "Self", "YSizeAbs": 0, "TextOverflowXType": "Expand", "TextOverflowYType": "Expand"})
 context_menu = popup("contextMenu", 0, 0, 50, 50, {"Z_Order": 999, "IsVisible": "False", "ClipToParent": "False"})
+
+# Contrast: every opaque text against the fill of its own look meets WCAG 2.1 AA (4.5:1). Text on a
+# transparent look (labels) is checked against the cards and panels it sits on.
+def luminance(colour):
+    def channel(v):
+        v /= 255
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (int(colour[i:i + 2], 16) for i in (4, 6, 8))
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+part_colour = {}
+for p in parts:
+    fields = dict(re.findall(r'(\w+)="([^"]*)"', p))
+    if "ColorizerName" in fields and "ImageFile" not in fields and fields.get("ColorizerAlphaMod", "1") == "1":
+        colour = next(c for c, n in colorizers.items() if n == fields["ColorizerName"])
+        part_colour[fields["Name"]] = colour
+failures = []
+for name, client, inset, nonclient, text in looks:
+    if not text:
+        continue
+    ink_colour = part_colour.get(dict(text[1])["TextForegroundPart"])
+    if not ink_colour or not ink_colour.startswith("0xFF"):
+        continue  # disabled text is exempt
+    grounds = [part_colour.get(client)] if part_colour.get(client, C["clear"]) != C["clear"] else \
+        [C["card"], C["body"]] if ink_colour != C["aboutText"] else [C["aboutFill"]]
+    for ground in grounds:
+        if ground and ground.startswith("0xFF") and contrast(ink_colour, ground) < 4.5:
+            failures.append(f"{name}: {ink_colour} on {ground} is {contrast(ink_colour, ground):.2f}:1")
+if failures:
+    sys.exit("text below 4.5:1 contrast:\n" + "\n".join(failures))
 
 # Writing ---------------------------------------------------------------------------------------------------
 emit('<?xml version="1.0" encoding="UTF-8"?>')

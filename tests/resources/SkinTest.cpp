@@ -5,10 +5,13 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ListBox.h"
+#include "vqframework/graphics/Bitmap.h"
 #include "vqframework/controls/FrameworkControls.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,6 +229,59 @@ TEST_F(SkinTest, EveryControlHasAFullLookList)
         const RCPtr<LookList> list = factory.FindLookList(String(name));
         ASSERT_TRUE(list) << name;
         EXPECT_EQ(count, list->GetCount()) << name;
+    }
+}
+
+// Every image part of every look the controls use, by name.
+void CollectImageParts(const LControlDescriptor& descriptor, std::map<std::string, RCPtr<LVisualPartDescriptor>>& parts)
+{
+    if (const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin(); skin && skin->lookList) {
+        for (uint32_t i = 0; i < skin->lookList->GetCount(); ++i) {
+            const RCPtr<LLookDescriptor>& look = skin->lookList->GetAt(i);
+            if (!look)
+                continue;
+            std::vector<RCPtr<LDockedPart>> docked;
+            if (look->GetClientPart())
+                docked.push_back(look->GetClientPart());
+            for (uint32_t j = 0; j < look->GetNonClientParts().GetCount(); ++j)
+                docked.push_back(look->GetNonClientParts().GetAt(j));
+            for (const RCPtr<LDockedPart>& part : docked)
+                if (part->GetPart()->GetImage().HasImage())
+                    parts.emplace(SkinUtf8(part->GetPart()->GetName()), part->GetPart());
+        }
+    }
+    for (uint32_t i = 0; i < descriptor.GetChildren().GetCount(); ++i)
+        CollectImageParts(*descriptor.GetChildren().GetAt(i), parts);
+}
+
+// A sprite cut outside its image, or an image the program lacks, would draw nothing.
+TEST_F(SkinTest, EveryImagePartIsCutFromAnEmbeddedImage)
+{
+    std::map<std::string, RCPtr<LVisualPartDescriptor>> parts;
+    CollectImageParts(*harness.Factory().GetSkins().GetAt(0), parts);
+    std::set<std::string> files;
+    for (const auto& [name, part] : parts) {
+        const ImageRef& image = part->GetImage();
+        files.insert(SkinUtf8(image.file));
+        const RCPtr<LBitmap> bitmap = LBitmap::Load(image.file);
+        ASSERT_TRUE(bitmap) << name << " " << SkinUtf8(image.file);
+        EXPECT_GE(image.x, 0) << name;
+        EXPECT_GE(image.y, 0) << name;
+        EXPECT_LE(image.x + image.width, bitmap->GetWidth()) << name;
+        EXPECT_LE(image.y + image.height, bitmap->GetHeight()) << name;
+    }
+    EXPECT_EQ((std::set<std::string>{"::bodylogo.png", "::ce.png", "::companylogo.png", "::productlogo.png"}), files);
+}
+
+// The window icon, square at each size.
+TEST_F(SkinTest, IconIsEmbeddedAtEachSize)
+{
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string name = "::Icon" + std::to_string(size) + ".png";
+        const RCPtr<LBitmap> icon = LBitmap::Load(String(name.c_str()));
+        ASSERT_TRUE(icon) << name;
+        EXPECT_EQ(size, icon->GetWidth()) << name;
+        EXPECT_EQ(size, icon->GetHeight()) << name;
     }
 }
 
