@@ -137,8 +137,9 @@ void ExpectControl(const RCPtr<LControlDescriptor>& descriptor, const std::strin
                    const char* lookList, const LControlFactory& factory)
 {
     ASSERT_TRUE(descriptor) << path;
-    if (className)
+    if (className) {
         EXPECT_EQ(className, SkinUtf8(descriptor->GetClassName())) << path;
+    }
     if (lookList) {
         ASSERT_TRUE(descriptor->GetSkin()) << path;
         const RCPtr<LookList> expected = factory.FindLookList(String(lookList));
