@@ -60,20 +60,26 @@ bool Save(cairo_surface_t* surface, const std::string& path)
     return true;
 }
 
+// Fills the current path with a top-to-bottom shade and outlines it.
+void FillShaded(cairo_t* cr, double y, double height, const Colour& top, const Colour& bottom, double outline)
+{
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, y, 0, y + height);
+    cairo_pattern_add_color_stop_rgb(shade, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(shade, 1, bottom.r, bottom.g, bottom.b);
+    cairo_set_source(cr, shade);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(shade);
+    SetColour(cr, Field);
+    cairo_set_line_width(cr, outline);
+    cairo_stroke(cr);
+}
+
 // A rubber pad seen from above: a rounded square, lighter at the top, with a soft inner edge.
 void DrawPad(cairo_t* cr, double x, double y, double size)
 {
     const double inset = 2;
     RoundedRect(cr, x + inset, y + inset, size - 2 * inset, size - 2 * inset, 8);
-    cairo_pattern_t* shade = cairo_pattern_create_linear(0, y, 0, y + size);
-    cairo_pattern_add_color_stop_rgb(shade, 0, RubberTop.r, RubberTop.g, RubberTop.b);
-    cairo_pattern_add_color_stop_rgb(shade, 1, RubberBottom.r, RubberBottom.g, RubberBottom.b);
-    cairo_set_source(cr, shade);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(shade);
-    SetColour(cr, Field);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    FillShaded(cr, y, size, RubberTop, RubberBottom, 1.5);
     RoundedRect(cr, x + inset + 4, y + inset + 4, size - 2 * inset - 8, size - 2 * inset - 8, 5);
     SetColour(cr, Hex(0xFFFFFF, 0.08));
     cairo_set_line_width(cr, 2);
@@ -92,16 +98,9 @@ void DrawKnob(cairo_t* cr, double x, double y, double size)
     SetColour(cr, CardLine);
     cairo_arc(cr, cx, cy, size / 2 - 3, start, end);
     cairo_stroke(cr);
+    cairo_new_sub_path(cr);
     cairo_arc(cr, cx, cy, size / 2 - 9, 0, 2 * M_PI);
-    cairo_pattern_t* shade = cairo_pattern_create_linear(0, y, 0, y + size);
-    cairo_pattern_add_color_stop_rgb(shade, 0, RubberTop.r, RubberTop.g, RubberTop.b);
-    cairo_pattern_add_color_stop_rgb(shade, 1, Field.r, Field.g, Field.b);
-    cairo_set_source(cr, shade);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(shade);
-    SetColour(cr, Field);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    FillShaded(cr, y, size, RubberTop, Field, 1);
     SetColour(cr, Text);
     cairo_set_line_width(cr, 2.5);
     cairo_move_to(cr, cx, cy - 4);
