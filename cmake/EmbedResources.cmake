@@ -6,14 +6,15 @@
 #
 # The assembler includes the bytes (.incbin), so large images cost no configure or compile time. The
 # generated table registers itself before main, which a static library would drop from the link: the
-# target must be an executable or a shared library. Platform::FindEmbeddedResource finds the bytes.
+# target must be an executable, a shared library or an object library (whose objects a program links
+# whole). Platform::FindEmbeddedResource finds the bytes.
 function(vq_embed_resources target)
   cmake_parse_arguments(ARG "" "TYPE;FOLDER;FILE;NAME" "" ${ARGN})
   if(NOT ARG_TYPE OR NOT ARG_TYPE MATCHES "^[A-Za-z0-9_]+$")
     message(FATAL_ERROR "vq_embed_resources: TYPE must be a name of letters, digits and '_'")
   endif()
   get_target_property(target_type ${target} TYPE)
-  if(NOT target_type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+  if(NOT target_type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
     message(FATAL_ERROR "vq_embed_resources: ${target} is a ${target_type}; embed into the program")
   endif()
 
@@ -105,5 +106,10 @@ function(vq_embed_resources target)
   # in a batch of a unity build, two tables' names would meet.
   set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${files}"
     SKIP_UNITY_BUILD_INCLUSION ON)
-  target_link_libraries(${target} PRIVATE vqplatform)
+  # The program that links an object library's table needs the registry as well.
+  if(target_type STREQUAL "OBJECT_LIBRARY")
+    target_link_libraries(${target} PUBLIC vqplatform)
+  else()
+    target_link_libraries(${target} PRIVATE vqplatform)
+  endif()
 endfunction()

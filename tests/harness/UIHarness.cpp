@@ -29,12 +29,19 @@ constexpr int32_t FixtureLanguage = 0x0409;
 
 } // namespace
 
-UIHarness::UIHarness()
+UIHarness::UIHarness() : UIHarness(String(), FixtureLanguage) {}
+
+UIHarness::UIHarness(const String& resources, int32_t language)
     : m_factory(new LControlFactory(String(u"PresetEditor"))), m_renderer(FixedMetricsRenderer::Create())
 {
-    if (Failed(m_factory->LoadStringTables(FixturePath("StringTables.xml"), String(), FixtureLanguage)) ||
-        Failed(m_factory->LoadSkins(FixturePath("Skin.xml"))))
-        throw std::runtime_error("the harness's fixture skin or string table did not load");
+    if (resources.IsEmpty()) {
+        if (Failed(m_factory->LoadStringTables(FixturePath("StringTables.xml"), String(), language)) ||
+            Failed(m_factory->LoadSkins(FixturePath("Skin.xml"))))
+            throw std::runtime_error("the harness's fixture skin or string table did not load");
+    } else if (Failed(m_factory->LoadResources(resources, language))) {
+        throw std::runtime_error(std::string("the harness's skin or string tables did not load: ") +
+                                 m_factory->GetParseErrorText().ToUTF8().GetString());
+    }
     m_app.controlFactory = m_factory.Get();
     m_app.measurementRenderer = m_renderer;
     m_window = LRootWindow::Create(m_renderer, &m_services);

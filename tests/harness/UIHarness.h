@@ -55,6 +55,9 @@ public:
     // Installs the fake application with the factory, the renderer and the root window as its only,
     // active window, and loads the fixture skin and string table into the factory.
     UIHarness();
+    // The same with the documents of a folder, or with the program's own resources for "::", in place
+    // of the fixture (LControlFactory::LoadResources).
+    UIHarness(const LControlFactory::String& resources, int32_t language);
     UIHarness(const UIHarness&) = delete;
     UIHarness& operator=(const UIHarness&) = delete;
     // Takes the tree and the window down through their cyclic references, then uninstalls the application.

@@ -32,7 +32,10 @@ TEST(StringTableTest, HoldsTheLoadCaptionAndTheFiveLoadMessagesInEnglish)
         EXPECT_EQ(text(id), u"Program file is not compatible with this vesion of the program editor")
             << String(id).ToUTF8().GetString();
     }
-    EXPECT_EQ(table->GetCount(), 6u);
+    // The table holds the program's other texts too; of the load texts, these are all.
+    LStringTable::Entries loadTexts;
+    ASSERT_EQ(table->GetStringTableEntries(u"SETTINGS_FILE_LOAD", loadTexts), S_OK);
+    EXPECT_EQ(loadTexts.size(), 5u);
 }
 
 } // namespace
