@@ -9,10 +9,20 @@ using namespace VQ;
 
 namespace {
 
-// The editor's window, dialogs and panels add their classes here as they are built.
+// The editor's window, dialogs and panels take their own classes here as they are built; until then
+// they are plain panels, so that the window opens with its whole layout rather than not at all.
 const LApplication::EditorControlClass EditorControlClasses[] = {
     {u"PresetEditor.MainControl.DeviceView.ControllerBody", &LControl::Create<LLabel>},
     {u"PresetEditor.ProgramBankPanel", &LControl::Create<LPanel>},
+    {u"PresetEditor.MainControl", &LControl::Create<LPanel>},
+    {u"PresetEditor.DialogAbout", &LControl::Create<LPanel>},
+    {u"PresetEditor.MainControl.DeviceView", &LControl::Create<LPanel>},
+    {u"PresetEditor.KnobBank", &LControl::Create<LPanel>},
+    {u"PresetEditor.Knob", &LControl::Create<LPanel>},
+    {u"PresetEditor.PadBank", &LControl::Create<LPanel>},
+    {u"PresetEditor.Pad", &LControl::Create<LPanel>},
+    {u"PresetEditor.MidiChannel", &LControl::Create<LPanel>},
+    {u"PresetEditor.MidiNoteSelector", &LControl::Create<LPanel>},
 };
 
 std::string ToUTF8(const LApplication::String& text)
