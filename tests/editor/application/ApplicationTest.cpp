@@ -268,6 +268,29 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
     }
 }
 
+// A stored rectangle of another size (an older layout, another program version) moves the window but
+// never resizes the fixed main window.
+TEST_F(ApplicationTest, ProbeAStoredPlacementOfAnotherSizeKeepsTheFixedClientSize)
+{
+    WindowPlacement placement;
+    placement.showState = OSWindow::ShowNormal;
+    placement.left = 40;
+    placement.top = 30;
+    placement.right = 40 + 900;
+    placement.bottom = 30 + 400;
+    const WindowPlacement::Record bytes = placement.Encode();
+    StorePlacement(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    OpenMainWindow();
+    Platform::PumpEvents();
+    Platform::Window* window = app->GetMainWindow()->GetWindowHandle();
+    ASSERT_NE(nullptr, window);
+    const Platform::WindowRect client = window->GetClientRect();
+    EXPECT_EQ(40, client.x);
+    EXPECT_EQ(30, client.y);
+    EXPECT_EQ(1200, client.width);
+    EXPECT_EQ(550, client.height);
+}
+
 TEST_F(ApplicationTest, ASkinWithoutTheRootControlFailsTheMainWindowNamingTheCall)
 {
     MakeApplication(true, u"::NOROOT_SKINS");
