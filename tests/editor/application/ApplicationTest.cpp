@@ -222,13 +222,14 @@ TEST_F(ApplicationTest, TheMidiManagerGoesFirstThenTheEngineWhileTheServicesStil
 
 TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacementPutsIt)
 {
-    auto record = [](int32_t length, int32_t showState, int32_t left, int32_t top) {
+    auto record = [](int32_t length, int32_t showState, int32_t left, int32_t top, int32_t width = 1200,
+                     int32_t height = 550) {
         WindowPlacement placement;
         placement.showState = showState;
         placement.left = left;
         placement.top = top;
-        placement.right = left + 1200;
-        placement.bottom = top + 550;
+        placement.right = left + width;
+        placement.bottom = top + height;
         const WindowPlacement::Record bytes = placement.Encode();
         std::vector<uint8_t> stored(bytes.begin(), bytes.end());
         stored[0] = uint8_t(length);
@@ -241,6 +242,10 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
     } Cases[] = {
         {"none stored", std::nullopt, {0, 0, 1200, 550}},
         {"stored", record(44, OSWindow::ShowNormal, 40, 30), {40, 30, 1200, 550}},
+        // A rectangle of another layout moves the window but never resizes it.
+        {"smaller stored", record(44, OSWindow::ShowNormal, 40, 30, 900, 400), {40, 30, 1200, 550}},
+        {"larger stored", record(44, OSWindow::ShowNormal, 40, 30, 1400, 700), {40, 30, 1200, 550}},
+        {"larger than the work area", record(44, OSWindow::ShowNormal, 300, 200, 2400, 1500), {300, 200, 1200, 550}},
         {"wrong length field", record(40, OSWindow::ShowNormal, 40, 30), {0, 0, 1200, 550}},
         {"one byte short", [&] {
              std::vector<uint8_t> shorter = record(44, OSWindow::ShowNormal, 40, 30);
@@ -255,6 +260,7 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
         if (c.stored)
             StorePlacement(*c.stored);
         OpenMainWindow();
+        Platform::PumpEvents();
         Platform::Window* window = app->GetMainWindow()->GetWindowHandle();
         ASSERT_NE(nullptr, window);
         const Platform::WindowRect client = window->GetClientRect();
@@ -266,29 +272,6 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
         EXPECT_EQ(std::string(Platform::Window::MainWindowClassName), window->GetClassName());
         TearDown();
     }
-}
-
-// A stored rectangle of another size (an older layout, another program version) moves the window but
-// never resizes the fixed main window.
-TEST_F(ApplicationTest, ProbeAStoredPlacementOfAnotherSizeKeepsTheFixedClientSize)
-{
-    WindowPlacement placement;
-    placement.showState = OSWindow::ShowNormal;
-    placement.left = 40;
-    placement.top = 30;
-    placement.right = 40 + 900;
-    placement.bottom = 30 + 400;
-    const WindowPlacement::Record bytes = placement.Encode();
-    StorePlacement(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    OpenMainWindow();
-    Platform::PumpEvents();
-    Platform::Window* window = app->GetMainWindow()->GetWindowHandle();
-    ASSERT_NE(nullptr, window);
-    const Platform::WindowRect client = window->GetClientRect();
-    EXPECT_EQ(40, client.x);
-    EXPECT_EQ(30, client.y);
-    EXPECT_EQ(1200, client.width);
-    EXPECT_EQ(550, client.height);
 }
 
 TEST_F(ApplicationTest, ASkinWithoutTheRootControlFailsTheMainWindowNamingTheCall)
