@@ -349,6 +349,24 @@ TEST_F(ApplicationTest, AnExitRequestTheApplicationRefusesChangesNothing)
     EXPECT_FALSE(app->IsExiting());
     EXPECT_EQ(0, app->exitRequests);
     EXPECT_NE(nullptr, app->GetMainWindow());
+    EXPECT_TRUE(std::filesystem::exists(runtime.Path() + "/RKT4EditorMainWindowClass.socket"))
+        << "later starts still find the window";
+}
+
+// Between the accepted request and the window's end a later start must not wait for a program that is
+// ending: it finds no window and runs on its own with its command line.
+TEST_F(ApplicationTest, ALaterStartOnceTheExitIsAcceptedFindsNoWindow)
+{
+    OpenMainWindow();
+    app->Receive(nullptr, ExitRequest());
+    ASSERT_TRUE(app->IsExiting());
+    EXPECT_NE(nullptr, app->GetMainWindow()) << "the window closes later, from the loop";
+    EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/RKT4EditorMainWindowClass.socket"));
+    EXPECT_EQ(Platform::HandOverResult::NoWindow,
+              Platform::HandOverToRunningInstance("RKT4EditorMainWindowClass", "rkt4editor -open Song.rkt4"));
+    // The window's close and the quit the exit posted end here, not in the next test's loop.
+    (void)Platform::RunEventLoop({});
+    EXPECT_EQ(nullptr, app->GetMainWindow());
 }
 
 TEST_F(ApplicationTest, AnExceptionOutOfTheLoopShowsTheStartupErrorAndBeginsTheExit)
