@@ -500,6 +500,8 @@ bool LApplicationBaseCore::RunSequence()
         (void)MessageBox(text, caption, Platform::MessageBoxIconError);
         (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr);
     }
+    // However the loop ended, the program is on its way out.
+    m_handOverListener.reset();
     return ProcessNotifications(true);
 }
 
@@ -534,6 +536,8 @@ void LApplicationBaseCore::OnExitRequested()
     if (m_quitPosted)
         return;
     m_quitPosted = true;
+    // A start from now on would hand its command line to a program that is ending: it runs on its own.
+    m_handOverListener.reset();
     if (m_mainWindow)
         if (Platform::Window* window = m_mainWindow->GetWindowHandle())
             window->PostClose();

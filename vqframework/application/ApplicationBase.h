@@ -159,7 +159,7 @@ private:
     String AppendCompanyFolders(const std::string& base);
 
     OSWindow* m_mainWindow = nullptr;
-    // Later starts hand their command line to the main window while it exists.
+    // Later starts hand their command line to the main window until the exit begins.
     std::unique_ptr<Platform::HandOverListener> m_handOverListener;
     bool m_quitPosted = false;
     bool m_startupErrorShown = false;

@@ -201,20 +201,35 @@ VQRESULT OSWindow::ApplyPlacement(const uint8_t* record, size_t size)
     const int32_t showState = placement.showState;
     int64_t left = placement.left;
     int64_t top = placement.top;
-    const int64_t width = int64_t(placement.right) - left;
-    const int64_t height = int64_t(placement.bottom) - top;
     int32_t borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
     window->GetBorders(borderLeft, borderTop, borderRight, borderBottom);
-    const int64_t clientWidth = width - borderLeft - borderRight;
-    const int64_t clientHeight = height - borderTop - borderBottom;
-    if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > INT32_MAX || clientHeight > INT32_MAX)
+    const int64_t storedWidth = int64_t(placement.right) - left - borderLeft - borderRight;
+    const int64_t storedHeight = int64_t(placement.bottom) - top - borderTop - borderBottom;
+    if (storedWidth <= 0 || storedHeight <= 0 || storedWidth > INT32_MAX || storedHeight > INT32_MAX)
         return E_INVALIDARG;
-    if (IApplicationServices* application = GetApplicationServices()) {
-        const RectT<int32_t> work = application->GetWorkArea();
-        if (work.width > 0 && work.height > 0) {
-            left = WithinSpan(left, width, work.x, work.width);
-            top = WithinSpan(top, height, work.y, work.height);
+    IApplicationServices* application = GetApplicationServices();
+    const RectT<int32_t> work = application ? application->GetWorkArea() : RectT<int32_t>{};
+    const bool knownWorkArea = work.width > 0 && work.height > 0;
+    // The record may come from another layout: the place is its own, the size the window's rules.
+    PointT<int32_t> client{int32_t(storedWidth), int32_t(storedHeight)};
+    if (!window->IsResizable()) {
+        const Platform::WindowRect fixed = window->GetRestoredClientRect();
+        client = {fixed.width, fixed.height};
+    } else {
+        if (knownWorkArea) {
+            const int64_t roomX = std::max<int64_t>(int64_t(work.width) - borderLeft - borderRight, 1);
+            const int64_t roomY = std::max<int64_t>(int64_t(work.height) - borderTop - borderBottom, 1);
+            client.x = int32_t(std::min<int64_t>(client.x, roomX));
+            client.y = int32_t(std::min<int64_t>(client.y, roomY));
         }
+        if (const RCPtr<LRootWindow> root = m_rootWindow)
+            (void)root->ConstrainClientSize(client);
+    }
+    const int64_t width = int64_t(client.x) + borderLeft + borderRight;
+    const int64_t height = int64_t(client.y) + borderTop + borderBottom;
+    if (knownWorkArea) {
+        left = WithinSpan(left, width, work.x, work.width);
+        top = WithinSpan(top, height, work.y, work.height);
     }
     const int64_t clientX = left + borderLeft;
     const int64_t clientY = top + borderTop;
@@ -223,7 +238,7 @@ VQRESULT OSWindow::ApplyPlacement(const uint8_t* record, size_t size)
     // The rectangle is the restored one: it is set while the window is restored.
     if (window->IsMinimized() || window->IsMaximized())
         (void)Show(ShowRestore);
-    window->SetClientRect({int32_t(clientX), int32_t(clientY), int32_t(clientWidth), int32_t(clientHeight)});
+    window->SetClientRect({int32_t(clientX), int32_t(clientY), client.x, client.y});
     (void)Show(showState == ShowMinimized || showState == ShowMaximized ? showState : ShowNormal);
     return S_OK;
 }

@@ -60,9 +60,11 @@ public:
     // and maximised positions (-1), and the outer rectangle of the restored window.
     Placement GetPlacement() const;
     // Places the window as a placement record says (the application shell calls it at start-up with
-    // the record the main window wrote when it closed): its restored outer rectangle, moved within the
-    // work area, then its show state. E_INVALIDARG, changing nothing, for a record of another size or
-    // length field, or with an empty rectangle.
+    // the record the main window wrote when it closed): its restored position, moved within the work
+    // area, then its show state. The size stays the window's own: a fixed window keeps its size, a
+    // resizable one takes the record's, capped at the work area and fitted to the root control's limits.
+    // E_INVALIDARG, changing nothing, for a record of another size or length field, or with an empty
+    // rectangle.
     VQRESULT ApplyPlacement(const uint8_t* record, size_t size);
     uint32_t GetPressCount() const { return uint32_t(m_pressCount); }
     bool IsCaptured() const { return m_captured; }

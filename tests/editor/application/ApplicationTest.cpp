@@ -222,13 +222,14 @@ TEST_F(ApplicationTest, TheMidiManagerGoesFirstThenTheEngineWhileTheServicesStil
 
 TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacementPutsIt)
 {
-    auto record = [](int32_t length, int32_t showState, int32_t left, int32_t top) {
+    auto record = [](int32_t length, int32_t showState, int32_t left, int32_t top, int32_t width = 1200,
+                     int32_t height = 550) {
         WindowPlacement placement;
         placement.showState = showState;
         placement.left = left;
         placement.top = top;
-        placement.right = left + 1200;
-        placement.bottom = top + 550;
+        placement.right = left + width;
+        placement.bottom = top + height;
         const WindowPlacement::Record bytes = placement.Encode();
         std::vector<uint8_t> stored(bytes.begin(), bytes.end());
         stored[0] = uint8_t(length);
@@ -241,6 +242,10 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
     } Cases[] = {
         {"none stored", std::nullopt, {0, 0, 1200, 550}},
         {"stored", record(44, OSWindow::ShowNormal, 40, 30), {40, 30, 1200, 550}},
+        // A rectangle of another layout moves the window but never resizes it.
+        {"smaller stored", record(44, OSWindow::ShowNormal, 40, 30, 900, 400), {40, 30, 1200, 550}},
+        {"larger stored", record(44, OSWindow::ShowNormal, 40, 30, 1400, 700), {40, 30, 1200, 550}},
+        {"larger than the work area", record(44, OSWindow::ShowNormal, 300, 200, 2400, 1500), {300, 200, 1200, 550}},
         {"wrong length field", record(40, OSWindow::ShowNormal, 40, 30), {0, 0, 1200, 550}},
         {"one byte short", [&] {
              std::vector<uint8_t> shorter = record(44, OSWindow::ShowNormal, 40, 30);
@@ -255,6 +260,7 @@ TEST_F(ApplicationTest, TheMainWindowIsTheRootControlsFixedSizeWhereItsPlacement
         if (c.stored)
             StorePlacement(*c.stored);
         OpenMainWindow();
+        Platform::PumpEvents();
         Platform::Window* window = app->GetMainWindow()->GetWindowHandle();
         ASSERT_NE(nullptr, window);
         const Platform::WindowRect client = window->GetClientRect();
@@ -343,6 +349,24 @@ TEST_F(ApplicationTest, AnExitRequestTheApplicationRefusesChangesNothing)
     EXPECT_FALSE(app->IsExiting());
     EXPECT_EQ(0, app->exitRequests);
     EXPECT_NE(nullptr, app->GetMainWindow());
+    EXPECT_TRUE(std::filesystem::exists(runtime.Path() + "/RKT4EditorMainWindowClass.socket"))
+        << "later starts still find the window";
+}
+
+// Between the accepted request and the window's end a later start must not wait for a program that is
+// ending: it finds no window and runs on its own with its command line.
+TEST_F(ApplicationTest, ALaterStartOnceTheExitIsAcceptedFindsNoWindow)
+{
+    OpenMainWindow();
+    app->Receive(nullptr, ExitRequest());
+    ASSERT_TRUE(app->IsExiting());
+    EXPECT_NE(nullptr, app->GetMainWindow()) << "the window closes later, from the loop";
+    EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/RKT4EditorMainWindowClass.socket"));
+    EXPECT_EQ(Platform::HandOverResult::NoWindow,
+              Platform::HandOverToRunningInstance("RKT4EditorMainWindowClass", "rkt4editor -open Song.rkt4"));
+    // The window's close and the quit the exit posted end here, not in the next test's loop.
+    (void)Platform::RunEventLoop({});
+    EXPECT_EQ(nullptr, app->GetMainWindow());
 }
 
 TEST_F(ApplicationTest, AnExceptionOutOfTheLoopShowsTheStartupErrorAndBeginsTheExit)

@@ -225,6 +225,8 @@ TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAn
         {"TEST_SHELL_NOSKIN_PATH", "C", "Error", "The application encountered problems during startup and will now close."},
         {"TEST_SHELL_NOROOT_PATH", "C", "Shell Error", "The test shell could not start."},
         {"TEST_SHELL_NOROOT_PATH", "de_DE.UTF-8", "Schalenfehler", "Die Testschale konnte nicht starten."},
+        // Initialize itself fails.
+        {"TEST_SHELL_NOSTRINGS_PATH", "C", "Shell Error", "The test shell could not start."},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.language);
@@ -232,6 +234,7 @@ TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAn
         test::ScopedEnvironmentVariable all("LC_ALL", c.language);
         const Platform::ChildProcessResult run = RunChildProcess({"timeout", "10", test::TestPath(c.program)});
         EXPECT_EQ(1, run.exitStatus) << run.errors;
+        EXPECT_EQ(std::string::npos, run.errors.find("LeakSanitizer")) << run.errors;
         const std::vector<test::DialogRecord> records = script.Records();
         ASSERT_EQ(1u, records.size());
         EXPECT_EQ((std::vector<std::string>{"16", c.caption, c.text}), records[0].fields);

@@ -127,6 +127,23 @@ protected:
         return window;
     }
 
+    // A 200 x 100 window at (100, 100) that the user may size, with the recording renderer and a populated
+    // root control.
+    RCPtr<OSWindow> MakeSizableWindow(RCPtr<Probe>& root)
+    {
+        Platform::WindowOptions options;
+        options.rect = {100, 100, 200, 100};
+        options.resizable = true;
+        const RCPtr<OSWindow> window = OSWindow::Create(options);
+        EXPECT_TRUE(window);
+        if (!window)
+            return window;
+        windows.push_back(window);
+        EXPECT_EQ(S_OK, window->AttachRenderer(renderer));
+        Populate(window, &root);
+        return window;
+    }
+
     // A root control filling the window with two halves, the root holding the focus; what they receive.
     template <class T = Probe> Received& Populate(const RCPtr<OSWindow>& window, RCPtr<T>* rootOut = nullptr)
     {
@@ -440,15 +457,9 @@ TEST_F(OSWindowTest, AWindowMovedBackFromBeyondTheWorkAreaIsRedrawnWhole)
 
 TEST_F(OSWindowTest, AResizableWindowSizedByTheUserIsFittedToTheRootControlsLimits)
 {
-    Platform::WindowOptions options;
-    options.rect = {100, 100, 200, 100};
-    options.resizable = true;
-    const RCPtr<OSWindow> window = OSWindow::Create(options);
-    ASSERT_TRUE(window);
-    windows.push_back(window);
-    ASSERT_EQ(S_OK, window->AttachRenderer(renderer));
     RCPtr<Probe> root;
-    Populate(window, &root);
+    const RCPtr<OSWindow> window = MakeSizableWindow(root);
+    ASSERT_TRUE(window);
     LLayoutDescriptor& layout = *root->GetLayout();
     layout.XMinSize.abs = 150;
     layout.YMaxSize.abs = 120;
@@ -591,27 +602,40 @@ std::vector<uint8_t> PlacementRecord(RectT<int32_t> outer, int32_t length = 44)
     return bytes;
 }
 
-TEST_F(OSWindowTest, APlacementIsKeptWithinTheWorkAreaAndAForeignRecordChangesNothing)
+// The record gives the place; the size follows the window's own rules: a fixed window keeps its size, a
+// sizable one fits the work area and its root control's limits.
+TEST_F(OSWindowTest, APlacementIsKeptWithinTheWorkAreaAndTheWindowsSizeRulesAndAForeignRecordChangesNothing)
 {
     app.services.workArea = {0, 0, 1000, 800};
+    RCPtr<Probe> root;
+    const RCPtr<OSWindow> sizable = MakeSizableWindow(root);
+    ASSERT_TRUE(sizable);
+    root->GetLayout()->XMinSize.abs = 150;
+    root->GetLayout()->YMaxSize.abs = 300;
+    OSWindow* const fixed = main.Get();
     struct Case {
         const char* name;
+        OSWindow* window;
         std::vector<uint8_t> record;
         VQRESULT result;
         Platform::WindowRect placed;
     } cases[] = {
-        {"within", PlacementRecord({300, 200, 200, 100}), S_OK, {300, 200, 200, 100}},
-        {"beyond the right and bottom", PlacementRecord({900, 750, 200, 100}), S_OK, {800, 700, 200, 100}},
-        {"beyond the left and top", PlacementRecord({-50, -20, 200, 100}), S_OK, {0, 0, 200, 100}},
-        {"larger than the work area", PlacementRecord({10, 10, 1200, 900}), S_OK, {0, 0, 1200, 900}},
-        {"another length field", PlacementRecord({300, 200, 200, 100}, 40), E_INVALIDARG, {100, 100, 200, 100}},
-        {"inverted", PlacementRecord({300, 200, -200, 100}), E_INVALIDARG, {100, 100, 200, 100}},
-        {"short", std::vector<uint8_t>(43, 0), E_INVALIDARG, {100, 100, 200, 100}},
+        {"within", fixed, PlacementRecord({300, 200, 200, 100}), S_OK, {300, 200, 200, 100}},
+        {"beyond the right and bottom", fixed, PlacementRecord({900, 750, 200, 100}), S_OK, {800, 700, 200, 100}},
+        {"beyond the left and top", fixed, PlacementRecord({-50, -20, 200, 100}), S_OK, {0, 0, 200, 100}},
+        {"fixed, another size", fixed, PlacementRecord({300, 200, 400, 50}), S_OK, {300, 200, 200, 100}},
+        {"fixed, beyond the work area", fixed, PlacementRecord({10, 10, 1200, 900}), S_OK, {10, 10, 200, 100}},
+        {"sizable, another size", sizable.Get(), PlacementRecord({300, 200, 400, 250}), S_OK, {300, 200, 400, 250}},
+        {"sizable, beyond the work area", sizable.Get(), PlacementRecord({10, 10, 1200, 900}), S_OK, {0, 10, 1000, 300}},
+        {"sizable, below the minimum", sizable.Get(), PlacementRecord({300, 200, 100, 100}), S_OK, {300, 200, 150, 100}},
+        {"another length field", fixed, PlacementRecord({300, 200, 200, 100}, 40), E_INVALIDARG, {100, 100, 200, 100}},
+        {"inverted", fixed, PlacementRecord({300, 200, -200, 100}), E_INVALIDARG, {100, 100, 200, 100}},
+        {"short", fixed, std::vector<uint8_t>(43, 0), E_INVALIDARG, {100, 100, 200, 100}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(S_OK, main->SetWindowRect(100, 100, 200, 100));
-        EXPECT_EQ(c.result, main->ApplyPlacement(c.record.data(), c.record.size())) << c.name;
-        EXPECT_EQ(c.placed, main->GetWindowHandle()->GetClientRect()) << c.name;
+        EXPECT_EQ(S_OK, c.window->SetWindowRect(100, 100, 200, 100));
+        EXPECT_EQ(c.result, c.window->ApplyPlacement(c.record.data(), c.record.size())) << c.name;
+        EXPECT_EQ(c.placed, c.window->GetWindowHandle()->GetClientRect()) << c.name;
     }
 }
 
