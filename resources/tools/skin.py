@@ -283,17 +283,19 @@ looklist("PresetEditor.ScrollChannel", ["PresetEditor.ScrollChannel.Normal", "Pr
 look("PresetEditor.ScrollCorner", "Fill.field")
 looklist("PresetEditor.ScrollCorner", ["PresetEditor.ScrollCorner"])
 
-# Menus.
-look("CE.MenuBar", "Fill.menuBar", nonclient=[(colour_part("Line.menuBar", C["cardLine"]),
-                                                {"OffsetLeft": 0, "OffsetRight": 0, "OffsetBottom": 0, "Height": 1})])
+# Menus. The titles fill the bar's whole height, so each carries the bar's bottom line too: the line
+# runs unbroken under them.
+MENU_BAR_LINE = (colour_part("Line.menuBar", C["cardLine"]),
+                 {"OffsetLeft": 0, "OffsetRight": 0, "OffsetBottom": 0, "Height": 1})
+look("CE.MenuBar", "Fill.menuBar", nonclient=[MENU_BAR_LINE])
 looklist("CE.MenuBar", ["CE.MenuBar"])
 TITLE_TEXT = dict(left=10, right=-10)
 looklist("CE.MainMenu.MenuItem", [
-    look("CE.MenuItem.Unselected.MainMenu", "Fill.menuBar", text=text_props(ink(C["text"]), **TITLE_TEXT)),
-    look("CE.MenuItem.SelectedHover.MainMenu", "Fill.menuHover", text=text_props(ink(C["text"]), **TITLE_TEXT)),
-    look("CE.MenuItem.SelectedPressed.MainMenu", "Fill.accent", text=text_props(ink(C["textOnAccent"]), **TITLE_TEXT)),
-    look("CE.MenuItem.UnselectedDisabled.MainMenu", "Fill.menuBar",
-         text=text_props(ink(C["textDisabled"]), **TITLE_TEXT))])
+    look(f"CE.MenuItem.{name}.MainMenu", f"Fill.{fill}", nonclient=[MENU_BAR_LINE],
+         text=text_props(ink(colour), **TITLE_TEXT))
+    for name, fill, colour in (("Unselected", "menuBar", C["text"]), ("SelectedHover", "menuHover", C["text"]),
+                               ("SelectedPressed", "accent", C["textOnAccent"]),
+                               ("UnselectedDisabled", "menuBar", C["textDisabled"]))])
 look("CE.MainMenu", "Fill.card", inset=(1, 1, -1, -1), nonclient=[
     (colour_part("Line.popup", C["fieldLine"]), {"OffsetLeft": 0, "OffsetTop": 0, "OffsetRight": -5, "Height": 1}),
     ("CE.MainMenu.tr", {"OffsetTop": 0, "OffsetRight": 0})] + border(C["fieldLine"])[1:])
@@ -405,7 +407,7 @@ def menu_item_template():
                    "XSizeAbs": 16, "YSizeToControl": "Self", "YSizeAbs": 16}),
     ], params={"NOT_FOCUSABLE": ("Boolean", "True")},
         extra={"YIsDocked": "True", "XPositionToControl": "Client", "XPositionAbs": 0, "YPositionToControl": "Client",
-               "YPositionAbs": 0, "XSizeToControl": "Client", "XSizeRel": 1, "XSizeAbs": 0,
+               "YPositionAbs": 0, "XSizeToControl": "corner", "XSizeRel": 0, "XSizeAbs": 0,
                "YSizeToControl": "Self", "YSizeAbs": 8, "TextOverflowYType": "Expand"})
 
 

@@ -5,6 +5,8 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ListBox.h"
+#include "vqframework/controls/MenuListBoxItem.h"
+#include "vqframework/controls/PopupMenu.h"
 #include "vqframework/graphics/Bitmap.h"
 #include "vqframework/controls/FrameworkControls.h"
 
@@ -233,6 +235,32 @@ TEST_F(SkinTest, EveryControlHasAFullLookList)
     }
 }
 
+// The titles fill the menu bar's whole height, so each of their looks draws the bar's bottom line as
+// well: the line runs unbroken under "File" and "Help" in every state.
+TEST_F(SkinTest, MenuBarLineRunsUnderItsTitles)
+{
+    const LControlFactory& factory = harness.Factory();
+    const RCPtr<LookList> bar = factory.FindLookList(String(u"CE.MenuBar"));
+    ASSERT_TRUE(bar && bar->GetCount() == 1 && bar->GetAt(0));
+    ASSERT_EQ(1u, bar->GetAt(0)->GetNonClientParts().GetCount());
+    const RCPtr<LDockedPart> line = bar->GetAt(0)->GetNonClientParts().GetAt(0);
+    EXPECT_EQ(1, line->GetPlacement().Height);
+    EXPECT_EQ(DockRecord::LeftGiven | DockRecord::RightGiven | DockRecord::BottomGiven, line->GetPlacement().offsetFlags);
+
+    const RCPtr<LookList> titles = factory.FindLookList(String(u"CE.MainMenu.MenuItem"));
+    ASSERT_TRUE(titles);
+    for (uint32_t i = 0; i < titles->GetCount(); ++i) {
+        const RCPtr<LLookDescriptor>& look = titles->GetAt(i);
+        ASSERT_TRUE(look) << i;
+        bool drawsLine = false;
+        for (uint32_t j = 0; j < look->GetNonClientParts().GetCount(); ++j) {
+            const RCPtr<LDockedPart>& part = look->GetNonClientParts().GetAt(j);
+            drawsLine |= part->GetPart() == line->GetPart() && part->GetPlacement() == line->GetPlacement();
+        }
+        EXPECT_TRUE(drawsLine) << SkinUtf8(look->GetName());
+    }
+}
+
 // Every image part of every look the controls use, by name.
 void CollectImageParts(const LControlDescriptor& descriptor, std::map<std::string, RCPtr<LVisualPartDescriptor>>& parts)
 {
@@ -358,6 +386,50 @@ TEST_F(SkinTest, MainWindowPartsLandInTheirPlaces)
         const RCPtr<LControl> child = knob->FindChild(String(place.name));
         ASSERT_TRUE(child) << SkinUtf8(String(place.name));
         EXPECT_EQ(place.rect, child->GetRect()) << SkinUtf8(String(place.name));
+    }
+}
+
+// A popup's entries end where its corner begins, the column its vertical bar takes, so a long menu's
+// entries never run under the bar: the menu-bar titles' popups and the context menu alike.
+TEST_F(SkinTest, PopupEntriesEndWhereTheScrollBarBegins)
+{
+    for (const char16_t* path : {u"mainControl/mainMenu/templateMenu/popupMenu/templateItem", u"contextMenu/templateItem"}) {
+        const RCPtr<LControlDescriptor> item = Descriptor(path);
+        ASSERT_TRUE(item && item->GetLayout()) << SkinUtf8(String(path));
+        EXPECT_EQ("corner", SkinUtf8(item->GetLayout()->XSize.name)) << SkinUtf8(String(path));
+    }
+
+    ASSERT_TRUE(harness.Build(u"mainControl"));
+    const RCPtr<LPopupMenu> popup = harness.Find<LPopupMenu>(u"popupMenu");
+    ASSERT_TRUE(popup);
+    popup->SetAutoDismiss(false);
+    LStringTable::Entries entries;
+    for (int i = 0; i < 60; ++i) {
+        const std::string key = (i < 10 ? "0" : "") + std::to_string(i) + ".NID_ENTRY" + std::to_string(i);
+        entries.emplace_back(String(key.c_str()), String(u"An entry"));
+    }
+    ASSERT_GE(popup->SetMenuDescriptor(LMenuDescriptor::CreateFromStrings(entries)), 0);
+    // Held to 100 pixels, as the screen's edge holds a long menu: the entries overflow.
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    ASSERT_EQ(S_OK, popup->GetLayout()->GetPlacement(1, position, size));
+    size.abs = 100;
+    popup->SetPlacement(1, position, size);
+    popup->SetVisible(true);
+    harness.IdlePass();
+    ASSERT_LT(popup->GetViewRect().height, popup->GetClientExtent().y);
+
+    const RCPtr<LControl>& bar = popup->GetVerticalBar();
+    ASSERT_TRUE(bar);
+    const double barLeft = bar->GetRect().x;
+    EXPECT_EQ(barLeft, popup->GetCorner()->GetRect().x);
+    ASSERT_GT(popup->GetItemControlCount(), 0u);
+    for (uint32_t i = 0; i < popup->GetItemControlCount(); ++i) {
+        const RCPtr<LMenuListBoxItem> item = popup->GetItemControl(i);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(0, item->GetRect().x) << i;
+        EXPECT_GT(item->GetRect().width, 0) << i;
+        EXPECT_EQ(barLeft, item->GetRect().x + item->GetRect().width) << i;
     }
 }
 

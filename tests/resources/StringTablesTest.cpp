@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -75,15 +76,28 @@ constexpr ExpectedText ApplicationTexts[] = {
      "Updating your video card driver, with the latest driver from the manufacturer of your video card, may "
      "solve this issue."},
     {u"PresetEditor|mainControl", u"LABEL", "RKT4 Editor"},
+    {u"PresetEditor|mainControl", u"HARDWARE_CONFIG_ERROR_TITLE", "Controller Error"},
+    {u"PresetEditor|mainControl", u"HARDWARE_CONFIG_ERROR_MESSAGE",
+     "The list of connected controllers could not be read. RKT4 Editor will now close."},
     {u"PresetEditor|dialogAbout", u"LABEL", "About Tuvex RKT4 Editor"},
+    {u"PresetEditor.DialogAbout|labelProduct", u"LABEL", "RKT4 Editor"},
     {u"Framework.PopupMenu|templateItem", u"LABEL", "Context Menu"},
     {u"PresetEditor.MainControl|mainMenu", u"MENU_LABEL.00", "File"},
     {u"PresetEditor.MainControl|mainMenu", u"MENU_LABEL.01", "Help"},
+    {u"PresetEditor.MainControl|mainMenu", u"CONTEXT_MENU0.00.MENU_FILE_SEND_PRESET_TO_DEVICE.",
+     "Send Program | Send this program to the controller."},
+    {u"PresetEditor.MainControl|mainMenu", u"CONTEXT_MENU0.01.MENU_FILE_GET_PRESET_TO_DEVICE.",
+     "Get Program | Get Program from the controller"},
+    {u"PresetEditor.MainControl|mainMenu", u"CONTEXT_MENU1.00.NID_MENU_HELP_ABOUT_REQ",
+     "About RKT4 Editor | About RKT4 Editor"},
     {u"PresetEditor.MainControl|mainMenu", u"TOOLTIP", "mainMenu"},
     {u"PresetEditor.ProgramBankPanel|program1Label", u"LABEL", "PROGRAM 1"},
     {u"PresetEditor.ProgramBankPanel|program2Label", u"LABEL", "PROGRAM 2"},
     {u"PresetEditor.ProgramBankPanel|program3Label", u"LABEL", "PROGRAM 3"},
     {u"PresetEditor.ProgramBankPanel|program4Label", u"LABEL", "PROGRAM 4"},
+    {u"PresetEditor.ProgramBankPanel|getProgram1", u"TOOLTIP", "Get program 1 from the controller"},
+    {u"PresetEditor.ProgramBankPanel|sendProgram4", u"TOOLTIP", "Send this program to program 4 of the controller"},
+    {u"PresetEditor.ProgramBankPanel|sendToRam", u"LABEL", "SEND TO RAM"},
     {u"PresetEditor.Pad|ccLabel", u"LABEL", "CC"},
     {u"PresetEditor.Pad|noteLabel", u"LABEL", "Note"},
     {u"PresetEditor.Pad|programChangeLabel", u"LABEL", "PC"},
@@ -99,17 +113,22 @@ constexpr ExpectedText ApplicationTexts[] = {
     {u"PresetEditor.MidiChannel|midiChannelComboBox", u"ITEM.15", "Channel 16"},
 };
 
-TEST(StringTablesTest, ApplicationTextsReadWordForWord)
+void ExpectTexts(const LControlFactory& factory, std::span<const ExpectedText> texts)
 {
-    const RCPtr<LControlFactory> factory = LoadEmbeddedStrings(0x0409);
-    EXPECT_EQ("PresetEditor", Utf8(factory->GetApplicationName()));
-    for (const ExpectedText& expected : ApplicationTexts) {
-        const RCPtr<LStringTable> table = factory->GetStringTable(String(expected.table));
+    for (const ExpectedText& expected : texts) {
+        const RCPtr<LStringTable> table = factory.GetStringTable(String(expected.table));
         ASSERT_TRUE(table) << Utf8(String(expected.table));
         String text;
         EXPECT_TRUE(table->GetString(expected.id, text)) << Utf8(String(expected.id));
         EXPECT_EQ(expected.text, Utf8(text)) << Utf8(String(expected.table)) << " " << Utf8(String(expected.id));
     }
+}
+
+TEST(StringTablesTest, ApplicationTextsReadWordForWord)
+{
+    const RCPtr<LControlFactory> factory = LoadEmbeddedStrings(0x0409);
+    EXPECT_EQ("PresetEditor", Utf8(factory->GetApplicationName()));
+    ExpectTexts(*factory, ApplicationTexts);
     // The tooltip has a table of its own and no text of its own.
     const RCPtr<LStringTable> toolTip = factory->GetStringTable(String(u"PresetEditor|toolTip"));
     ASSERT_TRUE(toolTip);
@@ -204,11 +223,15 @@ TEST(StringTablesTest, MainMenuEntriesBuildBothMenus)
     EXPECT_EQ("NID_MENU_FILE_GET_PRESET4_TO_DEVICE", Utf8(file->GetItem(1)->GetItem(3)->GetCommandId()));
     EXPECT_EQ("NID_MENU_FILE_EXIT_REQ", Utf8(file->GetItem(6)->GetCommandId()));
     EXPECT_EQ("Exit RKT4 Editor", Utf8(file->GetItem(6)->GetHelpText()));
+    EXPECT_EQ(" Send this program to the controller.", Utf8(file->GetItem(0)->GetHelpText()));
+    EXPECT_EQ(" Get Program from the controller", Utf8(file->GetItem(1)->GetHelpText()));
 
     const RCPtr<LMenuDescriptor> help = menu(u"CONTEXT_MENU1.");
     ASSERT_TRUE(help);
     ASSERT_EQ(1u, help->GetItemCount());
     EXPECT_EQ("NID_MENU_HELP_ABOUT_REQ", Utf8(help->GetItem(0)->GetCommandId()));
+    EXPECT_EQ("About RKT4 Editor ", Utf8(help->GetItem(0)->GetLabel()));
+    EXPECT_EQ(" About RKT4 Editor", Utf8(help->GetItem(0)->GetHelpText()));
 }
 
 constexpr ExpectedText FrameworkEnglishTexts[] = {
@@ -222,6 +245,10 @@ constexpr ExpectedText FrameworkEnglishTexts[] = {
     {u"Framework", u"EDIT_DELETE", "Delete"},
     {u"Framework", u"HOURS_SINGULAR", "Hour"},
     {u"Framework", u"REMAINING", "Remaining"},
+    {u"Framework", u"IMAGE_ERROR_CAPTION", "Image Error"},
+    {u"Framework", u"IMAGE_ERROR_NOT_FOUND", "The image %s could not be found."},
+    {u"Framework", u"IMAGE_ERROR_UNREADABLE", "The image %s could not be read: it is damaged or not a PNG image."},
+    {u"Framework", u"IMAGE_ERROR_OUT_OF_MEMORY", "There is not enough memory to load the image %s."},
 };
 
 // The application document is English only: a German user falls back from 0x0407 through 0x0007 to
@@ -230,17 +257,53 @@ TEST(StringTablesTest, GermanFallsBackToEnglishThroughTheNeutralLanguage)
 {
     const RCPtr<LControlFactory> factory = LoadEmbeddedStrings(0x0407);
     EXPECT_EQ(LControlFactory::LanguageEnglish, factory->GetLanguage());
-    String text;
-    ASSERT_TRUE(factory->GetApplicationStringTable());
-    EXPECT_TRUE(factory->GetApplicationStringTable()->GetString(u"SETTINGS_FILE_LOAD_CAPTION", text));
-    const RCPtr<LStringTable> framework = factory->GetFrameworkStringTable();
-    ASSERT_TRUE(framework);
-    for (const ExpectedText& expected : FrameworkEnglishTexts) {
-        String found;
-        EXPECT_TRUE(framework->GetString(expected.id, found)) << Utf8(String(expected.id));
-        EXPECT_EQ(expected.text, Utf8(found));
-    }
+    ExpectTexts(*factory, ApplicationTexts);
+    ExpectTexts(*factory, FrameworkEnglishTexts);
 }
+
+// A document with German texts but none for Germany is read in German, and so is the framework's: the
+// neutral language is tried before English.
+TEST(StringTablesTest, GermanIsReadFromTheNeutralLanguageBeforeEnglish)
+{
+    constexpr char application[] = R"(<Varquen_StringTable_Definitions><Application Name="PresetEditor" />
+        <StringTable ID="|PresetEditor">
+          <String ID="SETTINGS_FILE_SAVE_CAPTION"><Locale LCID="0x0007">Programmdatei speichern</Locale></String>
+        </StringTable></Varquen_StringTable_Definitions>)";
+    const std::span<const uint8_t> framework = FindProgramResource(String(u"::FRAMEWORK_STRINGS"), "VQXML");
+    ASSERT_FALSE(framework.empty());
+    RCPtr<LControlFactory> factory(new LControlFactory(String(u"Application")));
+    factory->ParseStringTables(std::span<const char>(application, sizeof application - 1),
+                               std::span<const char>(reinterpret_cast<const char*>(framework.data()), framework.size()),
+                               0x0407);
+    EXPECT_EQ(0x0007, factory->GetLanguage());
+    const ExpectedText german[] = {
+        {u"|PresetEditor", u"SETTINGS_FILE_SAVE_CAPTION", "Programmdatei speichern"},
+        {u"Framework", u"HOURS_SINGULAR", "Stunde"},
+        {u"Framework", u"EDIT_PASTE", "Einfügen"},
+    };
+    ExpectTexts(*factory, german);
+}
+
+// The framework's languages, in the column order of the tables below.
+constexpr int32_t FrameworkLanguages[] = {0x0009, 0x000A, 0x0007, 0x0011, 0x000C, 0x0010, 0x0012, 0x7C04, 0x0004};
+
+// The progress bar's time words, word for word in each language.
+constexpr struct {
+    const char16_t* id;
+    const char* texts[std::size(FrameworkLanguages)];
+} FrameworkTimeWords[] = {
+    {u"HOURS_SINGULAR", {"Hour", "hora", "Stunde", "時間", "heure", "Ora", "시간", "小時", "小时"}},
+    {u"HOURS_PLURAL", {"Hours", "horas", "Stunden", "時間", "heures", "Ore", "시간", "小時", "小时"}},
+    {u"MINUTES_SINGULAR", {"Minute", "minuto", "Minute", "分", "minute", "Minuto", "분", "分鐘", "分钟"}},
+    {u"MINUTES_PLURAL", {"Minutes", "minutos", "Minuten", "分", "minutes", "Minuti", "분", "分鐘", "分钟"}},
+    {u"SECONDS_SINGULAR", {"Second", "segundo", "Sekunde", "秒", "seconde", "Secondo", "초", "秒", "秒钟"}},
+    {u"SECONDS_PLURAL", {"Seconds", "segundos", "Sekunden", "秒", "secondes", "Secondi", "초", "秒", "秒"}},
+    {u"REMAINING",
+     {"Remaining", "restantes", "verbleibend", "残り", "restantes", "Rimanenti", "남은 시간", "剩餘", "剩余"}},
+};
+
+constexpr const char* FrameworkPaste[std::size(FrameworkLanguages)] = {
+    "Paste", "Pegar", "Einfügen", "貼り付け", "Coller", "Incolla", "붙여넣기", "貼上", "粘贴"};
 
 // The framework document alone, as the program would read it for a user of each of its languages.
 TEST(StringTablesTest, FrameworkWordsInEachOfItsLanguages)
@@ -248,37 +311,26 @@ TEST(StringTablesTest, FrameworkWordsInEachOfItsLanguages)
     const std::span<const uint8_t> bytes = FindProgramResource(String(u"::FRAMEWORK_STRINGS"), "VQXML");
     ASSERT_FALSE(bytes.empty());
     const std::span<const char> document(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const struct {
-        int32_t language;
-        const char* hour;
-        const char* remaining;
-        const char* paste;
-    } cases[] = {
-        {0x0009, "Hour", "Remaining", "Paste"},       {0x000A, "hora", "restantes", "Pegar"},
-        {0x0007, "Stunde", "verbleibend", "Einfügen"}, {0x0011, "時間", "残り", "貼り付け"},
-        {0x000C, "heure", "restantes", "Coller"},     {0x0010, "Ora", "Rimanenti", "Incolla"},
-        {0x0012, "시간", "남은 시간", "붙여넣기"},    {0x7C04, "小時", "剩餘", "貼上"},
-        {0x0004, "小时", "剩余", "粘贴"},
-    };
-    for (const auto& c : cases) {
+    for (size_t column = 0; column < std::size(FrameworkLanguages); ++column) {
+        const int32_t language = FrameworkLanguages[column];
+        SCOPED_TRACE(testing::Message() << std::hex << language);
         RCPtr<LControlFactory> factory(new LControlFactory(String(u"PresetEditor")));
-        factory->ParseStringTables({}, document, c.language);
-        EXPECT_EQ(c.language, factory->GetLanguage());
+        factory->ParseStringTables({}, document, language);
+        EXPECT_EQ(language, factory->GetLanguage());
         const RCPtr<LStringTable> framework = factory->GetFrameworkStringTable();
         ASSERT_TRUE(framework);
-        String hour;
-        String remaining;
+        for (const auto& word : FrameworkTimeWords) {
+            String text;
+            EXPECT_TRUE(framework->GetString(word.id, text)) << Utf8(String(word.id));
+            EXPECT_EQ(word.texts[column], Utf8(text)) << Utf8(String(word.id));
+        }
         String paste;
-        EXPECT_TRUE(framework->GetString(u"HOURS_SINGULAR", hour));
-        EXPECT_TRUE(framework->GetString(u"REMAINING", remaining));
         EXPECT_TRUE(framework->GetString(u"EDIT_PASTE", paste));
-        EXPECT_EQ(c.hour, Utf8(hour)) << std::hex << c.language;
-        EXPECT_EQ(c.remaining, Utf8(remaining)) << std::hex << c.language;
-        EXPECT_EQ(c.paste, Utf8(paste)) << std::hex << c.language;
+        EXPECT_EQ(FrameworkPaste[column], Utf8(paste));
         // The seven time words and the four edit names are in every language.
         LStringTable::Entries entries;
         ASSERT_EQ(S_OK, framework->GetStrings(entries));
-        EXPECT_LE(11u, entries.size()) << std::hex << c.language;
+        EXPECT_LE(11u, entries.size());
     }
 }
 
