@@ -102,6 +102,20 @@ void Window::SetTitle(const std::string& title)
     SDL_SetWindowTitle(m_window, title.c_str());
 }
 
+bool Window::SetIcon(const uint32_t* pixels, int32_t width, int32_t height)
+{
+    if (!pixels || width <= 0 || height <= 0 || width > INT32_MAX / 4)
+        return false;
+    // The surface only borrows the pixels, and the video system copies them before this returns.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon)
+        return false;
+    SDL_SetWindowIcon(m_window, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
 WindowRect Window::GetClientRect() const
 {
     std::scoped_lock lock(m_geometryLock);

@@ -158,6 +158,10 @@ public:
 
     // UTF-8.
     void SetTitle(const std::string& title);
+    // The window's icon from rows of 0xAARRGGBB words, width words each; the window manager scales
+    // it to the sizes it shows, so one large image serves them all. False when the pixels are empty
+    // or the video system refuses them.
+    bool SetIcon(const uint32_t* pixels, int32_t width, int32_t height);
     // The client area: its screen origin and size, as last seen on the UI thread. Any thread.
     WindowRect GetClientRect() const;
     // The client area the window had when it was last neither minimised nor maximised. Any thread.

@@ -6,6 +6,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/locale/UserLanguage.h"
 #include "platform/profile/ProfileStore.h"
+#include "platform/resources/EmbeddedResources.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/Desktop.h"
 #include "platform/window/EventLoop.h"
@@ -40,6 +41,11 @@ constexpr const char* CreateRootWindowFunction =
     "int32_t VQ::LApplicationBase<class LApplication>::CreateRootWindow(const RCPtr<LControl>&, bool, bool, bool, bool)";
 constexpr const char* CreateMainWindowFunction =
     "VQRESULT VQ::LApplicationBase<class LApplication>::CreateMainWindow(int32_t)";
+
+// The program's icon: one large size, which the window manager scales down as it needs. Not the
+// largest: that one takes four times as long to decode and to hand to the window system at start-up.
+constexpr const char* IconResourceType = "GDIPLUS";
+constexpr const char* IconResourceName = "ICON128_PNG";
 
 constexpr char16_t ExitRequestNotification[] = u"NID_APP_EXIT_REQ";
 constexpr char16_t StartupErrorText[] = u"The application encountered problems during startup and will now close.";
@@ -289,6 +295,25 @@ std::u16string_view LApplicationBaseCore::GetCursorShapeId(const char16_t* id)
     return CursorId::Arrow;
 }
 
+const Platform::DecodedImage& LApplicationBaseCore::GetIcon()
+{
+    if (!m_iconLoaded) {
+        m_iconLoaded = true;
+        const std::span<const uint8_t> png = Platform::FindEmbeddedResource(IconResourceType, IconResourceName);
+        // A broken image leaves the icon empty, as a missing one does.
+        if (!png.empty())
+            (void)Platform::DecodePng(png.data(), png.size(), m_icon);
+    }
+    return m_icon;
+}
+
+void LApplicationBaseCore::SetWindowIcon(OSWindow& window)
+{
+    const Platform::DecodedImage& icon = GetIcon();
+    if (Platform::Window* native = window.GetWindowHandle(); native && !icon.pixels.empty())
+        (void)native->SetIcon(icon.pixels.data(), icon.width, icon.height);
+}
+
 uintptr_t LApplicationBaseCore::GetCursor(const char16_t* id)
 {
     const std::u16string_view shape = GetCursorShapeId(id);
@@ -396,6 +421,7 @@ int32_t LApplicationBaseCore::CreateRootWindow(const RCPtr<LControl>& control, b
     const RCPtr<OSWindow> window = OSWindow::Create(options);
     if (!window)
         return E_FAIL;
+    SetWindowIcon(*window);
     if (Failed(window->AttachRenderer(owner->GetRenderer())) || GetRootWindowCount() != index + 1 ||
         GetRootWindow(index) != window->GetRootWindow().Get()) {
         (void)window->DestroyWindow();
@@ -454,6 +480,7 @@ VQRESULT LApplicationBaseCore::CreateMainWindow(int32_t rendererType)
     if (!window)
         return E_FAIL;
     m_mainWindow = window.Get();
+    SetWindowIcon(*window);
     const VQRESULT result = window->CreateRenderer(rendererType);
     if (Failed(result)) {
         (void)window->DestroyWindow();

@@ -3,6 +3,7 @@
 // application class derives from LApplicationBase over itself and adds the main window and its loop.
 #pragma once
 
+#include "platform/images/PngDecoder.h"
 #include "vqframework/application/FrameworkApp.h"
 #include "vqframework/control/OSWindow.h"
 
@@ -86,6 +87,12 @@ public:
     // skin has none.
     RCPtr<LControl> CreateTopLevelControl(const String& name);
 
+    // The program's icon, decoded from its embedded image on the first call; empty when the program
+    // embeds none (its windows then keep the system's icon).
+    const Platform::DecodedImage& GetIcon();
+    // Gives the window the program's icon, when there is one.
+    void SetWindowIcon(OSWindow& window);
+
     int32_t ShowCursor(bool show);
     VQRESULT SetCursorPos(int32_t x, int32_t y);
     virtual int32_t GetRendererType() { return 1; }
@@ -159,6 +166,8 @@ private:
     String AppendCompanyFolders(const std::string& base);
 
     OSWindow* m_mainWindow = nullptr;
+    Platform::DecodedImage m_icon;
+    bool m_iconLoaded = false;
     // Later starts hand their command line to the main window until the exit begins.
     std::unique_ptr<Platform::HandOverListener> m_handOverListener;
     bool m_quitPosted = false;

@@ -319,6 +319,23 @@ TEST_F(WindowTest, PresentCopiesTheRectangleOfTheSourceToTheWindowSurface)
     EXPECT_FALSE(window->Present({nullptr, 0, 0, 0}, 0, 0, 1, 1));
 }
 
+TEST_F(WindowTest, AnIconIsTakenFromPixelsOfAnySizeAndEmptyPixelsAreRefused)
+{
+    const std::vector<uint32_t> pixels(48 * 32, 0x80FF8000u);
+    struct Case {
+        const uint32_t* pixels;
+        int32_t width;
+        int32_t height;
+        bool taken;
+    };
+    const Case cases[] = {
+        {pixels.data(), 48, 32, true}, {pixels.data(), 1, 1, true},  {nullptr, 48, 32, false},
+        {pixels.data(), 0, 32, false}, {pixels.data(), 48, -1, false}, {pixels.data(), INT32_MAX, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.taken, window->SetIcon(c.pixels, c.width, c.height)) << c.width << " x " << c.height;
+}
+
 TEST_F(WindowTest, GeometryIsTheClientAreaInScreenPixels)
 {
     EXPECT_EQ((WindowRect{40, 30, 200, 100}), window->GetClientRect());

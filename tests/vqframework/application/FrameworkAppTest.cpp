@@ -515,6 +515,16 @@ TEST_F(FrameworkAppTest, RootWindowsNeedAnOwnerAndModelessOnesADescriptor)
     EXPECT_EQ(1, app->GetRootWindowCount());
 }
 
+TEST_F(FrameworkAppTest, WithoutTheProgramsIconImageTheIconIsEmptyAndDialogsStillOpen)
+{
+    ASSERT_EQ(S_OK, app->Initialize());
+    EXPECT_TRUE(app->GetIcon().pixels.empty());
+    EXPECT_EQ(0, app->GetIcon().width);
+    OpenMainWindow();
+    EXPECT_NE(nullptr, OpenDialog());
+    EXPECT_EQ(2, app->GetRootWindowCount());
+}
+
 TEST_F(FrameworkAppTest, AModalRootWindowReturnsTheCodeItClosedWith)
 {
     ASSERT_EQ(S_OK, app->Initialize());
