@@ -15,7 +15,7 @@ namespace VQ::Platform {
 namespace {
 
 // The folder without its trailing '/'s; empty for a relative path, which the desktop
-// specifications tell programs to ignore, and for the root itself.
+// base-directory rules tell programs to ignore, and for the root itself.
 std::string AbsoluteXdgFolder(std::string_view path)
 {
     if (path.empty() || path.front() != '/')
