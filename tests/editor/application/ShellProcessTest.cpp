@@ -242,4 +242,33 @@ TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAn
 }
 
 } // namespace
+// The program's own window carries the icon it embeds at several sizes, as the window manager's
+// taskbar and switcher show it.
+TEST_F(ShellProcessTest, TheProgramsWindowCarriesItsIcon)
+{
+    const std::string editor = test::TestPath("TEST_EDITOR_PATH");
+    const std::unique_ptr<ChildProcess> program = Start(editor);
+    const std::string window = FindWindow(editor);
+    ASSERT_FALSE(window.empty()) << program->Wait().errors;
+
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, std::stoul(window), XInternAtom(display, "_NET_WM_ICON", False), 0,
+                                          1 << 20, False, AnyPropertyType, &type, &format, &items, &after, &data);
+    // Width and height, then the pixels, for each size: 16 x 16 alone is 2 + 256 longs.
+    EXPECT_EQ(Success, status);
+    EXPECT_GE(items, 2u + 16u * 16u);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+
+    ASSERT_TRUE(SendCloseRequest(window));
+    EXPECT_EQ(0, program->Wait().exitStatus);
+}
+
 } // namespace VQ
