@@ -119,6 +119,11 @@ struct ExpatCallbacks {
     static void OnCharacterData(void* userData, const XML_Char* text, int length)
     {
         Guarded(userData, [&](LControlFactory& factory) {
+            // Most text is the indentation between elements, which neither reader keeps.
+            const bool taken = factory.m_stringMode ? factory.m_collecting && factory.m_collectedText
+                                                    : factory.m_inCreateParam;
+            if (!taken)
+                return;
             LControlFactory::String converted;
             converted.AssignUTF8(text, length);
             factory.XMLCharacterData(converted.View());
