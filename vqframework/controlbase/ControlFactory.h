@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct XML_ParserStruct;
@@ -242,6 +243,13 @@ private:
     std::exception_ptr m_handlerError;
     // The parser of the parse under way, which a failing handler stops.
     XML_ParserStruct* m_parser = nullptr;
+    // Element names converted during the parse under way: a document repeats a few names many times.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, String, NameHash, std::equal_to<>> m_elementNames;
+    const String& ElementName(const char* name);
 
     friend struct ExpatCallbacks;
 };

@@ -107,13 +107,13 @@ struct ExpatCallbacks {
     static void OnStartElement(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         Guarded(userData, [&](LControlFactory& factory) {
-            factory.XMLStartElement(LControlFactory::String(name), LControlFactory::AttributeMap(attributes));
+            factory.XMLStartElement(factory.ElementName(name), LControlFactory::AttributeMap(attributes));
         });
     }
 
     static void OnEndElement(void* userData, const XML_Char* name)
     {
-        Guarded(userData, [&](LControlFactory& factory) { factory.XMLEndElement(LControlFactory::String(name)); });
+        Guarded(userData, [&](LControlFactory& factory) { factory.XMLEndElement(factory.ElementName(name)); });
     }
 
     static void OnCharacterData(void* userData, const XML_Char* text, int length)
@@ -191,6 +191,15 @@ const char* LControlFactory::AttributeMap::Find(std::u16string_view name) const
     return nullptr;
 }
 
+const LControlFactory::String& LControlFactory::ElementName(const char* name)
+{
+    const std::string_view text(name);
+    auto found = m_elementNames.find(text);
+    if (found == m_elementNames.end())
+        found = m_elementNames.emplace(std::string(text), String(name)).first;
+    return found->second;
+}
+
 VQRESULT LControlFactory::ReadDocument(const String& path, std::vector<char>& storage, std::span<const char>& bytes)
 {
     bytes = {};
@@ -266,6 +275,7 @@ VQRESULT LControlFactory::ParseXML(const char* buffer, int32_t length)
 
     const XML_Status status = XML_Parse(parser.get(), buffer, length, XML_TRUE);
     m_parser = nullptr;
+    m_elementNames.clear();
     // A parse that stopped inside an element keeps the text read so far; the element is over.
     try {
         if (m_stringMode)
