@@ -251,5 +251,30 @@ TEST(XmlLoading, SelectsTheFirstSkinOfSeveralAndResetsTheControlBeingRead)
     EXPECT_EQ("C", U8(factory->GetSkins().GetAt(2)->GetSkin()->GetName()));
 }
 
+
+// A plain copy of the parser's pairs, with nothing added, must not point into the parser's storage.
+TEST(XmlAttributes, ProbeACopyOfBorrowedPairsKeepsItsOwnText)
+{
+    std::string name = "Name";
+    std::string value = "a value long enough to live on the heap";
+    const char* pairs[] = {name.c_str(), value.c_str(), nullptr};
+    LControlFactory::AttributeMap copy;
+    LControlFactory::AttributeMap assigned;
+    {
+        const LControlFactory::AttributeMap borrowed(pairs);
+        copy = LControlFactory::AttributeMap(borrowed);
+        assigned = borrowed;
+    }
+    // The parser frees or reuses its buffers once the callback returns.
+    name.assign(name.size(), 'x');
+    value.assign(value.size(), 'x');
+
+    String text;
+    EXPECT_TRUE(LControlFactory::GetAttribute(copy, u"Name", text));
+    EXPECT_EQ(u"a value long enough to live on the heap", text.View());
+    EXPECT_TRUE(LControlFactory::GetAttribute(assigned, u"Name", text));
+    EXPECT_EQ(u"a value long enough to live on the heap", text.View());
+}
+
 } // namespace
 } // namespace VQ
