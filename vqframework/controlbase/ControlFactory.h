@@ -36,7 +36,7 @@ public:
     using String = StringT<char16_t, char>;
     // Attributes of one element: the parser's UTF-8 name and value pairs, looked up by name and
     // converted only when read, since most elements read few of theirs. The pairs the parser hands
-    // over are borrowed for the length of the callback; emplace keeps copies of its own.
+    // over are borrowed for the length of the callback; copies and emplace keep texts of their own.
     class AttributeMap {
     public:
         AttributeMap() = default;

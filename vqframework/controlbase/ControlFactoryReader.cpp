@@ -131,20 +131,33 @@ struct ExpatCallbacks {
     }
 };
 
-LControlFactory::AttributeMap::AttributeMap(const AttributeMap& other)
-    : m_pairs(other.m_pairs)
-    , m_owned(other.m_owned)
+namespace {
+
+// Name and value texts of pairs ended by a null name, in turn.
+void CopyAttributePairs(const char* const* pairs, std::vector<std::string>& texts)
 {
-    if (!m_owned.empty())
-        PointAtOwned();
+    for (const char* const* pair = pairs; pair && pair[0]; pair += 2) {
+        texts.emplace_back(pair[0]);
+        texts.emplace_back(pair[1]);
+    }
+}
+
+} // namespace
+
+LControlFactory::AttributeMap::AttributeMap(const AttributeMap& other)
+{
+    *this = other;
 }
 
 LControlFactory::AttributeMap& LControlFactory::AttributeMap::operator=(const AttributeMap& other)
 {
     if (this == &other)
         return *this;
-    m_pairs = other.m_pairs;
-    m_owned = other.m_owned;
+    // A copy may outlive the parser's callback, so it keeps the text of borrowed pairs too.
+    std::vector<std::string> owned;
+    CopyAttributePairs(other.m_pairs, owned);
+    m_owned = std::move(owned);
+    m_pairs = nullptr;
     m_ownedPairs.clear();
     if (!m_owned.empty())
         PointAtOwned();
@@ -158,12 +171,8 @@ void LControlFactory::AttributeMap::emplace(const String& name, const String& va
     if (Find(name.View()))
         return;
     // Borrowed pairs become copies before one is added.
-    if (m_pairs && m_owned.empty()) {
-        for (const char* const* pair = m_pairs; pair[0]; pair += 2) {
-            m_owned.emplace_back(pair[0]);
-            m_owned.emplace_back(pair[1]);
-        }
-    }
+    if (m_owned.empty())
+        CopyAttributePairs(m_pairs, m_owned);
     m_owned.push_back(std::move(utf8Name));
     m_owned.emplace_back();
     value.ToUTF8(m_owned.back());

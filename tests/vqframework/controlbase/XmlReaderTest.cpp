@@ -253,7 +253,7 @@ TEST(XmlLoading, SelectsTheFirstSkinOfSeveralAndResetsTheControlBeingRead)
 
 
 // A plain copy of the parser's pairs, with nothing added, must not point into the parser's storage.
-TEST(XmlAttributes, ProbeACopyOfBorrowedPairsKeepsItsOwnText)
+TEST(XmlAttributes, ACopyOfBorrowedPairsKeepsItsOwnText)
 {
     std::string name = "Name";
     std::string value = "a value long enough to live on the heap";
