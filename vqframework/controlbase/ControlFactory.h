@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct XML_ParserStruct;
@@ -33,8 +34,32 @@ class LRootWindow;
 class LControlFactory : public virtual LRefCountedObject {
 public:
     using String = StringT<char16_t, char>;
-    // Attributes of one element, ordered by name.
-    using AttributeMap = std::map<String, String, std::less<>>;
+    // Attributes of one element: the parser's UTF-8 name and value pairs, looked up by name and
+    // converted only when read, since most elements read few of theirs. The pairs the parser hands
+    // over are borrowed for the length of the callback; copies and emplace keep texts of their own.
+    class AttributeMap {
+    public:
+        AttributeMap() = default;
+        // Name and value pointers in turn, ended by a null name; they must outlive the map.
+        explicit AttributeMap(const char* const* pairs)
+            : m_pairs(pairs)
+        {
+        }
+        AttributeMap(const AttributeMap& other);
+        AttributeMap& operator=(const AttributeMap& other);
+
+        // The first value given for a name is the one kept.
+        void emplace(const String& name, const String& value);
+        // The value's UTF-8 text, or null when the element lacks the attribute.
+        const char* Find(std::u16string_view name) const;
+
+    private:
+        void PointAtOwned();
+
+        const char* const* m_pairs = nullptr;
+        std::vector<std::string> m_owned;
+        std::vector<const char*> m_ownedPairs;
+    };
 
     // Ids of the languages the string tables fall back to.
     static constexpr int32_t LanguageEnglish = 0x0009;
@@ -218,6 +243,13 @@ private:
     std::exception_ptr m_handlerError;
     // The parser of the parse under way, which a failing handler stops.
     XML_ParserStruct* m_parser = nullptr;
+    // Element names converted during the parse under way: a document repeats a few names many times.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, String, NameHash, std::equal_to<>> m_elementNames;
+    const String& ElementName(const char* name);
 
     friend struct ExpatCallbacks;
 };

@@ -20,51 +20,66 @@ namespace {
 
 constexpr const char* ResourceType = "VQXML";
 
-int HexDigit(char16_t c)
+int HexDigit(char c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // Decimal only, as strtod reads it in the "C" locale but without its hexadecimal, infinity and NaN
 // forms: leading blanks, a sign, digits with a point and an exponent, up to the first other character.
-float ParseFloat(std::u16string_view text)
+// The text is UTF-8: bytes of other characters are never blanks, signs or digits.
+float ParseFloat(std::string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
     std::string number;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        number.push_back(char(text[i++]));
-    const auto digitAt = [&](size_t k) { return k < text.size() && text[k] >= u'0' && text[k] <= u'9'; };
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        number.push_back(text[i++]);
+    const auto digitAt = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
     bool digits = false;
     for (; digitAt(i); ++i, digits = true)
-        number.push_back(char(text[i]));
-    if (i < text.size() && text[i] == u'.') {
+        number.push_back(text[i]);
+    if (i < text.size() && text[i] == '.') {
         number.push_back('.');
         for (++i; digitAt(i); ++i, digits = true)
-            number.push_back(char(text[i]));
+            number.push_back(text[i]);
     }
     if (!digits)
         return 0;
     // An exponent counts only with digits after its sign.
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t k = i + 1;
-        const bool sign = k < text.size() && (text[k] == u'-' || text[k] == u'+');
+        const bool sign = k < text.size() && (text[k] == '-' || text[k] == '+');
         if (digitAt(sign ? k + 1 : k)) {
             number.push_back('e');
             if (sign)
-                number.push_back(char(text[k++]));
+                number.push_back(text[k++]);
             for (; digitAt(k); ++k)
-                number.push_back(char(text[k]));
+                number.push_back(text[k]);
         }
     }
     return float(detail::ParseDouble(number.c_str()));
+}
+
+// Whether the parser's UTF-8 name spells name. The names asked for are ASCII, compared byte by byte.
+bool SameName(const char* utf8, std::u16string_view name)
+{
+    size_t i = 0;
+    for (; i < name.size(); ++i) {
+        if (name[i] >= 0x80)
+            return LControlFactory::String(utf8).View() == name;
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == 0 || byte != name[i])
+            return false;
+    }
+    return utf8[i] == '\0';
 }
 
 struct ParserDeleter {
@@ -92,27 +107,107 @@ struct ExpatCallbacks {
     static void OnStartElement(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         Guarded(userData, [&](LControlFactory& factory) {
-            LControlFactory::AttributeMap map;
-            for (const XML_Char** attribute = attributes; attribute[0]; attribute += 2)
-                map.emplace(LControlFactory::String(attribute[0]), LControlFactory::String(attribute[1]));
-            factory.XMLStartElement(LControlFactory::String(name), map);
+            factory.XMLStartElement(factory.ElementName(name), LControlFactory::AttributeMap(attributes));
         });
     }
 
     static void OnEndElement(void* userData, const XML_Char* name)
     {
-        Guarded(userData, [&](LControlFactory& factory) { factory.XMLEndElement(LControlFactory::String(name)); });
+        Guarded(userData, [&](LControlFactory& factory) { factory.XMLEndElement(factory.ElementName(name)); });
     }
 
     static void OnCharacterData(void* userData, const XML_Char* text, int length)
     {
         Guarded(userData, [&](LControlFactory& factory) {
+            // Most text is the indentation between elements, which neither reader keeps.
+            const bool taken = factory.m_stringMode ? factory.m_collecting && factory.m_collectedText
+                                                    : factory.m_inCreateParam;
+            if (!taken)
+                return;
             LControlFactory::String converted;
             converted.AssignUTF8(text, length);
             factory.XMLCharacterData(converted.View());
         });
     }
 };
+
+namespace {
+
+// Name and value texts of pairs ended by a null name, in turn.
+void CopyAttributePairs(const char* const* pairs, std::vector<std::string>& texts)
+{
+    for (const char* const* pair = pairs; pair && pair[0]; pair += 2) {
+        texts.emplace_back(pair[0]);
+        texts.emplace_back(pair[1]);
+    }
+}
+
+} // namespace
+
+LControlFactory::AttributeMap::AttributeMap(const AttributeMap& other)
+{
+    *this = other;
+}
+
+LControlFactory::AttributeMap& LControlFactory::AttributeMap::operator=(const AttributeMap& other)
+{
+    if (this == &other)
+        return *this;
+    // A copy may outlive the parser's callback, so it keeps the text of borrowed pairs too.
+    std::vector<std::string> owned;
+    CopyAttributePairs(other.m_pairs, owned);
+    m_owned = std::move(owned);
+    m_pairs = nullptr;
+    m_ownedPairs.clear();
+    if (!m_owned.empty())
+        PointAtOwned();
+    return *this;
+}
+
+void LControlFactory::AttributeMap::emplace(const String& name, const String& value)
+{
+    std::string utf8Name;
+    name.ToUTF8(utf8Name);
+    if (Find(name.View()))
+        return;
+    // Borrowed pairs become copies before one is added.
+    if (m_owned.empty())
+        CopyAttributePairs(m_pairs, m_owned);
+    m_owned.push_back(std::move(utf8Name));
+    m_owned.emplace_back();
+    value.ToUTF8(m_owned.back());
+    PointAtOwned();
+}
+
+void LControlFactory::AttributeMap::PointAtOwned()
+{
+    m_ownedPairs.clear();
+    m_ownedPairs.reserve(m_owned.size() + 1);
+    for (const std::string& text : m_owned)
+        m_ownedPairs.push_back(text.c_str());
+    m_ownedPairs.push_back(nullptr);
+    m_pairs = m_ownedPairs.data();
+}
+
+const char* LControlFactory::AttributeMap::Find(std::u16string_view name) const
+{
+    if (!m_pairs)
+        return nullptr;
+    for (const char* const* pair = m_pairs; pair[0]; pair += 2) {
+        if (SameName(pair[0], name))
+            return pair[1];
+    }
+    return nullptr;
+}
+
+const LControlFactory::String& LControlFactory::ElementName(const char* name)
+{
+    const std::string_view text(name);
+    auto found = m_elementNames.find(text);
+    if (found == m_elementNames.end())
+        found = m_elementNames.emplace(std::string(text), String(name)).first;
+    return found->second;
+}
 
 VQRESULT LControlFactory::ReadDocument(const String& path, std::vector<char>& storage, std::span<const char>& bytes)
 {
@@ -189,6 +284,7 @@ VQRESULT LControlFactory::ParseXML(const char* buffer, int32_t length)
 
     const XML_Status status = XML_Parse(parser.get(), buffer, length, XML_TRUE);
     m_parser = nullptr;
+    m_elementNames.clear();
     // A parse that stopped inside an element keeps the text read so far; the element is over.
     try {
         if (m_stringMode)
@@ -256,38 +352,38 @@ void LControlFactory::XMLCharacterData(std::u16string_view text)
 
 bool LControlFactory::GetAttribute(const AttributeMap& attributes, std::u16string_view name, String& value)
 {
-    const auto found = attributes.find(name);
-    if (found == attributes.end())
+    const char* const found = attributes.Find(name);
+    if (!found)
         return false;
-    value = found->second;
+    value = String(found);
     return true;
 }
 
 bool LControlFactory::GetAttribute(const AttributeMap& attributes, std::u16string_view name, bool& value)
 {
-    const auto found = attributes.find(name);
-    if (found == attributes.end())
+    const char* const found = attributes.Find(name);
+    if (!found)
         return false;
-    value = found->second == u"True";
+    value = std::strcmp(found, "True") == 0;
     return true;
 }
 
 bool LControlFactory::GetAttribute(const AttributeMap& attributes, std::u16string_view name, float& value)
 {
-    const auto found = attributes.find(name);
-    if (found == attributes.end())
+    const char* const found = attributes.Find(name);
+    if (!found)
         return false;
-    value = ParseFloat(found->second.View());
+    value = ParseFloat(found);
     return true;
 }
 
 bool LControlFactory::GetAttribute(const AttributeMap& attributes, std::u16string_view name, int32_t& value)
 {
-    const auto found = attributes.find(name);
-    if (found == attributes.end())
+    const char* const found = attributes.Find(name);
+    if (!found)
         return false;
-    const std::u16string_view text = found->second.View();
-    if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') {
+    const std::string_view text = found;
+    if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') {
         int32_t number = 0;
         for (size_t i = 2; i < text.size() && i < 6; ++i) {
             const int digit = HexDigit(text[i]);
@@ -297,17 +393,17 @@ bool LControlFactory::GetAttribute(const AttributeMap& attributes, std::u16strin
         }
         value = number;
     } else {
-        value = found->second.ToInt();
+        value = detail::ParseInt(found);
     }
     return true;
 }
 
 bool LControlFactory::GetDecimalAttribute(const AttributeMap& attributes, std::u16string_view name, int32_t& value)
 {
-    const auto found = attributes.find(name);
-    if (found == attributes.end())
+    const char* const found = attributes.Find(name);
+    if (!found)
         return false;
-    value = found->second.ToInt();
+    value = detail::ParseInt(found);
     return true;
 }
 

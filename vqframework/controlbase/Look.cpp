@@ -170,7 +170,10 @@ void LLook::Layout()
         }
         m_nonClientRects.GetAt(i) = {NarrowCoordinate<int32_t>(left), NarrowCoordinate<int32_t>(top),
                                      NarrowCoordinate<int32_t>(right - left), NarrowCoordinate<int32_t>(bottom - top)};
-        m_nonClientParts.GetAt(i) = part->GetVisualPart();
+        // Looks are laid out at every resize: a part already held is kept without a round of counting.
+        RCPtr<LVisualPart>& held = m_nonClientParts.GetAt(i);
+        if (!part->GetPart()->IsCurrentVisualPart(held.Get()))
+            held = part->GetVisualPart();
     }
 
     if (m_textBlock) {

@@ -50,6 +50,8 @@ public:
     // image has no colorizer. The part refers back to this descriptor; when only the cache keeps the
     // part, the part asks the descriptor to drop it.
     RCPtr<LVisualPart> GetVisualPart();
+    // Whether part is the one built and kept now, which GetVisualPart would hand out again.
+    bool IsCurrentVisualPart(const LVisualPart* part) const { return part && m_visualPart.Get() == part; }
     // Drops the cached part when it is the one given, with the cyclic count the cache stands for.
     void DropVisualPart(const LVisualPart* part);
 

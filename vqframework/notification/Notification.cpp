@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,6 +136,22 @@ LNotification::PoolReserve* LNotification::ThisThreadReserve(bool create)
     return reserve;
 }
 
+namespace {
+
+// Registry strings are never changed or removed, so views of their buffers stay valid.
+struct IdIndex {
+    std::unordered_map<std::u16string_view, const char16_t*> ids;
+    uint32_t indexed = 0;
+};
+
+IdIndex& RegistryIndex()
+{
+    static auto* const index = new IdIndex();
+    return *index;
+}
+
+} // namespace
+
 StringArrayT<char16_t, char>& LNotification::GetIDRegistry()
 {
     static auto* const registry = new StringArrayT<char16_t, char>();
@@ -148,15 +166,24 @@ const char16_t* LNotification::InternID(const char16_t* name)
         return name;
     MutexLock lock(NotificationLock());
     StringArrayT<char16_t, char>& registry = GetIDRegistry();
-    // An id handed out before is found by its address alone, without comparing text.
-    int32_t index = registry.FindBuffer(name);
-    if (index < 0) {
-        const StringT<char16_t, char> copy(name);
-        index = registry.Find(copy, true, 0);
-        if (index < 0)
-            index = registry.Add(copy);
+    // The registry's texts by value, so that a name given as a literal is found without a scan of
+    // the whole registry; its entries are indexed in order, the first of equal texts winning.
+    IdIndex& index = RegistryIndex();
+    for (uint32_t i = index.indexed; i < registry.GetCount(); ++i) {
+        const char16_t* const text = registry.GetAt(i).GetString();
+        index.ids.emplace(std::u16string_view(text), text);
     }
-    const char16_t* id = registry.GetAt(static_cast<uint32_t>(index)).GetString();
+    index.indexed = registry.GetCount();
+    const auto found = index.ids.find(std::u16string_view(name));
+    const char16_t* id = nullptr;
+    if (found != index.ids.end()) {
+        id = found->second;
+    } else {
+        const int32_t added = registry.Add(StringT<char16_t, char>(name));
+        id = registry.GetAt(static_cast<uint32_t>(added)).GetString();
+        index.ids.emplace(std::u16string_view(id), id);
+        index.indexed = registry.GetCount();
+    }
     AddKnownId(id);
     return id;
 }

@@ -98,6 +98,42 @@ TEST(XmlAttributes, EachSyntaxReadsItsForm)
     }
 }
 
+// The parser's own pairs are read in place: names match whole, not by prefix, names and values
+// outside ASCII read as their text, and a copy or an added pair outlives the parser's storage.
+TEST(XmlAttributes, TheParsersPairsAreFoundByTheirWholeName)
+{
+    std::string names[] = {"Name", "Gr\xC3\xB6\xC3\x9F" "e", "Width"};
+    std::string values[] = {"Pad \xE2\x82\xAC", "12", "0x10"};
+    const char* pairs[] = {names[0].c_str(), values[0].c_str(), names[1].c_str(), values[1].c_str(),
+                           names[2].c_str(), values[2].c_str(), nullptr};
+    const LControlFactory::AttributeMap borrowed(pairs);
+
+    String text;
+    int32_t number = 0;
+    EXPECT_TRUE(LControlFactory::GetAttribute(borrowed, u"Name", text));
+    EXPECT_EQ(u"Pad \u20AC", text.View());
+    EXPECT_TRUE(LControlFactory::GetAttribute(borrowed, u"Gr\u00F6\u00DFe", number));
+    EXPECT_EQ(12, number);
+    for (const std::u16string_view absent : {u"Nam", u"NameX", u"", u"Gr\u00F6\u00DF", u"Width\u00E9"})
+        EXPECT_FALSE(LControlFactory::GetAttribute(borrowed, absent, text)) << "length " << absent.size();
+
+    LControlFactory::AttributeMap copy = borrowed;
+    copy.emplace(String(u"Name"), String(u"second"));
+    copy.emplace(String(u"Height"), String(u"7"));
+    const LControlFactory::AttributeMap moved = std::move(copy);
+    // The parser's storage is gone: what the copy holds is its own.
+    for (std::string& name : names)
+        name.assign(name.size(), 'x');
+    for (std::string& value : values)
+        value.assign(value.size(), 'x');
+    EXPECT_TRUE(LControlFactory::GetAttribute(moved, u"Name", text));
+    EXPECT_EQ(u"Pad \u20AC", text.View()) << "the first value given for a name stays";
+    EXPECT_TRUE(LControlFactory::GetAttribute(moved, u"Width", number));
+    EXPECT_EQ(16, number);
+    EXPECT_TRUE(LControlFactory::GetAttribute(moved, u"Height", number));
+    EXPECT_EQ(7, number);
+}
+
 TEST(XmlAttributes, AMissingOrDifferentlyCasedNameLeavesTheValue)
 {
     const LControlFactory::AttributeMap attributes = Attribute("True");
@@ -213,6 +249,31 @@ TEST(XmlLoading, SelectsTheFirstSkinOfSeveralAndResetsTheControlBeingRead)
     EXPECT_EQ(1u, factory->GetSkins().GetAt(0)->GetChildren().GetCount());
     EXPECT_EQ("B", U8(factory->GetSkins().GetAt(1)->GetSkin()->GetName()));
     EXPECT_EQ("C", U8(factory->GetSkins().GetAt(2)->GetSkin()->GetName()));
+}
+
+
+// A plain copy of the parser's pairs, with nothing added, must not point into the parser's storage.
+TEST(XmlAttributes, ACopyOfBorrowedPairsKeepsItsOwnText)
+{
+    std::string name = "Name";
+    std::string value = "a value long enough to live on the heap";
+    const char* pairs[] = {name.c_str(), value.c_str(), nullptr};
+    LControlFactory::AttributeMap copy;
+    LControlFactory::AttributeMap assigned;
+    {
+        const LControlFactory::AttributeMap borrowed(pairs);
+        copy = LControlFactory::AttributeMap(borrowed);
+        assigned = borrowed;
+    }
+    // The parser frees or reuses its buffers once the callback returns.
+    name.assign(name.size(), 'x');
+    value.assign(value.size(), 'x');
+
+    String text;
+    EXPECT_TRUE(LControlFactory::GetAttribute(copy, u"Name", text));
+    EXPECT_EQ(u"a value long enough to live on the heap", text.View());
+    EXPECT_TRUE(LControlFactory::GetAttribute(assigned, u"Name", text));
+    EXPECT_EQ(u"a value long enough to live on the heap", text.View());
 }
 
 } // namespace
