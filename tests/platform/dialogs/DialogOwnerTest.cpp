@@ -7,6 +7,7 @@
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
+#include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -73,26 +74,14 @@ bool PumpUntil(const std::function<bool()>& condition)
 
 // The owner: counts its paints and notes whether it took input at the last one. A posted close
 // destroys it.
-class OwnerEvents : public IWindowEvents {
+class OwnerEvents : public test::IgnoringWindowEvents {
 public:
     void OnPaint(const WindowRect&) override
     {
         enabledAtLastPaint = window->IsEnabled();
         ++paints;
     }
-    void OnKey(const KeyInput&) override {}
-    void OnCharacter(const CharacterInput&) override {}
-    void OnButton(const ButtonInput&) override {}
-    void OnPointerMove(const PointerMoveInput&) override {}
-    void OnWheel(const WheelInput&) override {}
-    void OnFocusGained() override {}
-    void OnFocusLost() override {}
-    void OnSize(SizeKind, int32_t, int32_t) override {}
-    void OnMove() override {}
-    void OnCloseRequest() override {}
     void OnClosePosted() override { window.reset(); }
-    void OnDisplayChange() override {}
-    void OnCopyData(uint32_t, const void*, size_t) override {}
 
     std::unique_ptr<Window> window;
     std::atomic<int> paints{0};

@@ -6,6 +6,7 @@
 #include "platform/posix/FileDescriptor.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
+#include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -297,21 +298,8 @@ struct CopyData {
     bool onLoopThread = false;
 };
 
-class RecordingEvents : public IWindowEvents {
+class RecordingEvents : public test::IgnoringWindowEvents {
 public:
-    void OnPaint(const WindowRect&) override {}
-    void OnKey(const KeyInput&) override {}
-    void OnCharacter(const CharacterInput&) override {}
-    void OnButton(const ButtonInput&) override {}
-    void OnPointerMove(const PointerMoveInput&) override {}
-    void OnWheel(const WheelInput&) override {}
-    void OnFocusGained() override {}
-    void OnFocusLost() override {}
-    void OnSize(SizeKind, int32_t, int32_t) override {}
-    void OnMove() override {}
-    void OnCloseRequest() override {}
-    void OnClosePosted() override {}
-    void OnDisplayChange() override {}
     void OnCopyData(uint32_t dataId, const void* data, size_t size) override
     {
         const auto* bytes = static_cast<const uint8_t*>(data);

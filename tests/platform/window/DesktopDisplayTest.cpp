@@ -10,6 +10,7 @@
 #include "platform/window/InputTranslation.h"
 #include "platform/window/Window.h"
 
+#include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -72,22 +73,10 @@ KeyNow KeyStateOf(uint32_t virtualKey)
     return state;
 }
 
-class DesktopEvents : public IWindowEvents {
+class DesktopEvents : public test::IgnoringWindowEvents {
 public:
-    void OnPaint(const WindowRect&) override {}
-    void OnKey(const KeyInput&) override {}
-    void OnCharacter(const CharacterInput&) override {}
-    void OnButton(const ButtonInput&) override {}
-    void OnPointerMove(const PointerMoveInput&) override {}
-    void OnWheel(const WheelInput&) override {}
     void OnFocusGained() override { focused = true; }
     void OnFocusLost() override { focused = false; }
-    void OnSize(SizeKind, int32_t, int32_t) override {}
-    void OnMove() override {}
-    void OnCloseRequest() override {}
-    void OnClosePosted() override {}
-    void OnDisplayChange() override {}
-    void OnCopyData(uint32_t, const void*, size_t) override {}
 
     bool focused = false;
 };

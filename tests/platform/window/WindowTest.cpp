@@ -2,6 +2,7 @@
 // to disabled windows, presenting pixels and the loop's idle and quit rules.
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
+#include "tests/support/IgnoringWindowEvents.h"
 
 #include <SDL.h>
 
@@ -24,7 +25,7 @@ namespace {
 // Before the video system starts, which happens once per process.
 const bool g_offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
 
-class RecordingEvents : public IWindowEvents {
+class RecordingEvents : public test::IgnoringWindowEvents {
 public:
     void OnPaint(const WindowRect& update) override
     {
@@ -33,14 +34,9 @@ public:
             onPaint();
     }
     void OnKey(const KeyInput&) override { ++keys; }
-    void OnCharacter(const CharacterInput&) override {}
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
-    void OnPointerMove(const PointerMoveInput&) override {}
-    void OnWheel(const WheelInput&) override {}
     void OnFocusGained() override { ++focusGained; }
     void OnFocusLost() override { ++focusLost; }
-    void OnSize(SizeKind, int32_t, int32_t) override {}
-    void OnMove() override {}
     void OnCloseRequest() override { ++closeRequests; }
     void OnClosePosted() override { ++closesPosted; }
     void OnDisplayChange() override
@@ -48,7 +44,6 @@ public:
         if (onDisplayChange)
             onDisplayChange();
     }
-    void OnCopyData(uint32_t, const void*, size_t) override {}
 
     std::function<void()> onPaint;
     std::function<void()> onDisplayChange;
