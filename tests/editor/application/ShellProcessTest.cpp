@@ -10,6 +10,7 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestDisplay.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
 #include "vqframework/control/WindowPlacement.h"
@@ -31,13 +32,6 @@ namespace {
 
 using Platform::ChildProcess;
 using Platform::RunChildProcess;
-
-// Made once: every test's program comes to the same server.
-std::optional<test::XvfbDisplay>& Display()
-{
-    static std::optional<test::XvfbDisplay> display;
-    return display;
-}
 
 // Asks the window to close as a window manager's close button does.
 bool SendCloseRequest(const std::string& windowId)
@@ -62,21 +56,7 @@ class ShellProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
-        for (const char* tool : {"xdotool", "timeout"})
-            if (Platform::FindProgramOnPath(tool).empty()) {
-                if (ci)
-                    FAIL() << tool << " is not installed";
-                GTEST_SKIP() << tool << " is not installed";
-            }
-        if (!Display())
-            Display().emplace();
-        if (Display()->IsMissing()) {
-            if (ci)
-                FAIL() << Display()->Problem();
-            GTEST_SKIP() << Display()->Problem();
-        }
-        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
+        VQ_USE_TEST_DISPLAY(false, "xdotool", "timeout");
     }
 
     // The program with the arguments, ended by force should it outlive the bound.

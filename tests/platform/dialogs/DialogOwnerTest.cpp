@@ -11,6 +11,7 @@
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestDisplay.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <SDL.h>
@@ -41,13 +42,6 @@ using test::TemporaryFolder;
 
 // Generous: a loaded machine starts programs slowly. Only a failing test waits this long.
 constexpr auto LongWait = 30s;
-
-// The server outlives every test: the video system keeps its connection until the process ends.
-std::optional<test::XvfbDisplay>& Display()
-{
-    static std::optional<test::XvfbDisplay> display;
-    return display;
-}
 
 bool WaitFor(const std::function<bool()>& condition)
 {
@@ -108,22 +102,7 @@ class DialogOwnerTest : public ::testing::TestWithParam<OwnerCase> {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"xdotool", "timeout"})
-            if (FindProgramOnPath(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-        if (!Display()) {
-            unsetenv("SDL_VIDEODRIVER");
-            Display().emplace();
-        }
-        if (Display()->IsMissing())
-            GTEST_SKIP() << Display()->Problem();
-        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
-        {
-            // The video system's start keeps blocks of the desktop bus library for the process.
-            test::LeakCheckPause pause;
-            std::string error;
-            ASSERT_TRUE(StartVideo(&error)) << error;
-        }
+        VQ_USE_TEST_DISPLAY(true, "xdotool", "timeout");
         WriteTool();
         std::string error;
         events.window.reset(Window::Create({"VQ dialog owner test", "", {40, 40, 200, 100}, true, false, nullptr},
@@ -139,7 +118,7 @@ protected:
     void TearDown() override
     {
         events.window.reset();
-        if (Display() && Display()->IsRunning())
+        if (test::GetTestDisplay())
             PumpEvents();
     }
 

@@ -10,6 +10,7 @@
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestDisplay.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -309,13 +310,6 @@ public:
     std::vector<CopyData> received;
 };
 
-// The server outlives every test: the video system keeps its connection until the process ends.
-std::optional<test::XvfbDisplay>& Display()
-{
-    static std::optional<test::XvfbDisplay> display;
-    return display;
-}
-
 std::vector<uint8_t> Zeroed(const std::string& text)
 {
     std::vector<uint8_t> bytes(text.begin(), text.end());
@@ -327,22 +321,7 @@ class HandOverTest : public RuntimeFolderTest {
 protected:
     void SetUp() override
     {
-        if (!Display()) {
-            unsetenv("SDL_VIDEODRIVER");
-            Display().emplace();
-        }
-        const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
-        if (Display()->IsMissing()) {
-            if (ci)
-                FAIL() << Display()->Problem();
-            GTEST_SKIP() << Display()->Problem();
-        }
-        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
-        {
-            // The video system's start keeps blocks of the desktop bus library for the process.
-            test::LeakCheckPause pause;
-            (void)StartVideo();
-        }
+        VQ_USE_TEST_DISPLAY(true);
         WindowOptions options;
         options.title = "VQ hand-over test";
         options.className = Window::MainWindowClassName;
@@ -359,7 +338,7 @@ protected:
     {
         listener.reset();
         window.reset();
-        if (Display() && Display()->IsRunning())
+        if (test::GetTestDisplay())
             PumpEvents();
     }
 

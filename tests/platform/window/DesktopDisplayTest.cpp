@@ -12,6 +12,7 @@
 
 #include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/LeakCheckPause.h"
+#include "tests/support/TestDisplay.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <X11/Xatom.h>
@@ -33,13 +34,6 @@ using namespace std::chrono_literals;
 
 // The size XvfbDisplay gives its screen.
 constexpr WindowRect Screen{0, 0, 1024, 768};
-
-// The server outlives every test: the video system keeps its connection until the process ends.
-std::optional<test::XvfbDisplay>& Display()
-{
-    static std::optional<test::XvfbDisplay> display;
-    return display;
-}
 
 // Pumps the loop until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& condition)
@@ -85,20 +79,7 @@ class DesktopDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"xdotool", "timeout"})
-            if (FindProgramOnPath(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-        if (!Display()) {
-            unsetenv("SDL_VIDEODRIVER");
-            Display().emplace();
-        }
-        if (Display()->IsMissing())
-            GTEST_SKIP() << Display()->Problem();
-        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
-        // The video system's start keeps blocks of the desktop bus library for the process.
-        test::LeakCheckPause pause;
-        std::string error;
-        ASSERT_TRUE(StartVideo(&error)) << error;
+        VQ_USE_TEST_DISPLAY(true, "xdotool", "timeout");
     }
 
     // A window with the keyboard focus, which the server sends the keys to.
@@ -114,7 +95,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        if (Display() && Display()->IsRunning())
+        if (test::GetTestDisplay())
             PumpEvents();
     }
 
@@ -156,7 +137,7 @@ TEST_F(DesktopDisplayTest, TheWorkAreaLeavesOutWhatTheWindowManagerReserves)
     EXPECT_EQ(Screen, GetWorkArea()) << "nothing reserved: the whole screen";
     const WindowRect reserved{0, 24, 1024, 700};
     {
-        const ReservedWorkArea panel(Display()->Name(), reserved);
+        const ReservedWorkArea panel(test::GetTestDisplay()->Name(), reserved);
         ASSERT_TRUE(panel.IsSet());
         EXPECT_EQ(reserved, GetWorkArea());
     }

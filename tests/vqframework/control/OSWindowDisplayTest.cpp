@@ -6,6 +6,7 @@
 
 #include "tests/vqframework/control/OSWindowTestSupport.h"
 #include "tests/support/LeakCheckPause.h"
+#include "tests/support/TestDisplay.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
 #include "platform/dialogs/ChildProcess.h"
@@ -36,13 +37,6 @@ using Platform::FindProgramOnPath;
 using Platform::RunChildProcess;
 
 const char* const Title = "VQ OS window display test";
-
-// The server outlives every test: the video system keeps its connection until the process ends.
-std::optional<test::XvfbDisplay>& Display()
-{
-    static std::optional<test::XvfbDisplay> display;
-    return display;
-}
 
 // Pumps the loop until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
@@ -114,23 +108,7 @@ class OSWindowDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
-        for (const char* tool : {"xdotool", "timeout"})
-            if (FindProgramOnPath(tool).empty()) {
-                if (ci)
-                    FAIL() << tool << " is not installed";
-                GTEST_SKIP() << tool << " is not installed";
-            }
-        if (!Display()) {
-            unsetenv("SDL_VIDEODRIVER");
-            Display().emplace();
-        }
-        if (Display()->IsMissing()) {
-            if (ci)
-                FAIL() << Display()->Problem();
-            GTEST_SKIP() << Display()->Problem();
-        }
-        ASSERT_TRUE(Display()->IsRunning()) << Display()->Problem();
+        VQ_USE_TEST_DISPLAY(true, "xdotool", "timeout");
 
         app.services.measurementRenderer = RCPtr<test::FakeMeasurementRenderer>(new test::FakeMeasurementRenderer());
         Platform::WindowOptions options;
@@ -139,11 +117,6 @@ protected:
         options.rect = {40, 40, 200, 100};
         options.visible = true;
         std::string error;
-        {
-            // The video system's start keeps blocks of the desktop bus library for the process.
-            test::LeakCheckPause pause;
-            (void)Platform::StartVideo();
-        }
         window = OSWindow::Create(options, &error);
         ASSERT_TRUE(window) << error;
         ASSERT_EQ(S_OK, window->CreateRenderer(LRenderer::GDIPlus));
@@ -161,7 +134,7 @@ protected:
             window->DestroyWindow();
         if (root)
             root->ReleaseCyclicReferences();
-        if (Display() && Display()->IsRunning())
+        if (test::GetTestDisplay())
             Platform::PumpEvents();
     }
 
@@ -230,7 +203,7 @@ TEST_F(OSWindowDisplayTest, CharactersBeyondAsciiArriveAsTheirUtf16Units)
         command.push_back(typed.keysym);
         expected += typed.units;
     }
-    const LastingKeys keys(Display()->Name(), keysyms);
+    const LastingKeys keys(test::GetTestDisplay()->Name(), keysyms);
     ASSERT_TRUE(keys.IsMapped()) << "the server has no spare keycodes for the keysyms";
     const Platform::ChildProcessResult input = RunChildProcess(command);
     ASSERT_EQ(0, input.exitStatus) << input.errors;
