@@ -50,6 +50,7 @@ public:
 
     RCPtr<LNotificationCenter> GetNotificationCenter() override { return m_center; }
     RCPtr<LRefCountedObject> GetRootModuleEngine() override { return nullptr; }
+    RCPtr<LRefCountedObject> GetMidiManager() override { return nullptr; }
     int32_t ShowMessageBox(const StringT<char16_t, char>&, const StringT<char16_t, char>&, uint32_t) override
     {
         return 1;

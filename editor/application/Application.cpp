@@ -77,6 +77,11 @@ VQRESULT LApplication::Initialize()
     return result;
 }
 
+RCPtr<LRefCountedObject> LApplication::GetMidiManager()
+{
+    return RCPtr<LRefCountedObject>(midiManager.Get());
+}
+
 RCPtr<LRefCountedObject> LApplication::GetRootModuleEngine()
 {
     return RCPtr<LRefCountedObject>(engine.Get());

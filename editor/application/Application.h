@@ -32,8 +32,8 @@ public:
     // engine. 0, or the first failure.
     VQ::VQRESULT Initialize() override;
 
-    // Empty before Initialize.
-    VQ::RCPtr<VQ::LMidiManager> GetMidiManager() const { return midiManager; }
+    // The MIDI manager, which LMidiManager::GetInstance finds here; empty before Initialize.
+    VQ::RCPtr<VQ::LRefCountedObject> GetMidiManager() override;
     // The engine, which LRootModuleEngine::GetInstance finds here; empty before Initialize.
     VQ::RCPtr<VQ::LRefCountedObject> GetRootModuleEngine() override;
 

@@ -2,6 +2,7 @@
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/midi/ProgramMessages.h"
+#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/storage/Array.h"
 #include "vqframework/storage/ParamValue.h"
@@ -29,6 +30,12 @@ RCPtr<LMidiManager> LMidiManager::Create()
     if (manager->m_handlers)
         manager->m_comm = LMidiComm::Create();
     return manager;
+}
+
+RCPtr<LMidiManager> LMidiManager::GetInstance()
+{
+    IApplicationServices* services = GetApplicationServices();
+    return services ? RCPtrDynamicCast<LMidiManager>(services->GetMidiManager()) : RCPtr<LMidiManager>();
 }
 
 LMidiManager::LMidiManager() : m_handlers(LNotificationHandler<LMidiManager>::Create(this)) {}

@@ -29,6 +29,8 @@ public:
 
     // With a port layer when the handler table could be made.
     static RCPtr<LMidiManager> Create();
+    // The manager the application holds; empty when there is none.
+    static RCPtr<LMidiManager> GetInstance();
 
     // Program 0 is the controller's working copy, 1 to 4 its stored programs. The bytes sent (66); -1
     // when the ports cannot be opened, the engine's values are not a well-formed program, or the

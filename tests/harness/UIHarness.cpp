@@ -49,6 +49,7 @@ UIHarness::UIHarness(const String& resources, int32_t language)
     m_app.activeRootWindow = m_window.Get();
     m_app.openModalRootWindow = [this](const RCPtr<LControl>& control) { return OpenDialogWindow(control); };
     m_app.closeModalRootWindow = [this](IWindowOSServices* window) { CloseDialogWindow(window); };
+    m_app.createTopLevelControl = [this](const String& name) { return CreateTopLevelControl(name.GetString()); };
     m_dialogServices.owner = &m_services;
     m_dialogServices.active = false;
     m_dialogServices.hasFocus = false;
@@ -72,6 +73,7 @@ UIHarness::~UIHarness()
     m_topLevelControls.clear();
     m_app.openModalRootWindow = nullptr;
     m_app.closeModalRootWindow = nullptr;
+    m_app.createTopLevelControl = nullptr;
     m_app.controlFactory = nullptr;
     m_app.measurementRenderer.Release();
 }

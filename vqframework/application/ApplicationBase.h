@@ -85,7 +85,7 @@ public:
                            bool withMaximizeBox);
     // The top-level control of that name in the current skin, outside any window; empty when the
     // skin has none.
-    RCPtr<LControl> CreateTopLevelControl(const String& name);
+    RCPtr<LControl> CreateTopLevelControl(const String& name) override;
 
     // The program's icon, decoded from its embedded image on the first call; empty when the program
     // embeds none (its windows then keep the system's icon).

@@ -28,6 +28,8 @@ public:
     virtual RCPtr<LNotificationCenter> GetNotificationCenter() = 0;
     // The device parameter engine the application holds; empty when it holds none.
     virtual RCPtr<LRefCountedObject> GetRootModuleEngine() = 0;
+    // The program's link to its MIDI controller; empty when it holds none.
+    virtual RCPtr<LRefCountedObject> GetMidiManager() = 0;
     // A message box owned by the application (style: Platform::MessageBoxIconError and its peers);
     // the answer, or 0 when none could be shown.
     virtual int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text,
@@ -104,6 +106,9 @@ public:
     // window (else the first), with a close box when withSystemMenu is set, and runs that window's
     // modal loop. The result the window was closed with; E_FAIL when no window could be made.
     virtual int32_t RunModalRootWindow(const RCPtr<LControl>& control, bool withSystemMenu) = 0;
+    // The top-level control of that name in the current skin, outside any window (a dialog about to
+    // run); empty when the skin has none or its class is not registered.
+    virtual RCPtr<LControl> CreateTopLevelControl(const StringT<char16_t, char>& name) = 0;
 
     // The user's settings file, "UserSettings.ini".
     static constexpr int32_t SettingsFileUser = 1;

@@ -101,6 +101,7 @@ public:
 
     RCPtr<LNotificationCenter> GetNotificationCenter() override { return GetApplicationCenter(); }
     RCPtr<LRefCountedObject> GetRootModuleEngine() override { return nullptr; }
+    RCPtr<LRefCountedObject> GetMidiManager() override { return nullptr; }
     int32_t ShowMessageBox(const String& caption, const String& text, uint32_t style) override
     {
         return MessageBox(text, caption, style);

@@ -179,6 +179,7 @@ TEST_F(ApplicationTest, InitializeBindsTheEditorsKeysAndMakesItsServicesWhichThe
     ASSERT_EQ(S_OK, app->Initialize());
 
     EXPECT_TRUE(app->GetMidiManager());
+    EXPECT_EQ(app->GetMidiManager().Get(), LMidiManager::GetInstance().Get());
     ASSERT_TRUE(app->GetEngine());
     EXPECT_EQ(app->GetEngine().Get(), LRootModuleEngine::GetInstance().Get());
     const HotKeyMap& keys = app->GetHotKeyManager()->GetHotKeyMap();

@@ -5,6 +5,7 @@
 
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
+#include "vqframework/control/Control.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/WindowOSServices.h"
 #include "vqframework/graphics/Font.h"
@@ -29,6 +30,7 @@ public:
 
     RCPtr<LNotificationCenter> GetNotificationCenter() override { return center; }
     RCPtr<LRefCountedObject> GetRootModuleEngine() override { return engine; }
+    RCPtr<LRefCountedObject> GetMidiManager() override { return midiManager; }
     int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text,
                            uint32_t style) override
     {
@@ -141,6 +143,14 @@ public:
         return window->RunModalLoop();
     }
 
+    // Made by the function the test gives (the control core is not linked by every test); empty
+    // without one.
+    RCPtr<LControl> CreateTopLevelControl(const StringT<char16_t, char>& name) override
+    {
+        createdTopLevelControls.push_back(name);
+        return createTopLevelControl ? createTopLevelControl(name) : RCPtr<LControl>();
+    }
+
     struct ProfileWrite {
         StringT<char16_t, char> section;
         StringT<char16_t, char> entry;
@@ -155,6 +165,7 @@ public:
 
     RCPtr<LNotificationCenter> center;
     RCPtr<LRefCountedObject> engine;
+    RCPtr<LRefCountedObject> midiManager;
     std::vector<MessageBox> messageBoxes;
     std::map<std::u16string, std::u16string> strings;
     RCPtr<LIniFileManager> settingsStore;
@@ -186,6 +197,9 @@ public:
     // root windows live in the control core, which not every test links.
     std::function<IWindowOSServices*(const RCPtr<LControl>& control)> openModalRootWindow;
     std::function<void(IWindowOSServices* window)> closeModalRootWindow;
+    // The name of every CreateTopLevelControl request, in order, and what answers it.
+    std::vector<StringT<char16_t, char>> createdTopLevelControls;
+    std::function<RCPtr<LControl>(const StringT<char16_t, char>& name)> createTopLevelControl;
 };
 
 } // namespace VQ::test
