@@ -89,6 +89,7 @@ public:
     }
     int32_t ReceiveCommandLine(const StringT<char16_t, char>&) override { return 0; }
     int32_t RunModalRootWindow(const RCPtr<LControl>&, bool) override { return E_FAIL; }
+    RCPtr<LControl> CreateTopLevelControl(const StringT<char16_t, char>&) override { return nullptr; }
 
 private:
     LControlFactory* m_factory;
