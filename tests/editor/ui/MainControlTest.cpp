@@ -330,9 +330,11 @@ TEST_F(MainControlTest, AUsersEditOfAPadReachesTheEngineWithAllOfItsBytes)
     EXPECT_GE(pad->Edit(edited), 0);
 
     EXPECT_EQ((Bytes{37, 5, 20, 1}), EngineValue(1));
-    for (int32_t id = 0; id < LRootModuleEngine::ParamCount; ++id)
-        if (id != 1)
+    for (int32_t id = 0; id < LRootModuleEngine::ParamCount; ++id) {
+        if (id != 1) {
             EXPECT_NE((Bytes{37, 5, 20, 1}), EngineValue(id)) << id;
+        }
+    }
     // The engine reports the stored edit, which comes back to the same panel only.
     harness.RunIdle();
     ASSERT_EQ(1u, g_shown.size());
