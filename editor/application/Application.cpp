@@ -1,5 +1,7 @@
 #include "editor/application/Application.h"
 
+#include "editor/ui/DeviceView.h"
+#include "editor/ui/MainControl.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Label.h"
 
@@ -9,14 +11,14 @@ using namespace VQ;
 
 namespace {
 
-// The editor's window, dialogs and panels take their own classes here as they are built; until then
-// they are plain panels, so that the window opens with its whole layout rather than not at all.
+// The editor's window, dialogs and panels take their own classes here as they are built; the ones still
+// to come are plain panels, so that the window opens with its whole layout rather than not at all.
 const LApplication::EditorControlClass EditorControlClasses[] = {
     {u"PresetEditor.MainControl.DeviceView.ControllerBody", &LControl::Create<LLabel>},
     {u"PresetEditor.ProgramBankPanel", &LControl::Create<LPanel>},
-    {u"PresetEditor.MainControl", &LControl::Create<LPanel>},
+    {u"PresetEditor.MainControl", &LControl::Create<VQ::LMainControl>},
     {u"PresetEditor.DialogAbout", &LControl::Create<LPanel>},
-    {u"PresetEditor.MainControl.DeviceView", &LControl::Create<LPanel>},
+    {u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>},
     {u"PresetEditor.KnobBank", &LControl::Create<LPanel>},
     {u"PresetEditor.Knob", &LControl::Create<LPanel>},
     {u"PresetEditor.PadBank", &LControl::Create<LPanel>},

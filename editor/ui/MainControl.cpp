@@ -1,9 +1,24 @@
 #include "editor/ui/MainControl.h"
 
 #include "devicecontrol/communication/DeviceCommunicationInterface.h"
+#include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/ui/DeviceView.h"
+#include "platform/dialogs/Dialogs.h"
+#include "vqframework/application/ApplicationServices.h"
+
+#include <stdexcept>
 
 namespace VQ {
+
+namespace {
+
+constexpr char16_t ParamStateChangeID[] = u"NID_PARAM_MODULE_STATE_CHANGE";
+constexpr char16_t ExitRequestID[] = u"NID_APP_EXIT_REQ";
+// The engine's request to read the remote-device list again.
+constexpr int32_t RemoteDeviceListParam = -2;
+constexpr int32_t IgnoredSpecialParam = -8;
+
+} // namespace
 
 LMainControl::LMainControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
 
@@ -11,32 +26,62 @@ LMainControl::~LMainControl() = default;
 
 VQRESULT LMainControl::Initialize()
 {
-    return LControl::Initialize();
+    const VQRESULT result = LControl::Initialize();
+    if (Failed(result))
+        return result;
+    m_handlers = LNotificationHandler<LMainControl>::Create(this);
+    if (!m_handlers)
+        return E_FAIL;
+    m_deviceView = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(FindChild(String(u"viewDevice")).Get()));
+    if (!m_deviceView)
+        VQ_THROW_DETAIL(std::runtime_error, "Null Pointer : LMainControl couldn't find viewDevice");
+    VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LMainControl::OnParamModuleStateChange, GetNotificationCenter(),
+                                                ParamStateChangeID, 0));
+    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    // The UI tree takes the engine's numbering, so that an id finds its panel as it finds its module.
+    IRootModule::SetFirstParamID(nullptr, engine ? engine->GetFirstParamID() : 0, 0);
+    if (engine)
+        (void)engine->EnableDevicePolling(true);
+    return result;
 }
 
 int32_t LMainControl::AdjustWindowRect(RectT<double>&)
 {
+    if (const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance())
+        (void)engine->EnableDevicePolling(true);
     return 0;
 }
 
 void LMainControl::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
+    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
+        m_handlers->Dispatch(sender, notification) != S_FALSE)
+        return;
     LControl::Receive(sender, notification);
 }
 
 VQRESULT LMainControl::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
+    if (m_handlers)
+        m_handlers->RemoveHandler(distributor, id);
     return LControl::Unregister(distributor, id);
 }
 
 VQRESULT LMainControl::ReleaseCyclicReferences()
 {
+    // The view is also a child; holding it here would keep the tree alive past its release.
+    m_deviceView.Release();
     return LControl::ReleaseCyclicReferences();
 }
 
-int32_t LMainControl::SetParamValue(const ParamDescriptor&, const Variant&)
+int32_t LMainControl::SetParamValue(const ParamDescriptor& descriptor, const Variant& value)
 {
-    return E_NOTIMPL;
+    // A panel rebuilds its value after each of its controls is set; while a value is being shown
+    // those partial values are echoes, not edits.
+    if (descriptor.id == m_appliedParam.id && descriptor.key == m_appliedParam.key)
+        return S_FALSE;
+    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    return engine ? engine->SetParamValue(descriptor, value) : E_FAIL;
 }
 
 RCPtr<IDevice> LMainControl::GetDevice()
@@ -51,10 +96,58 @@ RCPtr<LDeviceCommunicationInterface> LMainControl::GetDeviceCommunication()
 
 void LMainControl::ParamValueChanged(const ParamDescriptor&, const Variant&) {}
 
-void LMainControl::ApplyParamChange(const ParamDescriptor&, const Variant&) {}
-
-VQRESULT LMainControl::OnParamModuleStateChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+void LMainControl::ApplyParamChange(const ParamDescriptor& descriptor, const Variant& value)
 {
+    m_appliedParam = descriptor;
+    // Reset however the panel's update ends.
+    struct Reset {
+        ParamDescriptor& applied;
+        ~Reset() { applied = ParamDescriptor(); }
+    } reset{m_appliedParam};
+
+    if (descriptor.id == RemoteDeviceListParam) {
+        if (value.GetType() == Variant::TypeEmpty)
+            ReadRemoteDevices();
+        return;
+    }
+    if (descriptor.id == IgnoredSpecialParam || value.GetType() == Variant::TypeEmpty)
+        return;
+    if (const RCPtr<LParameterizedModule> module = IRootModule::GetModule(descriptor.id))
+        (void)module->SetParamValueLocal(m_appliedParam, value, true);
+}
+
+void LMainControl::ReadRemoteDevices()
+{
+    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    Array<Variant> devices;
+    if (engine && Succeeded(engine->GetRemoteDevices(devices)))
+        return;
+    // Without the list the program cannot tell which controllers it talks to.
+    IApplicationServices* services = GetApplicationServices();
+    if (services)
+        (void)services->ShowMessageBox(GetString(String(u"HARDWARE_CONFIG_ERROR_TITLE")),
+                                       GetString(String(u"HARDWARE_CONFIG_ERROR_MESSAGE")),
+                                       Platform::MessageBoxIconError);
+    if (const RCPtr<LNotificationCenter>& center = GetNotificationCenter())
+        (void)center->Post(ExitRequestID, nullptr);
+}
+
+VQRESULT LMainControl::OnParamModuleStateChange(const RCPtr<LNotificationDistributor>&,
+                                                const RCPtr<LNotification>& notification)
+{
+    const RCPtr<LRefCountedObject> payload = notification ? notification->GetPayload() : nullptr;
+    if (const RCPtr<ParamChangePair> change = RCPtrDynamicCast<ParamChangePair>(payload)) {
+        ApplyParamChange(change->key, change->value);
+    } else if (const RCPtr<ParamValuesWrapper> list = RCPtrDynamicCast<ParamValuesWrapper>(payload)) {
+        ParamValues::Reader reader(*list);
+        ParamDescriptor descriptor;
+        Variant value;
+        for (int32_t result; (result = reader.Next(value, descriptor.id, descriptor.key)) != -4;) {
+            // A malformed entry is skipped; the rest of the list still applies.
+            if (result == 0)
+                ApplyParamChange(descriptor, value);
+        }
+    }
     return 1;
 }
 

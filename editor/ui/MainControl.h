@@ -46,6 +46,8 @@ private:
     // "NID_PARAM_MODULE_STATE_CHANGE": one value or a list of them, applied in order; returns 1.
     VQRESULT OnParamModuleStateChange(const RCPtr<LNotificationDistributor>& sender,
                                       const RCPtr<LNotification>& notification);
+    // Asks the engine for the remote devices; when it cannot tell, says so and asks the program to end.
+    void ReadRemoteDevices();
 
     RCPtr<LNotificationHandler<LMainControl>> m_handlers;
     // The value ApplyParamChange is showing; id -1 outside it.

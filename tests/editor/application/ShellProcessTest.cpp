@@ -205,6 +205,8 @@ TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAn
         {"TEST_SHELL_NOSKIN_PATH", "C", "Error", "The application encountered problems during startup and will now close."},
         {"TEST_SHELL_NOROOT_PATH", "C", "Shell Error", "The test shell could not start."},
         {"TEST_SHELL_NOROOT_PATH", "de_DE.UTF-8", "Schalenfehler", "Die Testschale konnte nicht starten."},
+        // The main window's root control cannot find its device view.
+        {"TEST_SHELL_NOVIEW_PATH", "C", "Shell Error", "The test shell could not start."},
         // Initialize itself fails.
         {"TEST_SHELL_NOSTRINGS_PATH", "C", "Shell Error", "The test shell could not start."},
     };
