@@ -289,8 +289,9 @@ TEST(DeviceViewTest, AboutRunsANewDialogModallyWithTheSystemMenuAndNothingWithou
         ASSERT_EQ(app.createdTopLevelControls.size(), 2u);
         EXPECT_EQ(Utf8(app.createdTopLevelControls[0]), "dialogAbout");
         EXPECT_EQ(app.modalRuns, std::vector<bool>(c.runs, true));
-        if (c.runs)
+        if (c.runs) {
             EXPECT_NE(made[0], made[1]) << "a dialog is built for every request";
+        }
         app.createTopLevelControl = create;
     }
 }

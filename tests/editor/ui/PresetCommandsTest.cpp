@@ -119,8 +119,9 @@ TEST_F(PresetCommandsTest, AMissingTextShowsNoBoxAndAMissingCaptionAnEmptyOne)
         EXPECT_EQ(c.send ? SendPreset(2) : GetPreset(2), c.result);
 
         ASSERT_EQ(Boxes().size(), c.boxes);
-        if (c.boxes)
+        if (c.boxes) {
             EXPECT_EQ(Boxes()[0].caption, "");
+        }
     }
 }
 
