@@ -70,6 +70,28 @@ public:
     VQ::VQRESULT ReleaseCyclicReferences() override;
 
 private:
+    using Handler = VQ::LNotificationHandler<LDeviceView>::Handler;
+
+    // A program-bank button's click or a menu entry's request for one program; each returns 1.
+    template <int32_t Program>
+    VQ::VQRESULT OnGetPreset(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
+                             const VQ::RCPtr<VQ::LNotification>& notification);
+    template <int32_t Program>
+    VQ::VQRESULT OnSendPreset(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
+                              const VQ::RCPtr<VQ::LNotification>& notification);
+    // The menu's and the hot keys' file requests, exit and About; each returns 1.
+    VQ::VQRESULT OnLoadPresetRequest(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
+                                     const VQ::RCPtr<VQ::LNotification>& notification);
+    VQ::VQRESULT OnSavePresetRequest(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
+                                     const VQ::RCPtr<VQ::LNotification>& notification);
+    VQ::VQRESULT OnExitRequest(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
+                               const VQ::RCPtr<VQ::LNotification>& notification);
+    VQ::VQRESULT OnAboutRequest(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
+                                const VQ::RCPtr<VQ::LNotification>& notification);
+
+    // Gives the main menu the view's updater when the view sits in the main control.
+    void AttachMainMenu();
+
     VQ::RCPtr<VQ::LNotificationHandler<LDeviceView>> m_handlers;
     VQ::RCPtr<LStatusView> m_statusView;
     VQ::RCPtr<VQ::LPresetManager> m_presetManager;

@@ -43,6 +43,15 @@ std::vector<Platform::FileFilter> ParseFilter(const String& filter)
     return filters;
 }
 
+// "*.rkt4", as filters write it, means the extension "rkt4".
+std::string ExtensionOf(const String& defaultExtension)
+{
+    std::string extension = ToUTF8(defaultExtension);
+    if (extension.rfind("*.", 0) == 0)
+        extension.erase(0, 2);
+    return extension;
+}
+
 Platform::FileDialogRequest MakeRequest(Platform::FileDialogKind kind, const String& filter,
                                         const String& defaultExtension, const String& title,
                                         const String& folder)
@@ -52,7 +61,7 @@ Platform::FileDialogRequest MakeRequest(Platform::FileDialogKind kind, const Str
     request.title = ToUTF8(title);
     request.folder = ToUTF8(folder);
     request.filters = ParseFilter(filter);
-    request.defaultExtension = ToUTF8(defaultExtension);
+    request.defaultExtension = ExtensionOf(defaultExtension);
     return request;
 }
 

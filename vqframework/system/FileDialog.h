@@ -26,8 +26,8 @@ public:
     static RCPtr<LFileDialog> Create(const String& initialFolder);
 
     // The filter is "description|patterns|description|patterns…" ("Programs (*.rkt4)|*.rkt4"), with
-    // ';' between patterns; the default extension has no dot. 0 when the user chose, E_FAIL when the
-    // dialog was cancelled or could not be shown.
+    // ';' between patterns; the default extension has no dot ("rkt4"), or is written as a pattern
+    // ("*.rkt4"). 0 when the user chose, E_FAIL when the dialog was cancelled or could not be shown.
     VQRESULT ShowOpenDialog(const String& filter, const String& defaultExtension, const String& title,
                             bool multipleSelection);
     // Suggests "Untitled" and asks before replacing a file. E_INVALIDARG for a longest file name of 0;

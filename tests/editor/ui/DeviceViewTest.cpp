@@ -1,1 +1,576 @@
+// The device view in the editor's window, built from the program's own skin and texts on the headless
+// harness: its buttons and menu requests run the right transfer, its file commands go through the
+// scripted dialogs into the engine and the settings, and the get and send travel to the simulated
+// controller and back.
+#include "editor/ui/DeviceView.h"
+
+#include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
+#include "editor/ui/MainControl.h"
+#include "platform/midi/virtual/VirtualMidiDriver.h"
+#include "tests/devicecontrol/generatedcode/engine/ModelTestSupport.h"
+#include "tests/editor/ui/EditorWindowTestSupport.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestPaths.h"
+#include "vqframework/control/Panel.h"
+#include "vqframework/controlbase/MenuDescriptor.h"
+#include "vqframework/controls/Dialog.h"
+#include "vqframework/controls/FrameworkControls.h"
+#include "vqframework/controls/MainMenu.h"
+#include "vqframework/objectbase/Exception.h"
+#include "vqframework/system/LIniFileManager.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace VQ::test {
+namespace {
+
+using String = LControlFactory::String;
+using Testing::UIHarness;
+
+std::string Utf8(const String& text)
+{
+    return text.ToUTF8().GetString();
+}
+
+// The editor's other classes come with their own work; plain panels stand in for them.
+class ViewStandInPanel : public LPanel {
+public:
+    ViewStandInPanel(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
+};
+
+// The main control as the device view sees it: its class, with none of its own start-up.
+class StandInMainControl : public LMainControl {
+public:
+    StandInMainControl(const RCPtr<LControl>& parent, const String& name) : LMainControl(parent, name) {}
+    VQRESULT Initialize() override { return LControl::Initialize(); }
+    int32_t AdjustWindowRect(RectT<double>& rect) override { return LControl::AdjustWindowRect(rect); }
+    void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override
+    {
+        LControl::Receive(sender, notification);
+    }
+    VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override
+    {
+        return LControl::Unregister(distributor, id);
+    }
+    VQRESULT ReleaseCyclicReferences() override { return LControl::ReleaseCyclicReferences(); }
+};
+
+class StandInAboutDialog : public LDialog {
+public:
+    StandInAboutDialog(const RCPtr<LControl>& parent, const String& name) : LDialog(parent, name) {}
+};
+
+constexpr const char16_t* StandInClasses[] = {
+    u"PresetEditor.KnobBank",    u"PresetEditor.Knob",
+    u"PresetEditor.PadBank",     u"PresetEditor.Pad",
+    u"PresetEditor.MidiChannel", u"PresetEditor.MidiNoteSelector",
+    u"PresetEditor.MainControl.DeviceView.ControllerBody", u"PresetEditor.ProgramBankPanel",
+};
+
+// Keeps the ids of what it receives.
+class RequestListener : public LNotificationClient {
+public:
+    void Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification) override
+    {
+        received.push_back(Utf8(String(notification->GetID())));
+    }
+    std::vector<std::string> received;
+};
+
+// The editor's window on the harness with the program's skin and texts, the device view built from
+// it and a recording MIDI manager in the application.
+class EditorWindow {
+public:
+    struct Options {
+        // The main control's class is the editor's; else a plain panel holds the view.
+        bool mainControlClass = true;
+        // "dialogAbout" builds a dialog; else a plain panel.
+        bool aboutIsDialog = true;
+        // A program-bank button taken out of the skin.
+        const char16_t* removedButton = nullptr;
+    };
+
+    EditorWindow() : EditorWindow(Options{}) {}
+    explicit EditorWindow(const Options& options) : harness(String(u"::"), 0x0409)
+    {
+        harness.RegisterControlClass(u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>);
+        harness.RegisterControlClass(u"PresetEditor.MainControl", options.mainControlClass
+                                                                      ? &LControl::Create<StandInMainControl>
+                                                                      : &LControl::Create<ViewStandInPanel>);
+        harness.RegisterControlClass(u"PresetEditor.DialogAbout", options.aboutIsDialog
+                                                                      ? &LControl::Create<StandInAboutDialog>
+                                                                      : &LControl::Create<ViewStandInPanel>);
+        for (const char16_t* className : StandInClasses)
+            harness.RegisterControlClass(className, &LControl::Create<ViewStandInPanel>);
+        EXPECT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
+        UseProgramTexts(harness);
+        harness.App().midiManager = midi;
+        if (options.removedButton)
+            RemoveBankButton(options.removedButton);
+    }
+    ~EditorWindow()
+    {
+        harness.App().midiManager = nullptr;
+        harness.App().engine = nullptr;
+        harness.App().settingsStore = nullptr;
+    }
+
+    RCPtr<LDeviceView> Build()
+    {
+        harness.Build(u"mainControl");
+        return harness.Find<LDeviceView>(u"viewDevice");
+    }
+
+    void Click(const char16_t* name)
+    {
+        const RCPtr<LControl> control = harness.Find(name);
+        ASSERT_TRUE(control) << Utf8(String(name));
+        harness.Click(UIHarness::CenterOf(control));
+        harness.RunIdle();
+    }
+    void PostToWindow(const char16_t* id)
+    {
+        ASSERT_EQ(harness.RootWindow()->Post(id, nullptr), S_OK);
+        harness.RunIdle();
+    }
+    void PostToApplication(const char16_t* id)
+    {
+        ASSERT_EQ(harness.App().center->Post(id, nullptr), S_OK);
+        harness.RunIdle();
+    }
+
+    std::vector<FakeApplicationServices::MessageBox>& Boxes() { return harness.App().messageBoxes; }
+
+    UIHarness harness;
+    RCPtr<RecordingMidiManager> midi = RecordingMidiManager::Create();
+
+private:
+    void RemoveBankButton(const char16_t* name)
+    {
+        RCPtr<LControlDescriptor> descriptor = harness.Factory().GetControlDescriptor(String(u"mainControl"));
+        for (const char16_t* step : {u"viewDevice", u"programBankPanel", name}) {
+            ASSERT_TRUE(descriptor);
+            RCPtrArray<LControlDescriptor>& children = descriptor->GetChildren();
+            RCPtr<LControlDescriptor> next;
+            for (uint32_t i = 0; i < children.GetCount() && !next; ++i) {
+                if (children.GetAt(i)->GetName() == String(step)) {
+                    next = children.GetAt(i);
+                    if (step == name)
+                        children.Remove(i, 1);
+                }
+            }
+            descriptor = next;
+        }
+        ASSERT_TRUE(descriptor) << "no " << Utf8(String(name)) << " in the skin";
+    }
+};
+
+TEST(DeviceViewTest, EachButtonAndEachMenuRequestRunsItsTransferOnce)
+{
+    struct Case {
+        const char16_t* source;
+        bool button;
+        const char* call;
+    };
+    const Case cases[] = {
+        {u"sendToRam", true, "send 0"},
+        {u"sendProgram1", true, "send 1"},
+        {u"sendProgram2", true, "send 2"},
+        {u"sendProgram3", true, "send 3"},
+        {u"sendProgram4", true, "send 4"},
+        {u"getProgram1", true, "get 1"},
+        {u"getProgram2", true, "get 2"},
+        {u"getProgram3", true, "get 3"},
+        {u"getProgram4", true, "get 4"},
+        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0"},
+        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1"},
+        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2"},
+        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3"},
+        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4"},
+        {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", false, "get 0"},
+        {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", false, "get 1"},
+        {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", false, "get 2"},
+        {u"NID_MENU_FILE_GET_PRESET3_TO_DEVICE", false, "get 3"},
+        {u"NID_MENU_FILE_GET_PRESET4_TO_DEVICE", false, "get 4"},
+    };
+    EditorWindow window;
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    // Attached again, the view still runs each request once.
+    view->RegisterRootWindowHandlers();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(String(c.source)));
+        window.midi->calls.clear();
+        window.Boxes().clear();
+        if (c.button)
+            window.Click(c.source);
+        else
+            window.PostToWindow(c.source);
+        EXPECT_EQ(window.midi->calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(window.Boxes().size(), 1u);
+    }
+}
+
+TEST(DeviceViewTest, AMissingProgramBankButtonStopsTheViewNamingTheButton)
+{
+    for (const char16_t* button : {u"sendProgram2", u"getProgram2", u"sendToRam"}) {
+        const std::string name = Utf8(String(button));
+        SCOPED_TRACE(name);
+        EditorWindow window({.removedButton = button});
+        try {
+            window.Build();
+            ADD_FAILURE() << "built without " << name;
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("Runtime Error : Null Pointer : cannot find child " + name +
+                                        " : LDeviceView::Initialize : ",
+                                    0),
+                      0u)
+                << message;
+            EXPECT_NE(message.find("editor/ui/DeviceView.cpp"), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(DeviceViewTest, ExitRequestAsksTheApplicationToExit)
+{
+    EditorWindow window;
+    ASSERT_TRUE(window.Build());
+    const RCPtr<RequestListener> listener(new RequestListener());
+    listener->Register(window.harness.App().center, u"NID_APP_EXIT_REQ", 0);
+
+    window.PostToWindow(u"NID_MENU_FILE_EXIT_REQ");
+    // Posted while the window drained, after the centre's turn in that pass.
+    window.harness.RunIdle();
+
+    EXPECT_EQ(listener->received, std::vector<std::string>{"NID_APP_EXIT_REQ"});
+    listener->UnregisterAll();
+}
+
+TEST(DeviceViewTest, AboutRunsANewDialogModallyWithTheSystemMenuAndNothingWithoutOne)
+{
+    struct Case {
+        const char* what;
+        bool aboutIsDialog;
+        bool skinHasDialog;
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"a dialog", true, true, 2},
+        {"a class that is no dialog", false, true, 0},
+        {"no dialog in the skin", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorWindow window({.aboutIsDialog = c.aboutIsDialog});
+        ASSERT_TRUE(window.Build());
+        FakeApplicationServices& app = window.harness.App();
+        std::vector<LControl*> made;
+        const auto create = app.createTopLevelControl;
+        app.createTopLevelControl = [&](const String& name) {
+            RCPtr<LControl> control = c.skinHasDialog ? create(name) : RCPtr<LControl>();
+            made.push_back(control.Get());
+            return control;
+        };
+        for (int i = 0; i < 2; ++i) {
+            window.harness.modalActions.push_back([&] { window.harness.CloseBox(); });
+            window.PostToWindow(u"NID_MENU_HELP_ABOUT_REQ");
+            window.harness.modalActions.clear();
+        }
+
+        ASSERT_EQ(app.createdTopLevelControls.size(), 2u);
+        EXPECT_EQ(Utf8(app.createdTopLevelControls[0]), "dialogAbout");
+        EXPECT_EQ(app.modalRuns, std::vector<bool>(c.runs, true));
+        if (c.runs) {
+            EXPECT_NE(made[0], made[1]) << "a dialog is built for every request";
+        }
+        app.createTopLevelControl = create;
+    }
+}
+
+TEST(DeviceViewTest, TheMainMenuAsksTheViewForEntryStatesOnlyInsideTheMainControl)
+{
+    for (const bool mainControlClass : {true, false}) {
+        SCOPED_TRACE(mainControlClass ? "in the main control" : "in another panel");
+        EditorWindow window({.mainControlClass = mainControlClass});
+        ASSERT_TRUE(window.Build());
+        const RCPtr<LMainMenu> menu = window.harness.Find<LMainMenu>(u"mainMenu");
+        ASSERT_TRUE(menu);
+
+        LMenuItemInfo info;
+        info.enabled = true;
+        const VQRESULT answer =
+            menu->GetMenuItemState(LMenuDescriptor::Create(), 0, String(u"NID_MENU_FILE_EXIT_REQ"), info);
+
+        EXPECT_EQ(answer, mainControlClass ? S_OK : S_FALSE);
+        EXPECT_TRUE(info.enabled) << "the view leaves the entry as its descriptor has it";
+        EXPECT_FALSE(info.checked);
+    }
+}
+
+// A real engine and settings store behind the view, with the program's files in a folder of the test.
+class DeviceViewFileTest : public ::testing::Test {
+protected:
+    DeviceViewFileTest()
+    {
+        engine = LRootModuleEngine::Create();
+        EXPECT_EQ(engine->Initialize(0), S_OK);
+        window.harness.App().engine = engine;
+    }
+    ~DeviceViewFileTest() override
+    {
+        if (store) {
+            EXPECT_EQ(store->CloseIniFile(handle, 0), S_OK);
+            window.harness.App().settingsStore = nullptr;
+        }
+    }
+
+    void OpenSettings()
+    {
+        store = LIniFileManager::Create();
+        ASSERT_EQ(store->Load(String(TestPath("SETTINGS_LIBRARY_FOLDER").c_str())), S_OK);
+        ASSERT_EQ(store->OpenIniFile(Path("UserSettings.ini"), u"1_0_0", u"RKT4 Editor", handle), S_OK);
+        window.harness.App().settingsStore = store;
+        window.harness.App().settingsFileHandle = handle;
+    }
+    std::string LastFolder()
+    {
+        String stored;
+        EXPECT_EQ(store->GetIniValueStr(handle, u"PresetLastFolderPath", u"<none>", stored), S_OK);
+        return Utf8(stored);
+    }
+
+    String Path(const std::string& name) const { return String((files.Path() + "/" + name).c_str()); }
+    Bytes ReadFile(const std::string& name) const
+    {
+        std::ifstream stream(files.Path() + "/" + name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    void WriteFile(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream stream(files.Path() + "/" + name, std::ios::binary);
+        stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::vector<Bytes> Values() const
+    {
+        Array<ParamValue> values;
+        EXPECT_EQ(engine->GetParamValues(ParamRange{0, 17}, values, -1), S_OK);
+        std::vector<Bytes> program;
+        for (uint32_t i = 0; i < values.GetCount(); ++i)
+            program.push_back(BytesOf(values.GetAt(i).value));
+        return program;
+    }
+    // A program unlike the default one, saved through the view as "other.rkt4"; the engine then holds
+    // the default program again.
+    std::vector<Bytes> SaveOtherProgram(const RCPtr<LDeviceView>& view)
+    {
+        const std::vector<Bytes> before = Values();
+        EXPECT_EQ(engine->SetParamValue(ParamDescriptor(0), Blob({9})), S_OK);
+        EXPECT_EQ(engine->SetParamValue(ParamDescriptor(3), Blob({70, 9, 9, 1})), S_OK);
+        EXPECT_EQ(engine->SetParamValue(ParamDescriptor(12), Blob({20, 5, 100})), S_OK);
+        const std::vector<Bytes> other = Values();
+        DialogScript script({files.Path() + "/other.rkt4"});
+        EXPECT_EQ(view->SavePreset(), S_OK);
+        for (uint32_t id = 0; id < 17; ++id)
+            EXPECT_EQ(engine->SetParamValue(ParamDescriptor(int32_t(id)), Blob(before[id])), S_OK);
+        return other;
+    }
+
+    EditorWindow window;
+    RCPtr<LRootModuleEngine> engine;
+    TemporaryFolder files;
+    RCPtr<LIniFileManager> store;
+    int32_t handle = 0;
+};
+
+TEST_F(DeviceViewFileTest, OpenOffersTheProgramFilesAndLoadsTheChosenOneIntoTheEngine)
+{
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    const std::vector<Bytes> other = SaveOtherProgram(view);
+    ASSERT_NE(Values(), other);
+
+    DialogScript script({files.Path() + "/other.rkt4"});
+    window.PostToWindow(u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE");
+
+    EXPECT_EQ(Values(), other);
+    EXPECT_TRUE(window.Boxes().empty());
+    const std::vector<DialogRecord> records = script.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, "open");
+    EXPECT_EQ(records[0].fields, (std::vector<std::string>{"Select Preset File", files.Path(),
+                                                           "RKT4 Editor (*.rkt4)|*.rkt4", "All Files (*.*)|*"}));
+    EXPECT_EQ(Utf8(view->GetPresetFileFilter(0)), "RKT4 Editor (*.rkt4)|*.rkt4|All Files (*.*)|*.*");
+    EXPECT_EQ(Utf8(view->GetPresetFileDefaultExtension()), "*.rkt4");
+}
+
+TEST_F(DeviceViewFileTest, CancelledDialogsChangeNothingAndShowNothing)
+{
+    OpenSettings();
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    const std::vector<Bytes> before = Values();
+
+    DialogScript script({"cancel", "cancel"});
+    EXPECT_LT(view->LoadPreset(), 0);
+    EXPECT_LT(view->SavePreset(), 0);
+
+    EXPECT_EQ(script.Records().size(), 2u);
+    EXPECT_EQ(Values(), before);
+    EXPECT_TRUE(window.Boxes().empty());
+    EXPECT_EQ(LastFolder(), "<none>");
+}
+
+TEST_F(DeviceViewFileTest, AFileTheEditorCannotReadShowsTheLoadBoxAndKeepsTheValues)
+{
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    SaveOtherProgram(view);
+    Bytes newer = ReadFile("other.rkt4");
+    ASSERT_FALSE(newer.empty());
+    newer[0] = 2;
+    WriteFile("newer.rkt4", newer);
+    WriteFile("short.rkt4", {1, 0, 0, 0});
+    struct Case {
+        const char* file;
+        int32_t result;
+    };
+    const Case cases[] = {{"newer.rkt4", -2}, {"short.rkt4", -3}};
+    const std::vector<Bytes> before = Values();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        window.Boxes().clear();
+        DialogScript script({files.Path() + "/" + c.file});
+
+        EXPECT_EQ(view->LoadPreset(), c.result);
+
+        EXPECT_EQ(Values(), before);
+        ASSERT_EQ(window.Boxes().size(), 1u);
+        EXPECT_EQ(window.Boxes()[0].caption, "Preset File Load");
+        EXPECT_EQ(window.Boxes()[0].text, "Program file is not compatible with this vesion of the program editor");
+        EXPECT_EQ(window.Boxes()[0].style, 16u);
+    }
+}
+
+TEST_F(DeviceViewFileTest, SaveWritesTheEnginesProgramAndRemembersTheFolder)
+{
+    OpenSettings();
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(engine->SetParamValue(ParamDescriptor(1), Blob({37, 0, 0, 0})), S_OK);
+    const std::vector<Bytes> saved = Values();
+
+    // Ctrl+S reaches the view through the application's centre; the typed name gets the extension.
+    DialogScript script({files.Path() + "/Live"});
+    window.PostToApplication(u"NID_MENU_FILE_SAVE_PRESET_TO_FILE");
+
+    const std::vector<DialogRecord> records = script.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, "save");
+    ASSERT_GE(records[0].fields.size(), 2u);
+    EXPECT_EQ(records[0].fields[0], "Select Save Location");
+    EXPECT_EQ(records[0].fields[1].substr(records[0].fields[1].rfind('/')), "/Untitled");
+    EXPECT_EQ(ReadFile("Live.rkt4").size(), 477u);
+    EXPECT_TRUE(window.Boxes().empty());
+    EXPECT_EQ(LastFolder(), files.Path());
+
+    // The file holds the engine's values: loaded back over another program, they return.
+    ASSERT_EQ(engine->SetParamValue(ParamDescriptor(1), Blob({50, 1, 1, 0})), S_OK);
+    DialogScript reopen({files.Path() + "/Live.rkt4"});
+    window.PostToApplication(u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE");
+    EXPECT_EQ(Values(), saved);
+    EXPECT_EQ(reopen.Records().size(), 1u);
+}
+
+TEST_F(DeviceViewFileTest, AFailedSaveIsToldAndTheChosenFolderIsStillRemembered)
+{
+    OpenSettings();
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    const std::string missing = files.Path() + "/no such folder";
+
+    DialogScript script({missing + "/Live.rkt4"});
+    EXPECT_LT(view->SavePreset(), 0);
+
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].caption, "Preset File Save");
+    EXPECT_EQ(window.Boxes()[0].text,
+              "The program file could not be saved. Check that the folder exists and is writable, and try again.");
+    EXPECT_EQ(window.Boxes()[0].style, 16u);
+    EXPECT_EQ(LastFolder(), missing);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// The simulated controller behind the real MIDI manager: a click on a program-bank button moves the
+// program between it and the engine.
+class DeviceViewTransferTest : public DeviceViewFileTest {
+protected:
+    DeviceViewTransferTest()
+    {
+        Platform::SetMidiDriver(&driver);
+        controller = &driver.AttachController(driver.AddInput(u"RKT4"), driver.AddOutput(u"RKT4"));
+        manager = LMidiManager::Create();
+        // Long enough for any machine: a reply is expected.
+        manager->SetReplyTimeout(10000);
+        window.harness.App().midiManager = manager;
+    }
+    ~DeviceViewTransferTest() override
+    {
+        window.harness.App().midiManager = nullptr;
+        manager = nullptr;
+        Platform::SetMidiDriver(nullptr);
+    }
+
+    Platform::VirtualMidiDriver driver;
+    Platform::SimulatedController* controller = nullptr;
+    RCPtr<LMidiManager> manager;
+};
+
+TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToRamPutsTheEnginesOnTheWire)
+{
+    ASSERT_TRUE(window.Build());
+    Bytes stored(57);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = uint8_t((i * 7 + 3) & 0x7F);
+    controller->SetProgram(2, stored);
+
+    window.Click(u"getProgram2");
+
+    Bytes program;
+    for (const Bytes& value : Values())
+        program.insert(program.end(), value.begin(), value.end());
+    EXPECT_EQ(program, stored);
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].caption, "Retrieve Successful");
+    EXPECT_EQ(window.Boxes()[0].text, "The program has been successfully retreived.");
+
+    // A pad edited through the engine goes out with the rest of the program.
+    ASSERT_EQ(engine->SetParamValue(ParamDescriptor(1), Blob({37, 1, 2, 0})), S_OK);
+    program[1] = 37;
+    program[2] = 1;
+    program[3] = 2;
+    program[4] = 0;
+    window.Boxes().clear();
+    window.Click(u"sendToRam");
+
+    Bytes expected = {0xF0, 0x7D, 0x7F, 0x3C, 0x61, 0x00, 0x3A, 0x00};
+    expected.insert(expected.end(), program.begin(), program.end());
+    expected.push_back(0xF7);
+    const std::vector<Bytes> received = controller->GetReceived();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), expected);
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].caption, "Send Sucess");
+}
+
+} // namespace
+} // namespace VQ::test

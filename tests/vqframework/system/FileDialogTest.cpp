@@ -95,6 +95,30 @@ TEST_F(FileDialogTest, NextSaveStartsInTheFolderOfTheLastChoiceSuggestingUntitle
     EXPECT_EQ(UTF8(dialog->GetFolderPath()), m_root + "/bank");
 }
 
+TEST_F(FileDialogTest, TheDefaultExtensionIsAddedWhetherGivenBareOrAsAPattern)
+{
+    struct Case {
+        const char16_t* defaultExtension;
+        const char* typed;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {u"rkt4", "Live", "Live.rkt4"},
+        {u"*.rkt4", "Live", "Live.rkt4"},
+        {u"*.rkt4", "Live.rkt4", "Live.rkt4"},
+        {u"*.rkt4", "Live.txt", "Live.txt"},
+    };
+    const std::string target = MakeFolder("target");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " with " + UTF8(c.defaultExtension));
+        Answer({target + "/" + c.typed});
+        RCPtr<LFileDialog> dialog = LFileDialog::Create(Wide(target));
+
+        ASSERT_EQ(dialog->ShowSaveDialog(ProgramFilter, c.defaultExtension, u"Save Program", -1), S_OK);
+        EXPECT_EQ(UTF8(dialog->GetFileName()), target + "/" + c.chosen);
+    }
+}
+
 TEST_F(FileDialogTest, SaveRefusesANameLongerThanTheLimitWithAnErrorBox)
 {
     struct Case {
