@@ -1,206 +1,19 @@
 // The main window's root control on the program's own skin, with a real engine and stand-in panels:
 // each id reaches exactly one panel, lists apply in order, a panel's echoes while a value is shown
 // never reach the engine, a user's edit does, and a failed remote-device query ends the program.
-#include "editor/ui/DeviceView.h"
-#include "editor/ui/MainControl.h"
-
-#include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
-#include "tests/harness/UIHarness.h"
-#include "vqframework/control/Panel.h"
-#include "vqframework/controls/FrameworkControls.h"
-#include "vqframework/notification/NotificationClient.h"
+#include "tests/editor/ui/MainControlFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace VQ {
+namespace VQ::Testing {
 namespace {
 
-using String = LControlFactory::String;
-using Testing::UIHarness;
-using Bytes = std::vector<uint8_t>;
-
-Variant BytesValue(const Bytes& bytes)
-{
-    Variant value;
-    value.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return value;
-}
-
-Bytes BytesIn(const Variant& value)
-{
-    if (value.GetType() != Variant::TypeBytes)
-        return {};
-    uint32_t size = 0;
-    const auto* data = static_cast<const uint8_t*>(value.GetData(&size));
-    return Bytes(data, data + size);
-}
-
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetString();
-}
-
-// Every value any panel showed, in the order shown.
-struct Shown {
-    std::string panel;
-    int32_t id;
-    Bytes bytes;
-};
-std::vector<Shown> g_shown;
-
-// A leaf panel of Length bytes: shows what it is given, refuses other lengths as the real panels do,
-// and plays the user's edits. With echoParts set it shows a value as the real panels do, one part after
-// the other, handing the partial value back to the main control after each part.
-template <class Interface, size_t Length> class TestLeafPanel : public LPanel, public Interface {
-public:
-    TestLeafPanel(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
-
-    int32_t SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool) override
-    {
-        const Bytes bytes = BytesIn(value);
-        if (bytes.size() != Length)
-            return E_FAIL;
-        g_shown.push_back({Utf8(GetName()), descriptor.id, bytes});
-        if (!echoParts) {
-            shown = bytes;
-            return S_OK;
-        }
-        for (size_t part = 0; part < Length; ++part) {
-            shown[part] = bytes[part];
-            echoResults.push_back(Edit(shown));
-        }
-        return S_OK;
-    }
-
-    // What the panel sends when the user changes one of its controls.
-    int32_t Edit(const Bytes& bytes)
-    {
-        const RCPtr<IRootModule> root = RCPtrDynamicCast<IRootModule>(GetTopLevelControl());
-        return root ? root->SetParamValue(ParamDescriptor(this->GetFirstParamID()), BytesValue(bytes)) : E_FAIL;
-    }
-
-    Bytes shown = Bytes(Length, 0);
-    bool echoParts = false;
-    std::vector<int32_t> echoResults;
-};
-
-using TestPad = TestLeafPanel<IPad, 4>;
-using TestKnob = TestLeafPanel<IHardwareKnob, 3>;
-using TestMidiChannel = TestLeafPanel<IMidiChannel, 1>;
-
-String IndexedName(const char16_t* stem, int32_t index)
-{
-    std::u16string name(stem);
-    name += static_cast<char16_t>(u'1' + index);
-    return String(name.c_str());
-}
-
-class TestPadBank : public LPanel, public IPadBank {
-public:
-    TestPadBank(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
-    using IPadBank::GetPad;
-    RCPtr<IPad> GetPad(int32_t index) override
-    {
-        if (index < 0 || index >= PadCount)
-            return nullptr;
-        return RCPtr<IPad>(dynamic_cast<IPad*>(FindChild(IndexedName(u"pad", index)).Get()));
-    }
-};
-
-class TestKnobBank : public LPanel, public IKnobBank {
-public:
-    TestKnobBank(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
-    using IKnobBank::GetKnob;
-    RCPtr<IHardwareKnob> GetKnob(int32_t index) override
-    {
-        if (index < 0 || index >= KnobCount)
-            return nullptr;
-        return RCPtr<IHardwareKnob>(dynamic_cast<IHardwareKnob*>(FindChild(IndexedName(u"knob", index)).Get()));
-    }
-};
-
-// Keeps every state change and exit request posted to the application centre.
-class CenterRecorder : public LNotificationClient {
-public:
-    void Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification) override
-    {
-        ids.push_back(Utf8(String(notification->GetID())));
-    }
-    int32_t Count(const std::string& id) const { return static_cast<int32_t>(std::count(ids.begin(), ids.end(), id)); }
-
-    std::vector<std::string> ids;
-};
-
-constexpr char16_t StateChange[] = u"NID_PARAM_MODULE_STATE_CHANGE";
-
-class MainControlTest : public ::testing::Test {
-protected:
-    explicit MainControlTest(bool realDeviceView = true) : harness(String(u"::"), 0x0409)
-    {
-        g_shown.clear();
-        EXPECT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
-        harness.RegisterControlClass(u"PresetEditor.MainControl", &LControl::Create<LMainControl>);
-        harness.RegisterControlClass(u"PresetEditor.MainControl.DeviceView",
-                                     realDeviceView ? &LControl::Create<LDeviceView> : &LControl::Create<LPanel>);
-        harness.RegisterControlClass(u"PresetEditor.PadBank", &LControl::Create<TestPadBank>);
-        harness.RegisterControlClass(u"PresetEditor.KnobBank", &LControl::Create<TestKnobBank>);
-        harness.RegisterControlClass(u"PresetEditor.Pad", &LControl::Create<TestPad>);
-        harness.RegisterControlClass(u"PresetEditor.Knob", &LControl::Create<TestKnob>);
-        harness.RegisterControlClass(u"PresetEditor.MidiChannel", &LControl::Create<TestMidiChannel>);
-        for (const char16_t* other : {u"PresetEditor.MainControl.DeviceView.ControllerBody",
-                                      u"PresetEditor.ProgramBankPanel", u"PresetEditor.MidiNoteSelector"})
-            harness.RegisterControlClass(other, &LControl::Create<LPanel>);
-        engine = LRootModuleEngine::Create();
-        harness.App().engine = engine;
-        EXPECT_EQ(S_OK, engine->Initialize(0));
-        recorder = RCPtr<CenterRecorder>(new CenterRecorder());
-        for (const char16_t* id : {StateChange, u"NID_APP_EXIT_REQ"})
-            (void)recorder->Register(harness.App().center, id, 0);
-    }
-    ~MainControlTest() override
-    {
-        recorder->UnregisterAll();
-        harness.App().engine = nullptr;
-        engine = nullptr;
-    }
-
-    // The main window with the engine's first values shown, and a clean record.
-    void Build()
-    {
-        main = RCPtrDynamicCast<LMainControl>(harness.Build(u"mainControl"));
-        ASSERT_TRUE(main);
-        harness.RunIdle();
-        Forget();
-    }
-    void Forget()
-    {
-        g_shown.clear();
-        recorder->ids.clear();
-        harness.App().messageBoxes.clear();
-    }
-    void PostChange(int32_t id, const Variant& value)
-    {
-        ASSERT_EQ(S_OK, harness.App().center->Post(StateChange, ParamChangePair::Create(ParamDescriptor(id), value)));
-        harness.RunIdle();
-    }
-    Bytes EngineValue(int32_t id)
-    {
-        Array<ParamValue> values;
-        EXPECT_EQ(S_OK, engine->GetParamValues(ParamRange{id, 1}, values, -1));
-        return values.GetCount() == 1 ? BytesIn(values.GetAt(0).value) : Bytes();
-    }
-
-    UIHarness harness;
-    RCPtr<LRootModuleEngine> engine;
-    RCPtr<CenterRecorder> recorder;
-    RCPtr<LMainControl> main;
-};
+using MainControlTest = MainControlFixture;
 
 TEST_F(MainControlTest, EachIdReachesExactlyTheOnePanelThatShowsIt)
 {
@@ -352,9 +165,9 @@ TEST_F(MainControlTest, TheDeviceViewIsTheRootsDeviceAndTheRectangleStaysAsItIs)
     EXPECT_EQ(400, rect.height);
 }
 
-class MainControlWithoutDeviceViewTest : public MainControlTest {
+class MainControlWithoutDeviceViewTest : public MainControlFixture {
 protected:
-    MainControlWithoutDeviceViewTest() : MainControlTest(false) {}
+    MainControlWithoutDeviceViewTest() : MainControlFixture(false) {}
 };
 
 TEST_F(MainControlWithoutDeviceViewTest, AViewDeviceOfAnotherClassFailsInitializeNamingIt)
@@ -370,4 +183,4 @@ TEST_F(MainControlWithoutDeviceViewTest, AViewDeviceOfAnotherClassFailsInitializ
 }
 
 } // namespace
-} // namespace VQ
+} // namespace VQ::Testing

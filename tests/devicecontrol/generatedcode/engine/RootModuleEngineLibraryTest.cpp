@@ -1,14 +1,12 @@
 // The engine with the stand-in device library beside the program: connection, parameter traffic,
 // values the device reports, and the polling worker driven by a clock the test holds.
-#include "devicecontrol/communication/DeviceControlClock.h"
 #include "tests/devicecontrol/fakeclient/FakeDeviceLibrary.h"
+#include "tests/devicecontrol/generatedcode/engine/EngineTestClock.h"
 #include "tests/devicecontrol/generatedcode/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace VQ::test {
@@ -17,81 +15,7 @@ namespace {
 using Testing::FakeDeviceLibrary;
 using Testing::FakeEntry;
 
-// The discovery's quarter-second steps pass at once; every other sleep (the engine's pause after a
-// full refresh) waits until the test hands out that much time, so the worker stops where the test
-// can look at it.
-class TestClock {
-public:
-    static TestClock& Get()
-    {
-        static TestClock* const clock = new TestClock();
-        return *clock;
-    }
-
-    void Install()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free = false;
-            m_allowedMs = 0;
-        }
-        DeviceControlClock::SetSleepFunction(&TestClock::Sleep);
-    }
-
-    // Lets every sleeper go, now and later.
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free = true;
-        }
-        m_changed.notify_all();
-    }
-
-    void Uninstall()
-    {
-        Release();
-        DeviceControlClock::SetSleepFunction(nullptr);
-    }
-
-    void Advance(uint32_t milliseconds)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_allowedMs += milliseconds;
-        }
-        m_changed.notify_all();
-    }
-
-    // True once a sleeper waits and all time handed out is used up.
-    bool WaitUntilHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_waiting > 0 && m_allowedMs == 0; });
-    }
-
-private:
-    static void Sleep(uint32_t milliseconds)
-    {
-        if (milliseconds == 250)
-            return;
-        TestClock& clock = Get();
-        std::unique_lock lock(clock.m_mutex);
-        ++clock.m_waiting;
-        clock.m_changed.notify_all();
-        clock.m_changed.wait(lock, [&] { return clock.m_free || clock.m_allowedMs >= milliseconds; });
-        if (!clock.m_free)
-            clock.m_allowedMs -= milliseconds;
-        --clock.m_waiting;
-        clock.m_changed.notify_all();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_free = true;
-    uint32_t m_allowedMs = 0;
-    int m_waiting = 0;
-};
+using TestClock = Testing::EngineTestClock;
 
 constexpr uint32_t PauseMs = 1500;
 
