@@ -14,7 +14,7 @@ FUZZ_SECONDS      ?= 240
 PACKAGES := make cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libicu-dev clang lld libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
             libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core \
-            libexpat1-dev zenity xvfb xauth xdotool \
+            libexpat1-dev libx11-dev zenity xvfb xauth xdotool \
             libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

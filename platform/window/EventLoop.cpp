@@ -4,6 +4,7 @@
 #include "platform/window/InputTranslation.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowRegistry.h"
+#include "platform/window/X11Errors.h"
 
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -425,6 +427,9 @@ bool StartVideo(std::string* error)
             video.problem = SDL_GetError();
             return;
         }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::string_view(driver) == "x11")
+            TolerateWakeUpsOfClosedWindows();
         const uint32_t first = SDL_RegisterEvents(5);
         if (first == uint32_t(-1)) {
             video.problem = "no event types left for the window layer";

@@ -132,6 +132,27 @@ private:
     ::Display* m_display;
 };
 
+TEST_F(DesktopDisplayTest, AWakeUpSentToAWindowJustClosedDoesNotEndTheProgram)
+{
+    // The video system's wake-up of a waiting loop, sent from another thread over another connection,
+    // can reach the server after the window it names has gone: the server answers BadWindow.
+    OpenFocusedWindow();
+    const ::Window closed = static_cast<::Window>(window->GetSystemWindowId());
+    window.reset();
+    PumpEvents();
+    ::Display* other = XOpenDisplay(test::GetTestDisplay()->Name().c_str());
+    ASSERT_NE(nullptr, other);
+    XClientMessageEvent wakeUp{};
+    wakeUp.type = ClientMessage;
+    wakeUp.window = closed;
+    wakeUp.format = 8;
+    XSendEvent(other, closed, False, NoEventMask, reinterpret_cast<XEvent*>(&wakeUp));
+    // The error comes back with the sync; Xlib's own handler would end the process here.
+    XSync(other, False);
+    XCloseDisplay(other);
+    SUCCEED();
+}
+
 TEST_F(DesktopDisplayTest, TheWorkAreaLeavesOutWhatTheWindowManagerReserves)
 {
     EXPECT_EQ(Screen, GetWorkArea()) << "nothing reserved: the whole screen";
