@@ -1,5 +1,6 @@
 #include "editor/application/Application.h"
 
+#include "editor/ui/AboutDlg.h"
 #include "editor/ui/DeviceView.h"
 #include "editor/ui/MainControl.h"
 #include "vqframework/control/Panel.h"
@@ -17,7 +18,7 @@ const LApplication::EditorControlClass EditorControlClasses[] = {
     {u"PresetEditor.MainControl.DeviceView.ControllerBody", &LControl::Create<LLabel>},
     {u"PresetEditor.ProgramBankPanel", &LControl::Create<LPanel>},
     {u"PresetEditor.MainControl", &LControl::Create<VQ::LMainControl>},
-    {u"PresetEditor.DialogAbout", &LControl::Create<LPanel>},
+    {u"PresetEditor.DialogAbout", &LControl::Create<LAboutDlg>},
     {u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>},
     {u"PresetEditor.KnobBank", &LControl::Create<LPanel>},
     {u"PresetEditor.Knob", &LControl::Create<LPanel>},
