@@ -1,0 +1,136 @@
+// The note selector inside a pad of the editor's main window, on the program's own skin and texts: its
+// labels name the note and the octave of whatever the field holds, whether the engine reported the
+// note or the user edited it, and a skin without one of its parts fails the build naming it.
+#include "tests/editor/ui/PadPanelTestSupport.h"
+
+#include "vqframework/controlbase/StringTable.h"
+#include "vqframework/controls/Label.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace VQ::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const struct NoteCase {
+    uint8_t note;
+    Names names;
+} NoteCases[] = {
+    {0, {"C", "-1"}},  {11, {"B", "-1"}}, {12, {"C", "0"}},  {60, {"C", "4"}},
+    {61, {"C#", "4"}}, {71, {"B", "4"}},  {72, {"C", "5"}},  {127, {"G", "9"}},
+};
+
+TEST(MidiNoteSelectorTest, NamesTheNoteTheEngineReportsThoughThePadSetsTheInnerField)
+{
+    PadWindow window;
+    window.Build();
+    const RCPtr<LMidiNoteSelector> selector = window.NoteSelector(6);
+    ASSERT_TRUE(selector);
+    for (const NoteCase& c : NoteCases) {
+        SCOPED_TRACE(int(c.note));
+        // From another note, so that the labels have to change.
+        window.ReportFromEngine(6, {static_cast<uint8_t>(c.note == 30 ? 31 : 30), 0, 0, 0});
+        window.ReportFromEngine(6, {c.note, 0, 0, 0});
+        EXPECT_EQ(c.names, window.NoteNames(6));
+        EXPECT_EQ(c.note, selector->NormalizedToValue(selector->GetValue())) << "the selector's value is the field's";
+    }
+}
+
+TEST(MidiNoteSelectorTest, NamesTheNoteTheUserTypesAndThePadSendsIt)
+{
+    PadWindow window;
+    window.Build();
+    window.ReportFromEngine(1, {30, 4, 5, 1});
+    for (const NoteCase& c : NoteCases) {
+        SCOPED_TRACE(int(c.note));
+        window.TypeInto(window.Field(1, u"noteNumericUpDown"), LControl::String(std::to_string(c.note)).View());
+        EXPECT_EQ(c.names, window.NoteNames(1));
+        EXPECT_EQ((PadBytes{c.note, 4, 5, 1}), window.EngineValue(1));
+    }
+}
+
+TEST(MidiNoteSelectorTest, SteppingAcrossAnOctaveRenamesBothLabels)
+{
+    PadWindow window;
+    window.Build();
+    window.ReportFromEngine(7, {71, 0, 0, 0});
+    ASSERT_EQ((Names{"B", "4"}), window.NoteNames(7));
+    const RCPtr<LNumericUpDown> field = window.Field(7, u"noteNumericUpDown");
+
+    window.ClickArrow(field, true);
+    EXPECT_EQ((Names{"C", "5"}), window.NoteNames(7));
+    EXPECT_EQ((PadBytes{72, 0, 0, 0}), window.EngineValue(7));
+
+    window.ClickArrow(field, false);
+    EXPECT_EQ((Names{"B", "4"}), window.NoteNames(7));
+    EXPECT_EQ((PadBytes{71, 0, 0, 0}), window.EngineValue(7));
+}
+
+TEST(MidiNoteSelectorTest, ASetValueGoesToTheFieldAndTheSelectorKeepsWhatTheFieldTook)
+{
+    PadWindow window;
+    window.Build();
+    const RCPtr<LMidiNoteSelector> selector = window.NoteSelector(3);
+    ASSERT_TRUE(selector);
+    const RCPtr<LNumericUpDown> field = window.Field(3, u"noteNumericUpDown");
+    for (const double normalized : {selector->ValueToNormalized(61), 1.5, -0.5}) {
+        SCOPED_TRACE(normalized);
+        const double taken = selector->SetValue(normalized);
+        window.harness.RunIdle();
+        EXPECT_EQ(field->GetValue(), taken);
+        EXPECT_EQ(field->GetValue(), selector->GetValue());
+    }
+    // The last value, below the range, is the lowest note.
+    EXPECT_EQ((Names{"C", "-1"}), window.NoteNames(3));
+}
+
+TEST(MidiNoteSelectorTest, AnIndexBeyondTheTableLeavesTheLabel)
+{
+    PadWindow window;
+    window.Build();
+    const RCPtr<LMidiNoteSelector> selector = window.NoteSelector(1);
+    ASSERT_TRUE(selector);
+    const RCPtr<LLabel> octave = PadWindow::Part<LLabel>(RCPtr<LControl>(selector.Get()), u"octaveNameLabel");
+    ASSERT_TRUE(octave);
+    // An octave table of ten entries, as a language that lacks the highest octave would have.
+    LStringTable::Map entries;
+    for (int32_t i = 0; i < 10; ++i)
+        entries[LControl::String(("ITEM.0" + std::to_string(i)).c_str())] = LControl::String(std::to_string(i - 1).c_str());
+    const RCPtr<LStringTable> shortTable = LStringTable::Create(entries);
+    ASSERT_EQ(S_OK, octave->SetText(LControl::String(u"4")));
+
+    EXPECT_EQ(S_OK, selector->SetLabelFromTable(octave, shortTable, 10));
+    EXPECT_EQ("4", PadUtf8(octave->GetText()));
+    EXPECT_GE(selector->SetLabelFromTable(octave, shortTable, 9), 0);
+    EXPECT_EQ("8", PadUtf8(octave->GetText()));
+    EXPECT_LT(selector->SetLabelFromTable(octave, nullptr, 0), 0);
+    EXPECT_EQ("8", PadUtf8(octave->GetText()));
+}
+
+TEST(MidiNoteSelectorTest, ASkinWithoutASelectorPartFailsTheBuildNamingThePart)
+{
+    for (const char16_t* part : {u"noteNameLabel", u"octaveNameLabel", u"numericUpDown"}) {
+        const std::string name = PadUtf8(LControl::String(part));
+        SCOPED_TRACE(name);
+        PadWindow window;
+        window.RemoveFromSkin({u"viewDevice", u"padBank1", u"pad5", u"noteMidiNoteSelector", part});
+        try {
+            (void)window.harness.Build(u"mainControl");
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(),
+                        ::testing::MatchesRegex("Runtime Error : Null Pointer : Can not find child " + name +
+                                                " : LMidiNoteSelector::Initialize : editor/ui/MidiNoteSelector\\.cpp : "
+                                                "Line [0-9]+"));
+        }
+    }
+}
+
+} // namespace
+} // namespace VQ::test
