@@ -3,6 +3,9 @@
 #include "editor/ui/AboutDlg.h"
 #include "editor/ui/DeviceView.h"
 #include "editor/ui/MainControl.h"
+#include "editor/ui/MidiNoteSelector.h"
+#include "editor/ui/PadEditPanel.h"
+#include "editor/ui/PadGroupPanel.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controls/Label.h"
 
@@ -22,10 +25,10 @@ const LApplication::EditorControlClass EditorControlClasses[] = {
     {u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>},
     {u"PresetEditor.KnobBank", &LControl::Create<LPanel>},
     {u"PresetEditor.Knob", &LControl::Create<LPanel>},
-    {u"PresetEditor.PadBank", &LControl::Create<LPanel>},
-    {u"PresetEditor.Pad", &LControl::Create<LPanel>},
+    {u"PresetEditor.PadBank", &LControl::Create<LPadGroupPanel>},
+    {u"PresetEditor.Pad", &LControl::Create<LPadEditPanel>},
     {u"PresetEditor.MidiChannel", &LControl::Create<LPanel>},
-    {u"PresetEditor.MidiNoteSelector", &LControl::Create<LPanel>},
+    {u"PresetEditor.MidiNoteSelector", &LControl::Create<LMidiNoteSelector>},
 };
 
 std::string ToUTF8(const LApplication::String& text)

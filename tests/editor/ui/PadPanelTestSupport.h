@@ -32,6 +32,7 @@
 
 namespace VQ::test {
 
+using Testing::UIHarness;
 using PadBytes = std::vector<uint8_t>;
 
 inline Variant PadValue(const PadBytes& bytes)
