@@ -112,12 +112,21 @@ void LMainControl::ApplyParamChange(const ParamDescriptor& descriptor, const Var
     }
     if (descriptor.id == IgnoredSpecialParam || value.GetType() == Variant::TypeEmpty)
         return;
-    if (const RCPtr<LParameterizedModule> module = IRootModule::GetModule(descriptor.id))
+    const RCPtr<LParameterizedModule> module = IRootModule::GetModule(descriptor.id);
+    if (!module)
+        return;
+    try {
         (void)module->SetParamValueLocal(m_appliedParam, value, true);
+    } catch (const std::exception&) {
+        // One panel failing on its value costs that value only; the engine's other values still show.
+    }
 }
 
 void LMainControl::ReadRemoteDevices()
 {
+    // The program is already on its way out; the user has been told.
+    if (m_exitRequested)
+        return;
     const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
     Array<Variant> devices;
     if (engine && Succeeded(engine->GetRemoteDevices(devices)))
@@ -128,6 +137,7 @@ void LMainControl::ReadRemoteDevices()
         (void)services->ShowMessageBox(GetString(String(u"HARDWARE_CONFIG_ERROR_TITLE")),
                                        GetString(String(u"HARDWARE_CONFIG_ERROR_MESSAGE")),
                                        Platform::MessageBoxIconError);
+    m_exitRequested = true;
     if (const RCPtr<LNotificationCenter>& center = GetNotificationCenter())
         (void)center->Post(ExitRequestID, nullptr);
 }
@@ -143,8 +153,8 @@ VQRESULT LMainControl::OnParamModuleStateChange(const RCPtr<LNotificationDistrib
         ParamDescriptor descriptor;
         Variant value;
         for (int32_t result; (result = reader.Next(value, descriptor.id, descriptor.key)) != -4;) {
-            // A malformed entry is skipped; the rest of the list still applies.
-            if (result == 0)
+            // A malformed entry, or one whose id is not a number, is skipped; the rest still applies.
+            if (result == 0 && reader.GetIdItem().GetType() == Variant::TypeInt32)
                 ApplyParamChange(descriptor, value);
         }
     }

@@ -39,20 +39,25 @@ public:
     RCPtr<LDeviceCommunicationInterface> GetDeviceCommunication() override;
     void ParamValueChanged(const ParamDescriptor& descriptor, const Variant& value) override;
 
-    // Shows one value in the panel of its id (id -2 re-reads the remote devices; -8 shows nothing).
+    // Shows one value in the panel of its id (id -2 re-reads the remote devices; -8 shows nothing). A panel
+    // that throws on its value leaves it unshown.
     void ApplyParamChange(const ParamDescriptor& descriptor, const Variant& value);
 
 private:
-    // "NID_PARAM_MODULE_STATE_CHANGE": one value or a list of them, applied in order; returns 1.
+    // "NID_PARAM_MODULE_STATE_CHANGE": one value or a list of them, applied in order (list entries whose
+    // id is not a 32-bit integer skipped); returns 1.
     VQRESULT OnParamModuleStateChange(const RCPtr<LNotificationDistributor>& sender,
                                       const RCPtr<LNotification>& notification);
-    // Asks the engine for the remote devices; when it cannot tell, says so and asks the program to end.
+    // Asks the engine for the remote devices; when it cannot tell, says so and asks the program to end,
+    // once: afterwards it asks nothing more.
     void ReadRemoteDevices();
 
     RCPtr<LNotificationHandler<LMainControl>> m_handlers;
     // The value ApplyParamChange is showing; id -1 outside it.
     ParamDescriptor m_appliedParam;
     RCPtr<LDeviceView> m_deviceView;
+    // Set once the program has been asked to end for want of the remote devices.
+    bool m_exitRequested = false;
 };
 
 } // namespace VQ

@@ -102,6 +102,9 @@ public:
     explicit Reader(const ParamValues& values) : m_elements(values) {}
     // As GetAt for the next index: 0; -4 after the last element; -7 for a malformed one.
     int32_t Next(Variant& value, int32_t& id, Variant& key);
+    // The id item of the element Next last read with 0, as stored: Next's id is its GetInt32, which
+    // cannot tell an id 0 from an empty or text one.
+    const Variant& GetIdItem() const { return m_id; }
 
 private:
     Variant::ListReader m_elements;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ struct Shown {
 inline std::vector<Shown> g_shown;
 
 // A leaf panel of Length bytes: shows what it is given, refuses other lengths as the real panels do,
-// and plays the user's edits. With echoParts set it shows a value as the real panels do, one part after
+// and plays the user's edits; with throws set it fails on every value of its length by throwing. With echoParts set it shows a value as the real panels do, one part after
 // the other, handing the partial value back to the main control after each part.
 template <class Interface, size_t Length> class TestLeafPanel : public LPanel, public Interface {
 public:
@@ -62,6 +63,8 @@ public:
         const Bytes bytes = BytesIn(value);
         if (bytes.size() != Length)
             return E_FAIL;
+        if (throws)
+            throw std::runtime_error("panel failed");
         g_shown.push_back({Utf8(GetName()), descriptor.id, bytes});
         if (!echoParts) {
             shown = bytes;
@@ -84,6 +87,7 @@ public:
     Bytes shown = Bytes(Length, 0);
     bool echoParts = false;
     std::vector<int32_t> echoResults;
+    bool throws = false;
 };
 
 using TestPad = TestLeafPanel<IPad, 4>;

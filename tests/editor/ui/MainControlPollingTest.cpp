@@ -1,5 +1,6 @@
 // The main control with the stand-in device library beside the program: building it and rebuilding
-// the live control from its descriptor both switch the engine's device polling on.
+// the live control from its descriptor both switch the engine's device polling on, and a remote-device
+// query the library answers leaves the program running.
 #include "tests/devicecontrol/fakeclient/FakeDeviceLibrary.h"
 #include "tests/devicecontrol/generatedcode/engine/EngineTestClock.h"
 #include "tests/editor/ui/MainControlFixture.h"
@@ -56,6 +57,27 @@ TEST_F(MainControlPollingTest, BuildingAndRebuildingTheMainControlSwitchDevicePo
     ASSERT_EQ(S_OK, main->CreateFromDescriptor(main->GetControlDescriptor()));
     harness.RunIdle();
     EXPECT_EQ(0, QueriesForOneListing()) << "the rebuild switched polling on again";
+}
+
+TEST_F(MainControlPollingTest, ARemoteDeviceQueryThatSucceedsShowsNoBoxAndKeepsTheProgram)
+{
+    library.SetRemoteDevices({Variant(7)});
+    Build();
+    // The worker, held by the clock, asks nothing meanwhile.
+    ASSERT_TRUE(EngineTestClock::Get().WaitUntilHeld());
+    for (const bool polling : {true, false}) {
+        SCOPED_TRACE(polling);
+        ASSERT_EQ(S_OK, engine->EnableDevicePolling(polling));
+        const int32_t before = library.GetCallCount(FakeEntry::FindRemoteDevices);
+        PostChange(-2, Variant());
+
+        // Without polling the engine asks the library itself.
+        EXPECT_EQ(polling ? 0 : 1, library.GetCallCount(FakeEntry::FindRemoteDevices) - before);
+        EXPECT_TRUE(harness.App().messageBoxes.empty());
+        EXPECT_EQ(0, recorder->Count("NID_APP_EXIT_REQ"));
+        EXPECT_TRUE(g_shown.empty());
+    }
+    EngineTestClock::Get().Advance(PauseMs);
 }
 
 } // namespace

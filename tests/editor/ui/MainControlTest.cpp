@@ -1,6 +1,7 @@
 // The main window's root control on the program's own skin, with a real engine and stand-in panels:
-// each id reaches exactly one panel, lists apply in order, a panel's echoes while a value is shown
-// never reach the engine, a user's edit does, and a failed remote-device query ends the program.
+// each id reaches exactly one panel, lists apply in order (skipping entries without a numeric id and
+// values a panel throws on), a panel's echoes while a value is shown never reach the engine, a user's
+// edit does, and a failed remote-device query ends the program, telling the user once.
 #include "tests/editor/ui/MainControlFixture.h"
 
 #include <gmock/gmock.h>
@@ -30,6 +31,16 @@ TEST_F(MainControlTest, EachIdReachesExactlyTheOnePanelThatShowsIt)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
+        // Every panel hands its partial values back, as the real ones do: none may reach the engine.
+        const std::u16string name(c.panel.begin(), c.panel.end());
+        if (const RCPtr<TestPad> pad = harness.Find<TestPad>(name.c_str()))
+            pad->echoParts = true;
+        else if (const RCPtr<TestKnob> knob = harness.Find<TestKnob>(name.c_str()))
+            knob->echoParts = true;
+        else if (const RCPtr<TestMidiChannel> channel = harness.Find<TestMidiChannel>(name.c_str()))
+            channel->echoParts = true;
+        else
+            FAIL() << "no panel " << c.panel;
         Forget();
         const Bytes bytes(c.length, static_cast<uint8_t>(c.id + 1));
         PostChange(c.id, BytesValue(bytes));
@@ -59,6 +70,62 @@ TEST_F(MainControlTest, AListOfChangesIsShownInItsOrder)
     EXPECT_EQ("pad3", g_shown[1].panel);
     EXPECT_EQ((Bytes{40, 1, 7, 1}), g_shown[1].bytes);
     EXPECT_EQ("midiChannel", g_shown[2].panel);
+}
+
+// A list entry whose id is not a number carries no parameter: nothing may show it.
+TEST_F(MainControlTest, AListEntryWithoutANumericIdIsNotShown)
+{
+    Build();
+    const Variant value = BytesValue({9});
+    const Variant key;
+    const Variant noId;
+    Variant textId;
+    ASSERT_GE(textId.SetString("abc"), 0);
+    const Variant fourBytes = BytesValue({40, 1, 7, 1});
+    const Variant threeBytes = BytesValue({20, 0, 127});
+    const Variant knobId(12);
+    RCPtr<ParamValuesWrapper> list = ParamValuesWrapper::Create();
+    ASSERT_GE(list->BuildList([&](Variant::ListWriter& writer) {
+        writer.AddList({&value, &noId, &key});
+        writer.AddList({&fourBytes, &textId, &key});
+        writer.AddList({&threeBytes, &knobId, &key});
+    }),
+              0);
+    ASSERT_EQ(S_OK, harness.App().center->Post(StateChange, list));
+    harness.RunIdle();
+
+    ASSERT_EQ(1u, g_shown.size()) << "only the entry with an id";
+    EXPECT_EQ("knob4", g_shown[0].panel);
+}
+
+// A panel that fails on its value costs that value only: the rest of the list is shown and the
+// handler still answers.
+TEST_F(MainControlTest, APanelThatThrowsDoesNotLoseTheRestOfTheList)
+{
+    Build();
+    const RCPtr<TestPad> pad = harness.Find<TestPad>(u"pad3");
+    ASSERT_TRUE(pad);
+    pad->throws = true;
+    const ParamValue values[] = {
+        ParamValue(3, Variant(), BytesValue({40, 1, 7, 1})),
+        ParamValue(12, Variant(), BytesValue({20, 0, 127})),
+        ParamValue(0, Variant(), BytesValue({9})),
+    };
+    RCPtr<ParamValuesWrapper> list = ParamValuesWrapper::Create();
+    ASSERT_GE(list->Set(values, 3), 0);
+    ASSERT_EQ(S_OK, harness.App().center->Post(StateChange, list));
+    EXPECT_NO_THROW(harness.RunIdle());
+
+    ASSERT_EQ(2u, g_shown.size());
+    EXPECT_EQ("knob4", g_shown[0].panel);
+    EXPECT_EQ("midiChannel", g_shown[1].panel);
+
+    // Alone, too, the value is dropped and the next change still shows.
+    Forget();
+    EXPECT_NO_THROW(PostChange(3, BytesValue({40, 1, 7, 1})));
+    PostChange(0, BytesValue({9}));
+    ASSERT_EQ(1u, g_shown.size());
+    EXPECT_EQ("midiChannel", g_shown[0].panel);
 }
 
 TEST_F(MainControlTest, ChangesWithoutAPanelOrValueShowNothingAndAskNothing)
@@ -101,6 +168,20 @@ TEST_F(MainControlTest, AFailedRemoteDeviceQueryTellsTheUserOnceAndAsksTheProgra
     EXPECT_EQ(16u, box.style);
     EXPECT_EQ(1, recorder->Count("NID_APP_EXIT_REQ"));
     EXPECT_TRUE(g_shown.empty());
+}
+
+// The program is on its way out after the first failed query: a request queued behind it, or one
+// coming later, must not tell the user again.
+TEST_F(MainControlTest, TwoFailedRemoteDeviceQueriesShowOneBox)
+{
+    Build();
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_EQ(S_OK, harness.App().center->Post(StateChange, ParamChangePair::Create(ParamDescriptor(-2), Variant())));
+    harness.RunIdle();
+    PostChange(-2, Variant());
+
+    EXPECT_EQ(1u, harness.App().messageBoxes.size());
+    EXPECT_EQ(1, recorder->Count("NID_APP_EXIT_REQ"));
 }
 
 TEST_F(MainControlTest, PartialValuesAPanelHandsBackWhileShowingAValueNeverReachTheEngine)

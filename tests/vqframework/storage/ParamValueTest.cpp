@@ -457,6 +457,29 @@ TEST(ParamValuesTest, ReaderGivesWhatGetAtGivesForEveryIndex)
     EXPECT_EQ(-4, reader.Next(value, id, key));
 }
 
+// Next's id cannot tell 0 from an id that is no number; the item as stored can.
+TEST(ParamValuesTest, ReaderKeepsEachIdItemAsStored)
+{
+    const Variant elements[] = {List({Variant::Of<uint8_t>(1), Variant(0), Variant()}),
+                                List({Variant::Of<uint8_t>(2), Variant(), Variant()}),
+                                List({Variant::Of<uint8_t>(3), Text("abc"), Variant()}),
+                                List({Variant::Of<uint8_t>(4), Variant::Of<int16_t>(-6), Variant()})};
+    ParamValues values;
+    values.SetList(elements, 4);
+    ParamValues::Reader reader(values);
+    const int32_t expected[] = {Variant::TypeInt32, Variant::TypeEmpty, Variant::TypeString,
+                                      Variant::TypeInt16};
+    for (const int32_t type : expected) {
+        SCOPED_TRACE(type);
+        Variant value;
+        int32_t id = 99;
+        Variant key;
+        ASSERT_EQ(0, reader.Next(value, id, key));
+        EXPECT_EQ(type, reader.GetIdItem().GetType());
+        EXPECT_EQ(id, reader.GetIdItem().GetInt32());
+    }
+}
+
 TEST(ParamValuesTest, TheListItselfCanBeAValue)
 {
     ParamValues values = ValuesFrom({ParamValue(1, Variant(), Variant::Of<uint8_t>(1))});
