@@ -2,7 +2,10 @@
 
 #include "editor/ui/AboutDlg.h"
 #include "editor/ui/DeviceView.h"
+#include "editor/ui/KnobEditPanel.h"
+#include "editor/ui/KnobGroupPanel.h"
 #include "editor/ui/MainControl.h"
+#include "editor/ui/MidiChannelEditPanel.h"
 #include "editor/ui/MidiNoteSelector.h"
 #include "editor/ui/PadEditPanel.h"
 #include "editor/ui/PadGroupPanel.h"
@@ -15,19 +18,19 @@ using namespace VQ;
 
 namespace {
 
-// The editor's window, dialogs and panels take their own classes here as they are built; the ones still
-// to come are plain panels, so that the window opens with its whole layout rather than not at all.
+// The editor's window, its dialog and its panels; the program bank is a plain panel whose buttons the
+// device view wires, and the controller's body is its artwork.
 const LApplication::EditorControlClass EditorControlClasses[] = {
     {u"PresetEditor.MainControl.DeviceView.ControllerBody", &LControl::Create<LLabel>},
     {u"PresetEditor.ProgramBankPanel", &LControl::Create<LPanel>},
     {u"PresetEditor.MainControl", &LControl::Create<VQ::LMainControl>},
     {u"PresetEditor.DialogAbout", &LControl::Create<LAboutDlg>},
     {u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>},
-    {u"PresetEditor.KnobBank", &LControl::Create<LPanel>},
-    {u"PresetEditor.Knob", &LControl::Create<LPanel>},
+    {u"PresetEditor.KnobBank", &LControl::Create<LKnobGroupPanel>},
+    {u"PresetEditor.Knob", &LControl::Create<LKnobEditPanel>},
     {u"PresetEditor.PadBank", &LControl::Create<LPadGroupPanel>},
     {u"PresetEditor.Pad", &LControl::Create<LPadEditPanel>},
-    {u"PresetEditor.MidiChannel", &LControl::Create<LPanel>},
+    {u"PresetEditor.MidiChannel", &LControl::Create<LMidiChannelEditPanel>},
     {u"PresetEditor.MidiNoteSelector", &LControl::Create<LMidiNoteSelector>},
 };
 
