@@ -574,3 +574,27 @@ TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToR
 
 } // namespace
 } // namespace VQ::test
+
+namespace VQ::test {
+namespace {
+
+// Once the window has let its tree go, a Ctrl+S still posted to the application's centre must not
+// reach the view that belonged to it.
+TEST_F(DeviceViewFileTest, ProbeAClosedWindowsViewNoLongerAnswersTheApplicationsHotKeys)
+{
+    {
+        const RCPtr<LDeviceView> view = window.Build();
+        ASSERT_TRUE(view);
+    }
+    ASSERT_EQ(window.harness.RootWindow()->SetRootControl(RCPtr<LControl>()), S_OK);
+    window.harness.RunIdle();
+
+    DialogScript script({files.Path() + "/After.rkt4"});
+    window.PostToApplication(u"NID_MENU_FILE_SAVE_PRESET_TO_FILE");
+
+    EXPECT_TRUE(script.Records().empty()) << "a save dialog opened for a window that is gone";
+    EXPECT_FALSE(std::filesystem::exists(files.Path() + "/After.rkt4"));
+}
+
+} // namespace
+} // namespace VQ::test
