@@ -596,5 +596,20 @@ TEST_F(DeviceViewFileTest, ProbeAClosedWindowsViewNoLongerAnswersTheApplications
     EXPECT_FALSE(std::filesystem::exists(files.Path() + "/After.rkt4"));
 }
 
+// A file dialog that could not be shown at all (no dialog tool on the desktop) is no cancel: the user
+// asked to open or save and must learn that nothing happened.
+TEST_F(DeviceViewFileTest, ProbeAFileDialogThatCannotBeShownIsToldNotTakenForACancel)
+{
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+
+    DialogScript script({"fail", "fail"});
+    EXPECT_LT(view->LoadPreset(), 0);
+    EXPECT_LT(view->SavePreset(), 0);
+
+    EXPECT_EQ(script.Records().size(), 2u);
+    EXPECT_EQ(window.Boxes().size(), 2u) << "open and save failed without a word";
+}
+
 } // namespace
 } // namespace VQ::test
