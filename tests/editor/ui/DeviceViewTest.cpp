@@ -611,5 +611,21 @@ TEST_F(DeviceViewFileTest, ProbeAFileDialogThatCannotBeShownIsToldNotTakenForACa
     EXPECT_EQ(window.Boxes().size(), 2u) << "open and save failed without a word";
 }
 
+// The same for the menu requests the view registered with its root window: once the window shows
+// no tree, no request may reach the view that was taken down.
+TEST(DeviceViewTest, ProbeAViewTakenOffItsWindowNoLongerRunsTheWindowsMenuRequests)
+{
+    EditorWindow window;
+    ASSERT_TRUE(window.Build());
+    ASSERT_EQ(window.harness.RootWindow()->SetRootControl(RCPtr<LControl>()), S_OK);
+    window.harness.RunIdle();
+    window.midi->calls.clear();
+
+    window.PostToWindow(u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE");
+
+    EXPECT_TRUE(window.midi->calls.empty()) << window.midi->calls.front();
+    EXPECT_TRUE(window.Boxes().empty());
+}
+
 } // namespace
 } // namespace VQ::test
