@@ -574,3 +574,58 @@ TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToR
 
 } // namespace
 } // namespace VQ::test
+
+namespace VQ::test {
+namespace {
+
+// Once the window has let its tree go, a Ctrl+S still posted to the application's centre must not
+// reach the view that belonged to it.
+TEST_F(DeviceViewFileTest, ProbeAClosedWindowsViewNoLongerAnswersTheApplicationsHotKeys)
+{
+    {
+        const RCPtr<LDeviceView> view = window.Build();
+        ASSERT_TRUE(view);
+    }
+    ASSERT_EQ(window.harness.RootWindow()->SetRootControl(RCPtr<LControl>()), S_OK);
+    window.harness.RunIdle();
+
+    DialogScript script({files.Path() + "/After.rkt4"});
+    window.PostToApplication(u"NID_MENU_FILE_SAVE_PRESET_TO_FILE");
+
+    EXPECT_TRUE(script.Records().empty()) << "a save dialog opened for a window that is gone";
+    EXPECT_FALSE(std::filesystem::exists(files.Path() + "/After.rkt4"));
+}
+
+// A file dialog that could not be shown at all (no dialog tool on the desktop) is no cancel: the user
+// asked to open or save and must learn that nothing happened.
+TEST_F(DeviceViewFileTest, ProbeAFileDialogThatCannotBeShownIsToldNotTakenForACancel)
+{
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+
+    DialogScript script({"fail", "fail"});
+    EXPECT_LT(view->LoadPreset(), 0);
+    EXPECT_LT(view->SavePreset(), 0);
+
+    EXPECT_EQ(script.Records().size(), 2u);
+    EXPECT_EQ(window.Boxes().size(), 2u) << "open and save failed without a word";
+}
+
+// The same for the menu requests the view registered with its root window: once the window shows
+// no tree, no request may reach the view that was taken down.
+TEST(DeviceViewTest, ProbeAViewTakenOffItsWindowNoLongerRunsTheWindowsMenuRequests)
+{
+    EditorWindow window;
+    ASSERT_TRUE(window.Build());
+    ASSERT_EQ(window.harness.RootWindow()->SetRootControl(RCPtr<LControl>()), S_OK);
+    window.harness.RunIdle();
+    window.midi->calls.clear();
+
+    window.PostToWindow(u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE");
+
+    EXPECT_TRUE(window.midi->calls.empty()) << window.midi->calls.front();
+    EXPECT_TRUE(window.Boxes().empty());
+}
+
+} // namespace
+} // namespace VQ::test

@@ -273,3 +273,20 @@ TEST_F(FileDialogTest, FilterEntriesWithoutPatternsAreNotOffered)
 
 } // namespace
 } // namespace VQ
+
+namespace VQ {
+namespace {
+
+// "*.*" names no extension: a typed name must not come back as "Live.*".
+TEST_F(FileDialogTest, ProbeTheAllFilesPatternAsDefaultExtensionAddsNothing)
+{
+    const std::string target = MakeFolder("any");
+    Answer({target + "/Live"});
+    RCPtr<LFileDialog> dialog = LFileDialog::Create(Wide(target));
+
+    ASSERT_EQ(dialog->ShowSaveDialog(ProgramFilter, u"*.*", u"Save Program", -1), S_OK);
+    EXPECT_EQ(UTF8(dialog->GetFileName()), target + "/Live");
+}
+
+} // namespace
+} // namespace VQ
