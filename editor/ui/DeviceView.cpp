@@ -103,32 +103,33 @@ void LDeviceView::AttachMainMenu()
         (void)menu->SetMenuItemUpdater(GetMenuItemUpdater());
 }
 
+std::span<const LDeviceView::MenuRequest> LDeviceView::RootWindowRequests()
+{
+    static const MenuRequest requests[] = {
+        {LoadPresetRequest, &LDeviceView::OnLoadPresetRequest},
+        {SavePresetRequest, &LDeviceView::OnSavePresetRequest},
+        {u"NID_MENU_FILE_EXIT_REQ", &LDeviceView::OnExitRequest},
+        {u"NID_MENU_HELP_ABOUT_REQ", &LDeviceView::OnAboutRequest},
+        {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", &LDeviceView::OnGetPreset<0>},
+        {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", &LDeviceView::OnGetPreset<1>},
+        {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", &LDeviceView::OnGetPreset<2>},
+        {u"NID_MENU_FILE_GET_PRESET3_TO_DEVICE", &LDeviceView::OnGetPreset<3>},
+        {u"NID_MENU_FILE_GET_PRESET4_TO_DEVICE", &LDeviceView::OnGetPreset<4>},
+        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", &LDeviceView::OnSendPreset<0>},
+        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", &LDeviceView::OnSendPreset<1>},
+        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", &LDeviceView::OnSendPreset<2>},
+        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", &LDeviceView::OnSendPreset<3>},
+        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", &LDeviceView::OnSendPreset<4>},
+    };
+    return requests;
+}
+
 void LDeviceView::RegisterRootWindowHandlers()
 {
     // Registered once per distributor, so that attaching the view again runs no request twice.
     const RCPtr<LRootWindow>& window = GetRootWindow();
     if (m_handlers && window && !m_handlers->HasHandler(window, LoadPresetRequest)) {
-        struct MenuRequest {
-            const char16_t* id;
-            Handler handler;
-        };
-        static const MenuRequest requests[] = {
-            {LoadPresetRequest, &LDeviceView::OnLoadPresetRequest},
-            {SavePresetRequest, &LDeviceView::OnSavePresetRequest},
-            {u"NID_MENU_FILE_EXIT_REQ", &LDeviceView::OnExitRequest},
-            {u"NID_MENU_HELP_ABOUT_REQ", &LDeviceView::OnAboutRequest},
-            {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", &LDeviceView::OnGetPreset<0>},
-            {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", &LDeviceView::OnGetPreset<1>},
-            {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", &LDeviceView::OnGetPreset<2>},
-            {u"NID_MENU_FILE_GET_PRESET3_TO_DEVICE", &LDeviceView::OnGetPreset<3>},
-            {u"NID_MENU_FILE_GET_PRESET4_TO_DEVICE", &LDeviceView::OnGetPreset<4>},
-            {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", &LDeviceView::OnSendPreset<0>},
-            {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", &LDeviceView::OnSendPreset<1>},
-            {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", &LDeviceView::OnSendPreset<2>},
-            {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", &LDeviceView::OnSendPreset<3>},
-            {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", &LDeviceView::OnSendPreset<4>},
-        };
-        for (const MenuRequest& request : requests)
+        for (const MenuRequest& request : RootWindowRequests())
             (void)m_handlers->RegisterHandler(request.handler, window, request.id, 0);
     }
     // The hot keys Ctrl+O and Ctrl+S post these to the application's centre.
@@ -141,6 +142,23 @@ void LDeviceView::RegisterRootWindowHandlers()
     LControl::RegisterRootWindowHandlers();
 }
 
+void LDeviceView::UnregisterRootWindowHandlers()
+{
+    // The application's centre outlives every window and would keep the view, and its hot keys, alive.
+    IApplicationServices* services = GetApplicationServices();
+    if (const RCPtr<LNotificationCenter> center = services ? services->GetNotificationCenter() : nullptr) {
+        for (const char16_t* id : {LoadPresetRequest, SavePresetRequest})
+            if (m_handlers && m_handlers->HasHandler(center, id))
+                (void)Unregister(center, LNotification::InternID(id));
+    }
+    if (const RCPtr<LRootWindow> window = GetRootWindow()) {
+        for (const MenuRequest& request : RootWindowRequests())
+            if (m_handlers && m_handlers->HasHandler(window, request.id))
+                (void)Unregister(window, LNotification::InternID(request.id));
+    }
+    LControl::UnregisterRootWindowHandlers();
+}
+
 VQRESULT LDeviceView::GetMenuItemState(const RCPtr<LMenuDescriptor>&, int32_t, const String&, LMenuItemInfo&)
 {
     return S_OK;
@@ -148,7 +166,8 @@ VQRESULT LDeviceView::GetMenuItemState(const RCPtr<LMenuDescriptor>&, int32_t, c
 
 void LDeviceView::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
+    // A view whose tree has left its window answers no request meant for that window.
+    if (IsCreated() && GetRootWindow() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
         m_handlers->Dispatch(sender, notification) != S_FALSE)
         return;
     LControl::Receive(sender, notification);

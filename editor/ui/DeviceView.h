@@ -7,6 +7,8 @@
 #include "vqframework/control/Control.h"
 #include "vqframework/notification/NotificationHandler.h"
 
+#include <span>
+
 namespace VQ {
 class LFileDialog;
 class LPresetManager;
@@ -31,6 +33,8 @@ public:
     VQ::VQRESULT Initialize() override;
     // The menu entries' and the hot keys' requests, registered when the view is attached to its window.
     void RegisterRootWindowHandlers() override;
+    // Taken back when the view's tree leaves its window, so that the closed view answers nothing.
+    void UnregisterRootWindowHandlers() override;
     // 0 for every entry, leaving the state its menu descriptor gives.
     VQ::VQRESULT GetMenuItemState(const VQ::RCPtr<VQ::LMenuDescriptor>& menu, int32_t index, const String& command,
                                   VQ::LMenuItemInfo& info) override;
@@ -71,6 +75,13 @@ public:
 
 private:
     using Handler = VQ::LNotificationHandler<LDeviceView>::Handler;
+    struct MenuRequest {
+        const char16_t* id;
+        Handler handler;
+    };
+
+    // The requests the view answers for its root window.
+    static std::span<const MenuRequest> RootWindowRequests();
 
     // A program-bank button's click or a menu entry's request for one program; each returns 1.
     template <int32_t Program>

@@ -347,6 +347,8 @@ VQRESULT LControl::AttachToRootWindow(LRootWindow* rootWindow)
 {
     if (m_parent)
         return E_FAIL;
+    if (m_rootWindow && m_rootWindow.Get() != rootWindow)
+        UnregisterRootWindowHandlers();
     m_rootWindow = rootWindow;
     if (rootWindow) {
         if (IWindowOSServices* services = rootWindow->GetOSServices())
@@ -367,6 +369,14 @@ void LControl::RegisterRootWindowHandlers()
     for (uint32_t i = m_children.GetCount(); i-- > 0;) {
         const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
         child->RegisterRootWindowHandlers();
+    }
+}
+
+void LControl::UnregisterRootWindowHandlers()
+{
+    for (uint32_t i = m_children.GetCount(); i-- > 0;) {
+        const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
+        child->UnregisterRootWindowHandlers();
     }
 }
 

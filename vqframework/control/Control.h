@@ -162,6 +162,9 @@ public:
     virtual void OnConditionsChanged(const RCPtr<LConditionsParam>& param);
     virtual VQRESULT Close();
     virtual void RegisterRootWindowHandlers();
+    // The counterpart, for the tree's controls while the tree leaves its window (the window still
+    // known): registrations kept there would keep a closed tree alive and running requests.
+    virtual void UnregisterRootWindowHandlers();
     virtual void OnChildRemoved(const RCPtr<LControl>& child, int32_t index);
     // Whether the control is visible with its ancestors after the change.
     virtual bool SetVisible(bool visible);

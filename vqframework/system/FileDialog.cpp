@@ -43,12 +43,15 @@ std::vector<Platform::FileFilter> ParseFilter(const String& filter)
     return filters;
 }
 
-// "*.rkt4", as filters write it, means the extension "rkt4".
+// "*.rkt4", as filters write it, means the extension "rkt4"; a pattern that is left with a wildcard
+// ("*.*") names no extension at all.
 std::string ExtensionOf(const String& defaultExtension)
 {
     std::string extension = ToUTF8(defaultExtension);
     if (extension.rfind("*.", 0) == 0)
         extension.erase(0, 2);
+    if (extension.find_first_of("*?") != std::string::npos)
+        extension.clear();
     return extension;
 }
 
@@ -103,18 +106,11 @@ void ShowErrorBox(const String& caption, const String& text, Platform::Window* o
         Platform::ShowMessageBox(ToUTF8(caption), ToUTF8(text), Platform::MessageBoxIconError, owner);
 }
 
-Platform::Window* FindOwner(uint32_t id)
-{
-    return id ? Platform::Window::FromId(id) : nullptr;
-}
-
 } // namespace
 
 RCPtr<LFileDialog> LFileDialog::Create(const String& initialFolder)
 {
-    // The active root window's platform window is the active one.
-    const Platform::Window* active = Platform::Window::GetActive();
-    return RCPtr<LFileDialog>(new LFileDialog(initialFolder, active ? active->GetId() : 0));
+    return RCPtr<LFileDialog>(new LFileDialog(initialFolder));
 }
 
 VQRESULT LFileDialog::ShowOpenDialog(const String& filter, const String& defaultExtension, const String& title,
@@ -124,8 +120,8 @@ VQRESULT LFileDialog::ShowOpenDialog(const String& filter, const String& default
         MakeRequest(Platform::FileDialogKind::Open, filter, defaultExtension, title, m_folder);
     request.multiple = multipleSelection;
     StringArray files;
-    if (!Choose(request, title, files))
-        return E_FAIL;
+    if (const VQRESULT chosen = Choose(request, title, files); chosen != S_OK)
+        return chosen;
     TakeChoice(files.GetAt(0));
     m_files = std::move(files);
     return S_OK;
@@ -140,34 +136,47 @@ VQRESULT LFileDialog::ShowSaveDialog(const String& filter, const String& default
         MakeRequest(Platform::FileDialogKind::Save, filter, defaultExtension, title, m_folder);
     request.fileName = "Untitled";
     StringArray files;
-    if (!Choose(request, title, files))
-        return E_FAIL;
+    if (const VQRESULT chosen = Choose(request, title, files); chosen != S_OK)
+        return chosen;
 
     const String path = files.GetAt(0);
     if (longestFileName > 0 && FileNameOf(path).GetLength() > longestFileName) {
         ShowErrorBox(u"File Save Error",
                      String::Format(u"The file length is larger than the maximum limit of %d characters ",
                                     longestFileName),
-                     FindOwner(m_ownerId));
+                     Platform::Window::GetActive());
         return E_FAIL;
     }
     TakeChoice(path);
     return S_OK;
 }
 
-bool LFileDialog::Choose(const Platform::FileDialogRequest& request, const String& title, StringArray& files)
+VQRESULT LFileDialog::Choose(const Platform::FileDialogRequest& request, const String& title, StringArray& files)
 {
+    // Looked up now, not when the object was made: that is often before its window exists, and a
+    // window active then may be gone. The active root window's platform window is the active one.
     Platform::FileDialogRequest owned = request;
-    owned.owner = FindOwner(m_ownerId);
+    owned.owner = Platform::Window::GetActive();
     std::vector<std::string> paths;
-    if (Platform::ShowFileDialog(owned, paths) != Platform::FileDialogResult::Chosen || paths.empty())
-        return false;
+    switch (Platform::ShowFileDialog(owned, paths)) {
+    case Platform::FileDialogResult::Chosen:
+        break;
+    case Platform::FileDialogResult::Cancelled:
+        return E_FAIL;
+    case Platform::FileDialogResult::Failed:
+        // No dialog could be shown at all: the user asked for one and must not take this for nothing.
+        ShowErrorBox(title, u"The file dialog cannot be shown: the desktop has no dialog program that works.",
+                     owned.owner);
+        return E_UNEXPECTED;
+    }
+    if (paths.empty())
+        return E_FAIL;
     if (!ConvertPaths(paths, files)) {
         ShowErrorBox(title, u"The name of the chosen file is not UTF-8 text, which this program cannot use.",
-                     FindOwner(m_ownerId));
-        return false;
+                     owned.owner);
+        return E_FAIL;
     }
-    return true;
+    return S_OK;
 }
 
 void LFileDialog::TakeChoice(const String& path)

@@ -21,13 +21,15 @@ public:
     using String = StringT<char16_t, char>;
     using StringArray = StringArrayT<char16_t, char>;
 
-    // The dialogs belong to the window active now (the active root window's), which stays usable
-    // but takes no input while one is open; none when no window of the program is active.
+    // Each dialog belongs to the window active when it is shown (the active root window's), which
+    // stays usable but takes no input while it is open; none when no window of the program is active.
     static RCPtr<LFileDialog> Create(const String& initialFolder);
 
     // The filter is "description|patterns|description|patterns…" ("Programs (*.rkt4)|*.rkt4"), with
     // ';' between patterns; the default extension has no dot ("rkt4"), or is written as a pattern
-    // ("*.rkt4"). 0 when the user chose, E_FAIL when the dialog was cancelled or could not be shown.
+    // ("*.rkt4"); a pattern with a wildcard left ("*.*") adds none. 0 when the user chose, E_FAIL when
+    // the dialog was cancelled, E_UNEXPECTED when no dialog could be shown at all (the user has been
+    // told with an error box).
     VQRESULT ShowOpenDialog(const String& filter, const String& defaultExtension, const String& title,
                             bool multipleSelection);
     // Suggests "Untitled" and asks before replacing a file. E_INVALIDARG for a longest file name of 0;
@@ -43,17 +45,15 @@ public:
     const StringArray& GetFileNames() const { return m_files; }
 
 private:
-    LFileDialog(const String& initialFolder, uint32_t ownerId) : m_folder(initialFolder), m_ownerId(ownerId) {}
+    explicit LFileDialog(const String& initialFolder) : m_folder(initialFolder) {}
 
-    // Runs the dialog; false when it was cancelled or failed, or its answer cannot be used.
-    bool Choose(const Platform::FileDialogRequest& request, const String& title, StringArray& files);
+    // Runs the dialog; S_OK with the choice, else the result the Show functions give.
+    VQRESULT Choose(const Platform::FileDialogRequest& request, const String& title, StringArray& files);
     void TakeChoice(const String& path);
 
     String m_file;
     String m_folder;
     StringArray m_files;
-    // The owner window's id, looked up when a dialog is shown: it may be gone by then. 0 for none.
-    uint32_t m_ownerId;
 };
 
 } // namespace VQ

@@ -178,27 +178,29 @@ TEST(DeviceViewTest, EachButtonAndEachMenuRequestRunsItsTransferOnce)
         const char16_t* source;
         bool button;
         const char* call;
+        // The transfer's outcome box.
+        const char* caption;
     };
     const Case cases[] = {
-        {u"sendToRam", true, "send 0"},
-        {u"sendProgram1", true, "send 1"},
-        {u"sendProgram2", true, "send 2"},
-        {u"sendProgram3", true, "send 3"},
-        {u"sendProgram4", true, "send 4"},
-        {u"getProgram1", true, "get 1"},
-        {u"getProgram2", true, "get 2"},
-        {u"getProgram3", true, "get 3"},
-        {u"getProgram4", true, "get 4"},
-        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0"},
-        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1"},
-        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2"},
-        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3"},
-        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4"},
-        {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", false, "get 0"},
-        {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", false, "get 1"},
-        {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", false, "get 2"},
-        {u"NID_MENU_FILE_GET_PRESET3_TO_DEVICE", false, "get 3"},
-        {u"NID_MENU_FILE_GET_PRESET4_TO_DEVICE", false, "get 4"},
+        {u"sendToRam", true, "send 0", "Send Sucess"},
+        {u"sendProgram1", true, "send 1", "Send Sucess"},
+        {u"sendProgram2", true, "send 2", "Send Sucess"},
+        {u"sendProgram3", true, "send 3", "Send Sucess"},
+        {u"sendProgram4", true, "send 4", "Send Sucess"},
+        {u"getProgram1", true, "get 1", "Retrieve Successful"},
+        {u"getProgram2", true, "get 2", "Retrieve Successful"},
+        {u"getProgram3", true, "get 3", "Retrieve Successful"},
+        {u"getProgram4", true, "get 4", "Retrieve Successful"},
+        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0", "Send Sucess"},
+        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1", "Send Sucess"},
+        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2", "Send Sucess"},
+        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3", "Send Sucess"},
+        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4", "Send Sucess"},
+        {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", false, "get 0", "Retrieve Successful"},
+        {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", false, "get 1", "Retrieve Successful"},
+        {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", false, "get 2", "Retrieve Successful"},
+        {u"NID_MENU_FILE_GET_PRESET3_TO_DEVICE", false, "get 3", "Retrieve Successful"},
+        {u"NID_MENU_FILE_GET_PRESET4_TO_DEVICE", false, "get 4", "Retrieve Successful"},
     };
     EditorWindow window;
     const RCPtr<LDeviceView> view = window.Build();
@@ -215,7 +217,26 @@ TEST(DeviceViewTest, EachButtonAndEachMenuRequestRunsItsTransferOnce)
         else
             window.PostToWindow(c.source);
         EXPECT_EQ(window.midi->calls, std::vector<std::string>{c.call});
-        EXPECT_EQ(window.Boxes().size(), 1u);
+        ASSERT_EQ(window.Boxes().size(), 1u);
+        EXPECT_EQ(window.Boxes()[0].caption, c.caption);
+    }
+}
+
+// Once the window shows another tree (or none), no request of the window may reach the view that was
+// taken down with the old one.
+TEST(DeviceViewTest, AViewTakenOffItsWindowNoLongerRunsTheWindowsMenuRequests)
+{
+    EditorWindow window;
+    ASSERT_TRUE(window.Build());
+    ASSERT_EQ(window.harness.RootWindow()->SetRootControl(RCPtr<LControl>()), S_OK);
+    window.harness.RunIdle();
+    window.midi->calls.clear();
+
+    for (const char16_t* id : {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE"}) {
+        SCOPED_TRACE(Utf8(String(id)));
+        window.PostToWindow(id);
+        EXPECT_TRUE(window.midi->calls.empty()) << window.midi->calls.front();
+        EXPECT_TRUE(window.Boxes().empty());
     }
 }
 
@@ -428,6 +449,52 @@ TEST_F(DeviceViewFileTest, CancelledDialogsChangeNothingAndShowNothing)
     EXPECT_EQ(Values(), before);
     EXPECT_TRUE(window.Boxes().empty());
     EXPECT_EQ(LastFolder(), "<none>");
+}
+
+// A file dialog that could not be shown at all (no dialog program on the desktop) is no cancel: the
+// user asked to open or save and learns, once, that nothing happened.
+TEST_F(DeviceViewFileTest, AFileDialogThatCannotBeShownIsToldNotTakenForACancel)
+{
+    OpenSettings();
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    const std::vector<Bytes> before = Values();
+
+    DialogScript script({"fail", "fail"});
+    EXPECT_EQ(view->LoadPreset(), E_UNEXPECTED);
+    EXPECT_EQ(view->SavePreset(), E_UNEXPECTED);
+
+    EXPECT_EQ(script.Records().size(), 2u);
+    EXPECT_EQ(Values(), before);
+    EXPECT_EQ(LastFolder(), "<none>");
+    ASSERT_EQ(window.Boxes().size(), 2u);
+    const char* const captions[] = {"Select Preset File", "Select Save Location"};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(window.Boxes()[i].caption, captions[i]);
+        EXPECT_EQ(window.Boxes()[i].text,
+                  "The file dialog cannot be shown: the desktop has no dialog program that works.");
+        EXPECT_EQ(window.Boxes()[i].style, 16u);
+    }
+}
+
+// Once the window has let its tree go, the hot keys still posted to the application's centre must
+// not reach the view that belonged to it.
+TEST_F(DeviceViewFileTest, AClosedWindowsViewNoLongerAnswersTheApplicationsHotKeys)
+{
+    {
+        const RCPtr<LDeviceView> view = window.Build();
+        ASSERT_TRUE(view);
+    }
+    ASSERT_EQ(window.harness.RootWindow()->SetRootControl(RCPtr<LControl>()), S_OK);
+    window.harness.RunIdle();
+
+    DialogScript script({files.Path() + "/After.rkt4", files.Path() + "/After.rkt4"});
+    window.PostToApplication(u"NID_MENU_FILE_SAVE_PRESET_TO_FILE");
+    window.PostToApplication(u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE");
+
+    EXPECT_TRUE(script.Records().empty()) << "a file dialog opened for a window that is gone";
+    EXPECT_FALSE(std::filesystem::exists(files.Path() + "/After.rkt4"));
+    EXPECT_TRUE(window.Boxes().empty());
 }
 
 TEST_F(DeviceViewFileTest, AFileTheEditorCannotReadShowsTheLoadBoxAndKeepsTheValues)

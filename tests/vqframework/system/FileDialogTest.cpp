@@ -95,7 +95,7 @@ TEST_F(FileDialogTest, NextSaveStartsInTheFolderOfTheLastChoiceSuggestingUntitle
     EXPECT_EQ(UTF8(dialog->GetFolderPath()), m_root + "/bank");
 }
 
-TEST_F(FileDialogTest, TheDefaultExtensionIsAddedWhetherGivenBareOrAsAPattern)
+TEST_F(FileDialogTest, TheDefaultExtensionIsAddedWhetherGivenBareOrAsAPatternAndNoneForAWildcard)
 {
     struct Case {
         const char16_t* defaultExtension;
@@ -107,6 +107,10 @@ TEST_F(FileDialogTest, TheDefaultExtensionIsAddedWhetherGivenBareOrAsAPattern)
         {u"*.rkt4", "Live", "Live.rkt4"},
         {u"*.rkt4", "Live.rkt4", "Live.rkt4"},
         {u"*.rkt4", "Live.txt", "Live.txt"},
+        // The all-files pattern names no extension: a typed name must not come back as "Live.*".
+        {u"*.*", "Live", "Live"},
+        {u"*", "Live", "Live"},
+        {u"?.rkt4", "Live", "Live"},
     };
     const std::string target = MakeFolder("target");
     for (const Case& c : cases) {
@@ -187,17 +191,24 @@ TEST_F(FileDialogTest, CancelledOrFailedDialogsKeepThePreviousChoice)
 {
     const std::string chosen = MakeFile("bank/A.rkt4");
     Answer({chosen, "cancel", "fail", "cancel"});
+    test::FakeApplicationServices application;
     RCPtr<LFileDialog> dialog = LFileDialog::Create(u".");
     ASSERT_EQ(dialog->ShowOpenDialog(ProgramFilter, u"rkt4", u"Open Program", false), S_OK);
 
     EXPECT_EQ(dialog->ShowOpenDialog(ProgramFilter, u"rkt4", u"Open Program", true), E_FAIL);
-    EXPECT_EQ(dialog->ShowSaveDialog(ProgramFilter, u"rkt4", u"Save Program", -1), E_FAIL);
+    EXPECT_EQ(dialog->ShowSaveDialog(ProgramFilter, u"rkt4", u"Save Program", -1), E_UNEXPECTED);
     EXPECT_EQ(dialog->ShowSaveDialog(ProgramFilter, u"rkt4", u"Save Program", -1), E_FAIL);
 
     EXPECT_EQ(UTF8(dialog->GetFileName()), chosen);
     EXPECT_EQ(UTF8(dialog->GetFolderPath()), m_root + "/bank");
     EXPECT_EQ(dialog->GetFileNames().GetCount(), 1u);
     EXPECT_EQ(Records().size(), 4u);
+    // Only the dialog that could not be shown is told; a cancel is the user's own doing.
+    ASSERT_EQ(application.messageBoxes.size(), 1u);
+    EXPECT_EQ(application.messageBoxes[0].caption, "Save Program");
+    EXPECT_EQ(application.messageBoxes[0].text,
+              "The file dialog cannot be shown: the desktop has no dialog program that works.");
+    EXPECT_EQ(application.messageBoxes[0].style, 16u);
 }
 
 TEST_F(FileDialogTest, AMultipleSelectionListsEveryFileAndLeavesNoTraceOnTheNextSingleOne)
