@@ -165,7 +165,7 @@ VQRESULT LFileDialog::Choose(const Platform::FileDialogRequest& request, const S
         return E_FAIL;
     case Platform::FileDialogResult::Failed:
         // No dialog could be shown at all: the user asked for one and must not take this for nothing.
-        ShowErrorBox(title, u"The file dialog cannot be shown: the desktop has no dialog program that works.",
+        ShowErrorBox(title, u"No file dialog can be shown: install zenity or kdialog.",
                      owned.owner);
         return E_UNEXPECTED;
     }

@@ -472,7 +472,7 @@ TEST_F(DeviceViewFileTest, AFileDialogThatCannotBeShownIsToldNotTakenForACancel)
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(window.Boxes()[i].caption, captions[i]);
         EXPECT_EQ(window.Boxes()[i].text,
-                  "The file dialog cannot be shown: the desktop has no dialog program that works.");
+                  "No file dialog can be shown: install zenity or kdialog.");
         EXPECT_EQ(window.Boxes()[i].style, 16u);
     }
 }

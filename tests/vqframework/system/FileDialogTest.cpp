@@ -207,7 +207,7 @@ TEST_F(FileDialogTest, CancelledOrFailedDialogsKeepThePreviousChoice)
     ASSERT_EQ(application.messageBoxes.size(), 1u);
     EXPECT_EQ(application.messageBoxes[0].caption, "Save Program");
     EXPECT_EQ(application.messageBoxes[0].text,
-              "The file dialog cannot be shown: the desktop has no dialog program that works.");
+              "No file dialog can be shown: install zenity or kdialog.");
     EXPECT_EQ(application.messageBoxes[0].style, 16u);
 }
 
