@@ -152,6 +152,8 @@ look("PresetEditor.Label", TRANSPARENT, text=text_props(ink(C["textMuted"]), hal
 looklist("PresetEditor.Label", ["PresetEditor.Label"])
 look("PresetEditor.Label.Value", TRANSPARENT, text=text_props(ink(C["text"]), halign=0))
 looklist("PresetEditor.Label.Value", ["PresetEditor.Label.Value"])
+look("PresetEditor.Label.ValueRight", TRANSPARENT, text=text_props(ink(C["text"]), halign=1))
+looklist("PresetEditor.Label.ValueRight", ["PresetEditor.Label.ValueRight"])
 look("PresetEditor.Label.Title", TRANSPARENT, text=text_props(ink(C["text"]), halign=0.5))
 looklist("PresetEditor.Label.Title", ["PresetEditor.Label.Title"])
 look("PresetEditor.Label.About", TRANSPARENT, text=text_props(ink(C["aboutText"]), halign=0))
@@ -435,20 +437,22 @@ RIGHT_X, TOP_Y = 360, 40
 
 
 def pad(i):
-    selector = sub("noteMidiNoteSelector", "PresetEditor.MidiNoteSelector", 112, 28, 76, 20, "PresetEditor.Transparent", [
+    # The note's name ends 4 pixels before its octave, whatever its width, so "C# 2" reads as two words;
+    # the columns start 8 pixels right of the pad and end 10 pixels inside the card.
+    selector = sub("noteMidiNoteSelector", "PresetEditor.MidiNoteSelector", 100, 28, 84, 20, "PresetEditor.Transparent", [
         numeric("numericUpDown", 0, 0, 44, 20, tab=1),
-        label("noteNameLabel", 48, 0, 20, 20, "PresetEditor.Label.Value"),
-        label("octaveNameLabel", 66, 0, 10, 20, "PresetEditor.Label.Value"),
+        label("noteNameLabel", 48, 0, 20, 20, "PresetEditor.Label.ValueRight"),
+        label("octaveNameLabel", 72, 0, 12, 20, "PresetEditor.Label.Value"),
     ], extra={"TabStop": 1})
     return sub(f"pad{i}", "PresetEditor.Pad", (i - 1) % 4 * (PAD_W + 8), (i - 1) // 4 * (PAD_H + 8), PAD_W, PAD_H,
                "PresetEditor.Pad", [
-                   label("noteLabel", 72, 28, 36, 20),
+                   label("noteLabel", 68, 28, 32, 20),
                    selector,
-                   label("programChangeLabel", 72, 54, 36, 20),
-                   numeric("programChangeNumericUpDown", 112, 54, tab=2),
-                   label("ccLabel", 72, 80, 36, 20),
-                   numeric("ccNumericUpDown", 112, 80, tab=3),
-                   combo_box("ccTypeComboBox", 72, 106, 116, 20, 2, tab=4),
+                   label("programChangeLabel", 68, 54, 32, 20),
+                   numeric("programChangeNumericUpDown", 100, 54, 44, tab=2),
+                   label("ccLabel", 68, 80, 32, 20),
+                   numeric("ccNumericUpDown", 100, 80, 44, tab=3),
+                   combo_box("ccTypeComboBox", 68, 106, 116, 20, 2, tab=4),
                ], extra={"TabStop": i})
 
 

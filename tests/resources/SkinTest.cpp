@@ -389,6 +389,62 @@ TEST_F(SkinTest, MainWindowPartsLandInTheirPlaces)
     }
 }
 
+// A pad's card: its labels, fields and the note selector's name and octave side by side without
+// touching, so "C#" and "2" read as two words, and all of it clear of the card's right edge.
+TEST_F(SkinTest, PadPartsStandApartWithinTheirCard)
+{
+    ASSERT_TRUE(harness.Build(u"mainControl"));
+    const struct {
+        const char16_t* name;
+        RectT<double> rect;  // in the pad's client area
+    } padPlaces[] = {
+        {u"noteLabel", {68, 28, 32, 20}},          {u"noteMidiNoteSelector", {100, 28, 84, 20}},
+        {u"programChangeLabel", {68, 54, 32, 20}}, {u"programChangeNumericUpDown", {100, 54, 44, 20}},
+        {u"ccLabel", {68, 80, 32, 20}},            {u"ccNumericUpDown", {100, 80, 44, 20}},
+        {u"ccTypeComboBox", {68, 106, 116, 20}},
+    };
+    const struct {
+        const char16_t* name;
+        RectT<double> rect;  // in the selector's client area
+    } selectorPlaces[] = {
+        {u"numericUpDown", {0, 0, 44, 20}},
+        {u"noteNameLabel", {48, 0, 20, 20}},
+        {u"octaveNameLabel", {72, 0, 12, 20}},
+    };
+    constexpr double RightMargin = 8;
+    for (char16_t n = u'1'; n <= u'8'; ++n) {
+        const std::u16string name = std::u16string(u"pad") + n;
+        SCOPED_TRACE(SkinUtf8(String(name.c_str())));
+        const RCPtr<LControl> pad = harness.Find(name.c_str());
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(194, pad->GetRect().width);
+        std::vector<std::pair<std::string, RectT<double>>> parts;
+        for (const auto& place : padPlaces) {
+            const RCPtr<LControl> child = pad->FindChild(String(place.name));
+            ASSERT_TRUE(child) << SkinUtf8(String(place.name));
+            EXPECT_EQ(place.rect, child->GetRect()) << SkinUtf8(String(place.name));
+            if (String(place.name) != String(u"noteMidiNoteSelector"))
+                parts.emplace_back(SkinUtf8(String(place.name)), child->GetRect());
+        }
+        const RCPtr<LControl> selector = pad->FindChild(String(u"noteMidiNoteSelector"));
+        ASSERT_TRUE(selector);
+        for (const auto& place : selectorPlaces) {
+            const RCPtr<LControl> child = selector->FindChild(String(place.name));
+            ASSERT_TRUE(child) << SkinUtf8(String(place.name));
+            EXPECT_EQ(place.rect, child->GetRect()) << SkinUtf8(String(place.name));
+            RectT<double> inPad = child->GetRect();
+            inPad.x += selector->GetRect().x;
+            inPad.y += selector->GetRect().y;
+            parts.emplace_back(SkinUtf8(String(place.name)), inPad);
+        }
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_LE(parts[i].second.x + parts[i].second.width, pad->GetRect().width - RightMargin) << parts[i].first;
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(Overlap(parts[i].second, parts[j].second)) << parts[i].first << " " << parts[j].first;
+        }
+    }
+}
+
 // A popup's entries end where its corner begins, the column its vertical bar takes, so a long menu's
 // entries never run under the bar: the menu-bar titles' popups and the context menu alike.
 TEST_F(SkinTest, PopupEntriesEndWhereTheScrollBarBegins)

@@ -87,9 +87,9 @@ std::string ReadDisplayNumber(int fd)
 
 } // namespace
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(std::string screen)
 {
-    Start();
+    Start(screen);
     if (IsRunning()) {
         m_display.emplace("DISPLAY", m_name);
         m_waylandDisplay.emplace("WAYLAND_DISPLAY", nullptr);
@@ -107,7 +107,7 @@ XvfbDisplay::~XvfbDisplay()
     }
 }
 
-void XvfbDisplay::Start()
+void XvfbDisplay::Start(const std::string& screen)
 {
     const std::string program = Platform::FindProgramOnPath("Xvfb");
     if (program.empty()) {
@@ -132,7 +132,7 @@ void XvfbDisplay::Start()
     const int numberRead = MovedHigh(ends[0]);
     const int numberWrite = MovedHigh(ends[1]);
 
-    const std::vector<std::string> arguments{program, "-displayfd", "3", "-screen", "0", "1024x768x24",
+    const std::vector<std::string> arguments{program, "-displayfd", "3", "-screen", "0", screen,
                                              "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (const std::string& argument : arguments)

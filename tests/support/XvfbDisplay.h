@@ -21,7 +21,9 @@ class XvfbDisplay {
 public:
     // Starts the server on a free display number and waits, bounded, until it takes connections;
     // then DISPLAY names it and WAYLAND_DISPLAY is removed, so that toolkits come to this server.
-    XvfbDisplay();
+    // The screen is "WIDTHxHEIGHTxDEPTH"; the default is smaller than the editor's main window, which
+    // the window tests rely on.
+    explicit XvfbDisplay(std::string screen = "1024x768x24");
     // Stops the server and gives DISPLAY and WAYLAND_DISPLAY back their old values.
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
@@ -43,7 +45,7 @@ public:
     void Stop();
 
 private:
-    void Start();
+    void Start(const std::string& screen);
     void Fail(const std::string& problem);
 
     int m_pid = -1;
