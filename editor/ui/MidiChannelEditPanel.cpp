@@ -57,8 +57,11 @@ int32_t LMidiChannelEditPanel::SetParamValueLocal(const ParamDescriptor&, const 
     if (!bytes || size != 1)
         return E_FAIL;
     // The selection's notification hands the value back, which the main control drops as its echo.
-    if (m_midiChannelComboBox)
-        (void)m_midiChannelComboBox->SetSelectedIndex(static_cast<int8_t>(bytes[0]));
+    if (m_midiChannelComboBox && m_midiChannelComboBox->SetSelectedIndex(static_cast<int8_t>(bytes[0])) < 0) {
+        // Outside the sixteen: no channel may look chosen while the program holds another.
+        (void)m_midiChannelComboBox->SetSelectedIndex(-1);
+        (void)m_midiChannelComboBox->SetText(String());
+    }
     return S_OK;
 }
 

@@ -22,8 +22,8 @@ public:
                  const VQ::RCPtr<VQ::LNotification>& notification) override;
     VQ::VQRESULT Unregister(const VQ::RCPtr<VQ::LNotificationDistributor>& distributor, const char16_t* id) override;
 
-    // IMidiChannel: selects channel index byte 0; E_FAIL, with nothing changed, unless the value is
-    // exactly 1 byte.
+    // IMidiChannel: selects channel index byte 0, or shows none for a byte outside the sixteen; E_FAIL,
+    // with nothing changed, unless the value is exactly 1 byte.
     int32_t SetParamValueLocal(const VQ::ParamDescriptor& descriptor, const VQ::Variant& value, bool local) override;
 
 private:

@@ -92,12 +92,16 @@ int32_t LPadEditPanel::SetParamValueLocal(const ParamDescriptor&, const Variant&
         return E_FAIL;
     // Copied: each control set below runs handlers before the next byte is read.
     const uint8_t bytes[ValueLength] = {data[0], data[1], data[2], data[3]};
+    m_modeByte = bytes[3];
     const RCPtr<LControl> self(this);
     ShowPadByte(m_noteNumericUpDown, bytes[0]);
     ShowPadByte(m_programChangeNumericUpDown, bytes[1]);
     ShowPadByte(m_ccNumericUpDown, bytes[2]);
-    if (m_ccTypeComboBox)
-        (void)m_ccTypeComboBox->SetSelectedIndex(static_cast<int8_t>(bytes[3]));
+    if (m_ccTypeComboBox && m_ccTypeComboBox->SetSelectedIndex(static_cast<int8_t>(bytes[3])) < 0) {
+        // A mode the box has no item for shows none; the byte itself stays for the next edit.
+        (void)m_ccTypeComboBox->SetSelectedIndex(-1);
+        (void)m_ccTypeComboBox->SetText(String());
+    }
     return S_OK;
 }
 
@@ -106,11 +110,13 @@ VQRESULT LPadEditPanel::OnControlChanged(const RCPtr<LNotificationDistributor>&,
     const RCPtr<LMainControl> mainControl = RCPtrDynamicCast<LMainControl>(GetTopLevelControl());
     if (!mainControl)
         return 1;
+    // The user's chosen item is the mode; with none chosen the byte last shown goes out as it came.
+    const int32_t chosenMode = m_ccTypeComboBox ? m_ccTypeComboBox->GetSelectedIndex() : -1;
     const uint8_t bytes[ValueLength] = {
         PadFieldByte(m_noteNumericUpDown),
         PadFieldByte(m_programChangeNumericUpDown),
         PadFieldByte(m_ccNumericUpDown),
-        static_cast<uint8_t>(m_ccTypeComboBox ? m_ccTypeComboBox->GetSelectedIndex() : 0),
+        chosenMode >= 0 ? static_cast<uint8_t>(chosenMode) : m_modeByte,
     };
     Variant value;
     (void)value.SetBuffer(bytes, ValueLength);

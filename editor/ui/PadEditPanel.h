@@ -23,7 +23,8 @@ public:
     // a missing one is a runtime error naming it. Each field gets the range 0 to 127 and 3 characters.
     VQ::VQRESULT Initialize() override;
 
-    // IPad: shows a 4-byte value; E_FAIL for any other length, with nothing changed.
+    // IPad: shows a 4-byte value; E_FAIL for any other length, with nothing changed. A mode the box has
+    // no item for shows no item.
     int32_t SetParamValueLocal(const VQ::ParamDescriptor& descriptor, const VQ::Variant& value, bool local) override;
 
     void Receive(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
@@ -35,13 +36,12 @@ private:
     // Any of the four controls changed: the pad's whole value goes to the main control; 1.
     VQ::VQRESULT OnControlChanged(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
                                   const VQ::RCPtr<VQ::LNotification>& notification);
-    // Finds the numeric field, listens to its changes and fits it to one byte.
-    VQ::RCPtr<VQ::LNumericUpDown> TakeNumericField(const VQ::LControl& owner, const char16_t* name,
-                                                   const char* reportedName);
 
     VQ::RCPtr<VQ::LNotificationHandler<LPadEditPanel>> m_handlers;
     VQ::RCPtr<VQ::LComboBox> m_ccTypeComboBox;
     VQ::RCPtr<VQ::LNumericUpDown> m_ccNumericUpDown;
     VQ::RCPtr<VQ::LNumericUpDown> m_noteNumericUpDown;
     VQ::RCPtr<VQ::LNumericUpDown> m_programChangeNumericUpDown;
+    // The mode byte as it came, kept while the box shows no item for it.
+    uint8_t m_modeByte = 0;
 };

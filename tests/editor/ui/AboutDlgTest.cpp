@@ -42,11 +42,13 @@ struct AboutSeen {
 // editor's other classes.
 class AboutWindow {
 public:
-    AboutWindow() : harness(String(u"::"), 0x0409)
+    // dialogClass makes the About box; the editor's own dialog unless a test gives another.
+    explicit AboutWindow(ControlCreateFunction dialogClass = &LControl::Create<LAboutDlg>)
+        : harness(String(u"::"), 0x0409)
     {
         harness.RegisterControlClass(u"PresetEditor.MainControl", &LControl::Create<LMainControl>);
         harness.RegisterControlClass(u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>);
-        harness.RegisterControlClass(u"PresetEditor.DialogAbout", &LControl::Create<LAboutDlg>);
+        harness.RegisterControlClass(u"PresetEditor.DialogAbout", dialogClass);
         for (const char16_t* className :
              {u"PresetEditor.KnobBank", u"PresetEditor.Knob", u"PresetEditor.PadBank", u"PresetEditor.Pad",
               u"PresetEditor.MidiChannel", u"PresetEditor.MidiNoteSelector",
@@ -177,6 +179,39 @@ TEST(AboutDlgTest, ASkinWithoutALabelStillGivesADialogWithTheOtherText)
         EXPECT_EQ(seen[0].product, c.productShown ? AboutUtf8(version.GetProductVersion()) : "<none>");
         EXPECT_EQ(seen[0].copyright, c.copyrightShown ? AboutUtf8(version.GetLegalCopyright()) : "<none>");
         EXPECT_EQ(seen[0].dialog->GetResultCode(), LDialog::ResultCancel);
+    }
+}
+
+// Counts the About boxes alive.
+class CountedAboutDlg : public LAboutDlg {
+public:
+    CountedAboutDlg(const RCPtr<LControl>& parent, const String& name) : LAboutDlg(parent, name) { ++alive; }
+    ~CountedAboutDlg() override { --alive; }
+    static inline int32_t alive = 0;
+};
+
+TEST(AboutDlgTest, NoAboutBoxOutlivesItsClosing)
+{
+    AboutWindow window(&LControl::Create<CountedAboutDlg>);
+    // Built as the application builds it, straight from the factory: the harness's own way keeps
+    // every top-level control it makes.
+    window.harness.App().createTopLevelControl = [&window](const String& name) {
+        RCPtr<LControl> control;
+        window.harness.Factory().CreateTopLevelControl(control, name, nullptr);
+        return control;
+    };
+    ASSERT_TRUE(window.harness.Build(u"mainControl"));
+    CountedAboutDlg::alive = 0;
+    for (int32_t cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        {
+            const std::vector<AboutSeen> seen = window.OpenAbout();
+            ASSERT_EQ(seen.size(), 1u);
+            ASSERT_TRUE(dynamic_cast<CountedAboutDlg*>(seen[0].dialog.Get()));
+            EXPECT_EQ(CountedAboutDlg::alive, 1);
+        }
+        window.harness.RunIdle();
+        EXPECT_EQ(CountedAboutDlg::alive, 0) << "an About box outlived its closing";
     }
 }
 

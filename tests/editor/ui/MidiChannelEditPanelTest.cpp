@@ -62,6 +62,28 @@ TEST(MidiChannelEditPanelTest, AReportedChannelIsSelectedAndNothingGoesBack)
     }
 }
 
+// A channel the box has no item for must not leave the previous channel on screen: the program would
+// hold another channel than the one shown.
+TEST(MidiChannelEditPanelTest, AChannelOutsideTheSixteenShowsNoChannelAndSendsNothing)
+{
+    ChannelWindow window;
+    window.Build();
+    const RCPtr<LMidiChannelEditPanel> panel = window.Panel();
+    ASSERT_TRUE(panel);
+    for (const uint8_t byte : {uint8_t(16), uint8_t(127), uint8_t(128), uint8_t(200)}) {
+        SCOPED_TRACE(int(byte));
+        window.EngineReports(ChannelId, {9});
+        ASSERT_EQ("Channel 10", window.ComboText());
+        window.EngineReports(ChannelId, {byte});
+        EXPECT_EQ("", window.ComboText());
+        EXPECT_EQ(-1, window.Combo()->GetSelectedIndex());
+        EXPECT_EQ(S_OK, panel->SetParamValueLocal(ParamDescriptor(ChannelId), PanelBytesValue({byte}), true));
+        window.harness.RunIdle();
+        EXPECT_EQ(0, window.ValuesReachingTheEngine());
+        EXPECT_EQ(PanelBytes{byte}, window.EngineValue(ChannelId));
+    }
+}
+
 TEST(MidiChannelEditPanelTest, ChoosingAChannelSendsItsIndexWithTheChannelsId)
 {
     ChannelWindow window;

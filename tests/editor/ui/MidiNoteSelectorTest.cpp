@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,59 @@ TEST(MidiNoteSelectorTest, ASetValueGoesToTheFieldAndTheSelectorKeepsWhatTheFiel
     EXPECT_EQ((Names{"C", "-1"}), window.NoteNames(3));
 }
 
+// The main window whose first pad's note selector has an octave table of ten entries (-1 to 8), as a
+// language that lacks the highest octave would have: the selector gets a class of its own, with the
+// program's note names and the short octave table under that class.
+class ShortOctaveWindow : public PadWindow {
+public:
+    ShortOctaveWindow()
+    {
+        const char16_t* const className = u"Test.ShortOctaveNoteSelector";
+        harness.RegisterControlClass(className, &LControl::Create<LMidiNoteSelector>);
+        const RCPtr<LControlDescriptor> pad = FindInSkin({u"viewDevice", u"padBank1", u"pad1"});
+        if (!pad)
+            return;
+        RCPtrArray<LControlDescriptor>& parts = pad->GetChildren();
+        for (uint32_t i = 0; i < parts.GetCount(); ++i) {
+            const RCPtr<LControlDescriptor> selector = parts.GetAt(i);
+            if (selector->GetName() != LControl::String(u"noteMidiNoteSelector"))
+                continue;
+            RCPtr<LControlDescriptor> renamed =
+                LControlDescriptor::Create(LControl::String(className), selector->GetName(), pad.Get());
+            for (uint32_t k = 0; k < selector->GetChildren().GetCount(); ++k)
+                (void)renamed->AddChild(selector->GetChildren().GetAt(k));
+            (void)renamed->SetSkin(selector->GetSkin());
+            (void)renamed->SetLayout(selector->GetLayout());
+            (void)renamed->SetCreateParams(selector->GetCreateParams());
+            parts.GetAt(i) = renamed;
+        }
+
+        LControlFactory& factory = harness.Factory();
+        const std::string locale = "<Locale LCID=\"" + std::to_string(factory.GetLanguage()) + "\">";
+        std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Tables>";
+        const auto addTable = [&](const char* label, const LStringTable::Entries& entries) {
+            document += std::string("<StringTable ID=\"Test.ShortOctaveNoteSelector|") + label + "\">";
+            for (const auto& [id, text] : entries)
+                document += "<String ID=\"" + PadUtf8(id) + "\">" + locale + PadUtf8(text) + "</Locale></String>";
+            document += "</StringTable>";
+        };
+        const RCPtr<LStringTable> notes = factory.GetStringTable(LControl::String(u"PresetEditor.MidiNoteSelector|noteNameLabel"));
+        EXPECT_TRUE(notes);
+        LStringTable::Entries entries;
+        if (notes)
+            (void)notes->GetStrings(entries);
+        addTable("noteNameLabel", entries);
+        entries.clear();
+        for (int32_t i = 0; i < 10; ++i)
+            entries.emplace_back(LControl::String(("ITEM.0" + std::to_string(i)).c_str()),
+                                 LControl::String(std::to_string(i - 1).c_str()));
+        addTable("octaveNameLabel", entries);
+        document += "</Tables>";
+        factory.ParseStringTables(std::span<const char>(document.data(), document.size()), {}, factory.GetLanguage());
+        Build();
+    }
+};
+
 TEST(MidiNoteSelectorTest, AnIndexBeyondTheTableLeavesTheLabel)
 {
     PadWindow window;
@@ -111,6 +165,20 @@ TEST(MidiNoteSelectorTest, AnIndexBeyondTheTableLeavesTheLabel)
     EXPECT_EQ("8", PadUtf8(octave->GetText()));
     EXPECT_LT(selector->SetLabelFromTable(octave, nullptr, 0), 0);
     EXPECT_EQ("8", PadUtf8(octave->GetText()));
+
+    // The same through the selector's own labels, whether the engine reports the note or the user types it.
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "reported");
+        ShortOctaveWindow shortWindow;
+        shortWindow.ReportFromEngine(1, {119, 0, 0, 0});
+        ASSERT_EQ((Names{"B", "8"}), shortWindow.NoteNames(1));
+        if (typed)
+            shortWindow.TypeInto(shortWindow.Field(1, u"noteNumericUpDown"), u"120");
+        else
+            shortWindow.ReportFromEngine(1, {120, 0, 0, 0});
+        EXPECT_EQ((Names{"C", "8"}), shortWindow.NoteNames(1)) << "the octave beyond the table keeps the last name";
+        EXPECT_EQ((PadBytes{120, 0, 0, 0}), shortWindow.EngineValue(1));
+    }
 }
 
 TEST(MidiNoteSelectorTest, ASkinWithoutASelectorPartFailsTheBuildNamingThePart)

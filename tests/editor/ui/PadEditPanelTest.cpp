@@ -83,6 +83,32 @@ TEST(PadEditPanelTest, EachEditOfTheUserHandsThePadsWholeValueToTheEngine)
     }
 }
 
+// A mode byte the box has no item for: no item is shown, and the byte goes out again unchanged with
+// the pad's next edit rather than the box's "no selection"; choosing an item replaces it.
+TEST(PadEditPanelTest, AModeWithoutAnItemShowsNoneAndGoesBackAsItCame)
+{
+    for (const uint8_t mode : {uint8_t(2), uint8_t(127), uint8_t(200), uint8_t(255)}) {
+        SCOPED_TRACE(int(mode));
+        PadWindow window;
+        window.Build();
+        // From Toggle, so that a kept text would show.
+        window.ReportFromEngine(4, {50, 6, 7, 1});
+        window.ReportFromEngine(4, {50, 6, 7, mode});
+        EXPECT_EQ((Texts{"50", "6", "7", ""}), window.Shown(4));
+        EXPECT_EQ(-1, window.ModeBox(4)->GetSelectedIndex());
+
+        window.TypeInto(window.Field(4, u"noteNumericUpDown"), u"61");
+        EXPECT_EQ((PadBytes{61, 6, 7, mode}), window.EngineValue(4));
+        EXPECT_EQ(1, window.counter->count);
+
+        window.Choose(window.ModeBox(4), 0);
+        EXPECT_EQ((Texts{"61", "6", "7", "Momentary"}), window.Shown(4));
+        EXPECT_EQ((PadBytes{61, 6, 7, 0}), window.EngineValue(4));
+        window.TypeInto(window.Field(4, u"ccNumericUpDown"), u"9");
+        EXPECT_EQ((PadBytes{61, 6, 9, 0}), window.EngineValue(4)) << "the chosen mode stays";
+    }
+}
+
 TEST(PadEditPanelTest, EveryNumericFieldTakesThreeCharactersAtMost)
 {
     PadWindow window;

@@ -91,26 +91,31 @@ public:
         engine = nullptr;
     }
 
-    // Takes a control out of the skin before it is built; the path runs from the main control down.
-    void RemoveFromSkin(std::initializer_list<const char16_t*> path)
+    // The skin's descriptor at the end of the path from the main control down, taken out of the skin
+    // when takeOut is set; none, and a failure, when a step is missing. Before the window is built.
+    RCPtr<LControlDescriptor> FindInSkin(std::initializer_list<const char16_t*> path, bool takeOut = false)
     {
         RCPtr<LControlDescriptor> descriptor = harness.Factory().GetControlDescriptor(LControl::String(u"mainControl"));
         size_t step = 0;
         for (const char16_t* name : path) {
-            ASSERT_TRUE(descriptor);
+            if (!descriptor)
+                break;
             RCPtrArray<LControlDescriptor>& children = descriptor->GetChildren();
             RCPtr<LControlDescriptor> next;
             for (uint32_t i = 0; i < children.GetCount() && !next; ++i) {
                 if (children.GetAt(i)->GetName() == LControl::String(name)) {
                     next = children.GetAt(i);
-                    if (++step == path.size())
+                    if (++step == path.size() && takeOut)
                         children.Remove(i, 1);
                 }
             }
-            ASSERT_TRUE(next) << "no " << PadUtf8(LControl::String(name)) << " in the skin";
+            EXPECT_TRUE(next) << "no " << PadUtf8(LControl::String(name)) << " in the skin";
             descriptor = next;
         }
+        return descriptor;
     }
+    // Takes a control out of the skin before it is built.
+    void RemoveFromSkin(std::initializer_list<const char16_t*> path) { (void)FindInSkin(path, true); }
 
     // The main window with the engine's first values shown.
     void Build()
