@@ -2,12 +2,8 @@
 // headless harness: where it sits, what it says, how it closes, and that each request builds it anew.
 #include "editor/ui/AboutDlg.h"
 
-#include "editor/ui/DeviceView.h"
-#include "editor/ui/MainControl.h"
 #include "tests/editor/ui/EditorWindowTestSupport.h"
 #include "vqframework/application/Version.h"
-#include "vqframework/control/Panel.h"
-#include "vqframework/controls/FrameworkControls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +16,6 @@ namespace {
 
 using String = LControlFactory::String;
 using Testing::UIHarness;
-
-std::string AboutUtf8(const String& text)
-{
-    return text.ToUTF8().GetString();
-}
 
 // What one opening of the About box showed while its modal loop ran.
 struct AboutSeen {
@@ -46,31 +37,16 @@ public:
     explicit AboutWindow(ControlCreateFunction dialogClass = &LControl::Create<LAboutDlg>)
         : harness(String(u"::"), 0x0409)
     {
-        harness.RegisterControlClass(u"PresetEditor.MainControl", &LControl::Create<LMainControl>);
-        harness.RegisterControlClass(u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>);
-        harness.RegisterControlClass(u"PresetEditor.DialogAbout", dialogClass);
-        for (const char16_t* className :
-             {u"PresetEditor.KnobBank", u"PresetEditor.Knob", u"PresetEditor.PadBank", u"PresetEditor.Pad",
-              u"PresetEditor.MidiChannel", u"PresetEditor.MidiNoteSelector",
-              u"PresetEditor.MainControl.DeviceView.ControllerBody", u"PresetEditor.ProgramBankPanel"})
-            harness.RegisterControlClass(className, &LControl::Create<LPanel>);
-        EXPECT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
+        EditorClasses classes;
+        classes.dialogAbout = dialogClass;
+        RegisterEditorClasses(harness, classes);
         UseProgramTexts(harness);
     }
 
     // Takes a child out of the skin's About box before anything is built from it.
     void RemoveFromDialog(const char16_t* name)
     {
-        const RCPtr<LControlDescriptor>& dialog = harness.Factory().GetControlDescriptor(String(u"dialogAbout"));
-        ASSERT_TRUE(dialog);
-        RCPtrArray<LControlDescriptor>& children = dialog->GetChildren();
-        for (uint32_t i = 0; i < children.GetCount(); ++i) {
-            if (children.GetAt(i)->GetName() == String(name)) {
-                children.Remove(i, 1);
-                return;
-            }
-        }
-        FAIL() << "no " << AboutUtf8(String(name)) << " in the skin's About box";
+        ASSERT_TRUE(FindInSkin(harness, u"dialogAbout", {name}, true));
     }
 
     // Help -> About as the main menu sends it; the dialog is looked at, then closed with its frame's
@@ -93,7 +69,7 @@ public:
                 now.copyright = TextOf(u"labelCopyright");
             }
             if (!harness.DialogWindow().captions.empty())
-                now.caption = AboutUtf8(harness.DialogWindow().captions.back());
+                now.caption = Utf8(harness.DialogWindow().captions.back());
             now.mainWindowEnabled = harness.Window().enabled;
             seen.push_back(now);
             harness.CloseBox();
@@ -110,7 +86,7 @@ private:
     std::string TextOf(const char16_t* name) const
     {
         const RCPtr<LControl> label = harness.DialogRootWindow()->GetRootControl()->FindChild(String(name));
-        return label ? AboutUtf8(label->GetText()) : "<none>";
+        return label ? Utf8(label->GetText()) : "<none>";
     }
 };
 
@@ -119,8 +95,8 @@ TEST(AboutDlgTest, HelpAboutShowsTheVersionBlockModallyOverTheMainClientAndClose
     AboutWindow window;
     ASSERT_TRUE(window.harness.Build(u"mainControl"));
     const Version version;
-    const std::string productVersion = AboutUtf8(version.GetProductVersion());
-    const std::string copyright = AboutUtf8(version.GetLegalCopyright());
+    const std::string productVersion = Utf8(version.GetProductVersion());
+    const std::string copyright = Utf8(version.GetLegalCopyright());
     EXPECT_TRUE(std::regex_match(productVersion, std::regex("[0-9]+(\\.[0-9]+)*"))) << productVersion;
     ASSERT_FALSE(copyright.empty());
 
@@ -176,8 +152,8 @@ TEST(AboutDlgTest, ASkinWithoutALabelStillGivesADialogWithTheOtherText)
 
         ASSERT_EQ(seen.size(), 1u);
         ASSERT_TRUE(seen[0].dialog);
-        EXPECT_EQ(seen[0].product, c.productShown ? AboutUtf8(version.GetProductVersion()) : "<none>");
-        EXPECT_EQ(seen[0].copyright, c.copyrightShown ? AboutUtf8(version.GetLegalCopyright()) : "<none>");
+        EXPECT_EQ(seen[0].product, c.productShown ? Utf8(version.GetProductVersion()) : "<none>");
+        EXPECT_EQ(seen[0].copyright, c.copyrightShown ? Utf8(version.GetLegalCopyright()) : "<none>");
         EXPECT_EQ(seen[0].dialog->GetResultCode(), LDialog::ResultCancel);
     }
 }

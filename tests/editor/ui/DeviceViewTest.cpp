@@ -34,17 +34,6 @@ namespace {
 using String = LControlFactory::String;
 using Testing::UIHarness;
 
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetString();
-}
-
-// The editor's other classes come with their own work; plain panels stand in for them.
-class ViewStandInPanel : public LPanel {
-public:
-    ViewStandInPanel(const RCPtr<LControl>& parent, const String& name) : LPanel(parent, name) {}
-};
-
 // The main control as the device view sees it: its class, with none of its own start-up.
 class StandInMainControl : public LMainControl {
 public:
@@ -60,18 +49,6 @@ public:
         return LControl::Unregister(distributor, id);
     }
     VQRESULT ReleaseCyclicReferences() override { return LControl::ReleaseCyclicReferences(); }
-};
-
-class StandInAboutDialog : public LDialog {
-public:
-    StandInAboutDialog(const RCPtr<LControl>& parent, const String& name) : LDialog(parent, name) {}
-};
-
-constexpr const char16_t* StandInClasses[] = {
-    u"PresetEditor.KnobBank",    u"PresetEditor.Knob",
-    u"PresetEditor.PadBank",     u"PresetEditor.Pad",
-    u"PresetEditor.MidiChannel", u"PresetEditor.MidiNoteSelector",
-    u"PresetEditor.MainControl.DeviceView.ControllerBody", u"PresetEditor.ProgramBankPanel",
 };
 
 // Keeps the ids of what it receives.
@@ -100,20 +77,16 @@ public:
     EditorWindow() : EditorWindow(Options{}) {}
     explicit EditorWindow(const Options& options) : harness(String(u"::"), 0x0409)
     {
-        harness.RegisterControlClass(u"PresetEditor.MainControl.DeviceView", &LControl::Create<LDeviceView>);
-        harness.RegisterControlClass(u"PresetEditor.MainControl", options.mainControlClass
-                                                                      ? &LControl::Create<StandInMainControl>
-                                                                      : &LControl::Create<ViewStandInPanel>);
-        harness.RegisterControlClass(u"PresetEditor.DialogAbout", options.aboutIsDialog
-                                                                      ? &LControl::Create<StandInAboutDialog>
-                                                                      : &LControl::Create<ViewStandInPanel>);
-        for (const char16_t* className : StandInClasses)
-            harness.RegisterControlClass(className, &LControl::Create<ViewStandInPanel>);
-        EXPECT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
+        EditorClasses classes;
+        classes.mainControl =
+            options.mainControlClass ? &LControl::Create<StandInMainControl> : EditorClasses::Plain;
+        classes.dialogAbout = options.aboutIsDialog ? &LControl::Create<LDialog> : EditorClasses::Plain;
+        RegisterEditorClasses(harness, classes);
         UseProgramTexts(harness);
         harness.App().midiManager = midi;
         if (options.removedButton)
-            RemoveBankButton(options.removedButton);
+            EXPECT_TRUE(FindInSkin(harness, u"mainControl", {u"viewDevice", u"programBankPanel", options.removedButton},
+                                   true));
     }
     ~EditorWindow()
     {
@@ -151,25 +124,6 @@ public:
     UIHarness harness;
     RCPtr<RecordingMidiManager> midi = RecordingMidiManager::Create();
 
-private:
-    void RemoveBankButton(const char16_t* name)
-    {
-        RCPtr<LControlDescriptor> descriptor = harness.Factory().GetControlDescriptor(String(u"mainControl"));
-        for (const char16_t* step : {u"viewDevice", u"programBankPanel", name}) {
-            ASSERT_TRUE(descriptor);
-            RCPtrArray<LControlDescriptor>& children = descriptor->GetChildren();
-            RCPtr<LControlDescriptor> next;
-            for (uint32_t i = 0; i < children.GetCount() && !next; ++i) {
-                if (children.GetAt(i)->GetName() == String(step)) {
-                    next = children.GetAt(i);
-                    if (step == name)
-                        children.Remove(i, 1);
-                }
-            }
-            descriptor = next;
-        }
-        ASSERT_TRUE(descriptor) << "no " << Utf8(String(name)) << " in the skin";
-    }
 };
 
 TEST(DeviceViewTest, EachButtonAndEachMenuRequestRunsItsTransferOnce)

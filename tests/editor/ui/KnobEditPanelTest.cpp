@@ -5,7 +5,7 @@
 #include "editor/ui/KnobEditPanel.h"
 #include "editor/ui/KnobGroupPanel.h"
 
-#include "tests/editor/ui/PanelEngineTestSupport.h"
+#include "tests/editor/ui/EditorWindowTestSupport.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/NumericUpDown.h"
@@ -46,10 +46,10 @@ public:
     }
 };
 
-class KnobWindow : public PanelEngineWindow {
+class KnobWindow : public EngineWindow {
 public:
-    KnobWindow() = default;
-    explicit KnobWindow(const std::u16string& labelText) : PanelEngineWindow(&LControl::Create<KnobWithLabelText>)
+    KnobWindow() : EngineWindow(EditorClasses::KnobsAndChannel()) {}
+    explicit KnobWindow(const std::u16string& labelText) : EngineWindow(EditorClasses::KnobsAndChannel(&LControl::Create<KnobWithLabelText>))
     {
         g_labelText = labelText;
     }
@@ -71,33 +71,11 @@ public:
         const RCPtr<LKnobEditPanel> knob = Knob(number);
         if (!knob || !knob->FindChild(LControl::String(u"knobNameLabel")))
             return "<none>";
-        return PanelUtf8(knob->FindChild(LControl::String(u"knobNameLabel"))->GetText());
+        return Utf8(knob->FindChild(LControl::String(u"knobNameLabel"))->GetText());
     }
     static int32_t Shown(const RCPtr<LNumericUpDown>& field)
     {
         return static_cast<int32_t>(field->NormalizedToValue(field->GetValue()));
-    }
-
-    // Clicks into the field's text box, empties it, types the text and enters it, as a user does.
-    void TypeInto(const RCPtr<LNumericUpDown>& field, const char16_t* text)
-    {
-        ASSERT_TRUE(field && field->GetTextBox());
-        harness.Click(UIHarness::CenterOf(RCPtr<LControl>(field->GetTextBox().Get())));
-        ASSERT_TRUE(field->GetTextBox()->HasFocus());
-        harness.Key(UIHarness::VirtualKeyEnd);
-        for (int32_t i = 0; i < 4; ++i)
-            harness.Key(UIHarness::VirtualKeyBack);
-        harness.Type(text);
-        harness.Key(UIHarness::VirtualKeyReturn);
-        harness.RunIdle();
-    }
-    void ClickArrow(const RCPtr<LNumericUpDown>& field, bool up)
-    {
-        ASSERT_TRUE(field);
-        const RCPtr<LButton>& button = up ? field->GetButtonUp() : field->GetButtonDown();
-        ASSERT_TRUE(button);
-        harness.Click(UIHarness::CenterOf(RCPtr<LControl>(button.Get())));
-        harness.RunIdle();
     }
 };
 
@@ -130,7 +108,7 @@ TEST(KnobEditPanelTest, OnlyTheFirstPercentDOfTheLabelsTextBecomesTheKnobsNumber
         {u"%x%p%d", "%x%p", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(PanelUtf8(LControl::String(c.text)));
+        SCOPED_TRACE(Utf8(LControl::String(c.text)));
         KnobWindow window(c.text);
         window.Build();
         for (int32_t number = 1; number <= 8; ++number)
@@ -146,7 +124,7 @@ TEST(KnobEditPanelTest, AReportedValueIsShownInItsKnobOnlyAndNothingGoesBack)
 {
     const struct {
         int32_t number;
-        PanelBytes bytes;
+        Bytes bytes;
         int32_t cc, low, high;
     } cases[] = {
         {1, {7, 0, 127}, 7, 0, 127},
@@ -168,7 +146,7 @@ TEST(KnobEditPanelTest, AReportedValueIsShownInItsKnobOnlyAndNothingGoesBack)
         EXPECT_EQ(c.low, KnobWindow::Shown(window.Field(c.number, u"minNumericUpDown")));
         EXPECT_EQ(c.high, KnobWindow::Shown(window.Field(c.number, u"maxNumericUpDown")));
         EXPECT_EQ(std::to_string(c.high),
-                  PanelUtf8(window.Field(c.number, u"maxNumericUpDown")->GetTextBox()->GetText()));
+                  Utf8(window.Field(c.number, u"maxNumericUpDown")->GetTextBox()->GetText()));
         const int32_t other = c.number % 8 + 1;
         EXPECT_EQ(33, KnobWindow::Shown(window.Field(other, u"ccNumericUpDown")));
         window.harness.RunIdle();
@@ -184,7 +162,7 @@ TEST(KnobEditPanelTest, TypingAndArrowClicksSendTheKnobsThreeBytesWithItsId)
         const char16_t* field;
         Action action;
         const char16_t* text;
-        PanelBytes sent;
+        Bytes sent;
         const char* fieldText;
     } cases[] = {
         // The low end may lie above the high end.
@@ -201,9 +179,9 @@ TEST(KnobEditPanelTest, TypingAndArrowClicksSendTheKnobsThreeBytesWithItsId)
     window.Build();
     constexpr int32_t Knob3 = FirstKnobId + 2;
     for (const auto& c : cases) {
-        SCOPED_TRACE(PanelUtf8(LControl::String(c.field)) + " " + std::to_string(int(c.action)));
+        SCOPED_TRACE(Utf8(LControl::String(c.field)) + " " + std::to_string(int(c.action)));
         window.EngineReports(Knob3, {33, 5, 20});
-        std::vector<PanelBytes> expected = window.EngineValues();
+        std::vector<Bytes> expected = window.EngineValues();
         expected[Knob3] = c.sent;
         const RCPtr<LNumericUpDown> field = window.Field(3, c.field);
         if (c.action == Typed)
@@ -212,7 +190,7 @@ TEST(KnobEditPanelTest, TypingAndArrowClicksSendTheKnobsThreeBytesWithItsId)
             window.ClickArrow(field, c.action == Up);
         EXPECT_EQ(expected, window.EngineValues());
         EXPECT_EQ(1, window.ValuesReachingTheEngine());
-        EXPECT_EQ(c.fieldText, PanelUtf8(field->GetTextBox()->GetText()));
+        EXPECT_EQ(c.fieldText, Utf8(field->GetTextBox()->GetText()));
     }
 }
 
@@ -226,7 +204,7 @@ TEST(KnobEditPanelTest, EveryShownNumberIsSentBackExactlyWhenAnotherFieldChanges
         const auto byte = static_cast<uint8_t>(number);
         window.EngineReports(FirstKnobId, {byte, byte, 0});
         window.ClickArrow(high, true);
-        ASSERT_EQ((PanelBytes{byte, byte, 1}), window.EngineValue(FirstKnobId));
+        ASSERT_EQ((Bytes{byte, byte, 1}), window.EngineValue(FirstKnobId));
     }
 }
 
@@ -238,7 +216,7 @@ TEST(KnobEditPanelTest, AValueOfAnotherLengthIsRefusedAndChangesNothing)
     const RCPtr<LKnobEditPanel> knob = window.Knob(5);
     ASSERT_TRUE(knob);
     for (const Variant& value :
-         {Variant(), PanelBytesValue({}), PanelBytesValue({1, 2}), PanelBytesValue({1, 2, 3, 4})}) {
+         {Variant(), Blob({}), Blob({1, 2}), Blob({1, 2, 3, 4})}) {
         EXPECT_EQ(E_FAIL, knob->SetParamValueLocal(ParamDescriptor(FirstKnobId + 4), value, true));
         EXPECT_EQ(10, KnobWindow::Shown(window.Field(5, u"ccNumericUpDown")));
         EXPECT_EQ(20, KnobWindow::Shown(window.Field(5, u"minNumericUpDown")));
@@ -251,7 +229,7 @@ TEST(KnobEditPanelTest, AValueOfAnotherLengthIsRefusedAndChangesNothing)
 TEST(KnobEditPanelTest, AKnobWithoutOneOfItsFieldsStopsTheWindowNamingTheField)
 {
     for (const char16_t* field : {u"ccNumericUpDown", u"minNumericUpDown", u"maxNumericUpDown"}) {
-        const std::string name = PanelUtf8(LControl::String(field));
+        const std::string name = Utf8(LControl::String(field));
         SCOPED_TRACE(name);
         KnobWindow window;
         window.RemoveFromSkin({u"viewDevice", u"knobBank1", u"knob3", field});
@@ -270,7 +248,7 @@ TEST(KnobEditPanelTest, AKnobWithoutOneOfItsFieldsStopsTheWindowNamingTheField)
 TEST(KnobEditPanelTest, ABankOfSevenKnobsFailsItsInitialization)
 {
     for (const char16_t* knob : {u"knob1", u"knob7", u"knob8"}) {
-        SCOPED_TRACE(PanelUtf8(LControl::String(knob)));
+        SCOPED_TRACE(Utf8(LControl::String(knob)));
         KnobWindow window;
         window.RemoveFromSkin({u"viewDevice", u"knobBank1", knob});
         try {
@@ -295,7 +273,7 @@ TEST(KnobEditPanelTest, AKnobWithoutItsNameLabelStillShowsAndSendsItsValue)
     window.EngineReports(Knob4, {1, 2, 3});
     EXPECT_EQ(1, KnobWindow::Shown(window.Field(4, u"ccNumericUpDown")));
     window.ClickArrow(window.Field(4, u"ccNumericUpDown"), true);
-    EXPECT_EQ((PanelBytes{2, 2, 3}), window.EngineValue(Knob4));
+    EXPECT_EQ((Bytes{2, 2, 3}), window.EngineValue(Knob4));
 }
 
 } // namespace

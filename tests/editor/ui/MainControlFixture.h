@@ -2,14 +2,7 @@
 // that record what they show and play the user's edits.
 #pragma once
 
-#include "editor/ui/DeviceView.h"
-#include "editor/ui/MainControl.h"
-
-#include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
-#include "tests/harness/UIHarness.h"
-#include "vqframework/control/Panel.h"
-#include "vqframework/controls/FrameworkControls.h"
-#include "vqframework/notification/NotificationClient.h"
+#include "tests/editor/ui/EditorWindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +13,10 @@
 
 namespace VQ::Testing {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Variant BytesValue(const Bytes& bytes)
-{
-    Variant value;
-    value.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return value;
-}
-
-inline Bytes BytesIn(const Variant& value)
-{
-    if (value.GetType() != Variant::TypeBytes)
-        return {};
-    uint32_t size = 0;
-    const auto* data = static_cast<const uint8_t*>(value.GetData(&size));
-    return Bytes(data, data + size);
-}
-
-inline std::string Utf8(const LControlFactory::String& text)
-{
-    return text.ToUTF8().GetString();
-}
+using test::Blob;
+using test::Bytes;
+using test::BytesOf;
+using test::Utf8;
 
 // Every value any panel showed, in the order shown.
 struct Shown {
@@ -52,15 +27,16 @@ struct Shown {
 inline std::vector<Shown> g_shown;
 
 // A leaf panel of Length bytes: shows what it is given, refuses other lengths as the real panels do,
-// and plays the user's edits; with throws set it fails on every value of its length by throwing. With echoParts set it shows a value as the real panels do, one part after
-// the other, handing the partial value back to the main control after each part.
+// and plays the user's edits; with throws set it fails on every value of its length by throwing. With
+// echoParts set it shows a value as the real panels do, one part after the other, handing the partial
+// value back to the main control after each part.
 template <class Interface, size_t Length> class TestLeafPanel : public LPanel, public Interface {
 public:
     TestLeafPanel(const RCPtr<LControl>& parent, const LControlFactory::String& name) : LPanel(parent, name) {}
 
     int32_t SetParamValueLocal(const ParamDescriptor& descriptor, const Variant& value, bool) override
     {
-        const Bytes bytes = BytesIn(value);
+        const Bytes bytes = BytesOf(value);
         if (bytes.size() != Length)
             return E_FAIL;
         if (throws)
@@ -81,7 +57,7 @@ public:
     int32_t Edit(const Bytes& bytes)
     {
         const RCPtr<IRootModule> root = RCPtrDynamicCast<IRootModule>(GetTopLevelControl());
-        return root ? root->SetParamValue(ParamDescriptor(this->GetFirstParamID()), BytesValue(bytes)) : E_FAIL;
+        return root ? root->SetParamValue(ParamDescriptor(this->GetFirstParamID()), Blob(bytes)) : E_FAIL;
     }
 
     Bytes shown = Bytes(Length, 0);
@@ -137,45 +113,22 @@ public:
     std::vector<std::string> ids;
 };
 
-inline constexpr char16_t StateChange[] = u"NID_PARAM_MODULE_STATE_CHANGE";
-
-class MainControlFixture : public ::testing::Test {
+// The main window with the real main control and, unless a test says otherwise, device view; stand-in
+// banks and panels record what reaches them.
+class MainControlFixture : public ::testing::Test, public test::EngineWindow {
 protected:
-    explicit MainControlFixture(bool realDeviceView = true) : harness(LControlFactory::String(u"::"), 0x0409)
+    explicit MainControlFixture(bool realDeviceView = true) : EngineWindow(Classes(realDeviceView))
     {
         g_shown.clear();
-        EXPECT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
-        harness.RegisterControlClass(u"PresetEditor.MainControl", &LControl::Create<LMainControl>);
-        harness.RegisterControlClass(u"PresetEditor.MainControl.DeviceView",
-                                     realDeviceView ? &LControl::Create<LDeviceView> : &LControl::Create<LPanel>);
-        harness.RegisterControlClass(u"PresetEditor.PadBank", &LControl::Create<TestPadBank>);
-        harness.RegisterControlClass(u"PresetEditor.KnobBank", &LControl::Create<TestKnobBank>);
-        harness.RegisterControlClass(u"PresetEditor.Pad", &LControl::Create<TestPad>);
-        harness.RegisterControlClass(u"PresetEditor.Knob", &LControl::Create<TestKnob>);
-        harness.RegisterControlClass(u"PresetEditor.MidiChannel", &LControl::Create<TestMidiChannel>);
-        for (const char16_t* other : {u"PresetEditor.MainControl.DeviceView.ControllerBody",
-                                      u"PresetEditor.ProgramBankPanel", u"PresetEditor.MidiNoteSelector"})
-            harness.RegisterControlClass(other, &LControl::Create<LPanel>);
-        engine = LRootModuleEngine::Create();
-        harness.App().engine = engine;
-        EXPECT_EQ(S_OK, engine->Initialize(0));
-        recorder = RCPtr<CenterRecorder>(new CenterRecorder());
         for (const char16_t* id : {StateChange, u"NID_APP_EXIT_REQ"})
             (void)recorder->Register(harness.App().center, id, 0);
     }
-    ~MainControlFixture() override
-    {
-        recorder->UnregisterAll();
-        harness.App().engine = nullptr;
-        engine = nullptr;
-    }
+    ~MainControlFixture() override { recorder->UnregisterAll(); }
 
     // The main window with the engine's first values shown, and a clean record.
     void Build()
     {
-        main = RCPtrDynamicCast<LMainControl>(harness.Build(u"mainControl"));
-        ASSERT_TRUE(main);
-        harness.RunIdle();
+        EngineWindow::Build();
         Forget();
     }
     void Forget()
@@ -189,17 +142,22 @@ protected:
         ASSERT_EQ(S_OK, harness.App().center->Post(StateChange, ParamChangePair::Create(ParamDescriptor(id), value)));
         harness.RunIdle();
     }
-    Bytes EngineValue(int32_t id)
-    {
-        Array<ParamValue> values;
-        EXPECT_EQ(S_OK, engine->GetParamValues(ParamRange{id, 1}, values, -1));
-        return values.GetCount() == 1 ? BytesIn(values.GetAt(0).value) : Bytes();
-    }
 
-    UIHarness harness;
-    RCPtr<LRootModuleEngine> engine;
-    RCPtr<CenterRecorder> recorder;
-    RCPtr<LMainControl> main;
+    RCPtr<CenterRecorder> recorder{new CenterRecorder()};
+
+private:
+    static test::EditorClasses Classes(bool realDeviceView)
+    {
+        test::EditorClasses classes;
+        if (!realDeviceView)
+            classes.deviceView = test::EditorClasses::Plain;
+        classes.padBank = &LControl::Create<TestPadBank>;
+        classes.knobBank = &LControl::Create<TestKnobBank>;
+        classes.pad = &LControl::Create<TestPad>;
+        classes.knob = &LControl::Create<TestKnob>;
+        classes.midiChannel = &LControl::Create<TestMidiChannel>;
+        return classes;
+    }
 };
 
 } // namespace VQ::Testing

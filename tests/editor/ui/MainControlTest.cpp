@@ -43,7 +43,7 @@ TEST_F(MainControlTest, EachIdReachesExactlyTheOnePanelThatShowsIt)
             FAIL() << "no panel " << c.panel;
         Forget();
         const Bytes bytes(c.length, static_cast<uint8_t>(c.id + 1));
-        PostChange(c.id, BytesValue(bytes));
+        PostChange(c.id, Blob(bytes));
         ASSERT_EQ(1u, g_shown.size());
         EXPECT_EQ(c.panel, g_shown[0].panel);
         EXPECT_EQ(c.id, g_shown[0].id);
@@ -56,9 +56,9 @@ TEST_F(MainControlTest, AListOfChangesIsShownInItsOrder)
 {
     Build();
     const ParamValue values[] = {
-        ParamValue(12, Variant(), BytesValue({20, 0, 127})),
-        ParamValue(3, Variant(), BytesValue({40, 1, 7, 1})),
-        ParamValue(0, Variant(), BytesValue({9})),
+        ParamValue(12, Variant(), Blob({20, 0, 127})),
+        ParamValue(3, Variant(), Blob({40, 1, 7, 1})),
+        ParamValue(0, Variant(), Blob({9})),
     };
     RCPtr<ParamValuesWrapper> list = ParamValuesWrapper::Create();
     ASSERT_GE(list->Set(values, 3), 0);
@@ -76,13 +76,13 @@ TEST_F(MainControlTest, AListOfChangesIsShownInItsOrder)
 TEST_F(MainControlTest, AListEntryWithoutANumericIdIsNotShown)
 {
     Build();
-    const Variant value = BytesValue({9});
+    const Variant value = Blob({9});
     const Variant key;
     const Variant noId;
     Variant textId;
     ASSERT_GE(textId.SetString("abc"), 0);
-    const Variant fourBytes = BytesValue({40, 1, 7, 1});
-    const Variant threeBytes = BytesValue({20, 0, 127});
+    const Variant fourBytes = Blob({40, 1, 7, 1});
+    const Variant threeBytes = Blob({20, 0, 127});
     const Variant knobId(12);
     RCPtr<ParamValuesWrapper> list = ParamValuesWrapper::Create();
     ASSERT_GE(list->BuildList([&](Variant::ListWriter& writer) {
@@ -107,9 +107,9 @@ TEST_F(MainControlTest, APanelThatThrowsDoesNotLoseTheRestOfTheList)
     ASSERT_TRUE(pad);
     pad->throws = true;
     const ParamValue values[] = {
-        ParamValue(3, Variant(), BytesValue({40, 1, 7, 1})),
-        ParamValue(12, Variant(), BytesValue({20, 0, 127})),
-        ParamValue(0, Variant(), BytesValue({9})),
+        ParamValue(3, Variant(), Blob({40, 1, 7, 1})),
+        ParamValue(12, Variant(), Blob({20, 0, 127})),
+        ParamValue(0, Variant(), Blob({9})),
     };
     RCPtr<ParamValuesWrapper> list = ParamValuesWrapper::Create();
     ASSERT_GE(list->Set(values, 3), 0);
@@ -122,8 +122,8 @@ TEST_F(MainControlTest, APanelThatThrowsDoesNotLoseTheRestOfTheList)
 
     // Alone, too, the value is dropped and the next change still shows.
     Forget();
-    EXPECT_NO_THROW(PostChange(3, BytesValue({40, 1, 7, 1})));
-    PostChange(0, BytesValue({9}));
+    EXPECT_NO_THROW(PostChange(3, Blob({40, 1, 7, 1})));
+    PostChange(0, Blob({9}));
     ASSERT_EQ(1u, g_shown.size());
     EXPECT_EQ("midiChannel", g_shown[0].panel);
 }
@@ -142,7 +142,7 @@ TEST_F(MainControlTest, ChangesWithoutAPanelOrValueShowNothingAndAskNothing)
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.id);
         Forget();
-        PostChange(c.id, c.bytes.empty() ? Variant() : BytesValue(c.bytes));
+        PostChange(c.id, c.bytes.empty() ? Variant() : Blob(c.bytes));
         EXPECT_TRUE(g_shown.empty());
         EXPECT_TRUE(harness.App().messageBoxes.empty());
         EXPECT_EQ(0, recorder->Count("NID_APP_EXIT_REQ"));
@@ -195,7 +195,7 @@ TEST_F(MainControlTest, PartialValuesAPanelHandsBackWhileShowingAValueNeverReach
     const Bytes incoming = {static_cast<uint8_t>(before[0] ^ 1), static_cast<uint8_t>(before[1] ^ 1),
                             static_cast<uint8_t>(before[2] ^ 1), static_cast<uint8_t>(before[3] ^ 1)};
 
-    PostChange(2, BytesValue(incoming));
+    PostChange(2, Blob(incoming));
     harness.RunIdle();
 
     EXPECT_EQ(incoming, pad->shown);
@@ -214,7 +214,7 @@ TEST_F(MainControlTest, AUsersEditOfAPadReachesTheEngineWithAllOfItsBytes)
     Build();
     const RCPtr<TestPad> pad = harness.Find<TestPad>(u"pad1");
     ASSERT_TRUE(pad);
-    ASSERT_GE(engine->SetParamValue(ParamDescriptor(1), BytesValue({36, 5, 20, 1})), 0);
+    ASSERT_GE(engine->SetParamValue(ParamDescriptor(1), Blob({36, 5, 20, 1})), 0);
     harness.RunIdle();
     ASSERT_EQ((Bytes{36, 5, 20, 1}), pad->shown) << "the engine's value is on screen";
     Forget();

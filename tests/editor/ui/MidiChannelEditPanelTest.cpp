@@ -3,7 +3,7 @@
 // going back, the user's choice sends its index with id 0, and anything but one byte is refused.
 #include "editor/ui/MidiChannelEditPanel.h"
 
-#include "tests/editor/ui/PanelEngineTestSupport.h"
+#include "tests/editor/ui/EditorWindowTestSupport.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
@@ -22,11 +22,12 @@ using Testing::UIHarness;
 
 constexpr int32_t ChannelId = 0;
 
-class ChannelWindow : public PanelEngineWindow {
+class ChannelWindow : public EngineWindow {
 public:
+    ChannelWindow() : EngineWindow(EditorClasses::KnobsAndChannel()) {}
     RCPtr<LMidiChannelEditPanel> Panel() const { return harness.Find<LMidiChannelEditPanel>(u"midiChannel"); }
     RCPtr<LComboBox> Combo() const { return harness.Find<LComboBox>(u"midiChannelComboBox"); }
-    std::string ComboText() const { return PanelUtf8(Combo()->GetText()); }
+    std::string ComboText() const { return Utf8(Combo()->GetText()); }
 };
 
 TEST(MidiChannelEditPanelTest, TheLabelAndTheSixteenChannelsComeFromTheStringTables)
@@ -35,12 +36,12 @@ TEST(MidiChannelEditPanelTest, TheLabelAndTheSixteenChannelsComeFromTheStringTab
     window.Build();
     const RCPtr<LControl> label = window.harness.Find(u"midiChannelLabel");
     ASSERT_TRUE(label);
-    EXPECT_EQ("MIDI CHANNEL", PanelUtf8(label->GetText()));
+    EXPECT_EQ("MIDI CHANNEL", Utf8(label->GetText()));
     const RCPtr<LComboBox> combo = window.Combo();
     ASSERT_TRUE(combo && combo->GetListBox());
     ASSERT_EQ(16u, combo->GetListBox()->GetItemCount());
     for (uint32_t i = 0; i < 16; ++i)
-        EXPECT_EQ("Channel " + std::to_string(i + 1), PanelUtf8(combo->GetListBox()->GetItemText(i)));
+        EXPECT_EQ("Channel " + std::to_string(i + 1), Utf8(combo->GetListBox()->GetItemText(i)));
 }
 
 TEST(MidiChannelEditPanelTest, AReportedChannelIsSelectedAndNothingGoesBack)
@@ -58,7 +59,7 @@ TEST(MidiChannelEditPanelTest, AReportedChannelIsSelectedAndNothingGoesBack)
         EXPECT_EQ(c.text, window.ComboText());
         window.harness.RunIdle();
         EXPECT_EQ(0, window.ValuesReachingTheEngine());
-        EXPECT_EQ(PanelBytes{c.byte}, window.EngineValue(ChannelId));
+        EXPECT_EQ(Bytes{c.byte}, window.EngineValue(ChannelId));
     }
 }
 
@@ -77,10 +78,10 @@ TEST(MidiChannelEditPanelTest, AChannelOutsideTheSixteenShowsNoChannelAndSendsNo
         window.EngineReports(ChannelId, {byte});
         EXPECT_EQ("", window.ComboText());
         EXPECT_EQ(-1, window.Combo()->GetSelectedIndex());
-        EXPECT_EQ(S_OK, panel->SetParamValueLocal(ParamDescriptor(ChannelId), PanelBytesValue({byte}), true));
+        EXPECT_EQ(S_OK, panel->SetParamValueLocal(ParamDescriptor(ChannelId), Blob({byte}), true));
         window.harness.RunIdle();
         EXPECT_EQ(0, window.ValuesReachingTheEngine());
-        EXPECT_EQ(PanelBytes{byte}, window.EngineValue(ChannelId));
+        EXPECT_EQ(Bytes{byte}, window.EngineValue(ChannelId));
     }
 }
 
@@ -89,18 +90,12 @@ TEST(MidiChannelEditPanelTest, ChoosingAChannelSendsItsIndexWithTheChannelsId)
     ChannelWindow window;
     window.Build();
     window.EngineReports(ChannelId, {0});
-    std::vector<PanelBytes> expected = window.EngineValues();
+    std::vector<Bytes> expected = window.EngineValues();
     const RCPtr<LComboBox> combo = window.Combo();
     ASSERT_TRUE(combo);
 
     // Opened with a click, the second row clicked.
-    window.harness.Click(UIHarness::CenterOf(RCPtr<LControl>(combo.Get())));
-    ASSERT_TRUE(combo->IsDroppedDown());
-    const RCPtr<LListBox> list = combo->GetListBox();
-    const PointT<int32_t> row = UIHarness::CenterOf(RCPtr<LControl>(list->GetItemControl(1).Get()));
-    window.harness.Move(row);
-    window.harness.Click(row);
-    window.harness.RunIdle();
+    window.Choose(combo, 1);
     EXPECT_EQ("Channel 2", window.ComboText());
     expected[ChannelId] = {1};
     EXPECT_EQ(expected, window.EngineValues());
@@ -127,7 +122,7 @@ TEST(MidiChannelEditPanelTest, AValueOfAnotherLengthIsRefusedAndTheSelectionStay
     const RCPtr<LMidiChannelEditPanel> panel = window.Panel();
     ASSERT_TRUE(panel);
     for (const Variant& value :
-         {Variant(), PanelBytesValue({}), PanelBytesValue({3, 3}), PanelBytesValue({1, 2, 3, 4})}) {
+         {Variant(), Blob({}), Blob({3, 3}), Blob({1, 2, 3, 4})}) {
         EXPECT_EQ(E_FAIL, panel->SetParamValueLocal(ParamDescriptor(ChannelId), value, true));
         EXPECT_EQ(9, window.Combo()->GetSelectedIndex());
         EXPECT_EQ("Channel 10", window.ComboText());

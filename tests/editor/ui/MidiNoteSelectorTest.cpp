@@ -36,8 +36,8 @@ TEST(MidiNoteSelectorTest, NamesTheNoteTheEngineReportsThoughThePadSetsTheInnerF
     for (const NoteCase& c : NoteCases) {
         SCOPED_TRACE(int(c.note));
         // From another note, so that the labels have to change.
-        window.ReportFromEngine(6, {static_cast<uint8_t>(c.note == 30 ? 31 : 30), 0, 0, 0});
-        window.ReportFromEngine(6, {c.note, 0, 0, 0});
+        window.EngineReports(6, {static_cast<uint8_t>(c.note == 30 ? 31 : 30), 0, 0, 0});
+        window.EngineReports(6, {c.note, 0, 0, 0});
         EXPECT_EQ(c.names, window.NoteNames(6));
         EXPECT_EQ(c.note, selector->NormalizedToValue(selector->GetValue())) << "the selector's value is the field's";
     }
@@ -47,12 +47,12 @@ TEST(MidiNoteSelectorTest, NamesTheNoteTheUserTypesAndThePadSendsIt)
 {
     PadWindow window;
     window.Build();
-    window.ReportFromEngine(1, {30, 4, 5, 1});
+    window.EngineReports(1, {30, 4, 5, 1});
     for (const NoteCase& c : NoteCases) {
         SCOPED_TRACE(int(c.note));
         window.TypeInto(window.Field(1, u"noteNumericUpDown"), LControl::String(std::to_string(c.note)).View());
         EXPECT_EQ(c.names, window.NoteNames(1));
-        EXPECT_EQ((PadBytes{c.note, 4, 5, 1}), window.EngineValue(1));
+        EXPECT_EQ((Bytes{c.note, 4, 5, 1}), window.EngineValue(1));
     }
 }
 
@@ -60,17 +60,17 @@ TEST(MidiNoteSelectorTest, SteppingAcrossAnOctaveRenamesBothLabels)
 {
     PadWindow window;
     window.Build();
-    window.ReportFromEngine(7, {71, 0, 0, 0});
+    window.EngineReports(7, {71, 0, 0, 0});
     ASSERT_EQ((Names{"B", "4"}), window.NoteNames(7));
     const RCPtr<LNumericUpDown> field = window.Field(7, u"noteNumericUpDown");
 
     window.ClickArrow(field, true);
     EXPECT_EQ((Names{"C", "5"}), window.NoteNames(7));
-    EXPECT_EQ((PadBytes{72, 0, 0, 0}), window.EngineValue(7));
+    EXPECT_EQ((Bytes{72, 0, 0, 0}), window.EngineValue(7));
 
     window.ClickArrow(field, false);
     EXPECT_EQ((Names{"B", "4"}), window.NoteNames(7));
-    EXPECT_EQ((PadBytes{71, 0, 0, 0}), window.EngineValue(7));
+    EXPECT_EQ((Bytes{71, 0, 0, 0}), window.EngineValue(7));
 }
 
 TEST(MidiNoteSelectorTest, ASetValueGoesToTheFieldAndTheSelectorKeepsWhatTheFieldTook)
@@ -124,7 +124,7 @@ public:
         const auto addTable = [&](const char* label, const LStringTable::Entries& entries) {
             document += std::string("<StringTable ID=\"Test.ShortOctaveNoteSelector|") + label + "\">";
             for (const auto& [id, text] : entries)
-                document += "<String ID=\"" + PadUtf8(id) + "\">" + locale + PadUtf8(text) + "</Locale></String>";
+                document += "<String ID=\"" + Utf8(id) + "\">" + locale + Utf8(text) + "</Locale></String>";
             document += "</StringTable>";
         };
         const RCPtr<LStringTable> notes = factory.GetStringTable(LControl::String(u"PresetEditor.MidiNoteSelector|noteNameLabel"));
@@ -160,31 +160,31 @@ TEST(MidiNoteSelectorTest, AnIndexBeyondTheTableLeavesTheLabel)
     ASSERT_EQ(S_OK, octave->SetText(LControl::String(u"4")));
 
     EXPECT_EQ(S_OK, selector->SetLabelFromTable(octave, shortTable, 10));
-    EXPECT_EQ("4", PadUtf8(octave->GetText()));
+    EXPECT_EQ("4", Utf8(octave->GetText()));
     EXPECT_GE(selector->SetLabelFromTable(octave, shortTable, 9), 0);
-    EXPECT_EQ("8", PadUtf8(octave->GetText()));
+    EXPECT_EQ("8", Utf8(octave->GetText()));
     EXPECT_LT(selector->SetLabelFromTable(octave, nullptr, 0), 0);
-    EXPECT_EQ("8", PadUtf8(octave->GetText()));
+    EXPECT_EQ("8", Utf8(octave->GetText()));
 
     // The same through the selector's own labels, whether the engine reports the note or the user types it.
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "typed" : "reported");
         ShortOctaveWindow shortWindow;
-        shortWindow.ReportFromEngine(1, {119, 0, 0, 0});
+        shortWindow.EngineReports(1, {119, 0, 0, 0});
         ASSERT_EQ((Names{"B", "8"}), shortWindow.NoteNames(1));
         if (typed)
             shortWindow.TypeInto(shortWindow.Field(1, u"noteNumericUpDown"), u"120");
         else
-            shortWindow.ReportFromEngine(1, {120, 0, 0, 0});
+            shortWindow.EngineReports(1, {120, 0, 0, 0});
         EXPECT_EQ((Names{"C", "8"}), shortWindow.NoteNames(1)) << "the octave beyond the table keeps the last name";
-        EXPECT_EQ((PadBytes{120, 0, 0, 0}), shortWindow.EngineValue(1));
+        EXPECT_EQ((Bytes{120, 0, 0, 0}), shortWindow.EngineValue(1));
     }
 }
 
 TEST(MidiNoteSelectorTest, ASkinWithoutASelectorPartFailsTheBuildNamingThePart)
 {
     for (const char16_t* part : {u"noteNameLabel", u"octaveNameLabel", u"numericUpDown"}) {
-        const std::string name = PadUtf8(LControl::String(part));
+        const std::string name = Utf8(LControl::String(part));
         SCOPED_TRACE(name);
         PadWindow window;
         window.RemoveFromSkin({u"viewDevice", u"padBank1", u"pad5", u"noteMidiNoteSelector", part});

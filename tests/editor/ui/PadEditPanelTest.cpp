@@ -24,7 +24,7 @@ TEST(PadEditPanelTest, ShowsWhatTheEngineReportsAndSendsNothingBack)
     window.Build();
     const struct {
         int32_t pad;
-        PadBytes value;
+        Bytes value;
         Texts shown;
         Texts noteNames;
     } cases[] = {
@@ -38,16 +38,16 @@ TEST(PadEditPanelTest, ShowsWhatTheEngineReportsAndSendsNothingBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pad);
         // Another value first, so that every control has something to change.
-        window.ReportFromEngine(c.pad, {64, 64, 64, static_cast<uint8_t>(1 - c.value[3])});
+        window.EngineReports(c.pad, {64, 64, 64, static_cast<uint8_t>(1 - c.value[3])});
         const int32_t id = c.pad;
 
-        ASSERT_GE(window.engine->SetParamValue(ParamDescriptor(id), PadValue(c.value)), 0);
+        ASSERT_GE(window.engine->SetParamValue(ParamDescriptor(id), Blob(c.value)), 0);
         window.harness.RunIdle();
 
         EXPECT_EQ(c.shown, window.Shown(c.pad));
         EXPECT_EQ(c.noteNames, window.NoteNames(c.pad));
         EXPECT_EQ(c.value, window.EngineValue(id)) << "the engine keeps what it reported";
-        EXPECT_EQ(1, window.counter->count) << "only the reported change; nothing the panel showed came back";
+        EXPECT_EQ(1, window.ValuesReachingTheEngine()) << "only the reported change; nothing the panel showed came back";
     }
 }
 
@@ -56,7 +56,7 @@ TEST(PadEditPanelTest, EachEditOfTheUserHandsThePadsWholeValueToTheEngine)
     const struct {
         const char* edit;
         std::function<void(PadWindow&)> act;
-        PadBytes expected;
+        Bytes expected;
     } cases[] = {
         {"mode Toggle chosen", [](PadWindow& w) { w.Choose(w.ModeBox(2), 1); }, {37, 1, 1, 1}},
         {"note typed", [](PadWindow& w) { w.TypeInto(w.Field(2, u"noteNumericUpDown"), u"100"); }, {100, 1, 1, 0}},
@@ -72,14 +72,14 @@ TEST(PadEditPanelTest, EachEditOfTheUserHandsThePadsWholeValueToTheEngine)
         SCOPED_TRACE(c.edit);
         PadWindow window;
         window.Build();
-        window.ReportFromEngine(2, {37, 1, 1, 0});
-        const PadBytes otherPad = window.EngineValue(1);
+        window.EngineReports(2, {37, 1, 1, 0});
+        const Bytes otherPad = window.EngineValue(1);
 
         c.act(window);
 
         EXPECT_EQ(c.expected, window.EngineValue(2));
         EXPECT_EQ(otherPad, window.EngineValue(1)) << "no other pad changed";
-        EXPECT_EQ(1, window.counter->count) << "one value per edit";
+        EXPECT_EQ(1, window.ValuesReachingTheEngine()) << "one value per edit";
     }
 }
 
@@ -92,20 +92,20 @@ TEST(PadEditPanelTest, AModeWithoutAnItemShowsNoneAndGoesBackAsItCame)
         PadWindow window;
         window.Build();
         // From Toggle, so that a kept text would show.
-        window.ReportFromEngine(4, {50, 6, 7, 1});
-        window.ReportFromEngine(4, {50, 6, 7, mode});
+        window.EngineReports(4, {50, 6, 7, 1});
+        window.EngineReports(4, {50, 6, 7, mode});
         EXPECT_EQ((Texts{"50", "6", "7", ""}), window.Shown(4));
         EXPECT_EQ(-1, window.ModeBox(4)->GetSelectedIndex());
 
         window.TypeInto(window.Field(4, u"noteNumericUpDown"), u"61");
-        EXPECT_EQ((PadBytes{61, 6, 7, mode}), window.EngineValue(4));
-        EXPECT_EQ(1, window.counter->count);
+        EXPECT_EQ((Bytes{61, 6, 7, mode}), window.EngineValue(4));
+        EXPECT_EQ(1, window.ValuesReachingTheEngine());
 
         window.Choose(window.ModeBox(4), 0);
         EXPECT_EQ((Texts{"61", "6", "7", "Momentary"}), window.Shown(4));
-        EXPECT_EQ((PadBytes{61, 6, 7, 0}), window.EngineValue(4));
+        EXPECT_EQ((Bytes{61, 6, 7, 0}), window.EngineValue(4));
         window.TypeInto(window.Field(4, u"ccNumericUpDown"), u"9");
-        EXPECT_EQ((PadBytes{61, 6, 9, 0}), window.EngineValue(4)) << "the chosen mode stays";
+        EXPECT_EQ((Bytes{61, 6, 9, 0}), window.EngineValue(4)) << "the chosen mode stays";
     }
 }
 
@@ -114,11 +114,11 @@ TEST(PadEditPanelTest, EveryNumericFieldTakesThreeCharactersAtMost)
     PadWindow window;
     window.Build();
     for (const char16_t* name : {u"noteNumericUpDown", u"programChangeNumericUpDown", u"ccNumericUpDown"}) {
-        SCOPED_TRACE(PadUtf8(LControl::String(name)));
+        SCOPED_TRACE(Utf8(LControl::String(name)));
         const RCPtr<LNumericUpDown> field = window.Field(4, name);
         window.TypeInto(field, u"1234", false);
-        EXPECT_EQ("123", PadUtf8(field->GetTextBox()->GetText())) << "the fourth digit is refused";
-        window.harness.Key(PadWindow::KeyReturn);
+        EXPECT_EQ("123", Utf8(field->GetTextBox()->GetText())) << "the fourth digit is refused";
+        window.harness.Key(Testing::UIHarness::VirtualKeyReturn);
         window.harness.RunIdle();
         EXPECT_EQ(123, field->NormalizedToValue(field->GetValue()));
     }
@@ -128,16 +128,16 @@ TEST(PadEditPanelTest, AValueOfAnotherLengthIsRefusedAndChangesNothing)
 {
     PadWindow window;
     window.Build();
-    window.ReportFromEngine(3, {40, 2, 9, 1});
+    window.EngineReports(3, {40, 2, 9, 1});
     const RCPtr<LPadEditPanel> pad = window.Pad(3);
     ASSERT_TRUE(pad);
-    for (const PadBytes& bytes : {PadBytes{1, 2, 3}, PadBytes{1, 2, 3, 4, 5}, PadBytes{}}) {
+    for (const Bytes& bytes : {Bytes{1, 2, 3}, Bytes{1, 2, 3, 4, 5}, Bytes{}}) {
         SCOPED_TRACE(bytes.size());
-        EXPECT_EQ(E_FAIL, pad->SetParamValueLocal(ParamDescriptor(3), PadValue(bytes), true));
+        EXPECT_EQ(E_FAIL, pad->SetParamValueLocal(ParamDescriptor(3), Blob(bytes), true));
         EXPECT_EQ((Texts{"40", "2", "9", "Toggle"}), window.Shown(3));
     }
     EXPECT_EQ(E_FAIL, pad->SetParamValueLocal(ParamDescriptor(3), Variant(), true));
-    EXPECT_EQ(0, window.counter->count);
+    EXPECT_EQ(0, window.ValuesReachingTheEngine());
 }
 
 TEST(PadEditPanelTest, TheBankHandsOutItsEightPadsNumberedFromTheFirstPadId)
@@ -196,7 +196,7 @@ TEST(PadEditPanelTest, ASkinWithoutAPadPartFailsTheBuildNamingThePart)
 TEST(PadEditPanelTest, ABankWithoutAllEightPadsFailsItsInitialize)
 {
     for (const char16_t* missing : {u"pad7", u"pad1", u"pad8"}) {
-        SCOPED_TRACE(PadUtf8(LControl::String(missing)));
+        SCOPED_TRACE(Utf8(LControl::String(missing)));
         PadWindow window;
         window.RemoveFromSkin({u"viewDevice", u"padBank1", missing});
         EXPECT_THAT(BuildFailure<FailedResultException>(window),
