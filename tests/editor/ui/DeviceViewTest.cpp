@@ -84,9 +84,10 @@ public:
         RegisterEditorClasses(harness, classes);
         UseProgramTexts(harness);
         harness.App().midiManager = midi;
-        if (options.removedButton)
+        if (options.removedButton) {
             EXPECT_TRUE(FindInSkin(harness, u"mainControl", {u"viewDevice", u"programBankPanel", options.removedButton},
                                    true));
+        }
     }
     ~EditorWindow()
     {
