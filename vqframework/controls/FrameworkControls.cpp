@@ -14,11 +14,13 @@
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
+#include "vqframework/controls/MultiColumnListBox.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
+#include "vqframework/controls/TabControl.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 #include "vqframework/controls/TreeView.h"
@@ -32,10 +34,12 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
          // In the order the skins' class names list them: the first registration of a name stays.
          {&LButton::RegisterCreateFunctions, &LListBoxItem::RegisterCreateFunctions,
           &LListBox::RegisterCreateFunctions, &LCheckedListBox::RegisterCreateFunctions,
-          &LCheckedListBoxItem::RegisterCreateFunctions, &LScrollbar::RegisterCreateFunctions,
+          &LCheckedListBoxItem::RegisterCreateFunctions, &LMultiColumnListBox::RegisterCreateFunctions,
+          &LScrollbar::RegisterCreateFunctions,
           &LPanel::RegisterCreateFunctions, &LComboBox::RegisterCreateFunctions,
           &LCheckedComboBox::RegisterCreateFunctions, &LComboSlider::RegisterCreateFunctions,
-          &LSlider::RegisterCreateFunctions, &LKnob::RegisterCreateFunctions, &LLabel::RegisterCreateFunctions,
+          &LSlider::RegisterCreateFunctions, &LKnob::RegisterCreateFunctions, &LTabControl::RegisterCreateFunctions,
+          &LLabel::RegisterCreateFunctions,
           &LTextBox::RegisterCreateFunctions, &LNumericUpDown::RegisterCreateFunctions,
           &LToolTip::RegisterCreateFunctions, &LPopupMenu::RegisterCreateFunctions,
           &LMenuListBoxItem::RegisterCreateFunctions, &LComboMenu::RegisterCreateFunctions,

@@ -15,11 +15,13 @@
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
+#include "vqframework/controls/MultiColumnListBox.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
+#include "vqframework/controls/TabControl.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
 #include "vqframework/controls/TreeView.h"
@@ -72,6 +74,8 @@ const struct {
     {u"Framework.SplitterH", &Is<LSplitterH>},
     {u"Framework.SplitterV", &Is<LSplitterV>},
     {u"Framework.Knob", &IsExactly<LKnob>},
+    {u"Framework.listbox2ColumnSortable", &Is<LMultiColumnListBox>},
+    {u"Framework.TabControl", &Is<LTabControl>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
