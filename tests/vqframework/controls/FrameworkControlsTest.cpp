@@ -11,12 +11,14 @@
 #include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/LevelMeter.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
+#include "vqframework/controls/ProgressBar.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
@@ -72,6 +74,8 @@ const struct {
     {u"Framework.SplitterH", &Is<LSplitterH>},
     {u"Framework.SplitterV", &Is<LSplitterV>},
     {u"Framework.Knob", &IsExactly<LKnob>},
+    {u"Framework.LevelMeter", &Is<LLevelMeter>},
+    {u"Framework.ProgressBar", &Is<LProgressBar>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
