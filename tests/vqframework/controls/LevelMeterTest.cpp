@@ -150,9 +150,10 @@ TEST_F(LevelMeterTest, ThePeakMarkerMovesWithinItsRangeFromItsStart)
         ASSERT_EQ(S_OK, meter->SetLevel(0.3, 0.5));
         ASSERT_EQ(S_OK, meter->SetLevel(0.3, c.peak));
         EXPECT_EQ(c.abs, MarkerAbs(meter));
-        if (c.abs > 0)
+        if (c.abs > 0) {
             EXPECT_EQ(c.abs, meter->GetAxis() ? meter->GetPeakMarker()->GetRect().y
                                               : meter->GetPeakMarker()->GetRect().x);
+        }
     }
     // Without a marker, peaks are ignored.
     ASSERT_EQ(S_OK, loOnly->SetLevel(0.3, 0.5));
