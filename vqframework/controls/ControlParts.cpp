@@ -1,5 +1,8 @@
 #include "vqframework/controls/ControlParts.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace VQ {
 
 RCPtr<LControl> FindPart(const LControl& parent, const LControl::String& name)
@@ -12,6 +15,13 @@ RCPtr<LControl> FindPart(const LControl& parent, const LControl::String& name)
             return child;
     }
     return RCPtr<LControl>();
+}
+
+int32_t RoundToPixels(double length)
+{
+    if (std::isnan(length))
+        return 0;
+    return int32_t(std::clamp(std::round(length), double(INT32_MIN), double(INT32_MAX)));
 }
 
 } // namespace VQ

@@ -10,6 +10,7 @@
 #include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/LevelMeter.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/MainMenu.h"
@@ -17,6 +18,7 @@
 #include "vqframework/controls/MultiColumnListBox.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
+#include "vqframework/controls/ProgressBar.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
@@ -44,6 +46,7 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LToolTip::RegisterCreateFunctions, &LPopupMenu::RegisterCreateFunctions,
           &LMenuListBoxItem::RegisterCreateFunctions, &LComboMenu::RegisterCreateFunctions,
           &LMainMenu::RegisterCreateFunctions, &LSplitterBase::RegisterCreateFunctions,
+          &LLevelMeter::RegisterCreateFunctions, &LProgressBar::RegisterCreateFunctions,
           &LTreeView::RegisterCreateFunctions, &LTreeViewItem::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))
             return result;

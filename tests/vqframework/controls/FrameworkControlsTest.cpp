@@ -11,6 +11,7 @@
 #include "vqframework/controls/ComboSlider.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/controls/LevelMeter.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/MainMenu.h"
@@ -18,6 +19,7 @@
 #include "vqframework/controls/MultiColumnListBox.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/PopupMenu.h"
+#include "vqframework/controls/ProgressBar.h"
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
@@ -76,6 +78,8 @@ const struct {
     {u"Framework.Knob", &IsExactly<LKnob>},
     {u"Framework.listbox2ColumnSortable", &Is<LMultiColumnListBox>},
     {u"Framework.TabControl", &Is<LTabControl>},
+    {u"Framework.LevelMeter", &Is<LLevelMeter>},
+    {u"Framework.ProgressBar", &Is<LProgressBar>},
 };
 
 TEST(FrameworkControlsTest, EveryFrameworkClassCreatesItsControl)
