@@ -8,6 +8,7 @@
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/ComboSlider.h"
+#include "vqframework/controls/FileDropper.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/LevelMeter.h"
@@ -22,6 +23,7 @@
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
+#include "vqframework/controls/StatusBar.h"
 #include "vqframework/controls/TabControl.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -45,7 +47,8 @@ VQRESULT RegisterFrameworkControls(LControlFactory& factory)
           &LTextBox::RegisterCreateFunctions, &LNumericUpDown::RegisterCreateFunctions,
           &LToolTip::RegisterCreateFunctions, &LPopupMenu::RegisterCreateFunctions,
           &LMenuListBoxItem::RegisterCreateFunctions, &LComboMenu::RegisterCreateFunctions,
-          &LMainMenu::RegisterCreateFunctions, &LSplitterBase::RegisterCreateFunctions,
+          &LMainMenu::RegisterCreateFunctions, &LFileDropper::RegisterCreateFunctions,
+          &LStatusBar::RegisterCreateFunctions, &LSplitterBase::RegisterCreateFunctions,
           &LLevelMeter::RegisterCreateFunctions, &LProgressBar::RegisterCreateFunctions,
           &LTreeView::RegisterCreateFunctions, &LTreeViewItem::RegisterCreateFunctions}) {
         if (const VQRESULT result = registerClasses(factory); Failed(result))

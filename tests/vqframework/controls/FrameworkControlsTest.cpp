@@ -9,6 +9,7 @@
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/ComboSlider.h"
+#include "vqframework/controls/FileDropper.h"
 #include "vqframework/controls/Knob.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/LevelMeter.h"
@@ -23,6 +24,7 @@
 #include "vqframework/controls/ScrollBar.h"
 #include "vqframework/controls/Slider.h"
 #include "vqframework/controls/Splitter.h"
+#include "vqframework/controls/StatusBar.h"
 #include "vqframework/controls/TabControl.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/ToolTip.h"
@@ -69,6 +71,8 @@ const struct {
     {u"Framework.MenuItem", &Is<LMenuListBoxItem>},
     {u"Framework.ComboMenu", &Is<LComboMenu>},
     {u"Framework.MainMenu", &Is<LMainMenu>},
+    {u"Framework.FileDropper", &Is<LFileDropper>},
+    {u"Framework.StatusBar", &Is<LStatusBar>},
     {u"Framework.ComboBox", &IsExactly<LComboBox>},
     {u"Framework.ComboTextBox", &IsExactly<LComboBox>},
     {u"Framework.CheckedComboBox", &Is<LCheckedComboBox>},
