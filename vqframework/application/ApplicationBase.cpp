@@ -328,8 +328,26 @@ VQRESULT LApplicationBaseCore::GetKeyState(uint32_t virtualKey, bool& pressed, b
 
 RectT<int32_t> LApplicationBaseCore::GetWorkArea()
 {
+    // Each read is a round trip to the window system.
+    if (m_workAreaHolds > 0 && m_workAreaHeld)
+        return m_heldWorkArea;
     const Platform::WindowRect area = Platform::GetWorkArea();
-    return {area.x, area.y, area.width, area.height};
+    const RectT<int32_t> workArea{area.x, area.y, area.width, area.height};
+    if (m_workAreaHolds > 0) {
+        m_heldWorkArea = workArea;
+        m_workAreaHeld = true;
+    }
+    return workArea;
+}
+
+void LApplicationBaseCore::HoldWorkArea(bool hold)
+{
+    if (hold) {
+        ++m_workAreaHolds;
+        return;
+    }
+    if (m_workAreaHolds > 0 && --m_workAreaHolds == 0)
+        m_workAreaHeld = false;
 }
 
 int32_t LApplicationBaseCore::ShowCursor(bool show)

@@ -131,6 +131,7 @@ public:
     // IApplicationServices ---------------------------------------------------------------------------
 
     RectT<int32_t> GetWorkArea() override;
+    void HoldWorkArea(bool hold) override;
     VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override;
     VQRESULT WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,
                                 uint32_t size) override;
@@ -166,6 +167,10 @@ private:
     String AppendCompanyFolders(const std::string& base);
 
     OSWindow* m_mainWindow = nullptr;
+    // UI thread only, like the layouts that ask for the work area.
+    int32_t m_workAreaHolds = 0;
+    bool m_workAreaHeld = false;
+    RectT<int32_t> m_heldWorkArea;
     Platform::DecodedImage m_icon;
     bool m_iconLoaded = false;
     // Later starts hand their command line to the main window until the exit begins.

@@ -61,6 +61,9 @@ public:
     virtual RCPtr<LFont> GetDefaultFont() = 0;
     // The desktop work area in screen pixels.
     virtual RectT<int32_t> GetWorkArea() = 0;
+    // While held (holds nest), GetWorkArea answers what it read first instead of asking the window
+    // system again: a control tree built in one go lays out many times against the same desktop.
+    virtual void HoldWorkArea(bool hold) { (void)hold; }
     // The root window of the active window; null when none of the application's is active. The
     // application holds its root windows until their platform windows are gone.
     virtual LRootWindow* GetActiveRootWindow() = 0;

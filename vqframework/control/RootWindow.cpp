@@ -235,6 +235,22 @@ VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>& name)
     RCPtr<LControl> control;
     IApplicationServices* application = GetApplicationServices();
     LControlFactory* factory = application ? application->GetControlFactory() : nullptr;
+    // The tree lays itself out many times while it is built and installed, all against one desktop.
+    struct WorkAreaHold {
+        IApplicationServices* services;
+        explicit WorkAreaHold(IApplicationServices* holder) : services(holder)
+        {
+            if (services)
+                services->HoldWorkArea(true);
+        }
+        ~WorkAreaHold()
+        {
+            if (services)
+                services->HoldWorkArea(false);
+        }
+        WorkAreaHold(const WorkAreaHold&) = delete;
+        WorkAreaHold& operator=(const WorkAreaHold&) = delete;
+    } hold(application);
     if (factory && !name.IsEmpty())
         factory->CreateTopLevelControl(control, name, this);
     return SetRootControl(control);

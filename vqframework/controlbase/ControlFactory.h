@@ -187,6 +187,11 @@ private:
     void ParseFrameworkStrings(std::span<const char> document);
     // Runs one string-mode parse of a document in the wanted language; returns the strings taken.
     int32_t ParseStrings(std::span<const char> document, int32_t language);
+    // One parse for a language and its fallbacks, in order: the strings of the first that has any are
+    // taken, as a parse for each in turn until one took strings would. Returns that language, else the
+    // last; taken tells whether any string was.
+    int32_t ParseStringsWithFallbacks(std::span<const char> document, std::span<const int32_t> languages,
+                                      bool& taken);
 
     // Writes the text gathered since the last write where it belongs: a CreateParam's value, or the
     // end of a Locale's string. Text is written once per element rather than per piece, since the
@@ -232,6 +237,13 @@ private:
 
     // String mode: the wanted language, the current table, the text being collected.
     int32_t m_wantedLanguage = 0;
+    // Fallback languages read in the same parse, each into tables of its own until it is chosen.
+    static constexpr size_t MaxFallbackLanguages = 2;
+    int32_t m_fallbackLanguages[MaxFallbackLanguages] = {};
+    size_t m_fallbackCount = 0;
+    std::map<String, StringMap, std::less<>> m_fallbackTables[MaxFallbackLanguages];
+    int32_t m_fallbackTaken[MaxFallbackLanguages] = {};
+    String m_currentTableName;
     StringMap* m_currentTable = nullptr;
     String* m_collectedText = nullptr;
     bool m_collecting = false;

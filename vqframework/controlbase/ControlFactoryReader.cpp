@@ -193,8 +193,25 @@ const char* LControlFactory::AttributeMap::Find(std::u16string_view name) const
 {
     if (!m_pairs)
         return nullptr;
+    // The skin reader asks for several absent names per element: an ASCII name is told apart from
+    // most others by its first byte, without the general comparison.
+    const bool ascii = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+    if (!ascii) {
+        for (const char* const* pair = m_pairs; pair[0]; pair += 2) {
+            if (SameName(pair[0], name))
+                return pair[1];
+        }
+        return nullptr;
+    }
+    const auto first = static_cast<unsigned char>(name[0]);
     for (const char* const* pair = m_pairs; pair[0]; pair += 2) {
-        if (SameName(pair[0], name))
+        const char* const text = pair[0];
+        if (static_cast<unsigned char>(text[0]) != first)
+            continue;
+        size_t i = 1;
+        while (i < name.size() && text[i] != '\0' && static_cast<unsigned char>(text[i]) == name[i])
+            ++i;
+        if (i == name.size() && text[i] == '\0')
             return pair[1];
     }
     return nullptr;

@@ -5,8 +5,10 @@
 #include "vqframework/storage/VQFile.h"
 #include "vqframework/system/ProgramResources.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace VQ {
 
@@ -91,22 +93,61 @@ void LControlFactory::ParseApplicationStrings(std::span<const char> document, in
     m_language = language;
     if (document.empty())
         return;
-    int32_t taken = ParseStrings(document, language);
-    for (const int32_t fallback : {NeutralLanguage(language), LanguageEnglish}) {
-        // A language already tried would take nothing again.
-        if (taken != 0 || fallback == m_language)
-            continue;
-        m_language = fallback;
-        taken = ParseStrings(document, fallback);
-    }
+    // A language already in the list would take nothing again.
+    int32_t languages[3] = {language};
+    size_t count = 1;
+    for (const int32_t fallback : {NeutralLanguage(language), LanguageEnglish})
+        if (fallback != languages[count - 1])
+            languages[count++] = fallback;
+    bool taken = false;
+    m_language = ParseStringsWithFallbacks(document, std::span<const int32_t>(languages, count), taken);
 }
 
 void LControlFactory::ParseFrameworkStrings(std::span<const char> document)
 {
-    if (!document.empty() && ParseStrings(document, m_language) == 0 && m_language != LanguageEnglish) {
-        m_language = LanguageEnglish;
-        ParseStrings(document, LanguageEnglish);
+    if (document.empty())
+        return;
+    const int32_t languages[2] = {m_language, LanguageEnglish};
+    bool taken = false;
+    m_language = ParseStringsWithFallbacks(
+        document, std::span<const int32_t>(languages, m_language == LanguageEnglish ? 1 : 2), taken);
+}
+
+int32_t LControlFactory::ParseStringsWithFallbacks(std::span<const char> document,
+                                                   std::span<const int32_t> languages, bool& taken)
+{
+    taken = false;
+    if (languages.empty())
+        return m_language;
+    m_fallbackCount = std::min(languages.size() - 1, MaxFallbackLanguages);
+    for (size_t i = 0; i < m_fallbackCount; ++i) {
+        m_fallbackLanguages[i] = languages[i + 1];
+        m_fallbackTables[i].clear();
+        m_fallbackTaken[i] = 0;
     }
+    const int32_t first = ParseStrings(document, languages[0]);
+    const size_t fallbacks = std::exchange(m_fallbackCount, 0);
+    int32_t chosen = languages[0];
+    if (first != 0) {
+        taken = true;
+    } else {
+        for (size_t i = 0; i < fallbacks; ++i) {
+            chosen = languages[i + 1];
+            if (m_fallbackTaken[i] == 0)
+                continue;
+            taken = true;
+            // Appended as that language's own parse would have appended them.
+            for (auto& [tableName, table] : m_fallbackTables[i]) {
+                StringMap& target = m_stringTables[tableName];
+                for (auto& [id, text] : table)
+                    target[id] += text;
+            }
+            break;
+        }
+    }
+    for (size_t i = 0; i < fallbacks; ++i)
+        m_fallbackTables[i].clear();
+    return chosen;
 }
 
 int32_t LControlFactory::ParseStrings(std::span<const char> document, int32_t language)
@@ -115,6 +156,7 @@ int32_t LControlFactory::ParseStrings(std::span<const char> document, int32_t la
     // another parse must not name the first strings of this one.
     const auto reset = [this] {
         m_currentTable = nullptr;
+        m_currentTableName.Clear();
         m_collectedText = nullptr;
         m_collecting = false;
         m_currentId.Clear();
@@ -135,6 +177,7 @@ void LControlFactory::StringStartElement(const String& name, const AttributeMap&
         String tableName;
         GetAttribute(attributes, u"ID", tableName);
         m_currentTable = &m_stringTables[tableName];
+        m_currentTableName = tableName;
         return;
     }
     // Strings and texts outside a table have nowhere to go.
@@ -148,12 +191,25 @@ void LControlFactory::StringStartElement(const String& name, const AttributeMap&
     }
     if (name == u"Locale") {
         int32_t language = 0;
-        if (!GetAttribute(attributes, u"LCID", language) || language != m_wantedLanguage)
+        if (!GetAttribute(attributes, u"LCID", language))
             return;
-        ++m_stringsTaken;
+        String* collected = nullptr;
+        if (language == m_wantedLanguage) {
+            ++m_stringsTaken;
+            // A text already present is kept and what follows is appended to it.
+            collected = &(*m_currentTable)[m_currentId];
+        } else {
+            for (size_t i = 0; i < m_fallbackCount && !collected; ++i) {
+                if (language != m_fallbackLanguages[i])
+                    continue;
+                ++m_fallbackTaken[i];
+                collected = &m_fallbackTables[i][m_currentTableName][m_currentId];
+            }
+            if (!collected)
+                return;
+        }
         WriteLocaleText();
-        // A text already present is kept and what follows is appended to it.
-        m_collectedText = &(*m_currentTable)[m_currentId];
+        m_collectedText = collected;
         m_collecting = true;
     }
 }

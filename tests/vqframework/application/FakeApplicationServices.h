@@ -56,7 +56,12 @@ public:
     double GetTimeSeconds() override { return timeSeconds; }
     LControlFactory* GetControlFactory() override { return controlFactory; }
     RCPtr<LFont> GetDefaultFont() override { return defaultFont; }
-    RectT<int32_t> GetWorkArea() override { return workArea; }
+    RectT<int32_t> GetWorkArea() override
+    {
+        ++(workAreaHolds > 0 ? heldWorkAreaReads : workAreaReads);
+        return workArea;
+    }
+    void HoldWorkArea(bool hold) override { workAreaHolds += hold ? 1 : -1; }
     LRootWindow* GetActiveRootWindow() override { return activeRootWindow; }
     LRootWindow* GetRootWindow(int32_t index) override
     {
@@ -177,6 +182,10 @@ public:
     LControlFactory* controlFactory = nullptr;
     RCPtr<LFont> defaultFont;
     RectT<int32_t> workArea{0, 0, 1920, 1080};
+    // The HoldWorkArea nesting, and the GetWorkArea calls made outside and inside a hold.
+    int32_t workAreaHolds = 0;
+    int32_t workAreaReads = 0;
+    int32_t heldWorkAreaReads = 0;
     LRootWindow* activeRootWindow = nullptr;
     std::vector<LRootWindow*> rootWindows;
     PointT<int32_t> screenCursorPos;

@@ -710,6 +710,11 @@ TEST_F(RootWindowGeometryTest, LoadRootControlCreatesTheNamedTopLevelControl)
     EXPECT_EQ(std::string("mainControl"), loaded->GetName().ToUTF8().GetString());
     EXPECT_EQ(RCPtr<LRootWindow>(window), loaded->GetRootWindow());
 
+    // The tree was built and laid out against one work area, held no longer than the load.
+    EXPECT_EQ(0, app.services.workAreaHolds);
+    EXPECT_GT(app.services.heldWorkAreaReads, 0);
+    EXPECT_EQ(0, app.services.workAreaReads);
+
     // An unknown or empty name installs none.
     for (const char16_t* name : {u"missing", u""}) {
         window->SetRootControl(loaded);

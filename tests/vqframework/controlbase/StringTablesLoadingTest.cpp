@@ -112,6 +112,9 @@ TEST_F(StringTablesLoadingTest, FallsBackToTheNeutralLanguageThenEnglish)
         {0x0804, u"<Locale LCID=\"0x0004\">cn</Locale><Locale LCID=\"0x0009\">en</Locale>", 0x0004, u"cn"},
         {0x0407, u"<Locale LCID=\"0x0009\">en</Locale><Locale LCID=\"0x0007\">de</Locale>", 0x0007, u"de"},
         {0x0407, u"<Locale LCID=\"0x0009\">en</Locale>", 0x0009, u"en"},
+        // Texts of a fallback language join in the order of the document, as for the language itself.
+        {0x0407, u"<Locale LCID=\"0x0007\">d</Locale><Locale LCID=\"0x0009\">en</Locale><Locale LCID=\"0x0007\">e</Locale>",
+         0x0007, u"de"},
         {0x0009, u"<Locale LCID=\"0x0009\">en</Locale>", 0x0009, u"en"},
         // Nothing in any language of the sequence: the language still ends at English.
         {0x0411, u"<Locale LCID=\"0x0007\">de</Locale>", 0x0009, Absent},

@@ -491,6 +491,24 @@ TEST_F(GDIRendererContexts, ScrollMovesTheContentAndLeavesTheUncoveredAreaTransp
     renderer->RenderFinish(cache);
 }
 
+// The spare a scroll swaps in is the context's size of the time: one made before a resize would
+// cut the scrolled content to the old size.
+TEST_F(GDIRendererContexts, AScrollAfterAResizeKeepsTheWholeNewWidth)
+{
+    RCPtr<LRenderContextInfo> cache = MakeContext(20, 10);
+    Start(cache);
+    EXPECT_EQ(S_OK, renderer->ScrollRenderContext(cache, {1, 0}));
+    renderer->RenderFinish(cache);
+
+    cache->SetRect({0, 0, 40, 10});
+    Start(cache);
+    renderer->FillRect({30, 0, 5, 5}, Colour(Red), true);
+    EXPECT_EQ(S_OK, renderer->ScrollRenderContext(cache, {5, 0}));
+    EXPECT_EQ(40, SurfaceOf(cache).GetWidth());
+    ExpectPixels(cache, InRect({35, 0, 5, 5}, Red));
+    renderer->RenderFinish(cache);
+}
+
 TEST_F(GDIRendererContexts, ScrollIgnoresTheCurrentClipAndOriginButDrawingKeepsThem)
 {
     RCPtr<LRenderContextInfo> cache = MakeContext(20, 10);

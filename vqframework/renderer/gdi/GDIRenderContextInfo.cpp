@@ -3,6 +3,7 @@
 #include "vqframework/storage/Array.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace VQ {
 
@@ -40,18 +41,35 @@ RCPtr<LGDIRenderContextInfo> LGDIRenderContextInfo::Create(const RectT<int32_t>&
 {
     RCPtr<LGDIRenderContextInfo> context(new LGDIRenderContextInfo(rect, window, offscreen));
     context->m_current = LGDIRendererOffscreenSurface::Create(window, rect.width, rect.height);
-    context->m_spare = LGDIRendererOffscreenSurface::Create(window, rect.width, rect.height);
-    if (!context->m_current || !context->m_spare)
+    if (!context->m_current)
         return nullptr;
     return context;
+}
+
+LGDIRendererOffscreenSurface* LGDIRenderContextInfo::GetSpareSurface()
+{
+    if (!m_spare) {
+        const RectT<int32_t>& rect = GetRect();
+        m_spare = LGDIRendererOffscreenSurface::Create(m_current->GetWindow(), rect.width, rect.height);
+    }
+    return m_spare.Get();
+}
+
+bool LGDIRenderContextInfo::SwapSurfaces()
+{
+    if (!GetSpareSurface())
+        return false;
+    std::swap(m_current, m_spare);
+    return true;
 }
 
 bool LGDIRenderContextInfo::RecreateSurfaces()
 {
     const RectT<int32_t>& rect = GetRect();
-    const bool current = m_current->Recreate(rect.width, rect.height);
-    const bool spare = m_spare->Recreate(rect.width, rect.height);
-    return current && spare;
+    if (!m_current->Recreate(rect.width, rect.height))
+        return false;
+    m_spare.Release();
+    return true;
 }
 
 void LGDIRenderContextInfo::LimitDrawing(const RectRegion& region)

@@ -1,5 +1,5 @@
-// The render context of the Cairo-drawn back end: a window's or a cache's two surfaces, the one
-// drawn into and a spare that scrolling swaps in.
+// The render context of the Cairo-drawn back end: a window's or a cache's surface drawn into, and
+// for a cache that scrolls, a spare that the scroll swaps in.
 #pragma once
 
 #include "platform/drawing/DrawingSurface.h"
@@ -41,9 +41,13 @@ public:
     PointT<int32_t> GetMaximumSize() const override { return {MaximumSide, MaximumSide}; }
 
     LGDIRendererOffscreenSurface& GetCurrentSurface() { return *m_current; }
-    LGDIRendererOffscreenSurface& GetSpareSurface() { return *m_spare; }
-    void SwapSurfaces() { std::swap(m_current, m_spare); }
-    // Both surfaces afresh at the context's size; false when either cannot be made.
+    // The spare, made at the context's size on first use: only scrolled contexts need one, and each
+    // surface is megabytes to clear for a window. Null when it cannot be made.
+    LGDIRendererOffscreenSurface* GetSpareSurface();
+    // Swaps the spare in; false, changing nothing, when there is none and none can be made.
+    bool SwapSurfaces();
+    // The surface drawn into afresh at the context's size, false when it cannot be made; a spare made
+    // before goes, to be made again at the new size when next needed.
     bool RecreateSurfaces();
     // The surfaces have the size the context's rectangle asks for.
     bool SurfacesFit();

@@ -552,7 +552,8 @@ VQRESULT LGDIRenderer::ScrollRenderContext(const RCPtr<LRenderContextInfo>& cont
     if (!scrolled || !scrolled->IsOffscreen())
         return E_INVALIDARG;
     Platform::DrawingSurface& old = scrolled->GetCurrentSurface().GetSurface();
-    scrolled->SwapSurfaces();
+    if (!scrolled->SwapSurfaces())
+        return E_OUTOFMEMORY;
     Platform::DrawingSurface& fresh = scrolled->GetCurrentSurface().GetSurface();
     // The spare's translation and clip are those of an earlier frame: clear and draw without them.
     fresh.Clear();
