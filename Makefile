@@ -4,7 +4,6 @@
 BUILD_DIR         ?= build
 TSAN_BUILD_DIR    ?= build-tsan
 RELEASE_BUILD_DIR ?= build-release
-FUZZ_BUILD_DIR    ?= build-fuzz
 JOBS              ?= $(shell nproc)
 # Total fuzzing time in seconds, shared by all fuzz targets.
 FUZZ_SECONDS      ?= 240
@@ -41,7 +40,7 @@ stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
     >>$(STAGE_TIMES); \
   exit $$status
 
-.PHONY: setup run test checks test-address test-thread test-release bench bench-smoke release fuzz clean
+.PHONY: setup run test checks build-address test-address test-thread test-release bench bench-smoke release fuzz clean
 
 setup:
 	@$(call stage,set-up,missing=""; \
@@ -77,10 +76,12 @@ test:
 
 checks: test-address test-thread test-release bench-smoke fuzz
 
-test-address: setup
+build-address: setup
 	@$(call stage,build address,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=address -DVQ_BUILD_BENCHMARKS=OFF && \
 	  cmake --build $(BUILD_DIR) -j $(JOBS))
+
+test-address: build-address
 	@$(call stage,ctest address,ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 test-thread: setup
@@ -108,12 +109,9 @@ bench-smoke: release
 	  n=$$((n + 1)); \
 	done; [ $$bad = 0 ] && echo "benchmarks: $$n passed$(comma) 0 failed")
 
-# libFuzzer needs clang.
-fuzz: setup
-	@$(call stage,build fuzz,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S tests/fuzz -B $(FUZZ_BUILD_DIR) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
-	  cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS))
-	@$(call stage,fuzz,bash tests/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR))
+# The fuzz targets are built in the clang AddressSanitizer tree, beside the tests.
+fuzz: build-address
+	@$(call stage,fuzz,bash tests/fuzz/run.sh $(FUZZ_SECONDS) $(BUILD_DIR)/tests/fuzz)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(RELEASE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(STAGE_TIMES) $(CCACHE_STATSLOG)
+	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(RELEASE_BUILD_DIR) $(STAGE_TIMES) $(CCACHE_STATSLOG)

@@ -3,6 +3,12 @@
 if(VQ_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # With clang the same tree builds the fuzz targets: the code they reach carries libFuzzer's coverage
+  # instrumentation (the sanitizer runtime answers its callbacks in every other program).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(VQ_BUILD_FUZZERS ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 elseif(VQ_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

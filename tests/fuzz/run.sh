@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets built in the given folder (`make fuzz` builds them, default build-fuzz/) from
+# Runs the fuzz targets built in the given folder (`make fuzz` builds them, default build/tests/fuzz/) from
 # their seed corpora, sharing one budget of fuzzing seconds (default 240) so that a new target does not
 # lengthen the run. The budget is split by each target's weight (fuzz-targets.txt: name and weight):
 # a slow reader of rich input gets more time than a fast reader of a few bytes. As many run at once as
@@ -8,7 +8,7 @@ set -euo pipefail
 
 budget="${1:-240}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$(cd "${2:-$root/build-fuzz}" && pwd)"
+build="$(cd "${2:-$root/build/tests/fuzz}" && pwd)"
 lanes="${FUZZ_JOBS:-$(nproc)}"
 
 declare -A seconds
