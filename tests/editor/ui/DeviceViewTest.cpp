@@ -11,6 +11,7 @@
 #include "tests/editor/ui/EditorWindowTestSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestPaths.h"
+#include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controlbase/MenuDescriptor.h"
 #include "vqframework/controls/Dialog.h"
@@ -511,6 +512,38 @@ TEST_F(DeviceViewFileTest, SaveWritesTheEnginesProgramAndRemembersTheFolder)
     window.PostToApplication(u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE");
     EXPECT_EQ(Values(), saved);
     EXPECT_EQ(reopen.Records().size(), 1u);
+}
+
+TEST_F(DeviceViewFileTest, TheProgramsCtrlSAndCtrlOKeysSaveAndOpen)
+{
+    OpenSettings();
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    // The program's own key bindings, posting to the application's centre as the application's do.
+    UIHarness& harness = window.harness;
+    const RCPtr<LGlobalHotKeyManager> keys = LGlobalHotKeyManager::Create(harness.App().center->GetPostingReceiver());
+    ASSERT_EQ(S_OK, keys->GetHotKeyMap().Load(harness.Factory().GetApplicationStringTable().Get(),
+                                              LControl::String(u"GHK_WIN")));
+    harness.App().hotKeyManager = [keys] { return keys; };
+    ASSERT_EQ(engine->SetParamValue(ParamDescriptor(2), Blob({41, 2, 3, 1})), S_OK);
+    const std::vector<Bytes> saved = Values();
+
+    DialogScript save({files.Path() + "/Keys"});
+    harness.Key('S', 1);
+    harness.RunIdle();
+    ASSERT_EQ(save.Records().size(), 1u);
+    EXPECT_EQ(save.Records()[0].kind, "save");
+    EXPECT_EQ(ReadFile("Keys.rkt4").size(), 477u);
+
+    ASSERT_EQ(engine->SetParamValue(ParamDescriptor(2), Blob({60, 0, 0, 0})), S_OK);
+    DialogScript open({files.Path() + "/Keys.rkt4"});
+    harness.Key('O', 1);
+    harness.RunIdle();
+    ASSERT_EQ(open.Records().size(), 1u);
+    EXPECT_EQ(open.Records()[0].kind, "open");
+    EXPECT_EQ(Values(), saved);
+    EXPECT_TRUE(window.Boxes().empty());
+    harness.App().hotKeyManager = nullptr;
 }
 
 TEST_F(DeviceViewFileTest, AFailedSaveIsToldAndTheChosenFolderIsStillRemembered)

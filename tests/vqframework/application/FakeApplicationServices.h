@@ -88,9 +88,14 @@ public:
         const auto found = cursors.find(id ? id : u"");
         return found == cursors.end() ? 0 : found->second;
     }
-    // None: the manager lives in the control library, which not every test links; a test that needs
-    // one overrides this.
-    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override { return nullptr; }
+    // The one the test's function gives; none without one (the manager lives in the control library,
+    // which not every test links, so the fake holds none itself).
+    RCPtr<LGlobalHotKeyManager> GetHotKeyManager() override
+    {
+        if (hotKeyManager)
+            return hotKeyManager();
+        return nullptr;
+    }
 
     // Root windows, idle processing and the platform windows' hand-overs ------------------------------
 
@@ -171,6 +176,7 @@ public:
     RCPtr<LNotificationCenter> center;
     RCPtr<LRefCountedObject> engine;
     RCPtr<LRefCountedObject> midiManager;
+    std::function<RCPtr<LGlobalHotKeyManager>()> hotKeyManager;
     std::vector<MessageBox> messageBoxes;
     std::map<std::u16string, std::u16string> strings;
     RCPtr<LIniFileManager> settingsStore;
