@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,40 @@ TEST_F(MultiColumnListBoxTest, ASortThatCannotTakeItsHandlersOffThrowsAndLeavesT
     columns[2]->SelectItem(1, 1, true);
     EXPECT_EQ(std::vector<uint32_t>{1}, Selected(columns[0]));
     EXPECT_EQ(std::vector<uint32_t>{1}, Selected(columns[1]));
+}
+
+TEST_F(MultiColumnListBoxTest, ProbeSeveralSelectedRowsAreMirroredInEveryColumn)
+{
+    columns[0]->SelectItem(0, 0, false);
+    columns[0]->SelectItem(2, 2, false);
+    ASSERT_EQ((std::vector<uint32_t>{0, 2}), Selected(columns[0]));
+    for (uint32_t i = 1; i < 3; ++i)
+        EXPECT_EQ((std::vector<uint32_t>{0, 2}), Selected(columns[i])) << "column " << i;
+
+    // A sort by another column keeps both rows selected in every column.
+    table->PerformSort(1);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(2u, Selected(columns[i]).size()) << "column " << i;
+}
+
+TEST_F(MultiColumnListBoxTest, ProbeASortKeepsEveryCellOfAShortColumn)
+{
+    // The last column holds two cells for the table's three rows.
+    columns[2]->RemoveItem(2);
+    ASSERT_EQ(2u, columns[2]->GetItemCount());
+    const auto cells = [&] {
+        std::vector<std::string> texts;
+        for (uint32_t r = 0; r < columns[2]->GetItemCount(); ++r)
+            texts.push_back(columns[2]->GetItemText(r).ToUTF8().GetString());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    ASSERT_EQ((std::vector<std::string>{"x", "y"}), cells());
+    for (int sort = 0; sort < 2; ++sort) {
+        SCOPED_TRACE(sort);
+        table->PerformSort(0);
+        EXPECT_EQ((std::vector<std::string>{"x", "y"}), cells()) << "no cell of the short column is dropped";
+    }
 }
 
 } // namespace
