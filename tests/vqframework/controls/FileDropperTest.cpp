@@ -84,5 +84,16 @@ TEST_F(FileDropperTest, OtherButtonsDoNotCarryIt)
     }
 }
 
+// The drag starts with the first pointer movement: a left click that never moves carries nothing,
+// so it must not end the control's life.
+TEST_F(FileDropperTest, ProbeAPlainLeftClickDoesNotCloseIt)
+{
+    ASSERT_TRUE(dropper && panel);
+    harness.Click(UIHarness::CenterOf(dropper));
+    EXPECT_TRUE(dropper->IsVisible(true)) << "hidden by a click";
+    harness.RunIdle();
+    EXPECT_EQ(panel, dropper->GetParent()) << "closed by a click";
+}
+
 } // namespace
 } // namespace VQ

@@ -186,5 +186,24 @@ TEST_F(StatusBarTest, ClosedBarGoesWithItsLastOutsideReference)
     harness.RunIdle();
 }
 
+// A bar that left the window but is still held (by the code that posts to it) gets no idle passes: a
+// text posted then is never drained, yet the post says it succeeded and the queued text keeps the
+// loop's idle tick alive for as long as the bar is held.
+TEST_F(StatusBarTest, ProbeClosedButHeldBarLeavesNoTextQueuedForever)
+{
+    ASSERT_TRUE(bar && label1);
+    bar->Close();
+    harness.RunIdle();
+    const uint32_t pendingBefore = LNotificationQueue::GetPendingQueueCount();
+    VQRESULT posted = S_OK;
+    std::thread worker([&] { posted = bar->SetStatusText(String(u"After the close")); });
+    worker.join();
+    harness.RunIdle();
+    harness.RunIdle();
+    EXPECT_EQ(pendingBefore, LNotificationQueue::GetPendingQueueCount())
+        << "a text no idle pass will ever drain keeps the idle tick";
+    EXPECT_NE(S_OK, posted) << "the text will never show";
+}
+
 } // namespace
 } // namespace VQ
