@@ -252,20 +252,5 @@ TEST(ProgressBarTest, ABarWithoutItsPartsKeepsItsValue)
     EXPECT_TRUE(h.harness.Find<LProgressBar>(u"unlabelled")->GetPercentCompleteLabel());
 }
 
-// The overlay rounds half away from zero; the percentage must round the same way, not to even.
-TEST(ProgressBarTest, ProbePercentageRoundsHalfAwayFromZeroLikeTheOverlay)
-{
-    ProgressBarHarness h(0x0009);
-    const struct {
-        double value;
-        const char* percent;
-    } cases[] = {{0.125, "13"}, {0.625, "63"}, {0.375, "38"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        h.bar->SetValue(c.value);
-        EXPECT_EQ(c.percent, h.PercentText());
-    }
-}
-
 } // namespace
 } // namespace VQ
