@@ -3,6 +3,8 @@
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 
+#include <utility>
+
 namespace VQ {
 
 namespace file_dropper {
@@ -38,7 +40,17 @@ void LFileDropper::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     if (pressed & file_dropper::LeftDownBit) {
         SetDragMode(DragModeMoveDrop, file_dropper::DragBothAxes);
         SetDragThreshold(0);
+        m_carried = false;
     }
+}
+
+void LFileDropper::OnDragStep(const RCPtr<LPointWithModifiersParam>& param)
+{
+    LControl::OnDragStep(param);
+    // The offset is the pointer's movement since the press; coming back to the press point later
+    // still counts as carried.
+    if (m_dragOffset.x != 0 || m_dragOffset.y != 0)
+        m_carried = true;
 }
 
 VQRESULT LFileDropper::DragDrop()
@@ -46,7 +58,8 @@ VQRESULT LFileDropper::DragDrop()
     // Held: leaving the parent may drop the last other reference.
     const RCPtr<LControl> self(this);
     const VQRESULT result = LControl::DragDrop();
-    if (const RCPtr<LControl> parent = GetParent())
+    const bool carried = std::exchange(m_carried, false);
+    if (const RCPtr<LControl> parent = GetParent(); parent && carried)
         (void)parent->RemoveChildLater(self);
     return result;
 }

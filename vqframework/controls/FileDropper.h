@@ -20,8 +20,14 @@ public:
     VQRESULT OnCreated() override;
     // A left press prepares a move that the first pointer movement, however small, starts.
     void OnConditionsChanged(const RCPtr<LConditionsParam>& param) override;
-    // Puts the control where it was dropped, then has the parent close it at the next idle pass.
+    // Notes that the pointer left the press point: the drag core starts the drag at the press itself.
+    void OnDragStep(const RCPtr<LPointWithModifiersParam>& param) override;
+    // Puts the control where it was dropped, then has the parent close it at the next idle pass; a
+    // release without any movement since the press carried nothing and closes nothing.
     VQRESULT DragDrop() override;
+
+private:
+    bool m_carried = false;
 };
 
 } // namespace VQ

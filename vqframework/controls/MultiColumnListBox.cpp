@@ -336,8 +336,10 @@ VQRESULT LMultiColumnListBox::OnColumnSelectionChange(const RCPtr<LNotificationD
             const RCPtr<LNotificationDistributor> to(column.Get());
             if (m_handlers->HasHandler(to, ColumnSelectionChange))
                 quiet.emplace(m_handlers, to, ColumnSelectionChange);
+            // Not exclusive: the other selected rows are mirrored too, and the unselected ones are
+            // deselected by this same pass.
             if (selected)
-                column->SelectItem(int32_t(row), int32_t(row), true);
+                column->SelectItem(int32_t(row), int32_t(row), false);
             else
                 column->DeselectItem(row);
         }
@@ -380,6 +382,10 @@ VQRESULT LMultiColumnListBox::PerformSort(uint32_t column)
     const uint32_t rows = GetRowCount();
     const uint32_t columns = m_columns.GetCount();
     const RCPtr<LListBox> first = m_columns.GetAt(0);
+    // A column of another length has no row order to follow: sorting it would drop or strand cells.
+    for (uint32_t i = columns; i-- > 0;)
+        if (m_columns.GetAt(i)->GetItemCount() != rows)
+            return E_FAIL;
 
     std::vector<SortEntry> entries(rows);
     std::vector<bool> marked(rows);
@@ -421,8 +427,7 @@ VQRESULT LMultiColumnListBox::PerformSort(uint32_t column)
         const RCPtr<LListBox> box = m_columns.GetAt(i);
         for (uint32_t row = 0; row < rows; ++row)
             data[row] = box->GetItemOrEmpty(row).data;
-        const uint32_t items = box->GetItemCount();
-        for (uint32_t r = std::min(rows, items); r-- > 0;)
+        for (uint32_t r = rows; r-- > 0;)
             box->SetItemData(r, data[entries[r].row]);
     }
 

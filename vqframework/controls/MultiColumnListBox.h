@@ -47,7 +47,8 @@ public:
     // Table -------------------------------------------------------------------------------------------
 
     // Sorts every column by the text of column c, ascending and descending in turn; 0, E_INVALIDARG for
-    // a column that does not exist. Throws a failed-result exception when the selection handlers
+    // a column that does not exist, E_FAIL (nothing changed) when a column's item count is not the row
+    // count. Throws a failed-result exception when the selection handlers
     // cannot be taken off or put back; the handlers taken off are put back either way.
     VQRESULT PerformSort(uint32_t column);
     // The text of that cell; empty outside the table.

@@ -94,7 +94,7 @@ VQRESULT LStatusBar::OnSetStatusText(const RCPtr<LNotificationDistributor>&, con
     return 1;
 }
 
-VQRESULT LStatusBar::ReleaseCyclicReferences()
+void LStatusBar::LetGoOfQueue()
 {
     // Uncounted before the queue lets go of the bar, so that this release is not taken for the last
     // outside one.
@@ -103,6 +103,19 @@ VQRESULT LStatusBar::ReleaseCyclicReferences()
         AddCyclicReferences(-1);
     }
     m_textQueue->Shutdown();
+}
+
+VQRESULT LStatusBar::Close()
+{
+    // Held: the queue and the parent's list may hold the last references.
+    const RCPtr<LControl> self(this);
+    LetGoOfQueue();
+    return LControl::Close();
+}
+
+VQRESULT LStatusBar::ReleaseCyclicReferences()
+{
+    LetGoOfQueue();
     return LControl::ReleaseCyclicReferences();
 }
 

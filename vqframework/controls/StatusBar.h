@@ -21,7 +21,8 @@ public:
     static VQRESULT RegisterCreateFunctions(LControlFactory& factory);
 
     // Posts the text for the next idle pass. The post's result: E_FAIL before Initialize, after the
-    // bar let go of its queue, and for a bar without its label.
+    // bar let go of its queue (closed, or its cyclic references released), and for a bar without its
+    // label.
     VQRESULT SetStatusText(const String& text);
     // Shows the texts posted so far, then this one, and repaints the whole window now. 0; E_FAIL for
     // a bar without its label.
@@ -37,12 +38,17 @@ public:
     VQRESULT OnCreated() override;
     // Delivers the texts posted since the last pass.
     void OnIdle() override;
+    // A closed bar gets no idle pass again, even when put back into a window: it drops the texts
+    // queued and lets go of its queue, so that later posts are refused.
+    VQRESULT Close() override;
     // Lets go of the queue, which holds the bar as its distributor.
     VQRESULT ReleaseCyclicReferences() override;
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
 
 private:
+    // Clears and shuts down the queue for good.
+    void LetGoOfQueue();
     VQRESULT OnSetStatusText(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
     RCPtr<LNotificationQueue> m_textQueue;

@@ -66,6 +66,29 @@ TEST_F(FileDropperTest, SmallestMoveAfterALeftPressCarriesItAndTheDropClosesIt)
     EXPECT_FALSE(harness.Find(u"dropper"));
 }
 
+TEST_F(FileDropperTest, APlainLeftClickNeitherMovesNorClosesIt)
+{
+    ASSERT_TRUE(dropper && panel);
+    const PointT<int32_t> start = UIHarness::CenterOf(dropper);
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        harness.Click(start);
+        EXPECT_TRUE(dropper->IsVisible(true)) << "hidden by a click";
+        harness.RunIdle();
+        EXPECT_EQ(panel, dropper->GetParent()) << "closed by a click";
+        EXPECT_EQ((RectT<double>{100, 100, 40, 40}), dropper->GetRect());
+    }
+
+    // Carried away and back to the press point, it was still carried: the drop closes it.
+    harness.Press(start);
+    harness.Move({start.x + 20, start.y});
+    harness.Move(start);
+    harness.Release(start);
+    EXPECT_EQ((RectT<double>{100, 100, 40, 40}), dropper->GetRect());
+    harness.RunIdle();
+    EXPECT_FALSE(dropper->GetParent());
+}
+
 TEST_F(FileDropperTest, OtherButtonsDoNotCarryIt)
 {
     ASSERT_TRUE(dropper && panel);

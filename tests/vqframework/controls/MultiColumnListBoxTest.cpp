@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,27 @@ std::string TableXml(std::string_view name, int y, const std::vector<int>& colum
     return Testing::SubControl(name, "Framework.listbox2ColumnSortable", 10, y, 330, 90, "Harness.Plain", inner);
 }
 
+// A table that keeps the result of the Initialize its creation ran.
+class MultiColumnRecordingInitialize : public LMultiColumnListBox {
+public:
+    using LMultiColumnListBox::LMultiColumnListBox;
+
+    VQRESULT Initialize() override
+    {
+        initializeResult = LMultiColumnListBox::Initialize();
+        return initializeResult;
+    }
+
+    VQRESULT initializeResult = E_UNEXPECTED;
+};
+
 class MultiColumnListBoxTest : public ::testing::Test {
 protected:
     MultiColumnListBoxTest()
     {
         Testing::RegisterStandInControls(harness);
+        harness.RegisterControlClass(u"Framework.listbox2ColumnSortable",
+                                     &LControl::Create<MultiColumnRecordingInitialize>);
         Testing::AddControlsSkin(harness, TableXml("table", 10, {1, 2, 3}, 3) + TableXml("gappy", 110, {1, 3}, 2) +
                                               TableXml("bare", 210, {}, 1));
         Testing::AddStandInControls(harness);
@@ -121,6 +139,20 @@ TEST_F(MultiColumnListBoxTest, FindsNumberedColumnsAndHeadersUpToTheFirstGap)
     ASSERT_TRUE(gappy);
     EXPECT_EQ(1u, gappy->GetColumnCount()) << "number 2 is missing, so number 3 is no column";
     EXPECT_EQ(2u, gappy->GetHeaderCount());
+}
+
+TEST_F(MultiColumnListBoxTest, InitializeTellsWhetherEveryColumnHasAHeader)
+{
+    const struct {
+        const char16_t* name;
+        VQRESULT result;
+    } cases[] = {{u"table", 1}, {u"gappy", 0}, {u"bare", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.name).ToUTF8().GetString());
+        const auto recorded = harness.Find<MultiColumnRecordingInitialize>(c.name);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(c.result, recorded->initializeResult);
+    }
 }
 
 TEST_F(MultiColumnListBoxTest, OnlyTheFirstColumnTakesTheFocus)
@@ -197,6 +229,25 @@ TEST_F(MultiColumnListBoxTest, SelectingARowInOneColumnSelectsItInEveryColumnOnc
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(std::vector<uint32_t>{2}, Selected(columns[i])) << "the previous row is deselected in " << i;
     EXPECT_EQ(std::vector<std::string>{"table:NID_SELECTION_CHANGE"}, log.Take());
+}
+
+TEST_F(MultiColumnListBoxTest, SeveralSelectedRowsAreMirroredInEveryColumnAndKeptByASort)
+{
+    columns[0]->SelectItem(0, 0, false);
+    columns[0]->SelectItem(2, 2, false);
+    ASSERT_EQ((std::vector<uint32_t>{0, 2}), Selected(columns[0]));
+    for (uint32_t i = 1; i < 3; ++i)
+        EXPECT_EQ((std::vector<uint32_t>{0, 2}), Selected(columns[i])) << "column " << i;
+
+    // Sorted by column 2 the rows are A 1 y / b 2 x / c 3 z: b and c stay selected.
+    EXPECT_EQ(0, table->PerformSort(1));
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ((std::vector<uint32_t>{1, 2}), Selected(columns[i])) << "column " << i;
+
+    // Taking one row out of the selection takes it out of every column, the other row stays.
+    columns[2]->DeselectItem(2);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::vector<uint32_t>{1}, Selected(columns[i])) << "column " << i;
 }
 
 TEST_F(MultiColumnListBoxTest, HoverHighlightsTheRowInEveryColumnAndLeavingClearsIt)
@@ -305,6 +356,52 @@ TEST_F(MultiColumnListBoxTest, ASortThatCannotTakeItsHandlersOffThrowsAndLeavesT
     columns[2]->SelectItem(1, 1, true);
     EXPECT_EQ(std::vector<uint32_t>{1}, Selected(columns[0]));
     EXPECT_EQ(std::vector<uint32_t>{1}, Selected(columns[1]));
+}
+
+TEST_F(MultiColumnListBoxTest, ASortIsRefusedWhileAColumnHasAnotherLengthAndKeepsEveryCell)
+{
+    log.Listen(RCPtr<LControl>(table.Get()), {u"NID_SELECTION_CHANGE"});
+    const auto cells = [&](uint32_t column) {
+        std::vector<std::string> texts;
+        for (uint32_t r = 0; r < columns[column]->GetItemCount(); ++r)
+            texts.push_back(columns[column]->GetItemText(r).ToUTF8().GetString());
+        return texts;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> lastColumn;
+    } cases[] = {
+        {"short", [&] { columns[2]->RemoveItem(2); }, {"x", "y"}},
+        {"long",
+         [&] {
+             columns[2]->InsertItem(3, RCPtr<LRefCountedObject>(LListBox::TextItem::Create(String(u"w")).Get()));
+         },
+         {"x", "y", "z", "w"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Fill({{u"b", u"2", u"x"}, {u"A", u"1", u"y"}, {u"c", u"3", u"z"}});
+        columns[1]->SelectItem(1, 1, true);
+        columns[0]->SetItemMarked(2, true);
+        c.apply();
+        (void)log.Take();
+        for (int sort = 0; sort < 2; ++sort) {
+            EXPECT_EQ(E_FAIL, table->PerformSort(0));
+            EXPECT_EQ(c.lastColumn, cells(2)) << "no cell moved or dropped";
+            EXPECT_EQ((std::vector<std::string>{"b", "A", "c"}), cells(0));
+            EXPECT_TRUE(table->IsNextSortAscending(0)) << "the direction is not turned";
+            EXPECT_TRUE(columns[0]->IsItemMarked(2));
+            EXPECT_FALSE(columns[1]->IsItemMarked(2)) << "the mark is not spread";
+            for (uint32_t i = 0; i < 3; ++i)
+                EXPECT_EQ(std::vector<uint32_t>{1}, Selected(columns[i])) << "column " << i;
+        }
+        EXPECT_TRUE(log.Take().empty());
+        // The selection is still kept in step.
+        columns[0]->SelectItem(0, 0, true);
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(std::vector<uint32_t>{0}, Selected(columns[i])) << "column " << i;
+    }
 }
 
 } // namespace

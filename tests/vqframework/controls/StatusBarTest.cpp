@@ -144,6 +144,35 @@ TEST_F(StatusBarTest, BarWithoutItsLabelRefusesTexts)
     harness.RunIdle();
 }
 
+// A closed bar that is still held, by the code that posts to it, gets no idle pass again: a text
+// queued there would never show yet keep the loop's idle tick for as long as the bar is held.
+TEST_F(StatusBarTest, ClosedButHeldBarDropsItsQueueAndRefusesTexts)
+{
+    ASSERT_TRUE(bar && label1);
+    const RCPtr<LControl> panel = bar->GetParent();
+    ASSERT_TRUE(panel);
+    const uint32_t pendingBefore = LNotificationQueue::GetPendingQueueCount();
+    ASSERT_EQ(S_OK, bar->SetStatusText(String(u"Queued when it closes")));
+    bar->Close();
+    EXPECT_EQ(pendingBefore, LNotificationQueue::GetPendingQueueCount()) << "the queued text is dropped";
+
+    VQRESULT posted = S_OK;
+    std::thread worker([&] { posted = bar->SetStatusText(String(u"After the close")); });
+    worker.join();
+    EXPECT_EQ(E_FAIL, posted) << "the text would never show";
+    harness.RunIdle();
+    EXPECT_EQ(pendingBefore, LNotificationQueue::GetPendingQueueCount());
+    EXPECT_EQ(String(u"Ready"), Shown());
+
+    // Put back into the window, it stays closed to texts rather than queueing them unseen.
+    ASSERT_EQ(S_OK, bar->SetParent(panel));
+    EXPECT_EQ(E_FAIL, bar->SetStatusText(String(u"Back in the window")));
+    harness.RunIdle();
+    EXPECT_EQ(pendingBefore, LNotificationQueue::GetPendingQueueCount());
+    EXPECT_EQ(String(u"Ready"), Shown());
+    bar->Close();
+}
+
 TEST(StatusBarLifetimeTest, PostingFailsWhileTheQueueIsUnbound)
 {
     const RCPtr<LStatusBar> unborn(new LStatusBar(RCPtr<LControl>(), String(u"unborn")));
