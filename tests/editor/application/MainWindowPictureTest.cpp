@@ -14,10 +14,8 @@
 
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/images/PngDecoder.h"
-#include "tests/support/DialogScript.h"
+#include "tests/editor/application/ProgramProcessSupport.h"
 #include "tests/support/PngWriter.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -215,20 +213,6 @@ Picture Grab(::Display* display, ::Window window)
     return picture;
 }
 
-bool SendCloseRequest(::Display* display, ::Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XFlush(display);
-    return sent;
-}
-
 class MainWindowPictureTest : public ::testing::Test {
 protected:
     // A screen larger than the window, so that all of it is on the screen and can be read back.
@@ -247,16 +231,9 @@ protected:
     }
 
     static test::XvfbDisplay* display;
-    test::DialogScript dialogs;
-    test::TemporaryFolder folder;
-    test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-    test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", folder.Path() + "/data"};
-    test::ScopedEnvironmentVariable runtimeDir{"XDG_RUNTIME_DIR", folder.Path()};
-    test::ScopedEnvironmentVariable home{"HOME", folder.Path()};
+    test::ProgramEnvironment program;
+    test::DialogScript& dialogs = program.dialogs;
     test::ScopedEnvironmentVariable language{"LC_ALL", "C"};
-    test::ScopedEnvironmentVariable midi{"VQ_MIDI_DRIVER", "virtual"};
-    test::ScopedEnvironmentVariable clipboard{"VQ_CLIPBOARD", "memory"};
-    test::ScopedEnvironmentVariable videoDriver{"SDL_VIDEODRIVER", nullptr};
     const std::string editor = test::TestPath("TEST_EDITOR_PATH");
     const std::string artefacts = test::TestPath("TEST_ARTEFACT_DIR");
 };
@@ -306,7 +283,7 @@ TEST_F(MainWindowPictureTest, ShowsEveryControlOfTheSkinAtItsPlaceAsTheReference
     std::cout << "The window as seen: " << seenPath << "\n";
     EXPECT_EQ("", missing) << "controls not at their places, or not painted; the window as seen: " << seenPath;
 
-    ASSERT_TRUE(SendCloseRequest(server.display, window));
+    ASSERT_TRUE(test::SendCloseRequest(server.display, window));
     const Platform::ChildProcessResult& ended = program.Wait();
     EXPECT_EQ(0, ended.exitStatus) << ended.errors;
     EXPECT_TRUE(dialogs.Records().empty()) << "the program showed a message box";

@@ -7,9 +7,7 @@
 
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/profile/ProfileStore.h"
-#include "tests/support/DialogScript.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/editor/application/ProgramProcessSupport.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
@@ -33,21 +31,13 @@ namespace {
 using Platform::ChildProcess;
 using Platform::RunChildProcess;
 
-// Asks the window to close as a window manager's close button does.
+// Asks the window, named by its id in decimal, to close as a window manager's close button does.
 bool SendCloseRequest(const std::string& windowId)
 {
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(windowId);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
-    XFlush(display);
+    const bool sent = test::SendCloseRequest(display, std::stoul(windowId));
     XCloseDisplay(display);
     return sent;
 }
@@ -106,16 +96,10 @@ protected:
         return text.str();
     }
 
-    test::DialogScript dialogs;
-    test::TemporaryFolder folder;
+    test::ProgramEnvironment program;
+    test::DialogScript& dialogs = program.dialogs;
+    test::TemporaryFolder& folder = program.folder;
     std::string handOverPath = folder.Path() + "/handed-over.txt";
-    test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-    test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", folder.Path() + "/data"};
-    test::ScopedEnvironmentVariable runtimeDir{"XDG_RUNTIME_DIR", folder.Path()};
-    test::ScopedEnvironmentVariable home{"HOME", folder.Path()};
-    test::ScopedEnvironmentVariable midi{"VQ_MIDI_DRIVER", "virtual"};
-    test::ScopedEnvironmentVariable clipboard{"VQ_CLIPBOARD", "memory"};
-    test::ScopedEnvironmentVariable videoDriver{"SDL_VIDEODRIVER", nullptr};
     test::ScopedEnvironmentVariable handOver{"TEST_SHELL_HANDOVER_FILE", handOverPath};
     const std::string shell = test::TestPath("TEST_SHELL_PATH");
 };
