@@ -1,6 +1,7 @@
 #include "vqframework/control/RootWindow.h"
 
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlDump.h"
 
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
@@ -21,6 +22,7 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* se
 
 LRootWindow::~LRootWindow()
 {
+    ControlDump::Forget(this);
     if (m_closePending)
         HoldIdleTicks(false);
 }

@@ -2,6 +2,7 @@
 #include "vqframework/control/RootWindow.h"
 
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlDump.h"
 #include "vqframework/threads/UIThread.h"
 
 #include <algorithm>
@@ -41,8 +42,11 @@ void LRootWindow::Paint(const RectRegion& region)
     params.bounds = {0, 0, static_cast<double>(client.x), static_cast<double>(client.y)};
     params.clip = clip;
     params.relative = false;
-    const CAutoClip autoClip(renderer, params);
-    RenderTree(root, region, false);
+    {
+        const CAutoClip autoClip(renderer, params);
+        RenderTree(root, region, false);
+    }
+    ControlDump::AfterPaint(*this);
 }
 
 void LRootWindow::RenderTree(const RCPtr<LControl>& control, const RectRegion& region, bool unclippedPass)
