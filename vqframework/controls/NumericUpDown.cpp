@@ -316,6 +316,15 @@ VQRESULT LNumericUpDown::OnTextBoxValidated(const RCPtr<LNotificationDistributor
     return S_OK;
 }
 
+VQRESULT LNumericUpDown::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
+{
+    if (!param)
+        return 1;
+    const RCPtr<LControl> self(this);
+    SetValue(ValueToNormalized(GetCurrentValue() + (param->direction == 1 ? m_step : -m_step)));
+    return 0;
+}
+
 VQRESULT LNumericUpDown::OnButtonAutoRepeat(const RCPtr<LNotificationDistributor>& sender,
                                             const RCPtr<LNotification>&)
 {

@@ -264,6 +264,24 @@ TEST_F(NumericUpDownTest, ButtonsStepTheValueWithinTheRange)
     EXPECT_FALSE(buttonDown->HasFocus()) << "the buttons never take the focus";
 }
 
+TEST_F(NumericUpDownTest, TheWheelOverTheFieldStepsTheValueWithinTheRange)
+{
+    ASSERT_TRUE(num);
+    const PointT<int32_t> over = UIHarness::CenterOf(textBox);
+    const struct {
+        int32_t direction;
+        double expected;
+    } cases[] = {{1, 65}, {1, 66}, {0, 65}};
+    for (const auto& c : cases) {
+        harness.Wheel(over, c.direction);
+        EXPECT_EQ(c.expected, Current()) << c.direction;
+    }
+    EXPECT_EQ("65", NumericText(textBox));
+    SetCurrent(0);
+    harness.Wheel(over, 0);
+    EXPECT_EQ(0, Current()) << "held at the minimum";
+}
+
 TEST_F(NumericUpDownTest, HoldingButtonUpStepsAtOnceThenAfterTheDelayThenEveryTenthOfASecond)
 {
     ASSERT_TRUE(num);
