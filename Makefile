@@ -40,7 +40,7 @@ stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
     >>$(STAGE_TIMES); \
   exit $$status
 
-.PHONY: setup run test checks build-address test-address test-thread test-release bench bench-smoke release fuzz clean
+.PHONY: setup run test checks build-address test-address test-thread test-release e2e bench bench-smoke release fuzz clean
 
 setup:
 	@$(call stage,set-up,missing=""; \
@@ -64,7 +64,7 @@ run: setup
 # Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer with
 # clang (tests/CMakeLists.txt lists the single-threaded tests the thread build leaves out), the tests
 # again in g++'s optimised build with warnings as errors (faults that only optimisation exposes, and
-# both compilers build everything), every benchmark run briefly, and the fuzzing budget. The stage
+# both compilers build everything), the end-to-end scenarios in that build, every benchmark run briefly, and the fuzzing budget. The stage
 # times and the cache's hit rate close the log, also when a stage failed.
 test:
 	@rm -f $(STAGE_TIMES) $(CCACHE_STATSLOG); \
@@ -74,7 +74,7 @@ test:
 	  ccache --show-log-stats | grep -E '^(Cacheable calls|  Hits|  Misses)' | head -3; \
 	exit $$status
 
-checks: test-address test-thread test-release bench-smoke fuzz
+checks: test-address test-thread test-release e2e bench-smoke fuzz
 
 build-address: setup
 	@$(call stage,build address,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(BUILD_DIR) \
@@ -97,7 +97,11 @@ release: setup
 	  cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS))
 
 test-release: release
-	@$(call stage,ctest release,ctest --test-dir $(RELEASE_BUILD_DIR) -j $(JOBS) --output-on-failure)
+	@$(call stage,ctest release,ctest --test-dir $(RELEASE_BUILD_DIR) -LE e2e -j $(JOBS) --output-on-failure)
+
+# The editor as a user runs it (tests/e2e), once the unit tests have passed.
+e2e: release
+	@$(call stage,e2e,ctest --test-dir $(RELEASE_BUILD_DIR) -L e2e -j $(JOBS) --output-on-failure)
 
 bench: release
 	@for b in $(RELEASE_BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

@@ -1,0 +1,194 @@
+// The editor as a user meets it: the real program on an X server of the suite's own, driven by real X
+// input (xdotool), its "RKT4" ports played by a peer in the test process, its dialogs answered and
+// recorded through a script, its panels read back through the control dump it writes.
+//
+//     class MyScenarios : public e2e::EditorTest {};
+//     TEST_F(MyScenarios, Something)
+//     {
+//         ASSERT_TRUE(StartEditor());
+//         E2E_STEP("get program 2");
+//         Click(192, 302);
+//         ASSERT_TRUE(peer.WaitForBytes(9)) << Describe(peer.Received());
+//     }
+//
+// A failing scenario leaves a screenshot, the program's standard error, the dialog script and the
+// last dump under <build>/tests/e2e/artefacts/<Suite>.<Test>/.
+// Include after the test framework: X11's macros (Bool, None) would rewrite its names.
+#pragma once
+
+#include "platform/dialogs/ChildProcess.h"
+#include "tests/editor/application/ProgramProcessSupport.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VQ::e2e {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Deadlines: the Release tree's, stretched in the sanitized trees, whose program starts slower.
+#ifdef VQ_E2E_SLOW_PROGRAM
+inline constexpr int SlowFactor = 5;
+#else
+inline constexpr int SlowFactor = 1;
+#endif
+inline constexpr milliseconds DefaultWait{3000 * SlowFactor};
+
+// "F0 7D 7F ..." as bytes, for messages and comparisons.
+std::string Describe(const Bytes& bytes);
+
+// The 57 bytes after pp of a program reply or send: channel, 8 x (note, program change, CC, CC mode),
+// 8 x (CC, low, high).
+struct Program {
+    uint8_t channel = 0;
+    uint8_t pads[8][4] = {};
+    uint8_t knobs[8][3] = {};
+
+    static Program Defaults();
+    Bytes Body() const;
+    // The whole 66-byte message: command 0x63 for a reply to a get, 0x61 for a send.
+    Bytes Message(uint8_t command, uint8_t slot) const;
+};
+
+// How the peer answers a get request.
+enum class PeerMode {
+    Answer,   // the 66-byte reply at once
+    Silent,   // nothing
+    Late,     // the reply after SetLateBy's delay
+    Short,    // the reply without its last data byte (65 bytes)
+    HighByte, // the reply with a data byte above 0x7F
+    Absent,   // no socket listens: the "RKT4" ports exist, every send fails
+};
+
+// The controller at the other end of the program's "RKT4" ports: a thread listening on a Unix socket
+// that VQ_MIDI_PEER names, logging every byte received and answering get requests.
+class MidiPeer {
+public:
+    explicit MidiPeer(PeerMode mode = PeerMode::Answer);
+    ~MidiPeer();
+    MidiPeer(const MidiPeer&) = delete;
+    MidiPeer& operator=(const MidiPeer&) = delete;
+
+    const std::string& SocketPath() const { return m_path; }
+    void SetMode(PeerMode mode);
+    void SetLateBy(milliseconds delay);
+    // The program the peer answers with, whatever slot is asked for.
+    void SetProgram(const Program& program);
+
+    Bytes Received() const;
+    void ClearReceived();
+    // True once at least count bytes came, by the deadline.
+    bool WaitForBytes(size_t count, milliseconds timeout = DefaultWait) const;
+    // How many get requests were answered (or would have been, when silent).
+    int Requests() const { return m_requests.load(); }
+
+private:
+    void Run();
+    void Accept();
+    void Take(const uint8_t* data, size_t size);
+    Bytes Reply(uint8_t slot) const;
+
+    std::string m_folder;
+    std::string m_path;
+    int m_listener = -1;
+    int m_connection = -1;
+    int m_wake[2] = {-1, -1};
+    mutable std::mutex m_mutex;
+    PeerMode m_mode;
+    milliseconds m_lateBy{1500};
+    Program m_program = Program::Defaults();
+    Bytes m_received;
+    Bytes m_pending;
+    std::optional<Clock::time_point> m_pendingAt;
+    size_t m_scanned = 0;
+    std::atomic<int> m_requests{0};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+// Names the step a failure belongs to, in every failure message until the end of the scope.
+#define E2E_STEP(name) SCOPED_TRACE(std::string("step: ") + (name)); SetStep(name)
+
+// A scenario: the suite's X server, the test's own peer, private environment and program.
+class EditorTest : public ::testing::Test {
+public:
+    // Polls the condition every 25 ms until it holds or the time is up.
+    static bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout = DefaultWait);
+
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program and waits for its mapped main window; false (with a failure added) when it
+    // showed none within the deadline. Records how long the window took from the process's start.
+    bool StartEditor(const std::vector<std::string>& arguments = {}, milliseconds timeout = DefaultWait * 2);
+    // Asks the window to close and waits for the program's end; its exit status, -1 when killed.
+    int CloseEditor();
+    bool EditorRuns();
+
+    // Input at client coordinates of the main window.
+    void MoveTo(int x, int y);
+    void Click(int x, int y);
+    // Notches of the wheel over the point: positive up, negative down.
+    void Wheel(int x, int y, int notches);
+    void Type(const std::string& text);
+    // xdotool key names, several separated by spaces: "Tab", "alt+F4", "End BackSpace".
+    void Key(const std::string& keys);
+
+
+    // The program's control dump; empty before its first paint.
+    std::map<std::string, std::string> Dump() const;
+    // The text of the dumped control whose path holds every one of the names as components, in order
+    // (e.g. {"pad1", "noteMidiNoteSelector"}); when several do, the deepest; nullopt when none.
+    static std::optional<std::string> Shown(const std::map<std::string, std::string>& dump,
+                                            const std::vector<std::string>& names);
+    // Waits until Shown gives the text.
+    bool WaitForShown(const std::vector<std::string>& names, const std::string& text,
+                      milliseconds timeout = DefaultWait) const;
+
+    std::vector<test::DialogRecord> Dialogs() const { return environment->dialogs.Records(); }
+    bool WaitForDialogs(size_t count, milliseconds timeout = DefaultWait) const;
+    // An answer for a later dialog, taken after those already in the script.
+    void AppendDialogAnswer(const std::string& answer);
+
+    // The main window's pixels, 0xRRGGBB, client coordinates; empty when it cannot be read.
+    std::vector<uint32_t> GrabWindow() const;
+    void SetStep(const std::string& step) { m_step = step; }
+
+    static test::XvfbDisplay* display;
+    std::unique_ptr<test::ProgramEnvironment> environment;
+    std::unique_ptr<test::ScopedEnvironmentVariable> language;
+    std::unique_ptr<test::ScopedEnvironmentVariable> peerVariable;
+    std::unique_ptr<test::ScopedEnvironmentVariable> dumpVariable;
+    MidiPeer peer;
+    std::string dumpPath;
+    std::unique_ptr<Platform::ChildProcess> program;
+    unsigned long window = 0;
+    milliseconds windowAfter{0};
+
+    static constexpr int ClientWidth = 1200;
+    static constexpr int ClientHeight = 550;
+
+private:
+    void KeepArtefacts();
+    void Xdotool(std::vector<std::string> arguments);
+
+    std::string m_step = "start";
+    void* m_server = nullptr;
+};
+
+} // namespace VQ::e2e

@@ -1,0 +1,260 @@
+// The first minutes with the editor: it starts and shows the controller, a program comes from the
+// controller by the program bank's button and by the menu, and the user's own edits go back to it.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/E2EHarness.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace VQ::e2e {
+namespace {
+
+// Client coordinates of the controls, from the skin: the device view starts below the 24-pixel menu
+// bar; the program bank at (40, 176) of it, the pad bank at (360, 207), the knob bank at (360, 40).
+constexpr int GetProgram2X = 40 + 120 + 32, GetProgram2Y = 24 + 176 + 88 + 14;
+constexpr int Pad1NoteX = 360 + 100 + 15, Pad1NoteY = 24 + 207 + 28 + 10;
+// A knob's low field sits below its CC label (y 88, 14 high, 5 apart), right of the label (0.4 of 93).
+constexpr int Knob1LowX = 360 + 10 + 37 + 6, Knob1LowY = 24 + 40 + 88 + 14 + 5 + 7;
+constexpr int ChannelBoxX = 40 + 12 + 124, ChannelBoxY = 24 + 96 + 30 + 12;
+// The channel list opens below the box, one 20-pixel row per channel.
+constexpr int ChannelListFirstY = ChannelBoxY + 12 + 10;
+constexpr int ChannelRowHeight = 20;
+// The "File" menu: its title, its popup's rows (14 pixels, the first centred 7 below the bar), and the
+// submenus opening right of it with their first row level with the row that opened them.
+constexpr int FileTitleX = 20, MenuBarY = 12;
+constexpr int MenuItemX = 60, MenuFirstRowY = 31, MenuRowHeight = 14;
+constexpr int SubmenuItemX = 240;
+constexpr int SendProgramRow = 0, GetProgramRow = 1;
+
+// Places inside controls where only their look's fill shows, with that fill.
+struct Landmark {
+    const char* what;
+    int x;
+    int y;
+    uint32_t colour;
+};
+const Landmark Landmarks[] = {
+    {"the menu bar", 1180, 10, 0x18191C},
+    {"the window's ground", 8, 300, 0x202226},
+    {"the controller's body", 330, 300, 0x2A2C30},
+    {"the card of midiChannel", 176, 180, 0x383B41},
+    {"sendToRam", 64, 460, 0x464A52},
+    {"the card of knob8", 1113, 70, 0x383B41},
+    {"the card of pad8", 1002, 496, 0x383B41},
+};
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (const int shift : {16, 8, 0})
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2)
+            return false;
+    return true;
+}
+
+// A program whose every value differs from the defaults.
+Program PeersProgram()
+{
+    Program program;
+    program.channel = 4;
+    for (uint8_t i = 0; i < 8; ++i) {
+        program.pads[i][0] = uint8_t(60 + i);
+        program.pads[i][1] = uint8_t(20 + i);
+        program.pads[i][2] = uint8_t(30 + i);
+        program.pads[i][3] = 1;
+        program.knobs[i][0] = uint8_t(40 + i);
+        program.knobs[i][1] = uint8_t(10 + i);
+        program.knobs[i][2] = uint8_t(100 + i);
+    }
+    return program;
+}
+
+const Bytes GetProgram2Request = {0xF0, 0x7D, 0x7F, 0x3C, 0x63, 0x00, 0x01, 0x02, 0xF7};
+
+class StartupAndTransferTest : public EditorTest {
+protected:
+    // File > the row's submenu > its subRow-th item, waiting for each popup to show before going on.
+    void ClickMenu(int row, int subRow, const std::string& firstSubItem)
+    {
+        Click(FileTitleX, MenuBarY);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(Dump(), {"File", "popupMenu", "ItemControl1"}).has_value(); }))
+            << "the File menu did not open";
+        MoveTo(MenuItemX, MenuFirstRowY + row * MenuRowHeight);
+        ASSERT_TRUE(WaitForShown({"File", "popupMenu", "submenu", "ItemControl1"}, firstSubItem))
+            << "the submenu did not open";
+        MoveTo(SubmenuItemX, MenuFirstRowY + row * MenuRowHeight);
+        Click(SubmenuItemX, MenuFirstRowY + (row + subRow) * MenuRowHeight);
+    }
+
+    // Every panel shows the program's values.
+    void ExpectPanelsShow(const Program& program)
+    {
+        ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel " + std::to_string(program.channel + 1)))
+            << "the channel panel; the dump:\n" << DumpText();
+        const auto dump = Dump();
+        if (dump.empty()) {
+            ADD_FAILURE() << "the program wrote no control dump";
+            return;
+        }
+        static const char* Modes[] = {"Momentary", "Toggle"};
+        std::string wrong;
+        const auto expect = [&](const std::vector<std::string>& names, const std::string& text) {
+            const std::string shown = Shown(dump, names).value_or("(none)");
+            if (shown != text)
+                wrong += "\n  " + names[0] + "/" + names[1] + ": " + shown + ", not " + text;
+        };
+        for (int i = 0; i < 8; ++i) {
+            const std::string pad = "pad" + std::to_string(i + 1);
+            const std::string knob = "knob" + std::to_string(i + 1);
+            expect({pad, "noteMidiNoteSelector", "textBox"}, std::to_string(program.pads[i][0]));
+            expect({pad, "programChangeNumericUpDown"}, std::to_string(program.pads[i][1]));
+            expect({pad, "ccNumericUpDown"}, std::to_string(program.pads[i][2]));
+            expect({pad, "ccTypeComboBox"}, Modes[program.pads[i][3] & 1]);
+            expect({knob, "ccNumericUpDown"}, std::to_string(program.knobs[i][0]));
+            expect({knob, "minNumericUpDown"}, std::to_string(program.knobs[i][1]));
+            expect({knob, "maxNumericUpDown"}, std::to_string(program.knobs[i][2]));
+        }
+        if (!wrong.empty())
+            ADD_FAILURE() << "panels not showing the program:" << wrong;
+    }
+
+    std::string DumpText() const
+    {
+        std::string text;
+        for (const auto& [path, shown] : Dump())
+            text += path + "\t" + shown + "\n";
+        return text;
+    }
+
+    // One more message box came, with the caption and the text.
+    void ExpectOneMoreBox(size_t before, const std::string& caption, const std::string& text)
+    {
+        ASSERT_TRUE(WaitForDialogs(before + 1)) << "no box came";
+        // A second box would come right after the first.
+        std::this_thread::sleep_for(milliseconds(100));
+        const std::vector<test::DialogRecord> records = Dialogs();
+        ASSERT_EQ(before + 1, records.size());
+        ASSERT_EQ("message", records.back().kind);
+        ASSERT_EQ(3u, records.back().fields.size());
+        EXPECT_EQ(caption, records.back().fields[1]);
+        EXPECT_EQ(text, records.back().fields[2]);
+    }
+};
+
+TEST_F(StartupAndTransferTest, ShowsTheControllerArtworkInTheSkinsWindowSoonAfterStarting)
+{
+    E2E_STEP("start");
+    ASSERT_TRUE(StartEditor());
+    EXPECT_LE(windowAfter.count(), 2000 * SlowFactor) << "the window came late";
+
+    E2E_STEP("the window");
+    const Platform::ChildProcessResult name =
+        Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowname", std::to_string(window)});
+    EXPECT_EQ("RKT4 Editor\n", name.output);
+    const Platform::ChildProcessResult geometry =
+        Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+    EXPECT_NE(std::string::npos, geometry.output.find("WIDTH=1200\nHEIGHT=550\n")) << geometry.output;
+
+    E2E_STEP("the artwork");
+    std::string missing;
+    WaitUntil([&] {
+        const std::vector<uint32_t> pixels = GrabWindow();
+        if (pixels.empty())
+            return false;
+        missing.clear();
+        for (const Landmark& landmark : Landmarks)
+            if (!Near(pixels[size_t(landmark.y) * ClientWidth + size_t(landmark.x)], landmark.colour))
+                missing += std::string(" ") + landmark.what;
+        return missing.empty();
+    });
+    EXPECT_EQ("", missing) << "not painted in the artwork's colours";
+
+    E2E_STEP("close");
+    EXPECT_EQ(0, CloseEditor());
+    EXPECT_TRUE(Dialogs().empty());
+}
+
+TEST_F(StartupAndTransferTest, GetsProgramTwoByTheBanksButtonAndByTheMenuAndShowsItsValues)
+{
+    const Program program = PeersProgram();
+    peer.SetProgram(program);
+    ASSERT_TRUE(StartEditor());
+    ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1")) << "the first paint's dump:\n" << DumpText();
+
+    const struct {
+        const char* way;
+        std::function<void()> ask;
+    } Ways[] = {
+        {"the program bank's GET", [&] { Click(GetProgram2X, GetProgram2Y); }},
+        {"File > Get Program > Program 2", [&] { ClickMenu(GetProgramRow, 1, "Program 1"); }},
+    };
+    for (const auto& way : Ways) {
+        E2E_STEP(way.way);
+        peer.ClearReceived();
+        const size_t boxes = Dialogs().size();
+        way.ask();
+        ASSERT_TRUE(peer.WaitForBytes(GetProgram2Request.size())) << Describe(peer.Received());
+        ExpectOneMoreBox(boxes, "Retrieve Successful", "The program has been successfully retreived.");
+        EXPECT_EQ(Describe(GetProgram2Request), Describe(peer.Received()));
+        ExpectPanelsShow(program);
+        // The second way starts over from other values, so that it shows it fetched them itself.
+        peer.SetProgram(Program::Defaults());
+        Click(GetProgram2X, GetProgram2Y);
+        ASSERT_TRUE(WaitForDialogs(boxes + 2));
+        ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1"));
+        peer.SetProgram(program);
+    }
+    EXPECT_EQ(0, CloseEditor());
+}
+
+TEST_F(StartupAndTransferTest, SendsTheUsersOwnEditsToRamAndToProgramThree)
+{
+    ASSERT_TRUE(StartEditor());
+    ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1")) << DumpText();
+    Program expected = Program::Defaults();
+
+    {
+        E2E_STEP("type a note into pad 1");
+        Click(Pad1NoteX, Pad1NoteY);
+        // Clear the field as a user does, from its end.
+        Key("End BackSpace BackSpace BackSpace");
+        Type("72");
+        Key("Tab");
+        expected.pads[0][0] = 72;
+        EXPECT_TRUE(WaitForShown({"pad1", "noteMidiNoteSelector", "textBox"}, "72")) << DumpText();
+    }
+    {
+        E2E_STEP("turn knob 1's low value up by three notches");
+        Wheel(Knob1LowX, Knob1LowY, 3);
+        expected.knobs[0][1] = 3;
+        EXPECT_TRUE(WaitForShown({"knob1", "minNumericUpDown"}, "3")) << DumpText();
+    }
+    {
+        E2E_STEP("pick channel 10");
+        Click(ChannelBoxX, ChannelBoxY);
+        Click(ChannelBoxX, ChannelListFirstY + 9 * ChannelRowHeight);
+        expected.channel = 9;
+        EXPECT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 10")) << DumpText();
+    }
+
+    const struct {
+        const char* item;
+        int row;
+        uint8_t slot;
+    } Targets[] = {{"File > Send Program > Ram", 0, 0}, {"File > Send Program > Program 3", 3, 3}};
+    for (const auto& target : Targets) {
+        E2E_STEP(target.item);
+        peer.ClearReceived();
+        const size_t boxes = Dialogs().size();
+        ClickMenu(SendProgramRow, target.row, "Ram");
+        const Bytes message = expected.Message(0x61, target.slot);
+        ASSERT_TRUE(peer.WaitForBytes(message.size())) << Describe(peer.Received());
+        ExpectOneMoreBox(boxes, "Send Sucess", "Preset has been sent sucessfully to the device.");
+        EXPECT_EQ(Describe(message), Describe(peer.Received()));
+    }
+    EXPECT_EQ(0, CloseEditor());
+}
+
+} // namespace
+} // namespace VQ::e2e
