@@ -77,6 +77,7 @@ Bytes Program::Message(uint8_t command, uint8_t slot) const
 
 MidiPeer::MidiPeer(PeerMode mode) : m_mode(mode)
 {
+    const bool absent = mode == PeerMode::Absent;
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-e2e-peer-XXXXXX";
     if (mkdtemp(pattern.data()))
@@ -86,7 +87,7 @@ MidiPeer::MidiPeer(PeerMode mode) : m_mode(mode)
         m_wake[0] = m_wake[1] = -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (!m_folder.empty() && m_path.size() < sizeof(address.sun_path)) {
+    if (!absent && !m_folder.empty() && m_path.size() < sizeof(address.sun_path)) {
         std::memcpy(address.sun_path, m_path.c_str(), m_path.size());
         m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_listener >= 0 && (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
@@ -116,8 +117,15 @@ MidiPeer::~MidiPeer()
 
 void MidiPeer::SetMode(PeerMode mode)
 {
-    std::lock_guard lock(m_mutex);
-    m_mode = mode;
+    {
+        std::lock_guard lock(m_mutex);
+        m_mode = mode;
+    }
+    // The thread that polls the socket closes it, never this one.
+    if (mode == PeerMode::Absent && m_wake[1] >= 0) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t written = write(m_wake[1], &wake, 1);
+    }
 }
 
 void MidiPeer::SetLateBy(milliseconds delay)
@@ -212,8 +220,19 @@ void MidiPeer::Run()
         const int polled = poll(ready, 3, timeout);
         if (polled < 0 && errno != EINTR)
             return;
-        if (ready[0].revents)
-            return;
+        if (ready[0].revents) {
+            char wake = 0;
+            if (read(m_wake[0], &wake, 1) != 1 || wake == 0 || m_stopping)
+                return;
+            // Gone: the program's next connection attempt finds nobody.
+            for (int* fd : {&m_connection, &m_listener})
+                if (*fd >= 0) {
+                    close(*fd);
+                    *fd = -1;
+                }
+            unlink(m_path.c_str());
+            continue;
+        }
         if (ready[1].revents & POLLIN)
             Accept();
         if (m_connection >= 0 && ready[2].revents) {

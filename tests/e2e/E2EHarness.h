@@ -69,7 +69,7 @@ enum class PeerMode {
     Late,     // the reply after SetLateBy's delay
     Short,    // the reply without its last data byte (65 bytes)
     HighByte, // the reply with a data byte above 0x7F
-    Absent,   // no socket listens: the "RKT4" ports exist, every send fails
+    Absent,   // no socket listens from then on: the "RKT4" ports exist, every send fails
 };
 
 // The controller at the other end of the program's "RKT4" ports: a thread listening on a Unix socket
