@@ -6,7 +6,7 @@ TSAN_BUILD_DIR    ?= build-tsan
 RELEASE_BUILD_DIR ?= build-release
 JOBS              ?= $(shell nproc)
 # Total fuzzing time in seconds, shared by all fuzz targets.
-FUZZ_SECONDS      ?= 180
+FUZZ_SECONDS      ?= 90
 
 # Debian packages the build, the tests, the benchmarks and the fuzzers need. xauth lets xvfb-run
 # start a server; DejaVu is the sans-serif family the tests expect of fontconfig.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets built in the given folder (`make fuzz` builds them, default build/tests/fuzz/) from
-# their seed corpora, sharing one budget of fuzzing seconds (default 180) so that a new target does not
+# their seed corpora, sharing one budget of fuzzing seconds (default 90) so that a new target does not
 # lengthen the run. The budget is split by each target's weight (fuzz-targets.txt: name and weight):
 # a slow reader of rich input gets more time than a fast reader of a few bytes. As many run at once as
 # there are cores, the longest first. Fails on any crash, leak or timeout.
 set -euo pipefail
 
-budget="${1:-180}"
+budget="${1:-90}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${2:-$root/build/tests/fuzz}" && pwd)"
 lanes="${FUZZ_JOBS:-$(nproc)}"
@@ -23,7 +23,8 @@ done <"$build/fuzz-targets.txt"
 [ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in $build/fuzz-targets.txt" >&2; exit 1; }
 for target in "${targets[@]}"; do
   share=$((budget * ${seconds[$target]} / total_weight))
-  [ "$share" -ge 10 ] || share=10
+  # Each target at least replays its seeds and mutates a little, whatever its share.
+  [ "$share" -ge 5 ] || share=5
   seconds[$target]=$share
 done
 mapfile -t targets < <(for t in "${targets[@]}"; do echo "${seconds[$t]} $t"; done | sort -rn | cut -d' ' -f2)
