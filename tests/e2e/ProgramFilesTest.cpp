@@ -322,9 +322,17 @@ TEST_F(ProgramFilesTest, ASaveIntoAReadOnlyFolderShowsAnErrorAndLeavesTheOldFile
         std::string folder;
         ~Restore() { chmod(folder.c_str(), 0755); }
     } restore{folder};
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         launcher = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
                     "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder};
+        std::vector<std::string> probe = launcher;
+        probe.insert(probe.end(), {"touch", folder + "/Probe"});
+        const Platform::ChildProcessResult tried = Platform::RunChildProcess(probe);
+        ASSERT_FALSE(std::filesystem::exists(folder + "/Probe"))
+            << "root can write the folder even in a read-only mount of it: " << tried.errors;
+        ASSERT_NE(std::string::npos, tried.errors.find("Read-only"))
+            << "no read-only mount for root (user namespaces not allowed?): " << tried.errors;
+    }
 
     StartWithPanels();
     for (const std::string& name : {std::string("Old.rkt4"), std::string("New.rkt4")}) {
