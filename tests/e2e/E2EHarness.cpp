@@ -400,7 +400,8 @@ void EditorTest::KeepArtefacts()
 bool EditorTest::StartEditor(const std::vector<std::string>& arguments, milliseconds timeout)
 {
     const std::string editor = test::TestPath("TEST_EDITOR_PATH");
-    std::vector<std::string> command = {"timeout", std::to_string(120 * SlowFactor), editor};
+    std::vector<std::string> command = launcher;
+    command.insert(command.end(), {"timeout", std::to_string(120 * SlowFactor), editor});
     command.insert(command.end(), arguments.begin(), arguments.end());
     ::Display* server = Server(m_server);
     const std::string className = editor.substr(editor.rfind('/') + 1);

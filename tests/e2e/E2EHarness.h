@@ -179,6 +179,8 @@ protected:
     std::unique_ptr<Platform::ChildProcess> program;
     unsigned long window = 0;
     milliseconds windowAfter{0};
+    // Put before the program's command line by StartEditor, e.g. to start it in namespaces of its own.
+    std::vector<std::string> launcher;
 
     static constexpr int ClientWidth = 1200;
     static constexpr int ClientHeight = 550;
