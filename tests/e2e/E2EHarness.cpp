@@ -464,6 +464,11 @@ void EditorTest::Click(int x, int y)
     Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void EditorTest::RightClick(int x, int y)
+{
+    Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "3"});
+}
+
 void EditorTest::Wheel(int x, int y, int notches)
 {
     Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
@@ -548,6 +553,49 @@ void EditorTest::AppendDialogAnswer(const std::string& answer)
 std::vector<uint32_t> EditorTest::GrabWindow() const
 {
     return GrabPixels(Server(m_server), window, ClientWidth, ClientHeight);
+}
+
+void EditorTest::KeepPicture(const std::string& name)
+{
+    const std::string folder = ArtefactFolder();
+    std::filesystem::create_directories(folder);
+    ::Display* server = Server(m_server);
+    XWindowAttributes root{};
+    XGetWindowAttributes(server, DefaultRootWindow(server), &root);
+    const std::vector<uint32_t> pixels = GrabPixels(server, DefaultRootWindow(server), root.width, root.height);
+    EXPECT_TRUE(!pixels.empty() && WritePicture(folder + "/" + name + ".png", pixels, root.width, root.height))
+        << "no picture " << name;
+}
+
+unsigned long EditorTest::WaitForOtherWindow(milliseconds timeout)
+{
+    ::Display* server = Server(m_server);
+    const std::string editor = test::TestPath("TEST_EDITOR_PATH");
+    const std::string className = editor.substr(editor.rfind('/') + 1);
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        while (XPending(server)) {
+            XEvent event;
+            XNextEvent(server, &event);
+            if (event.type == MapNotify && event.xmap.window != window &&
+                HasClassName(server, event.xmap.window, className))
+                return event.xmap.window;
+        }
+        pollfd ready{ConnectionNumber(server), POLLIN, 0};
+        poll(&ready, 1, 20);
+    }
+    return 0;
+}
+
+bool EditorTest::WindowMapped(unsigned long which) const
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(Server(m_server), which, &attributes) && attributes.map_state == IsViewable;
+}
+
+void EditorTest::RequestClose(unsigned long which)
+{
+    test::SendCloseRequest(Server(m_server), which);
 }
 
 } // namespace VQ::e2e

@@ -143,6 +143,7 @@ protected:
     // Input at client coordinates of the main window.
     void MoveTo(int x, int y);
     void Click(int x, int y);
+    void RightClick(int x, int y);
     // Notches of the wheel over the point: positive up, negative down.
     void Wheel(int x, int y, int notches);
     void Type(const std::string& text);
@@ -167,6 +168,13 @@ protected:
 
     // The main window's pixels, 0xRRGGBB, client coordinates; empty when it cannot be read.
     std::vector<uint32_t> GrabWindow() const;
+    // Keeps a picture of the whole screen as <name>.png among the scenario's artefacts, failed or not.
+    void KeepPicture(const std::string& name);
+    // Another window of the program mapped after the main one (a dialog); 0 when none came in time.
+    unsigned long WaitForOtherWindow(milliseconds timeout = DefaultWait);
+    bool WindowMapped(unsigned long which) const;
+    // Asks a window of the program to close as the window manager's close button does.
+    void RequestClose(unsigned long which);
     void SetStep(const std::string& step) { m_step = step; }
 
     static test::XvfbDisplay* display;

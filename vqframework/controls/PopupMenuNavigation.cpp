@@ -204,9 +204,16 @@ VQRESULT LPopupMenu::OnKey(const RCPtr<LKeyParam>& param)
         return S_OK;
     }
     if (word == KeyEscape) {
-        // A title's popup stays: only its title closes it.
-        if (m_autoDismiss && !m_dismissing)
-            Dismiss();
+        if (m_autoDismiss) {
+            if (!m_dismissing)
+                Dismiss();
+        } else if (const RCPtr<LPopupMenu> parent = GetParentPopup()) {
+            // A title's menu backs out one level at a time, as users expect of a menu bar.
+            parent->CloseSubmenu();
+        } else {
+            // Hidden, not removed: the title sees it close and gives the focus back.
+            SetVisible(false);
+        }
         return S_OK;
     }
     return LCheckedListBox::OnKey(param);

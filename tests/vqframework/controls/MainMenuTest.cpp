@@ -437,6 +437,34 @@ TEST_F(MainMenuTest, AMenuClosedWithoutAnActivationGivesTheFocusBack)
     EXPECT_TRUE(!focus || focus->GetRootWindow() == harness.RootWindow()) << "the focus stays in the window";
 }
 
+// Escape leaves a sub-menu first, then closes the title's menu and gives the focus back, choosing nothing.
+TEST_F(MainMenuTest, EscapeClosesTheMenuALevelAtATimeAndGivesTheFocusBack)
+{
+    ASSERT_TRUE(bar && file && edit);
+    ListenToWindow({u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE"});
+    edit->SetFocus(true);
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    harness.Move({600, 400});
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    ASSERT_TRUE(Popup(file)->GetOpenSubmenu());
+
+    harness.Key(0x1B);
+    harness.RunIdle();
+    EXPECT_TRUE(file->IsDroppedDown());
+    EXPECT_FALSE(Popup(file)->GetOpenSubmenu());
+    harness.Key(0x1B);
+    harness.RunIdle();
+    EXPECT_FALSE(file->IsDroppedDown());
+    EXPECT_EQ(LComboMenu::LookNormal, file->GetVisibleLookIndex());
+    EXPECT_TRUE(edit->HasFocus());
+    EXPECT_TRUE(delivered.empty());
+
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    EXPECT_TRUE(file->IsDroppedDown()) << "one click opens it again";
+}
+
 TEST_F(MainMenuTest, ForwardsEntryStatesToTheRegisteredControl)
 {
     ASSERT_TRUE(bar && edit);

@@ -347,11 +347,10 @@ TEST_F(PopupMenuNavigationTest, EscapeClosesAContextMenusWholeChain)
     EXPECT_TRUE(owner->received.empty());
 }
 
-TEST_F(PopupMenuNavigationTest, EscapeLeavesAMenuBarMenuOpen)
+// A title's menu is never removed: Escape backs out of its sub-menu first, then hides it.
+TEST_F(PopupMenuNavigationTest, EscapeClosesAMenuBarMenuOneLevelAtATime)
 {
     ShowBarMenu({400, 300});
-    harness.Key(0x1B);
-    EXPECT_TRUE(barMenu->IsOpen());
     harness.Key(UIHarness::VirtualKeyDown);
     harness.Key(UIHarness::VirtualKeyRight);
     const RCPtr<LPopupMenu> submenu = barMenu->GetOpenSubmenu();
@@ -360,14 +359,26 @@ TEST_F(PopupMenuNavigationTest, EscapeLeavesAMenuBarMenuOpen)
     harness.Key(0x1B);
     harness.RunIdle();
     EXPECT_TRUE(barMenu->IsOpen());
-    EXPECT_EQ(submenu, barMenu->GetOpenSubmenu());
-    EXPECT_TRUE(submenu->IsOpen());
+    EXPECT_FALSE(barMenu->GetOpenSubmenu());
+    EXPECT_FALSE(submenu->GetParent());
+    EXPECT_EQ(barMenu, harness.RootWindow()->GetFocusControl()) << "the keys act in the menu again";
+    harness.Key(0x1B);
+    harness.RunIdle();
+    EXPECT_FALSE(barMenu->IsOpen());
+    EXPECT_FALSE(barMenu->IsDismissing());
+    EXPECT_TRUE(barMenu->GetParent());
 
     // Hiding it, as its title does, closes the sub-menu.
+    barMenu->SetVisible(true);
+    barMenu->SetFocus(true);
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    const RCPtr<LPopupMenu> hidden = barMenu->GetOpenSubmenu();
+    ASSERT_TRUE(hidden);
     barMenu->SetVisible(false);
     EXPECT_FALSE(barMenu->GetOpenSubmenu());
     harness.RunIdle();
-    EXPECT_FALSE(submenu->GetParent());
+    EXPECT_FALSE(hidden->GetParent());
     EXPECT_TRUE(barMenu->GetParent());
 
     // Dismissing it through the popup interface closes it the same way; it stays its title's.
