@@ -171,6 +171,7 @@ TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndT
         E2E_STEP("get program 2 from a silent controller");
         const milliseconds took = ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
         EXPECT_LE(took.count(), BoxWithin.count()) << "the box came " << took.count() << " ms after the click";
+        RecordProperty("box_after_ms", std::to_string(took.count()));
         EXPECT_EQ(1, peer.Requests());
         ExpectDumpUnchanged(panels);
     }
