@@ -252,8 +252,9 @@ void MidiPeer::Run()
                 m_pendingAt.reset();
             }
         }
-        if (!reply.empty() && m_connection >= 0)
-            [[maybe_unused]] const ssize_t sent = send(m_connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (!reply.empty() && m_connection >= 0 &&
+            send(m_connection, reply.data(), reply.size(), MSG_NOSIGNAL) == ssize_t(reply.size()))
+            ++m_replies;
     }
 }
 

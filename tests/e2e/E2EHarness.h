@@ -93,6 +93,8 @@ public:
     bool WaitForBytes(size_t count, milliseconds timeout = DefaultWait) const;
     // How many get requests were answered (or would have been, when silent).
     int Requests() const { return m_requests.load(); }
+    // How many replies went out to the program (a late one counts once it is sent).
+    int Replies() const { return m_replies.load(); }
 
 private:
     void Run();
@@ -114,6 +116,7 @@ private:
     std::optional<Clock::time_point> m_pendingAt;
     size_t m_scanned = 0;
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_replies{0};
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };

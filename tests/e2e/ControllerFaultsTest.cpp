@@ -1,0 +1,256 @@
+// The controller lets the user down: nobody at its ports, no answer, a broken answer, an answer that
+// comes too late. Each shows the user one error box, leaves the panels as they were, and the window
+// goes on answering as soon as the box is closed.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/E2EHarness.h"
+
+#include <string>
+#include <vector>
+
+namespace VQ::e2e::faults {
+namespace {
+
+// Client coordinates of the program bank's buttons, from the skin: the device view starts below the
+// 24-pixel menu bar, the bank at (40, 176) of it; GET buttons at x 120, 64 x 28, a row every 48 pixels.
+struct Area {
+    int x;
+    int y;
+    int width;
+    int height;
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+constexpr Area GetProgram2Button{40 + 120, 24 + 176 + 88, 64, 28};
+constexpr Area GetProgram3Button{40 + 120, 24 + 176 + 136, 64, 28};
+constexpr Area SendToRamButton{40 + 16, 24 + 176 + 240, 240, 40};
+// A knob's low field sits below its CC label, right of the label (0.4 of the knob's 93).
+constexpr int Knob1LowX = 360 + 10 + 37 + 6, Knob1LowY = 24 + 40 + 88 + 14 + 5 + 7;
+
+constexpr const char* GetFailedCaption = "Retrieve Program Error";
+constexpr const char* GetFailedText = "Error retrieving program from device.  Connect controller and try again.";
+constexpr const char* GetDoneCaption = "Retrieve Successful";
+constexpr const char* GetDoneText = "The program has been successfully retreived.";
+constexpr const char* SendFailedCaption = "Send Preset Error";
+constexpr const char* SendFailedText =
+    "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again.";
+
+// The program's wait for a reply is a second; the box follows it with a little slack.
+constexpr milliseconds BoxWithin{1100 * SlowFactor};
+
+// A program far from the defaults, offset so that two of them differ in every value.
+Program OtherProgram(uint8_t offset)
+{
+    Program program;
+    program.channel = uint8_t(3 + offset);
+    for (uint8_t i = 0; i < 8; ++i) {
+        program.pads[i][0] = uint8_t(60 + offset + i);
+        program.pads[i][1] = uint8_t(20 + offset + i);
+        program.pads[i][2] = uint8_t(30 + offset + i);
+        program.pads[i][3] = 1;
+        program.knobs[i][0] = uint8_t(40 + offset + i);
+        program.knobs[i][1] = uint8_t(10 + offset + i);
+        program.knobs[i][2] = uint8_t(100 + offset + i);
+    }
+    return program;
+}
+
+std::string ChannelText(const Program& program)
+{
+    return "Channel " + std::to_string(program.channel + 1);
+}
+
+std::string DumpDifference(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after)
+{
+    std::string difference;
+    for (const auto& [path, text] : before) {
+        const auto now = after.find(path);
+        if (now == after.end())
+            difference += "\n  " + path + ": " + text + " -> (gone)";
+        else if (now->second != text)
+            difference += "\n  " + path + ": " + text + " -> " + now->second;
+    }
+    for (const auto& [path, text] : after)
+        if (!before.count(path))
+            difference += "\n  " + path + ": (new) " + text;
+    return difference;
+}
+
+class ControllerFaultsTest : public EditorTest {
+protected:
+    // The area's pixels out of a grab of the window; empty when the window could not be read.
+    static std::vector<uint32_t> Pixels(const std::vector<uint32_t>& window, const Area& area)
+    {
+        std::vector<uint32_t> pixels;
+        if (window.empty())
+            return pixels;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+                pixels.push_back(window[size_t(y) * size_t(ClientWidth) + size_t(x)]);
+        return pixels;
+    }
+
+    // Starts the program and waits for the panels to show the defaults (the very first paint may come
+    // before the panels took their values): the channel, and the last pad's and knob's values.
+    void StartWithDefaults()
+    {
+        ASSERT_TRUE(StartEditor());
+        const Program defaults = Program::Defaults();
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::map<std::string, std::string> dump = Dump();
+            return Shown(dump, {"midiChannel", "midiChannelComboBox"}) == ChannelText(defaults) &&
+                   Shown(dump, {"pad8", "noteMidiNoteSelector", "textBox"}) == std::to_string(defaults.pads[7][0]) &&
+                   Shown(dump, {"pad8", "ccNumericUpDown"}) == std::to_string(defaults.pads[7][2]) &&
+                   Shown(dump, {"knob8", "ccNumericUpDown"}) == std::to_string(defaults.knobs[7][0]) &&
+                   Shown(dump, {"knob8", "maxNumericUpDown"}) == std::to_string(defaults.knobs[7][2]);
+        })) << "the panels never showed the defaults";
+    }
+
+    // Clicks the button, then waits for the one box it brings; how long it took from the click.
+    milliseconds ClickForOneBox(const Area& button, const std::string& caption, const std::string& text)
+    {
+        const size_t before = Dialogs().size();
+        const auto clicked = Clock::now();
+        Click(button.CentreX(), button.CentreY());
+        const bool came = WaitForDialogs(before + 1, DefaultWait);
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - clicked);
+        EXPECT_TRUE(came) << "no box came";
+        if (!came)
+            return took;
+        const std::vector<test::DialogRecord> records = Dialogs();
+        EXPECT_EQ(before + 1, records.size()) << "more than one box";
+        const test::DialogRecord& box = records[before];
+        EXPECT_EQ("message", box.kind);
+        if (box.fields.size() == 3) {
+            EXPECT_EQ(caption, box.fields[1]);
+            EXPECT_EQ(text, box.fields[2]);
+        } else {
+            ADD_FAILURE() << "the box's record has " << box.fields.size() << " fields";
+        }
+        return took;
+    }
+
+    void ExpectDumpUnchanged(const std::map<std::string, std::string>& before)
+    {
+        const std::map<std::string, std::string> after = Dump();
+        EXPECT_TRUE(before == after) << "the panels changed:" << DumpDifference(before, after);
+    }
+};
+
+TEST_F(ControllerFaultsTest, WithNobodyAtTheControllersPortsAGetAndASendEachShowTheirErrorBox)
+{
+    // The "RKT4" ports stay, but every message to them fails.
+    peer.SetMode(PeerMode::Absent);
+    StartWithDefaults();
+    const std::map<std::string, std::string> panels = Dump();
+
+    {
+        E2E_STEP("get program 2");
+        ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+        ExpectDumpUnchanged(panels);
+    }
+    {
+        E2E_STEP("send to RAM");
+        ClickForOneBox(SendToRamButton, SendFailedCaption, SendFailedText);
+        ExpectDumpUnchanged(panels);
+    }
+    E2E_STEP("close");
+    EXPECT_TRUE(peer.Received().empty()) << Describe(peer.Received());
+    EXPECT_EQ(0, CloseEditor());
+}
+
+TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndTheWindowAnswersRightAfter)
+{
+    peer.SetMode(PeerMode::Silent);
+    peer.SetProgram(OtherProgram(0));
+    StartWithDefaults();
+    const std::map<std::string, std::string> panels = Dump();
+
+    {
+        E2E_STEP("get program 2 from a silent controller");
+        const milliseconds took = ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+        EXPECT_LE(took.count(), BoxWithin.count()) << "the box came " << took.count() << " ms after the click";
+        RecordProperty("box_after_ms", std::to_string(took.count()));
+        EXPECT_EQ(1, peer.Requests());
+        ExpectDumpUnchanged(panels);
+    }
+    {
+        // The pointer rests on the GET button it clicked; the next one lights up as it comes over it
+        // and goes back when it leaves.
+        E2E_STEP("hover over another button");
+        const std::vector<uint32_t> normal = Pixels(GrabWindow(), GetProgram3Button);
+        ASSERT_FALSE(normal.empty()) << "the window cannot be read";
+        MoveTo(GetProgram3Button.CentreX(), GetProgram3Button.CentreY());
+        EXPECT_TRUE(WaitUntil([&] { return Pixels(GrabWindow(), GetProgram3Button) != normal; }, milliseconds(1000)))
+            << "the button kept its look under the pointer";
+        MoveTo(GetProgram3Button.CentreX(), GetProgram3Button.y + GetProgram3Button.height + 20);
+        EXPECT_TRUE(WaitUntil([&] { return Pixels(GrabWindow(), GetProgram3Button) == normal; }, milliseconds(1000)))
+            << "the button kept its hover look after the pointer left";
+    }
+    {
+        E2E_STEP("turn knob 1's low value up by two notches");
+        Wheel(Knob1LowX, Knob1LowY, 2);
+        EXPECT_TRUE(WaitForShown({"knob1", "minNumericUpDown"}, "2", milliseconds(1000)));
+    }
+    E2E_STEP("close");
+    EXPECT_EQ(0, CloseEditor());
+}
+
+TEST_F(ControllerFaultsTest, AShortReplyOrOneWithAHighDataByteShowsTheErrorBoxAndLeavesThePanels)
+{
+    peer.SetProgram(OtherProgram(0));
+    StartWithDefaults();
+    const std::map<std::string, std::string> panels = Dump();
+
+    const struct {
+        const char* what;
+        PeerMode mode;
+    } Replies[] = {{"a 65-byte reply", PeerMode::Short}, {"a reply with 0x80 in pad 1's note", PeerMode::HighByte}};
+    for (const auto& reply : Replies) {
+        E2E_STEP(reply.what);
+        peer.SetMode(reply.mode);
+        const int replies = peer.Replies();
+        ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+        EXPECT_EQ(replies + 1, peer.Replies()) << "the peer sent no reply";
+        ExpectDumpUnchanged(panels);
+    }
+    E2E_STEP("close");
+    EXPECT_EQ(0, CloseEditor());
+}
+
+TEST_F(ControllerFaultsTest, AReplyAfterTheProgramGaveUpChangesNothingAndTheNextGetTakesItsOwnReply)
+{
+    const Program late = OtherProgram(0);
+    const Program next = OtherProgram(1);
+    peer.SetMode(PeerMode::Late);
+    peer.SetLateBy(milliseconds(1400 * SlowFactor));
+    peer.SetProgram(late);
+    StartWithDefaults();
+    const std::map<std::string, std::string> panels = Dump();
+
+    {
+        E2E_STEP("get program 2, answered too late");
+        ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+        ASSERT_TRUE(WaitUntil([&] { return peer.Replies() == 1; })) << "the late reply never went out";
+        // Nothing to wait on when nothing is to happen: give the program time to take the reply in.
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(1u, Dialogs().size()) << "the late reply brought another box";
+        ExpectDumpUnchanged(panels);
+    }
+    {
+        // The late reply came first on the wire; this get must show its own.
+        E2E_STEP("get program 2 again, answered at once");
+        peer.SetMode(PeerMode::Answer);
+        peer.SetProgram(next);
+        ClickForOneBox(GetProgram2Button, GetDoneCaption, GetDoneText);
+        EXPECT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, ChannelText(next)));
+        EXPECT_EQ(std::to_string(next.pads[0][0]), Shown(Dump(), {"pad1", "noteMidiNoteSelector", "textBox"}));
+        EXPECT_EQ(std::to_string(next.knobs[7][2]), Shown(Dump(), {"knob8", "maxNumericUpDown"}));
+    }
+    E2E_STEP("close");
+    EXPECT_EQ(0, CloseEditor());
+}
+
+} // namespace
+} // namespace VQ::e2e::faults
