@@ -111,8 +111,10 @@ protected:
     milliseconds ClickForOneBox(const Area& button, const std::string& caption, const std::string& text)
     {
         const size_t before = Dialogs().size();
-        const auto clicked = Clock::now();
         Click(button.CentreX(), button.CentreY());
+        // From xdotool's return, when the click has reached the server: its own start-up is no part
+        // of the program's wait.
+        const auto clicked = Clock::now();
         const bool came = WaitForDialogs(before + 1, DefaultWait);
         const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - clicked);
         EXPECT_TRUE(came) << "no box came";
