@@ -198,6 +198,9 @@ TEST_F(StartupAndTransferTest, GetsProgramTwoByTheBanksButtonAndByTheMenuAndShow
         ExpectOneMoreBox(boxes, "Retrieve Successful", "The program has been successfully retreived.");
         EXPECT_EQ(Describe(GetProgram2Request), Describe(peer.Received()));
         ExpectPanelsShow(program);
+        // The window with a program from the controller, as the README shows it.
+        if (&way == &Ways[0])
+            KeepPicture("program-2");
         // The second way starts over from other values, so that it shows it fetched them itself.
         peer.SetProgram(Program::Defaults());
         Click(GetProgram2X, GetProgram2Y);
