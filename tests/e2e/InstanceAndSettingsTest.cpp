@@ -217,7 +217,7 @@ TEST_F(InstanceAndSettingsTest, AStartAfterTheFirstWasKilledBecomesTheFirstInsta
     EXPECT_EQ(0, CloseEditor());
 }
 
-TEST_F(InstanceAndSettingsTest, TheWindowComesBackWhereItWasLeftAndTheSettingsStayInTheTemporaryHome)
+TEST_F(InstanceAndSettingsTest, TheWindowComesBackWhereItWasLeftInItsOwnSizeAndTheSettingsStayInTheTemporaryHome)
 {
     E2E_STEP("start");
     ASSERT_TRUE(StartEditor());
@@ -230,6 +230,13 @@ TEST_F(InstanceAndSettingsTest, TheWindowComesBackWhereItWasLeftAndTheSettingsSt
                      .exitStatus);
     ASSERT_TRUE(WaitUntil([&] { return Origin() == std::make_pair(MovedX, MovedY); }))
         << "the window is at " << Origin().first << "," << Origin().second;
+
+    E2E_STEP("resize the window");
+    // The skin fixes the window's size: with no window manager to refuse, the program sets it back.
+    ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "10", "xdotool", "windowsize", id, "1240", "600"}).exitStatus);
+    EXPECT_TRUE(WaitUntil([&] { return Size() == std::make_pair(ClientWidth, ClientHeight); }))
+        << "the window stayed " << Size().first << "x" << Size().second;
+    EXPECT_EQ(std::make_pair(MovedX, MovedY), Origin());
 
     E2E_STEP("quit with Alt+F4");
     MoveTo(600, 300);
