@@ -12,6 +12,7 @@
 #include "vqframework/notification/NotificationCenter.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace VQ {
@@ -39,6 +40,19 @@ constexpr uint32_t AllButtons = 1 | 2 | 4;
 constexpr int32_t WheelNotch = 120;
 // A client size limit no screen reaches: no limit.
 constexpr int32_t UnlimitedClientSize = 1 << 15;
+
+// The client size a layout fixes, its minimum and maximum absolute and equal on both axes; none else.
+std::optional<PointT<int32_t>> FixedClientSize(const LLayoutDescriptor* layout)
+{
+    const auto fixed = [](const LayoutLimit& minimum, const LayoutLimit& maximum) {
+        return !minimum.named && !maximum.named && minimum.rel == 0 && maximum.rel == 0 && minimum.abs >= 1 &&
+               minimum.abs == maximum.abs;
+    };
+    if (!layout || !fixed(layout->XMinSize, layout->XMaxSize) || !fixed(layout->YMinSize, layout->YMaxSize))
+        return std::nullopt;
+    return PointT<int32_t>{std::min(ConvertCoordinate<int32_t>(layout->XMinSize.abs), UnlimitedClientSize),
+                           std::min(ConvertCoordinate<int32_t>(layout->YMinSize.abs), UnlimitedClientSize)};
+}
 
 // Pointer messages carry Ctrl and Shift; Alt comes from the key state. No sides.
 uint32_t MouseModifiers(const Platform::InputState& state)
@@ -733,31 +747,42 @@ bool OSWindow::ConstrainSizing(PointT<int32_t>& size)
 {
     Platform::Window* window = Native();
     const RCPtr<LRootWindow> root = m_rootWindow;
-    if (!window || !root || !window->IsResizable())
+    if (!window || !root)
         return false;
-    // Absolute limits also go to the window system, so that the user cannot drag past them.
-    if (const RCPtr<LControl> control = root->GetRootControl(); control && control->GetLayout()) {
-        const LLayoutDescriptor& layout = *control->GetLayout();
-        // A minimum that grows with the text is no fixed limit.
-        const auto minimum = [](const LayoutLimit& limit, bool textGrows) {
-            return !limit.named && !textGrows && limit.abs >= 1
-                       ? std::min(ConvertCoordinate<int32_t>(limit.abs), UnlimitedClientSize)
-                       : 1;
-        };
-        const auto maximum = [](const LayoutLimit& limit) {
-            return !limit.named && limit.abs > 0 ? std::clamp(ConvertCoordinate<int32_t>(limit.abs), 1, UnlimitedClientSize)
-                                                 : UnlimitedClientSize;
-        };
-        const int32_t minWidth = minimum(layout.XMinSize, layout.TextOverflowXType == 1);
-        const int32_t minHeight = minimum(layout.YMinSize, layout.TextOverflowYType == 1);
-        window->SetMinimumClientSize(minWidth, minHeight);
-        const int32_t maxWidth = maximum(layout.XMaxSize);
-        const int32_t maxHeight = maximum(layout.YMaxSize);
-        if (maxWidth != UnlimitedClientSize || maxHeight != UnlimitedClientSize)
-            window->SetMaximumClientSize(std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+    const RCPtr<LControl> control = root->GetRootControl();
+    if (!window->IsResizable()) {
+        // The window manager holds a window of fixed size; without one a tool can still size it, and it
+        // goes back to the size its limits fix.
+        const std::optional<PointT<int32_t>> fixed = FixedClientSize(control ? control->GetLayout().Get() : nullptr);
+        if (!fixed || *fixed == size)
+            return false;
+        size = *fixed;
+    } else {
+        // Absolute limits also go to the window system, so that the user cannot drag past them.
+        if (control && control->GetLayout()) {
+            const LLayoutDescriptor& layout = *control->GetLayout();
+            // A minimum that grows with the text is no fixed limit.
+            const auto minimum = [](const LayoutLimit& limit, bool textGrows) {
+                return !limit.named && !textGrows && limit.abs >= 1
+                           ? std::min(ConvertCoordinate<int32_t>(limit.abs), UnlimitedClientSize)
+                           : 1;
+            };
+            const auto maximum = [](const LayoutLimit& limit) {
+                return !limit.named && limit.abs > 0
+                           ? std::clamp(ConvertCoordinate<int32_t>(limit.abs), 1, UnlimitedClientSize)
+                           : UnlimitedClientSize;
+            };
+            const int32_t minWidth = minimum(layout.XMinSize, layout.TextOverflowXType == 1);
+            const int32_t minHeight = minimum(layout.YMinSize, layout.TextOverflowYType == 1);
+            window->SetMinimumClientSize(minWidth, minHeight);
+            const int32_t maxWidth = maximum(layout.XMaxSize);
+            const int32_t maxHeight = maximum(layout.YMaxSize);
+            if (maxWidth != UnlimitedClientSize || maxHeight != UnlimitedClientSize)
+                window->SetMaximumClientSize(std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+        }
+        if (root->ConstrainClientSize(size) == 0)
+            return false;
     }
-    if (root->ConstrainClientSize(size) == 0)
-        return false;
     // The left and top edges stay where the user left them.
     const Platform::WindowRect client = window->GetClientRect();
     window->SetClientRect({client.x, client.y, size.x, size.y});

@@ -121,7 +121,8 @@ private:
     bool IsMainWindow() const;
     bool IsInsideClient(int32_t x, int32_t y) const;
     // Fits a size the user gave a resizable window to the root control's limits (the window system
-    // offers no hook while the user drags, so it is corrected afterwards); true when it changed.
+    // offers no hook while the user drags, so it is corrected afterwards), and sets a window whose
+    // limits fix its size back to that size; true when it changed.
     bool ConstrainSizing(PointT<int32_t>& size);
     // Ends the window's hold on the pointer: press count 0, not captured, the capture-lost handling.
     void EndCapture();

@@ -490,6 +490,31 @@ TEST_F(OSWindowTest, AResizableWindowSizedByTheUserIsFittedToTheRootControlsLimi
     EXPECT_EQ(0, width);
 }
 
+TEST_F(OSWindowTest, AWindowOfFixedSizeThatAToolSizedGoesBackToItsSizeAndOneWithoutFixedLimitsKeepsItsOwn)
+{
+    Platform::Window* native = main->GetWindowHandle();
+    LLayoutDescriptor& layout = *main->GetRootWindow()->GetRootControl()->GetLayout();
+    // No window manager holds the window: a tool gave it another size, which the window system reports.
+    const auto sizedByATool = [&](int32_t width, int32_t height) {
+        native->SetClientRect({100, 100, width, height});
+        const Platform::WindowRect given = native->GetClientRect();
+        main->OnSize(Platform::SizeKind::Restored, given.width, given.height);
+    };
+    sizedByATool(260, 150);
+    EXPECT_EQ((Platform::WindowRect{100, 100, 260, 150}), native->GetClientRect()) << "no limits: the size stays";
+
+    layout.XMinSize.abs = layout.XMaxSize.abs = 200;
+    layout.YMinSize.abs = layout.YMaxSize.abs = 100;
+    sizedByATool(260, 150);
+    EXPECT_EQ((Platform::WindowRect{100, 100, 200, 100}), native->GetClientRect());
+    EXPECT_EQ((RectT<int32_t>{0, 0, 200, 100}), main->GetRenderContext()->GetRect());
+
+    // Limits that leave room are no fixed size.
+    layout.XMaxSize.abs = 400;
+    sizedByATool(260, 100);
+    EXPECT_EQ((Platform::WindowRect{100, 100, 260, 100}), native->GetClientRect());
+}
+
 TEST_F(OSWindowTest, TheLoopPaintsWhatTheRootWindowInvalidatesFromAnotherThread)
 {
     // The first paint lays the tree out, which invalidates it again.
