@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
+#include "tests/support/TestPaths.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
