@@ -144,3 +144,25 @@ TEST_F(ControlDumpTest, WindowsShareTheFileInTheOrderTheyFirstPainted)
 
 } // namespace
 } // namespace VQ
+
+namespace VQ {
+namespace {
+
+// A write that failed (here: its folder not there yet) is made good by a later paint, even when no
+// shown text changed in between; otherwise a reader waits on a file that never comes.
+TEST_F(ControlDumpTest, ProbeAFailedWriteIsMadeGoodByTheNextPaint)
+{
+    const std::string later = folder.Path() + "/later/dump.txt";
+    ControlDump::SetFileForTesting(later);
+    DumpedWindow main(u"main");
+    PlaceControl(main.top, u"value", {0, 0, 50, 10})->SetText(String(u"36"), false);
+    main.Paint();
+    ASSERT_FALSE(std::filesystem::exists(later));
+
+    std::filesystem::create_directory(folder.Path() + "/later");
+    main.Paint();
+    EXPECT_EQ("main/value\t36\n", FileText(later)) << "the dump stays missing until some text changes";
+}
+
+} // namespace
+} // namespace VQ

@@ -282,6 +282,31 @@ TEST_F(NumericUpDownTest, TheWheelOverTheFieldStepsTheValueWithinTheRange)
     EXPECT_EQ(0, Current()) << "held at the minimum";
 }
 
+// A disabled field: its buttons step nothing, and neither should the wheel.
+TEST_F(NumericUpDownTest, ProbeTheWheelLeavesADisabledFieldAlone)
+{
+    ASSERT_TRUE(num);
+    num->SetEnabled(false);
+    harness.RunIdle();
+    harness.Click(UIHarness::CenterOf(buttonUp));
+    ASSERT_EQ(64, Current()) << "a disabled field's button steps nothing";
+    harness.Wheel(UIHarness::CenterOf(textBox), 1);
+    EXPECT_EQ(64, Current()) << "the wheel stepped a disabled field";
+}
+
+// The wheel turned over another control reaches the focus control when that control does not take
+// it; a field the pointer is not over must not change.
+TEST_F(NumericUpDownTest, ProbeTheWheelElsewhereLeavesTheFocusedFieldAlone)
+{
+    ASSERT_TRUE(num);
+    textBox->SetFocus(true);
+    harness.RunIdle();
+    ASSERT_TRUE(textBox->HasFocus());
+    // Over the button beside the field, which takes no wheel.
+    harness.Wheel(UIHarness::CenterOf(harness.Find<LButton>(u"other")), 1);
+    EXPECT_EQ(64, Current()) << "the wheel over another control stepped the focused field";
+}
+
 TEST_F(NumericUpDownTest, HoldingButtonUpStepsAtOnceThenAfterTheDelayThenEveryTenthOfASecond)
 {
     ASSERT_TRUE(num);
