@@ -1,6 +1,6 @@
 // Reads the control dump the program writes when VQ_CONTROL_DUMP names a file: each line a control's
-// name path and the text it shows, separated by a TAB, with \\ \t \n standing for '\', TAB and
-// newline in either column.
+// name path and the text it shows, separated by a TAB, with \\ \t \n \r standing for '\', TAB,
+// newline and carriage return in either column.
 #pragma once
 
 #include <fstream>
@@ -20,7 +20,7 @@ inline std::string UnescapeControlDumpColumn(const std::string& text)
             continue;
         }
         const char next = text[++i];
-        out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
     }
     return out;
 }

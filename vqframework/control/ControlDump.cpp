@@ -6,6 +6,7 @@
 #include "vqframework/storage/VQFile.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,9 @@ struct DumpState {
     // Each window's block, in the order of first paint.
     std::vector<std::pair<const LRootWindow*, std::string>> blocks;
     std::string written;
+    // Set while the file lags behind the blocks, so the next paint tries again.
+    bool writeFailed = false;
+    bool failureReported = false;
 };
 
 DumpState& State()
@@ -48,6 +52,8 @@ void AppendEscapedUTF8(std::string& out, const std::string& text)
             out += "\\t";
         else if (c == '\n')
             out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else
             out += c;
     }
@@ -83,20 +89,39 @@ void WriteIfChanged(DumpState& state)
         whole += block.second;
     if (whole == state.written)
         return;
-    // A failed write is tried again at the next change rather than reported: this is a debug aid.
     StringT<char16_t, char> path;
     path.AssignUTF8(state.file.data(), static_cast<int32_t>(state.file.size()));
-    if (WriteFileReplacing(path, whole.data(),
-                           static_cast<uint32_t>(whole.size())) == S_OK)
+    // This syncs the file on the UI thread: acceptable for a debug aid that only VQ_CONTROL_DUMP
+    // turns on.
+    if (WriteFileReplacing(path, whole.data(), static_cast<uint32_t>(whole.size())) == S_OK) {
         state.written = std::move(whole);
+        state.writeFailed = false;
+        return;
+    }
+    // Tried again at every paint until it succeeds; said once, so a wrong path is not silent.
+    state.writeFailed = true;
+    if (!state.failureReported) {
+        state.failureReported = true;
+        std::fprintf(stderr, "control dump: cannot write %s\n", state.file.c_str());
+    }
 }
 
 } // namespace
 
 void AppendEscaped(std::string& out, const StringT<char16_t, char>& text)
 {
+    // An unpaired surrogate becomes U+FFFD, so the file stays valid UTF-8.
+    std::u16string units(text.View());
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+            units[i] = 0xFFFD;
+    }
     std::string utf8;
-    text.ToUTF8(utf8);
+    detail::ConvertToUTF8(units, utf8);
     AppendEscapedUTF8(out, utf8);
 }
 
@@ -122,7 +147,7 @@ void AfterPaint(const LRootWindow& window)
         state.blocks.emplace_back(&window, std::move(lines));
     else if (found->second != lines)
         found->second = std::move(lines);
-    else
+    else if (!state.writeFailed)
         return;
     WriteIfChanged(state);
 }
@@ -150,6 +175,8 @@ void SetFileForTesting(const std::string& path)
     state.file = path;
     state.blocks.clear();
     state.written.clear();
+    state.writeFailed = false;
+    state.failureReported = false;
     state.enabled = !path.empty();
 }
 

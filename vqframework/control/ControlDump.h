@@ -10,7 +10,8 @@
 //
 // One line per named control that is visible along its chain and whose text is not empty:
 //   <names of its named ancestors from the top-level control, and its own, joined by '/'> TAB <text>
-// in UTF-8, with '\' TAB and newline in either column written as \\ \t \n. A combo box's text is
+// in UTF-8, with '\' TAB newline and carriage return in either column written as \\ \t \n \r,
+// and an unpaired surrogate as U+FFFD. A combo box's text is
 // its shown choice, and a numeric up-down's number shows on its text box child. One pad of the
 // editor's window, its labels left out (\t standing for the TAB):
 //   mainControl/viewDevice/padBank1/pad1\tPAD 1
@@ -36,7 +37,7 @@ namespace ControlDump {
 // The dump's lines for the tree under root, root's own name first in every path.
 std::string BuildLines(const LControl& root);
 
-// '\' TAB and newline as \\ \t \n.
+// '\' TAB newline and carriage return as \\ \t \n \r; an unpaired surrogate as U+FFFD.
 void AppendEscaped(std::string& out, const StringT<char16_t, char>& text);
 
 // After the window painted: refreshes its block and rewrites the file when the whole changed.

@@ -320,6 +320,14 @@ VQRESULT LNumericUpDown::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     if (!param)
         return 1;
+    // The window hands a wheel no control under the pointer took to the focus control: only a
+    // notch over the field itself steps it.
+    const PointT<int32_t> origin = GetPositionInWindow().Round();
+    const PointT<int32_t> local{static_cast<int32_t>(int64_t{param->x} - origin.x),
+                                static_cast<int32_t>(int64_t{param->y} - origin.y)};
+    // A disabled field passes the wheel on, as it takes no other input either.
+    if (!ContainsPoint(local) || !IsEnabled(true))
+        return 1;
     const RCPtr<LControl> self(this);
     SetValue(ValueToNormalized(GetCurrentValue() + (param->direction == 1 ? m_step : -m_step)));
     return 0;

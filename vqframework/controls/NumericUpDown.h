@@ -34,7 +34,8 @@ public:
     // Up and Down alone click the matching button; other keys go to the panel.
     VQRESULT KeyUnhandled(const RCPtr<LKeyParam>& param) override;
     // A notch up or down steps the value as the buttons do: users turn the wheel over a number
-    // field and expect it to follow. Handled, so a scrolling parent does not move as well.
+    // field and expect it to follow. Handled, so a scrolling parent does not move as well; 1 (not
+    // handled) when the point (window client pixels) lies outside the field or it is disabled.
     VQRESULT OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
 
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,7 +74,10 @@ TEST_F(ControlDumpTest, WritesVisibleNamedControlsWithTextEscapedUnderTheirNamed
     RCPtr<LControl> group = PlaceControl(main.top, u"", {0, 10, 100, 40});
     group->SetText(String(u"no name, no line"), false);
     RCPtr<LControl> panel = PlaceControl(group, u"panel", {0, 0, 100, 40});
-    PlaceControl(panel, u"odd\tname", {0, 0, 50, 10})->SetText(String(u"a\\b\tc\nd"), false);
+    PlaceControl(panel, u"odd\tname", {0, 0, 50, 10})->SetText(String(u"a\\b\tc\nd\re"), false);
+    // Unpaired surrogates, alone and at the end, beside a pair that stays.
+    PlaceControl(panel, u"broken", {0, 15, 50, 5})
+        ->SetText(String(u"x\xDC00\U0001F600\xD800"), false);
     PlaceControl(panel, u"empty", {0, 10, 50, 10});
     // Hidden, or of no size, a control hides its whole subtree.
     RCPtr<LControl> hidden = PlaceControl(panel, u"hidden", {0, 20, 50, 10});
@@ -87,10 +91,12 @@ TEST_F(ControlDumpTest, WritesVisibleNamedControlsWithTextEscapedUnderTheirNamed
 
     EXPECT_EQ("main\tMain\n"
               "main/title\tCaf\xc3\xa9 \xe2\x99\xaa\n"
-              "main/panel/odd\\tname\ta\\\\b\\tc\\nd\n",
+              "main/panel/odd\\tname\ta\\\\b\\tc\\nd\\re\n"
+              "main/panel/broken\tx\xef\xbf\xbd\xf0\x9f\x98\x80\xef\xbf\xbd\n",
               FileText(file));
     const std::map<std::string, std::string> expected = {
-        {"main", "Main"}, {"main/title", "Caf\xc3\xa9 \xe2\x99\xaa"}, {"main/panel/odd\tname", "a\\b\tc\nd"}};
+        {"main", "Main"}, {"main/title", "Caf\xc3\xa9 \xe2\x99\xaa"}, {"main/panel/odd\tname", "a\\b\tc\nd\re"},
+        {"main/panel/broken", "x\xef\xbf\xbd\xf0\x9f\x98\x80\xef\xbf\xbd"}};
     EXPECT_EQ(expected, test::ReadControlDump(file)) << "the reader undoes the escaping";
     EXPECT_TRUE(test::ReadControlDump(folder.Path() + "/missing.txt").empty());
 }
@@ -122,6 +128,29 @@ TEST_F(ControlDumpTest, RewritesTheFileOnlyWhenAShownTextChanged)
     EXPECT_FALSE(std::filesystem::exists(file)) << "without a file named, a paint writes nothing";
 }
 
+// A write that failed (here: its folder not there yet) is made good by a later paint, even when no
+// shown text changed in between; otherwise a reader waits on a file that never comes.
+TEST_F(ControlDumpTest, AFailedWriteIsMadeGoodByTheNextPaint)
+{
+    const std::string later = folder.Path() + "/later/dump.txt";
+    ControlDump::SetFileForTesting(later);
+    DumpedWindow main(u"main");
+    RCPtr<LControl> value = PlaceControl(main.top, u"value", {0, 0, 50, 10});
+    value->SetText(String(u"35"), false);
+    testing::internal::CaptureStderr();
+    main.Paint();
+    value->SetText(String(u"36"), false);
+    main.Paint();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(std::filesystem::exists(later));
+    EXPECT_NE(std::string::npos, said.find(later)) << said;
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << "one line, however often it fails: " << said;
+
+    std::filesystem::create_directory(folder.Path() + "/later");
+    main.Paint();
+    EXPECT_EQ("main/value\t36\n", FileText(later)) << "the dump stays missing until some text changes";
+}
+
 TEST_F(ControlDumpTest, WindowsShareTheFileInTheOrderTheyFirstPainted)
 {
     DumpedWindow main(u"main");
@@ -140,28 +169,6 @@ TEST_F(ControlDumpTest, WindowsShareTheFileInTheOrderTheyFirstPainted)
         EXPECT_EQ("main/value\t36\nabout/version\t1.1\n", FileText(file)) << "the main window's block stays first";
     }
     EXPECT_EQ("main/value\t36\n", FileText(file)) << "a closed window's lines leave with it";
-}
-
-} // namespace
-} // namespace VQ
-
-namespace VQ {
-namespace {
-
-// A write that failed (here: its folder not there yet) is made good by a later paint, even when no
-// shown text changed in between; otherwise a reader waits on a file that never comes.
-TEST_F(ControlDumpTest, ProbeAFailedWriteIsMadeGoodByTheNextPaint)
-{
-    const std::string later = folder.Path() + "/later/dump.txt";
-    ControlDump::SetFileForTesting(later);
-    DumpedWindow main(u"main");
-    PlaceControl(main.top, u"value", {0, 0, 50, 10})->SetText(String(u"36"), false);
-    main.Paint();
-    ASSERT_FALSE(std::filesystem::exists(later));
-
-    std::filesystem::create_directory(folder.Path() + "/later");
-    main.Paint();
-    EXPECT_EQ("main/value\t36\n", FileText(later)) << "the dump stays missing until some text changes";
 }
 
 } // namespace

@@ -267,6 +267,7 @@ TEST_F(NumericUpDownTest, ButtonsStepTheValueWithinTheRange)
 TEST_F(NumericUpDownTest, TheWheelOverTheFieldStepsTheValueWithinTheRange)
 {
     ASSERT_TRUE(num);
+    log.Listen(num, {u"NID_VALUE_CHANGE"});
     const PointT<int32_t> over = UIHarness::CenterOf(textBox);
     const struct {
         int32_t direction;
@@ -275,15 +276,29 @@ TEST_F(NumericUpDownTest, TheWheelOverTheFieldStepsTheValueWithinTheRange)
     for (const auto& c : cases) {
         harness.Wheel(over, c.direction);
         EXPECT_EQ(c.expected, Current()) << c.direction;
+        EXPECT_EQ((NumericLog{"num:NID_VALUE_CHANGE"}), log.Take()) << "one change a notch, as a button step";
     }
     EXPECT_EQ("65", NumericText(textBox));
-    SetCurrent(0);
-    harness.Wheel(over, 0);
-    EXPECT_EQ(0, Current()) << "held at the minimum";
+    EXPECT_EQ(0, num->OnMouseWheel(LMouseWheelParam::Create(over, 0, 1))) << "handled, so no parent scrolls";
+    EXPECT_EQ(66, Current());
+    log.Take();
+
+    // At either end of the range a notch outwards changes nothing, and is still the field's.
+    const struct {
+        double value;
+        int32_t direction;
+    } ends[] = {{0, 0}, {127, 1}};
+    for (const auto& end : ends) {
+        SetCurrent(end.value);
+        harness.Wheel(over, end.direction);
+        EXPECT_EQ(end.value, Current()) << "held at the end";
+        EXPECT_TRUE(log.Take().empty()) << end.value;
+        EXPECT_EQ(0, num->OnMouseWheel(LMouseWheelParam::Create(over, 0, end.direction))) << end.value;
+    }
 }
 
-// A disabled field: its buttons step nothing, and neither should the wheel.
-TEST_F(NumericUpDownTest, ProbeTheWheelLeavesADisabledFieldAlone)
+// A disabled field: its buttons step nothing, and neither does the wheel, which it passes on.
+TEST_F(NumericUpDownTest, TheWheelLeavesADisabledFieldAlone)
 {
     ASSERT_TRUE(num);
     num->SetEnabled(false);
@@ -292,19 +307,22 @@ TEST_F(NumericUpDownTest, ProbeTheWheelLeavesADisabledFieldAlone)
     ASSERT_EQ(64, Current()) << "a disabled field's button steps nothing";
     harness.Wheel(UIHarness::CenterOf(textBox), 1);
     EXPECT_EQ(64, Current()) << "the wheel stepped a disabled field";
+    EXPECT_EQ(1, num->OnMouseWheel(LMouseWheelParam::Create(UIHarness::CenterOf(textBox), 0, 1)));
 }
 
 // The wheel turned over another control reaches the focus control when that control does not take
 // it; a field the pointer is not over must not change.
-TEST_F(NumericUpDownTest, ProbeTheWheelElsewhereLeavesTheFocusedFieldAlone)
+TEST_F(NumericUpDownTest, TheWheelElsewhereLeavesTheFocusedFieldAlone)
 {
     ASSERT_TRUE(num);
     textBox->SetFocus(true);
     harness.RunIdle();
     ASSERT_TRUE(textBox->HasFocus());
     // Over the button beside the field, which takes no wheel.
-    harness.Wheel(UIHarness::CenterOf(harness.Find<LButton>(u"other")), 1);
+    const PointT<int32_t> beside = UIHarness::CenterOf(harness.Find<LButton>(u"other"));
+    harness.Wheel(beside, 1);
     EXPECT_EQ(64, Current()) << "the wheel over another control stepped the focused field";
+    EXPECT_EQ(1, num->OnMouseWheel(LMouseWheelParam::Create(beside, 0, 1))) << "not handled";
 }
 
 TEST_F(NumericUpDownTest, HoldingButtonUpStepsAtOnceThenAfterTheDelayThenEveryTenthOfASecond)
