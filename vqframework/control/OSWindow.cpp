@@ -754,8 +754,15 @@ bool OSWindow::ConstrainSizing(PointT<int32_t>& size)
         // The window manager holds a window of fixed size; without one a tool can still size it, and it
         // goes back to the size its limits fix.
         const std::optional<PointT<int32_t>> fixed = FixedClientSize(control ? control->GetLayout().Get() : nullptr);
-        if (!fixed || *fixed == size)
+        if (!fixed || *fixed == size) {
+            m_refusedSize.reset();
             return false;
+        }
+        // The same other size again after setting it back: a window manager refuses the fixed size,
+        // and setting it again would only fight it.
+        if (m_refusedSize == size)
+            return false;
+        m_refusedSize = size;
         size = *fixed;
     } else {
         // Absolute limits also go to the window system, so that the user cannot drag past them.

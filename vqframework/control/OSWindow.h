@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace VQ {
 
@@ -122,7 +123,8 @@ private:
     bool IsInsideClient(int32_t x, int32_t y) const;
     // Fits a size the user gave a resizable window to the root control's limits (the window system
     // offers no hook while the user drags, so it is corrected afterwards), and sets a window whose
-    // limits fix its size back to that size; true when it changed.
+    // limits fix its size back to that size, unless the window system keeps reporting the same other
+    // size (the window manager refuses it); true when it changed.
     bool ConstrainSizing(PointT<int32_t>& size);
     // Ends the window's hold on the pointer: press count 0, not captured, the capture-lost handling.
     void EndCapture();
@@ -143,6 +145,9 @@ private:
     bool m_beyondWorkArea = false;
     bool m_continueModal = false;
     int32_t m_modalResult = -1;
+    // The last size other than its fixed one the window system reported for a window of fixed
+    // size: reported twice in a row, it is a window manager that refuses the fixed size.
+    std::optional<PointT<int32_t>> m_refusedSize;
 };
 
 } // namespace VQ

@@ -509,6 +509,23 @@ TEST_F(OSWindowTest, AWindowOfFixedSizeThatAToolSizedGoesBackToItsSizeAndOneWith
     EXPECT_EQ((Platform::WindowRect{100, 100, 200, 100}), native->GetClientRect());
     EXPECT_EQ((RectT<int32_t>{0, 0, 200, 100}), main->GetRenderContext()->GetRect());
 
+    // A window manager that refuses the fixed size reports the other size again: the window keeps it
+    // rather than fight, until a report of the fixed size starts over.
+    const auto refused = [&](int32_t width, int32_t height) {
+        native->SetClientRect({100, 100, width, height});
+        main->OnSize(Platform::SizeKind::Restored, width, height);
+    };
+    refused(300, 120);
+    EXPECT_EQ((Platform::WindowRect{100, 100, 200, 100}), native->GetClientRect()) << "set back the first time";
+    for (int i = 0; i < 2; ++i) {
+        refused(300, 120);
+        EXPECT_EQ((Platform::WindowRect{100, 100, 300, 120}), native->GetClientRect()) << i;
+        EXPECT_EQ((RectT<int32_t>{0, 0, 300, 120}), main->GetRenderContext()->GetRect()) << "laid out as shown";
+    }
+    sizedByATool(200, 100);
+    sizedByATool(300, 120);
+    EXPECT_EQ((Platform::WindowRect{100, 100, 200, 100}), native->GetClientRect()) << "set back again";
+
     // Limits that leave room are no fixed size.
     layout.XMaxSize.abs = 400;
     sizedByATool(260, 100);
