@@ -87,8 +87,10 @@ void WriteIfChanged(DumpState& state)
     std::string whole;
     for (const auto& block : state.blocks)
         whole += block.second;
-    if (whole == state.written)
+    if (whole == state.written) {
+        state.writeFailed = false;
         return;
+    }
     StringT<char16_t, char> path;
     path.AssignUTF8(state.file.data(), static_cast<int32_t>(state.file.size()));
     // This syncs the file on the UI thread: acceptable for a debug aid that only VQ_CONTROL_DUMP
