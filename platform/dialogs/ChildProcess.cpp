@@ -222,9 +222,8 @@ void ChildProcess::Stop()
     if (state.exited)
         return;
     kill(state.pid, SIGKILL);
-    // Its pipes may be held open by what it started: only the program itself is waited for.
-    state.outputRead.Close();
-    state.errorsRead.Close();
+    // What it wrote before the kill is still in the pipes and read on the way; what it started may
+    // hold them open, but only the program itself is waited for.
     (void)Wait();
 }
 

@@ -35,7 +35,7 @@ public:
     bool Poll();
     // Waits until the program has exited; the result.
     const ChildProcessResult& Wait();
-    // Ends the program now (it is killed) and reaps it.
+    // Ends the program now (it is killed) and reaps it, keeping what it wrote before.
     void Stop();
     bool HasExited() const;
     const ChildProcessResult& Result() const;

@@ -5,6 +5,8 @@
 
 #include "tests/e2e/E2EHarness.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,6 @@ struct Area {
 constexpr Area GetProgram2Button{40 + 120, 24 + 176 + 88, 64, 28};
 constexpr Area GetProgram3Button{40 + 120, 24 + 176 + 136, 64, 28};
 constexpr Area SendToRamButton{40 + 16, 24 + 176 + 240, 240, 40};
-// A knob's low field sits below its CC label, right of the label (0.4 of the knob's 93).
-constexpr int Knob1LowX = 360 + 10 + 37 + 6, Knob1LowY = 24 + 40 + 88 + 14 + 5 + 7;
 
 constexpr const char* GetFailedCaption = "Retrieve Program Error";
 constexpr const char* GetFailedText = "Error retrieving program from device.  Connect controller and try again.";
@@ -35,8 +35,17 @@ constexpr const char* SendFailedCaption = "Send Preset Error";
 constexpr const char* SendFailedText =
     "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again.";
 
-// The program's wait for a reply is a second; the box follows it with a little slack.
+// The program's wait for a reply is a second from sending the request; the box follows it with a
+// little slack.
 constexpr milliseconds BoxWithin{1100 * SlowFactor};
+
+// True when the machine's ALSA sequencer lists a client or port whose name starts with "RKT4".
+bool AlsaHasRkt4Port()
+{
+    std::ifstream clients("/proc/asound/seq/clients");
+    const std::string text{std::istreambuf_iterator<char>(clients), std::istreambuf_iterator<char>()};
+    return text.find("\"RKT4") != std::string::npos;
+}
 
 // A program far from the defaults, offset so that two of them differ in every value.
 Program OtherProgram(uint8_t offset)
@@ -107,19 +116,18 @@ protected:
         })) << "the panels never showed the defaults";
     }
 
-    // Clicks the button, then waits for the one box it brings; how long it took from the click.
-    milliseconds ClickForOneBox(const Area& button, const std::string& caption, const std::string& text)
+    // Clicks the button, then waits for the one box it brings; when the box was seen, nullopt when
+    // none came.
+    std::optional<Clock::time_point> ClickForOneBox(const Area& button, const std::string& caption,
+                                                    const std::string& text)
     {
         const size_t before = Dialogs().size();
         Click(button.CentreX(), button.CentreY());
-        // From xdotool's return, when the click has reached the server: its own start-up is no part
-        // of the program's wait.
-        const auto clicked = Clock::now();
         const bool came = WaitForDialogs(before + 1, DefaultWait);
-        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - clicked);
+        const auto seen = Clock::now();
         EXPECT_TRUE(came) << "no box came";
         if (!came)
-            return took;
+            return std::nullopt;
         const std::vector<test::DialogRecord> records = Dialogs();
         EXPECT_EQ(before + 1, records.size()) << "more than one box";
         const test::DialogRecord& box = records[before];
@@ -130,13 +138,36 @@ protected:
         } else {
             ADD_FAILURE() << "the box's record has " << box.fields.size() << " fields";
         }
-        return took;
+        return seen;
     }
 
+    // After a paint that came after the box, so that a value taken in wrongly would show.
     void ExpectDumpUnchanged(const std::map<std::string, std::string>& before)
     {
+        ASSERT_TRUE(Repaint());
         const std::map<std::string, std::string> after = Dump();
         EXPECT_TRUE(before == after) << "the panels changed:" << DumpDifference(before, after);
+    }
+
+    // A get and a send, each failing with its box and leaving the panels.
+    void ExpectGetAndSendToFail()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
+        const std::map<std::string, std::string> panels = Dump();
+        {
+            E2E_STEP("get program 2");
+            ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+            ASSERT_NO_FATAL_FAILURE(ExpectDumpUnchanged(panels));
+        }
+        {
+            E2E_STEP("send to RAM");
+            ClickForOneBox(SendToRamButton, SendFailedCaption, SendFailedText);
+            ASSERT_NO_FATAL_FAILURE(ExpectDumpUnchanged(panels));
+        }
+        E2E_STEP("close");
+        EXPECT_TRUE(peer.Received().empty()) << Describe(peer.Received());
+        EXPECT_EQ(0, CloseEditor());
+        EXPECT_EQ(2u, Dialogs().size());
     }
 };
 
@@ -144,38 +175,37 @@ TEST_F(ControllerFaultsTest, WithNobodyAtTheControllersPortsAGetAndASendEachShow
 {
     // The "RKT4" ports stay, but every message to them fails.
     peer.SetMode(PeerMode::Absent);
-    StartWithDefaults();
-    const std::map<std::string, std::string> panels = Dump();
+    ExpectGetAndSendToFail();
+}
 
-    {
-        E2E_STEP("get program 2");
-        ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
-        ExpectDumpUnchanged(panels);
-    }
-    {
-        E2E_STEP("send to RAM");
-        ClickForOneBox(SendToRamButton, SendFailedCaption, SendFailedText);
-        ExpectDumpUnchanged(panels);
-    }
-    E2E_STEP("close");
-    EXPECT_TRUE(peer.Received().empty()) << Describe(peer.Received());
-    EXPECT_EQ(0, CloseEditor());
+TEST_F(ControllerFaultsTest, WithNoPortNamedRKT4AGetAndASendEachShowTheirErrorBox)
+{
+    // The system's MIDI driver: with no sequencer, or one without the controller, no port is found.
+    if (AlsaHasRkt4Port())
+        GTEST_SKIP() << "this machine's ALSA sequencer has an \"RKT4\" port: the program would find it";
+    const test::ScopedEnvironmentVariable systemDriver("VQ_MIDI_DRIVER", nullptr);
+    peerVariable.reset();
+    ExpectGetAndSendToFail();
 }
 
 TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndTheWindowAnswersRightAfter)
 {
     peer.SetMode(PeerMode::Silent);
     peer.SetProgram(OtherProgram(0));
-    StartWithDefaults();
+    ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
     const std::map<std::string, std::string> panels = Dump();
 
     {
         E2E_STEP("get program 2 from a silent controller");
-        const milliseconds took = ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
-        EXPECT_LE(took.count(), BoxWithin.count()) << "the box came " << took.count() << " ms after the click";
+        // Timed from the request's arrival: the program sends it as it handles the click.
+        const std::optional<Clock::time_point> box = ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+        const std::optional<Clock::time_point> request = peer.LastRequestAt();
+        ASSERT_TRUE(box && request) << "no request reached the controller";
+        const auto took = std::chrono::duration_cast<milliseconds>(*box - *request);
+        EXPECT_LE(took.count(), BoxWithin.count()) << "the box came " << took.count() << " ms after the request";
         RecordProperty("box_after_ms", std::to_string(took.count()));
         EXPECT_EQ(1, peer.Requests());
-        ExpectDumpUnchanged(panels);
+        ASSERT_NO_FATAL_FAILURE(ExpectDumpUnchanged(panels));
     }
     {
         // The pointer rests on the GET button it clicked; the next one lights up as it comes over it
@@ -202,7 +232,7 @@ TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndT
 TEST_F(ControllerFaultsTest, AShortReplyOrOneWithAHighDataByteShowsTheErrorBoxAndLeavesThePanels)
 {
     peer.SetProgram(OtherProgram(0));
-    StartWithDefaults();
+    ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
     const std::map<std::string, std::string> panels = Dump();
 
     const struct {
@@ -215,10 +245,11 @@ TEST_F(ControllerFaultsTest, AShortReplyOrOneWithAHighDataByteShowsTheErrorBoxAn
         const int replies = peer.Replies();
         ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
         EXPECT_EQ(replies + 1, peer.Replies()) << "the peer sent no reply";
-        ExpectDumpUnchanged(panels);
+        ASSERT_NO_FATAL_FAILURE(ExpectDumpUnchanged(panels));
     }
     E2E_STEP("close");
     EXPECT_EQ(0, CloseEditor());
+    EXPECT_EQ(2u, Dialogs().size());
 }
 
 TEST_F(ControllerFaultsTest, AReplyAfterTheProgramGaveUpChangesNothingAndTheNextGetTakesItsOwnReply)
@@ -228,17 +259,14 @@ TEST_F(ControllerFaultsTest, AReplyAfterTheProgramGaveUpChangesNothingAndTheNext
     peer.SetMode(PeerMode::Late);
     peer.SetLateBy(milliseconds(1400 * SlowFactor));
     peer.SetProgram(late);
-    StartWithDefaults();
+    ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
     const std::map<std::string, std::string> panels = Dump();
 
     {
         E2E_STEP("get program 2, answered too late");
         ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
         ASSERT_TRUE(WaitUntil([&] { return peer.Replies() == 1; })) << "the late reply never went out";
-        // Nothing to wait on when nothing is to happen: give the program time to take the reply in.
-        std::this_thread::sleep_for(milliseconds(300));
-        EXPECT_EQ(1u, Dialogs().size()) << "the late reply brought another box";
-        ExpectDumpUnchanged(panels);
+        ASSERT_NO_FATAL_FAILURE(ExpectDumpUnchanged(panels));
     }
     {
         // The late reply came first on the wire; this get must show its own.
@@ -249,6 +277,8 @@ TEST_F(ControllerFaultsTest, AReplyAfterTheProgramGaveUpChangesNothingAndTheNext
         EXPECT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, ChannelText(next)));
         EXPECT_EQ(std::to_string(next.pads[0][0]), Shown(Dump(), {"pad1", "noteMidiNoteSelector", "textBox"}));
         EXPECT_EQ(std::to_string(next.knobs[7][2]), Shown(Dump(), {"knob8", "maxNumericUpDown"}));
+        // The get's own box came after the late reply had long been taken in: none came for that.
+        EXPECT_EQ(2u, Dialogs().size()) << "the late reply brought another box";
     }
     E2E_STEP("close");
     EXPECT_EQ(0, CloseEditor());

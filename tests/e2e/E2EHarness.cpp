@@ -140,6 +140,12 @@ void MidiPeer::SetProgram(const Program& program)
     m_program = program;
 }
 
+std::optional<Clock::time_point> MidiPeer::LastRequestAt() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requestAt;
+}
+
 Bytes MidiPeer::Received() const
 {
     std::lock_guard lock(m_mutex);
@@ -183,6 +189,7 @@ void MidiPeer::Take(const uint8_t* data, size_t size)
         const uint8_t* at = m_received.data() + m_scanned;
         if (std::equal(std::begin(Request), std::end(Request), at) && at[8] == 0xF7) {
             ++m_requests;
+            m_requestAt = Clock::now();
             if (m_mode != PeerMode::Silent) {
                 m_pending = Reply(at[7]);
                 m_pendingAt = Clock::now() + (m_mode == PeerMode::Late ? m_lateBy : milliseconds(0));
@@ -196,7 +203,8 @@ void MidiPeer::Take(const uint8_t* data, size_t size)
 
 void MidiPeer::Accept()
 {
-    const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    // Non-blocking: a poll that saw data on a connection since replaced must not leave recv waiting.
+    const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0)
         return;
     // The program connects again after a broken connection: the newest one is the program's.
@@ -233,9 +241,9 @@ void MidiPeer::Run()
             unlink(m_path.c_str());
             continue;
         }
-        if (ready[1].revents & POLLIN)
-            Accept();
-        if (m_connection >= 0 && ready[2].revents) {
+        // The events polled belong to the connection polled: they are handled before a new one
+        // takes its place.
+        if (m_connection >= 0 && m_connection == ready[2].fd && ready[2].revents) {
             const ssize_t received = recv(m_connection, chunk, sizeof chunk, 0);
             if (received > 0) {
                 Take(chunk, size_t(received));
@@ -244,6 +252,8 @@ void MidiPeer::Run()
                 m_connection = -1;
             }
         }
+        if (m_listener >= 0 && (ready[1].revents & POLLIN))
+            Accept();
         Bytes reply;
         {
             std::lock_guard lock(m_mutex);
@@ -258,9 +268,37 @@ void MidiPeer::Run()
     }
 }
 
+std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher, const std::string& editor,
+                                        const std::vector<std::string>& arguments, const std::string& folder)
+{
+    std::vector<std::string> command = launcher;
+    command.insert(command.end(), {"sh", "-c", "exec \"$@\" >>\"$0/stdout.txt\" 2>>\"$0/stderr.txt\"", folder});
+    // Every step execs the next in the same process, so the editor's parent is the one that started it.
+    if (!Platform::FindProgramOnPath("setpriv").empty())
+        command.insert(command.end(), {"setpriv", "--pdeathsig", "KILL", "--"});
+    command.push_back(editor);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
 // ---- the scenario
 
 test::XvfbDisplay* EditorTest::display = nullptr;
+
+// Keeps the scenario's artefacts when its first failure happens, while the program and its window are
+// still as they were then.
+class FirstFailure : public ::testing::EmptyTestEventListener {
+public:
+    static EditorTest* current;
+
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (result.failed() && current && current->m_server && !current->m_kept)
+            current->KeepArtefacts();
+    }
+};
+
+EditorTest* FirstFailure::current = nullptr;
 
 namespace {
 
@@ -326,6 +364,11 @@ std::vector<uint32_t> GrabPixels(::Display* server, ::Window window, int width, 
 
 void EditorTest::SetUpTestSuite()
 {
+    static bool listening = false;
+    if (!listening) {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FirstFailure);
+        listening = true;
+    }
     display = new test::XvfbDisplay("1280x800x24");
 }
 
@@ -361,15 +404,22 @@ void EditorTest::SetUp()
     XWarpPointer(server, 0, root, 0, 0, 0, 0, 1279, 799);
     XSelectInput(server, root, SubstructureNotifyMask);
     XSync(server, False);
+    m_artefacts = ArtefactFolder();
+    FirstFailure::current = this;
 }
 
 void EditorTest::TearDown()
 {
-    if (HasFailure() && m_server)
-        KeepArtefacts();
+    FirstFailure::current = nullptr;
     if (program && !program->HasExited())
         program->Stop();
     program.reset();
+    if (m_kept) {
+        // The standard error at the end: all the program wrote, up to its last line.
+        std::error_code ignored;
+        std::filesystem::copy_file(environment->folder.Path() + "/stderr.txt", m_artefacts + "/stderr.txt",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     if (m_server)
         XCloseDisplay(Server(m_server));
     m_server = nullptr;
@@ -377,7 +427,9 @@ void EditorTest::TearDown()
 
 void EditorTest::KeepArtefacts()
 {
-    const std::string folder = ArtefactFolder();
+    m_kept = true;
+    // Called while the test framework holds its lock: nothing here may ask the framework anything.
+    const std::string& folder = m_artefacts;
     std::filesystem::create_directories(folder);
     ::Display* server = Server(m_server);
     XWindowAttributes root{};
@@ -385,10 +437,6 @@ void EditorTest::KeepArtefacts()
     const std::vector<uint32_t> pixels = GrabPixels(server, DefaultRootWindow(server), root.width, root.height);
     if (!pixels.empty())
         WritePicture(folder + "/screen.png", pixels, root.width, root.height);
-    if (program) {
-        program->Stop();
-        std::ofstream(folder + "/stderr.txt") << program->Result().errors;
-    }
     std::error_code ignored;
     std::filesystem::copy_file(environment->dialogs.Path(), folder + "/dialogs.txt",
                                std::filesystem::copy_options::overwrite_existing, ignored);
@@ -401,9 +449,7 @@ void EditorTest::KeepArtefacts()
 bool EditorTest::StartEditor(const std::vector<std::string>& arguments, milliseconds timeout)
 {
     const std::string editor = test::TestPath("TEST_EDITOR_PATH");
-    std::vector<std::string> command = launcher;
-    command.insert(command.end(), {"timeout", std::to_string(120 * SlowFactor), editor});
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::vector<std::string> command = ProgramCommand(launcher, editor, arguments, environment->folder.Path());
     ::Display* server = Server(m_server);
     const std::string className = editor.substr(editor.rfind('/') + 1);
     const auto start = Clock::now();
@@ -427,10 +473,16 @@ bool EditorTest::StartEditor(const std::vector<std::string>& arguments, millisec
     }
     if (!window) {
         ADD_FAILURE() << "the program showed no window within " << timeout.count()
-                      << " ms; its errors: " << program->Result().errors;
+                      << " ms; its errors: " << Errors();
         return false;
     }
     return true;
+}
+
+std::string EditorTest::Errors() const
+{
+    std::ifstream file(environment->folder.Path() + "/stderr.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 bool EditorTest::EditorRuns()
@@ -445,6 +497,9 @@ int EditorTest::CloseEditor()
     test::SendCloseRequest(Server(m_server), window);
     if (!WaitUntil([&] { return program->Poll(); }, DefaultWait * 2))
         program->Stop();
+    const std::vector<test::DialogRecord> records = Dialogs();
+    EXPECT_EQ(m_dialogsWaited, records.size()) << "dialogs came that no step waited for; the last: "
+                                               << (records.empty() ? std::string() : records.back().kind);
     return program->Wait().exitStatus;
 }
 
@@ -543,7 +598,28 @@ bool EditorTest::WaitForShown(const std::vector<std::string>& names, const std::
 
 bool EditorTest::WaitForDialogs(size_t count, milliseconds timeout) const
 {
-    return WaitUntil([&] { return Dialogs().size() >= count; }, timeout);
+    if (!WaitUntil([&] { return Dialogs().size() >= count; }, timeout))
+        return false;
+    m_dialogsWaited = std::max(m_dialogsWaited, count);
+    return true;
+}
+
+bool EditorTest::Repaint()
+{
+    const std::vector<std::string> field{"knob1", "minNumericUpDown"};
+    const std::optional<std::string> old = Shown(Dump(), field);
+    if (!old) {
+        ADD_FAILURE() << "knob 1's low value is not shown";
+        return false;
+    }
+    const std::string up = std::to_string(std::strtol(old->c_str(), nullptr, 10) + 1);
+    Wheel(Knob1LowX, Knob1LowY, 1);
+    const bool changed = WaitForShown(field, up);
+    Wheel(Knob1LowX, Knob1LowY, -1);
+    const bool back = WaitForShown(field, *old);
+    EXPECT_TRUE(changed && back) << "knob 1's low value went from " << *old << " to "
+                                 << Shown(Dump(), field).value_or("(none)") << ", not to " << up << " and back";
+    return changed && back;
 }
 
 void EditorTest::AppendDialogAnswer(const std::string& answer)

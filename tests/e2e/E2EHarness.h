@@ -95,6 +95,8 @@ public:
     int Requests() const { return m_requests.load(); }
     // How many replies went out to the program (a late one counts once it is sent).
     int Replies() const { return m_replies.load(); }
+    // When the last get request came in; nullopt before the first.
+    std::optional<Clock::time_point> LastRequestAt() const;
 
 private:
     void Run();
@@ -114,12 +116,19 @@ private:
     Bytes m_received;
     Bytes m_pending;
     std::optional<Clock::time_point> m_pendingAt;
+    std::optional<Clock::time_point> m_requestAt;
     size_t m_scanned = 0;
     std::atomic<int> m_requests{0};
     std::atomic<int> m_replies{0};
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };
+
+// The command line that starts the program: after the launcher, the editor ends with the process that
+// started it (also when a deadline kills that process) and writes its standard output and error to
+// stdout.txt and stderr.txt in the folder, so that nothing it writes can fill a pipe or be lost.
+std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher, const std::string& editor,
+                                        const std::vector<std::string>& arguments, const std::string& folder);
 
 // Names the step a failure belongs to, in every failure message until the end of the scope.
 #define E2E_STEP(name) SCOPED_TRACE(std::string("step: ") + (name)); SetStep(name)
@@ -142,6 +151,8 @@ protected:
     // Asks the window to close and waits for the program's end; its exit status, -1 when killed.
     int CloseEditor();
     bool EditorRuns();
+    // What the program (every start of it in this scenario) wrote to its standard error so far.
+    std::string Errors() const;
 
     // Input at client coordinates of the main window.
     void MoveTo(int x, int y);
@@ -165,7 +176,13 @@ protected:
                       milliseconds timeout = DefaultWait) const;
 
     std::vector<test::DialogRecord> Dialogs() const { return environment->dialogs.Records(); }
+    // Waits for the count of dialogs. Once the program has ended, CloseEditor checks that no dialog
+    // came beyond the most any step waited for: a second box for one event shows then at the latest.
     bool WaitForDialogs(size_t count, milliseconds timeout = DefaultWait) const;
+    // Turns knob 1's low value up a notch and back, waiting for each paint: a dump read afterwards
+    // shows whatever the program changed before. False (with a failure added) when a paint did not come.
+    bool Repaint();
+
     // An answer for a later dialog, taken after those already in the script.
     void AppendDialogAnswer(const std::string& answer);
 
@@ -193,15 +210,23 @@ protected:
     // Put before the program's command line by StartEditor, e.g. to start it in namespaces of its own.
     std::vector<std::string> launcher;
 
+    // Knob 1's low value field, from the skin: below its CC label, right of the label (0.4 of the
+    // knob's 93), in the knob panel under the menu bar.
+    static constexpr int Knob1LowX = 360 + 10 + 37 + 6, Knob1LowY = 24 + 40 + 88 + 14 + 5 + 7;
     static constexpr int ClientWidth = 1200;
     static constexpr int ClientHeight = 550;
 
 private:
+    friend class FirstFailure;
+    // The screen, the dump, the dialogs and the step as they are at the scenario's first failure.
     void KeepArtefacts();
     void Xdotool(std::vector<std::string> arguments);
 
     std::string m_step = "start";
     void* m_server = nullptr;
+    bool m_kept = false;
+    std::string m_artefacts;
+    mutable size_t m_dialogsWaited = 0;
 };
 
 } // namespace VQ::e2e

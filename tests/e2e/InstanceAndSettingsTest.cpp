@@ -80,7 +80,7 @@ protected:
         return StartEditor();
     }
 
-    // The editor's own process id, as its window gives it (the program runs under timeout).
+    // The editor's own process id, as its window gives it.
     pid_t EditorPid() const
     {
         Atom type = 0;
@@ -150,7 +150,7 @@ protected:
 
     void ExpectNoLeakReport()
     {
-        const std::string& errors = program->Result().errors;
+        const std::string errors = Errors();
         EXPECT_EQ(std::string::npos, errors.find("LeakSanitizer")) << errors;
         EXPECT_EQ(std::string::npos, errors.find("AddressSanitizer")) << errors;
     }
@@ -171,11 +171,11 @@ TEST_F(InstanceAndSettingsTest, ASecondStartBringsTheFirstWindowForwardAndEndsAt
 
     E2E_STEP("start the second");
     const auto start = Clock::now();
-    Platform::ChildProcess second({"timeout", std::to_string(20 * SlowFactor), test::TestPath("TEST_EDITOR_PATH")});
+    Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, Home()));
     ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(2000 * SlowFactor)))
         << "the second start still runs after 2 s";
     const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-    EXPECT_EQ(0, second.Wait().exitStatus) << second.Result().errors;
+    EXPECT_EQ(0, second.Wait().exitStatus) << Errors();
     EXPECT_LE(took.count(), 2000 * SlowFactor);
 
     E2E_STEP("the first is in front");
@@ -208,7 +208,7 @@ TEST_F(InstanceAndSettingsTest, AStartAfterTheFirstWasKilledBecomesTheFirstInsta
     EXPECT_NE(pid, EditorPid());
 
     E2E_STEP("a further start hands over to it");
-    Platform::ChildProcess further({"timeout", std::to_string(20 * SlowFactor), test::TestPath("TEST_EDITOR_PATH")});
+    Platform::ChildProcess further(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, Home()));
     ASSERT_TRUE(WaitUntil([&] { return further.Poll(); }, milliseconds(2000 * SlowFactor)))
         << "the further start did not end: the new program is not the first instance";
     EXPECT_EQ(0, further.Wait().exitStatus);
@@ -249,7 +249,7 @@ TEST_F(InstanceAndSettingsTest, TheWindowComesBackWhereItWasLeftInItsOwnSizeAndT
     ASSERT_TRUE(fs::is_regular_file(PlacementFile())) << PlacementFile();
     const std::string placement = ReadBytes(PlacementFile());
     EXPECT_NE(std::string::npos, placement.find("WP=")) << placement;
-    // Nothing went to the real home's folders: every file the program wrote is in the temporary one.
+    // Every file in the temporary home's configuration folder is the program's own.
     for (const auto& entry : fs::recursive_directory_iterator(Home() / "config"))
         EXPECT_TRUE(entry.path().string().rfind(CompanyFolder().string(), 0) == 0) << entry.path();
 
@@ -312,8 +312,8 @@ TEST_F(ExitPathsTest, TheMenusExitAltF4AndTheCloseBoxEachEndTheProgramWithCodeZe
         window = 0;
         ASSERT_TRUE(StartEditor());
         ASSERT_TRUE(WaitUntil([&] { return !Dump().empty(); })) << "the program never painted";
-        way.end();
-        EXPECT_EQ(0, WaitForEnd()) << program->Result().errors;
+        ASSERT_NO_FATAL_FAILURE(way.end());
+        EXPECT_EQ(0, WaitForEnd()) << Errors();
         // One left running would take the next start's command line.
         if (!program->HasExited())
             program->Stop();

@@ -56,8 +56,28 @@ std::optional<std::string> EntryText(const std::map<std::string, std::string>& d
     return std::nullopt;
 }
 
+// "name: text" lines, for messages.
+std::string Listed(const std::map<std::string, std::string>& texts)
+{
+    std::string list;
+    for (const auto& [name, text] : texts)
+        list += "\n  " + name + ": " + text;
+    return list;
+}
+
 class MenusAndLanguageTest : public EditorTest {
 protected:
+    // The texts the About box shows, by the name of the control showing each.
+    std::map<std::string, std::string> AboutTexts() const
+    {
+        std::map<std::string, std::string> texts;
+        for (const auto& [path, text] : Dump()) {
+            if (("/" + path + "/").find("/dialogAbout/") != std::string::npos)
+                texts[path.substr(path.rfind('/') + 1)] = text;
+        }
+        return texts;
+    }
+
     bool MenuOpen(const std::string& title) const
     {
         return Shown(Dump(), {title, "popupMenu", "ItemControl1"}).has_value();
@@ -166,8 +186,15 @@ TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithI
     }
     {
         E2E_STEP("the About box's texts");
-        EXPECT_TRUE(WaitForShown({"labelProduct"}, VQ_E2E_PROJECT_VERSION));
-        EXPECT_TRUE(WaitForShown({"labelCopyright"}, "Copyright (C) 2026 Tuvex"));
+        // Its title and every text label of its skin, and no other text: the logos are pictures.
+        const std::map<std::string, std::string> expected = {{"dialogAbout", "About Tuvex RKT4 Editor"},
+                                                              {"labelProduct", VQ_E2E_PROJECT_VERSION},
+                                                              {"labelCopyright", "Copyright (C) 2026 Tuvex"}};
+        std::map<std::string, std::string> texts;
+        EXPECT_TRUE(WaitUntil([&] {
+            texts = AboutTexts();
+            return texts == expected;
+        })) << "the About box shows:" << Listed(texts);
         const Platform::ChildProcessResult name =
             Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowname", std::to_string(about)});
         EXPECT_EQ("About Tuvex RKT4 Editor\n", name.output);
@@ -222,12 +249,12 @@ protected:
 
 TEST_F(MenusInALanguage, AnUnknownLanguageFallsBackToEnglish)
 {
-    ExpectMenusIn("xx_YY.UTF-8", {"Cut", "Copy", "Paste", "Delete"});
+    ASSERT_NO_FATAL_FAILURE(ExpectMenusIn("xx_YY.UTF-8", {"Cut", "Copy", "Paste", "Delete"}));
 }
 
 TEST_F(MenusInALanguage, GermanShowsEnglishThroughoutAsTheProgramsTextsAreEnglishAlone)
 {
-    ExpectMenusIn("de_DE.UTF-8", {"Cut", "Copy", "Paste", "Delete"});
+    ASSERT_NO_FATAL_FAILURE(ExpectMenusIn("de_DE.UTF-8", {"Cut", "Copy", "Paste", "Delete"}));
 }
 
 } // namespace

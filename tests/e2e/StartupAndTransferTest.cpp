@@ -130,9 +130,8 @@ protected:
     // One more message box came, with the caption and the text.
     void ExpectOneMoreBox(size_t before, const std::string& caption, const std::string& text)
     {
+        // A second box for the same event would be counted when the program ends.
         ASSERT_TRUE(WaitForDialogs(before + 1)) << "no box came";
-        // A second box would come right after the first.
-        std::this_thread::sleep_for(milliseconds(100));
         const std::vector<test::DialogRecord> records = Dialogs();
         ASSERT_EQ(before + 1, records.size());
         ASSERT_EQ("message", records.back().kind);
@@ -193,11 +192,11 @@ TEST_F(StartupAndTransferTest, GetsProgramTwoByTheBanksButtonAndByTheMenuAndShow
         E2E_STEP(way.way);
         peer.ClearReceived();
         const size_t boxes = Dialogs().size();
-        way.ask();
+        ASSERT_NO_FATAL_FAILURE(way.ask());
         ASSERT_TRUE(peer.WaitForBytes(GetProgram2Request.size())) << Describe(peer.Received());
-        ExpectOneMoreBox(boxes, "Retrieve Successful", "The program has been successfully retreived.");
+        ASSERT_NO_FATAL_FAILURE(ExpectOneMoreBox(boxes, "Retrieve Successful", "The program has been successfully retreived."));
         EXPECT_EQ(Describe(GetProgram2Request), Describe(peer.Received()));
-        ExpectPanelsShow(program);
+        ASSERT_NO_FATAL_FAILURE(ExpectPanelsShow(program));
         // The window with a program from the controller, as the README shows it.
         if (&way == &Ways[0])
             KeepPicture("program-2");
@@ -250,10 +249,10 @@ TEST_F(StartupAndTransferTest, SendsTheUsersOwnEditsToRamAndToProgramThree)
         E2E_STEP(target.item);
         peer.ClearReceived();
         const size_t boxes = Dialogs().size();
-        ClickMenu(SendProgramRow, target.row, "Ram");
+        ASSERT_NO_FATAL_FAILURE(ClickMenu(SendProgramRow, target.row, "Ram"));
         const Bytes message = expected.Message(0x61, target.slot);
         ASSERT_TRUE(peer.WaitForBytes(message.size())) << Describe(peer.Received());
-        ExpectOneMoreBox(boxes, "Send Sucess", "Preset has been sent sucessfully to the device.");
+        ASSERT_NO_FATAL_FAILURE(ExpectOneMoreBox(boxes, "Send Sucess", "Preset has been sent sucessfully to the device."));
         EXPECT_EQ(Describe(message), Describe(peer.Received()));
     }
     EXPECT_EQ(0, CloseEditor());

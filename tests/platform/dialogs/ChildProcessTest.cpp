@@ -152,6 +152,27 @@ TEST(ChildProcessTest, AProgramEndedEarlyIsReaped)
     }
 }
 
+// What the program wrote after the caller last looked is kept when it is stopped, also when a
+// program it started still holds the pipes.
+TEST(ChildProcessTest, StoppingKeepsWhatTheProgramWroteLast)
+{
+    for (const std::string& rest : {std::string("exec sleep 60"), std::string("sleep 60 & echo $! >&2; exec sleep 60")}) {
+        ChildProcess child({"sh", "-c", "echo early >&2; sleep 0.2; echo late; echo late >&2; " + rest});
+        ASSERT_TRUE(PollUntil(child, [&] { return !child.Result().errors.empty(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        child.Stop();
+        const ChildProcessResult& result = child.Result();
+        EXPECT_EQ("late\n", result.output) << rest;
+        EXPECT_EQ(0u, result.errors.find("early\nlate\n")) << rest << ": " << result.errors;
+        const size_t daemonAt = result.errors.rfind("late\n");
+        if (rest.find('&') != std::string::npos && daemonAt != std::string::npos) {
+            const pid_t daemon = std::atoi(result.errors.c_str() + daemonAt + 5);
+            if (daemon > 0)
+                kill(daemon, SIGKILL);
+        }
+    }
+}
+
 TEST(ChildProcessTest, FindsProgramsOnPathAsTheRunnerStartsThem)
 {
     const std::string shell = FindProgramOnPath("sh");
