@@ -47,23 +47,6 @@ bool AlsaHasRkt4Port()
     return text.find("\"RKT4") != std::string::npos;
 }
 
-// A program far from the defaults, offset so that two of them differ in every value.
-Program OtherProgram(uint8_t offset)
-{
-    Program program;
-    program.channel = uint8_t(3 + offset);
-    for (uint8_t i = 0; i < 8; ++i) {
-        program.pads[i][0] = uint8_t(60 + offset + i);
-        program.pads[i][1] = uint8_t(20 + offset + i);
-        program.pads[i][2] = uint8_t(30 + offset + i);
-        program.pads[i][3] = 1;
-        program.knobs[i][0] = uint8_t(40 + offset + i);
-        program.knobs[i][1] = uint8_t(10 + offset + i);
-        program.knobs[i][2] = uint8_t(100 + offset + i);
-    }
-    return program;
-}
-
 std::string ChannelText(const Program& program)
 {
     return "Channel " + std::to_string(program.channel + 1);
@@ -191,7 +174,7 @@ TEST_F(ControllerFaultsTest, WithNoPortNamedRKT4AGetAndASendEachShowTheirErrorBo
 TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndTheWindowAnswersRightAfter)
 {
     peer.SetMode(PeerMode::Silent);
-    peer.SetProgram(OtherProgram(0));
+    peer.SetProgram(Program::Varied(0));
     ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
     const std::map<std::string, std::string> panels = Dump();
 
@@ -231,7 +214,7 @@ TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndT
 
 TEST_F(ControllerFaultsTest, AShortReplyOrOneWithAHighDataByteShowsTheErrorBoxAndLeavesThePanels)
 {
-    peer.SetProgram(OtherProgram(0));
+    peer.SetProgram(Program::Varied(0));
     ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
     const std::map<std::string, std::string> panels = Dump();
 
@@ -254,8 +237,8 @@ TEST_F(ControllerFaultsTest, AShortReplyOrOneWithAHighDataByteShowsTheErrorBoxAn
 
 TEST_F(ControllerFaultsTest, AReplyAfterTheProgramGaveUpChangesNothingAndTheNextGetTakesItsOwnReply)
 {
-    const Program late = OtherProgram(0);
-    const Program next = OtherProgram(1);
+    const Program late = Program::Varied(0);
+    const Program next = Program::Varied(1);
     peer.SetMode(PeerMode::Late);
     peer.SetLateBy(milliseconds(1400 * SlowFactor));
     peer.SetProgram(late);

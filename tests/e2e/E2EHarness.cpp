@@ -54,6 +54,22 @@ Program Program::Defaults()
     return program;
 }
 
+Program Program::Varied(uint8_t offset)
+{
+    Program program;
+    program.channel = uint8_t(3 + offset);
+    for (uint8_t i = 0; i < 8; ++i) {
+        program.pads[i][0] = uint8_t(60 + offset + i);
+        program.pads[i][1] = uint8_t(20 + offset + i);
+        program.pads[i][2] = uint8_t(30 + offset + i);
+        program.pads[i][3] = 1;
+        program.knobs[i][0] = uint8_t(40 + offset + i);
+        program.knobs[i][1] = uint8_t(10 + offset + i);
+        program.knobs[i][2] = uint8_t(100 + offset + i);
+    }
+    return program;
+}
+
 Bytes Program::Body() const
 {
     Bytes body{channel};
@@ -673,6 +689,52 @@ bool EditorTest::WindowMapped(unsigned long which) const
 void EditorTest::RequestClose(unsigned long which)
 {
     test::SendCloseRequest(Server(m_server), which);
+}
+
+void EditorTest::ExpectPanelsShow(const Program& program)
+{
+    ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel " + std::to_string(program.channel + 1)))
+        << "the channel panel; the dump:\n" << DumpText();
+    // The channel comes first: give the rest of the panels their paint.
+    std::string wrong;
+    WaitUntil([&] {
+        wrong = PanelsDiffer(program);
+        return wrong.empty();
+    });
+    EXPECT_EQ("", wrong) << "panels not showing the program";
+}
+
+std::string EditorTest::PanelsDiffer(const Program& program) const
+{
+    const auto dump = Dump();
+    static const char* Modes[] = {"Momentary", "Toggle"};
+    std::string wrong;
+    const auto expect = [&](const std::vector<std::string>& names, const std::string& text) {
+        const std::string shown = Shown(dump, names).value_or("(none)");
+        if (shown != text)
+            wrong += "\n  " + names[0] + "/" + names[1] + ": " + shown + ", not " + text;
+    };
+    expect({"midiChannel", "midiChannelComboBox"}, "Channel " + std::to_string(program.channel + 1));
+    for (int i = 0; i < 8; ++i) {
+        const std::string pad = "pad" + std::to_string(i + 1);
+        const std::string knob = "knob" + std::to_string(i + 1);
+        expect({pad, "noteMidiNoteSelector", "textBox"}, std::to_string(program.pads[i][0]));
+        expect({pad, "programChangeNumericUpDown"}, std::to_string(program.pads[i][1]));
+        expect({pad, "ccNumericUpDown"}, std::to_string(program.pads[i][2]));
+        expect({pad, "ccTypeComboBox"}, Modes[program.pads[i][3] & 1]);
+        expect({knob, "ccNumericUpDown"}, std::to_string(program.knobs[i][0]));
+        expect({knob, "minNumericUpDown"}, std::to_string(program.knobs[i][1]));
+        expect({knob, "maxNumericUpDown"}, std::to_string(program.knobs[i][2]));
+    }
+    return wrong;
+}
+
+std::string EditorTest::DumpText() const
+{
+    std::string text;
+    for (const auto& [path, shown] : Dump())
+        text += path + "\t" + shown + "\n";
+    return text;
 }
 
 } // namespace VQ::e2e

@@ -57,6 +57,9 @@ struct Program {
     uint8_t knobs[8][3] = {};
 
     static Program Defaults();
+    // Every value far from the defaults, offset so that two such programs differ in every value too
+    // (offsets up to 20 keep every byte a data byte).
+    static Program Varied(uint8_t offset);
     Bytes Body() const;
     // The whole 66-byte message: command 0x63 for a reply to a get, 0x61 for a send.
     Bytes Message(uint8_t command, uint8_t slot) const;
@@ -174,6 +177,14 @@ protected:
     // Waits until Shown gives the text.
     bool WaitForShown(const std::vector<std::string>& names, const std::string& text,
                       milliseconds timeout = DefaultWait) const;
+
+    // Waits until every pad, knob and channel panel shows the program's values; a failure lists the
+    // values shown otherwise.
+    void ExpectPanelsShow(const Program& program);
+    // The panels showing other values than the program's, one line each; empty when none does.
+    std::string PanelsDiffer(const Program& program) const;
+    // The whole dump as text, for failure messages.
+    std::string DumpText() const;
 
     std::vector<test::DialogRecord> Dialogs() const { return environment->dialogs.Records(); }
     // Waits for the count of dialogs. Once the program has ended, CloseEditor checks that no dialog

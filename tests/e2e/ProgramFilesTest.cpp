@@ -32,23 +32,6 @@ const std::string LoadCaption = "Preset File Load";
 const std::string LoadRefused = "Program file is not compatible with this vesion of the program editor";
 const std::string SaveCaption = "Preset File Save";
 
-// A program whose every value differs from the defaults.
-Program StoredProgram()
-{
-    Program program;
-    program.channel = 11;
-    for (uint8_t i = 0; i < 8; ++i) {
-        program.pads[i][0] = uint8_t(50 + i);
-        program.pads[i][1] = uint8_t(90 + i);
-        program.pads[i][2] = uint8_t(70 + i);
-        program.pads[i][3] = 1;
-        program.knobs[i][0] = uint8_t(20 + i);
-        program.knobs[i][1] = uint8_t(5 + i);
-        program.knobs[i][2] = uint8_t(110 + i);
-    }
-    return program;
-}
-
 void PutWord(Bytes& bytes, uint32_t word)
 {
     for (int shift = 0; shift < 32; shift += 8)
@@ -145,53 +128,6 @@ protected:
         return WaitUntil([&] { return ReadBytes(path) == expected; });
     }
 
-    // Every panel shows the program's values.
-    void ExpectPanelsShow(const Program& program)
-    {
-        ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel " + std::to_string(program.channel + 1)))
-            << "the channel panel; the dump:\n" << DumpText();
-        // The channel comes first: give the rest of the panels their paint.
-        std::string wrong;
-        WaitUntil([&] {
-            wrong = PanelsDiffer(program);
-            return wrong.empty();
-        }, milliseconds(1000));
-        EXPECT_EQ("", wrong) << "panels not showing the program";
-    }
-
-    std::string PanelsDiffer(const Program& program) const
-    {
-        const auto dump = Dump();
-        static const char* Modes[] = {"Momentary", "Toggle"};
-        std::string wrong;
-        const auto expect = [&](const std::vector<std::string>& names, const std::string& text) {
-            const std::string shown = Shown(dump, names).value_or("(none)");
-            if (shown != text)
-                wrong += "\n  " + names[0] + "/" + names[1] + ": " + shown + ", not " + text;
-        };
-        expect({"midiChannel", "midiChannelComboBox"}, "Channel " + std::to_string(program.channel + 1));
-        for (int i = 0; i < 8; ++i) {
-            const std::string pad = "pad" + std::to_string(i + 1);
-            const std::string knob = "knob" + std::to_string(i + 1);
-            expect({pad, "noteMidiNoteSelector", "textBox"}, std::to_string(program.pads[i][0]));
-            expect({pad, "programChangeNumericUpDown"}, std::to_string(program.pads[i][1]));
-            expect({pad, "ccNumericUpDown"}, std::to_string(program.pads[i][2]));
-            expect({pad, "ccTypeComboBox"}, Modes[program.pads[i][3] & 1]);
-            expect({knob, "ccNumericUpDown"}, std::to_string(program.knobs[i][0]));
-            expect({knob, "minNumericUpDown"}, std::to_string(program.knobs[i][1]));
-            expect({knob, "maxNumericUpDown"}, std::to_string(program.knobs[i][2]));
-        }
-        return wrong;
-    }
-
-    std::string DumpText() const
-    {
-        std::string text;
-        for (const auto& [path, shown] : Dump())
-            text += path + "\t" + shown + "\n";
-        return text;
-    }
-
     // One more message box came, an error with the caption (and the text, when given), and no other.
     void ExpectOneMoreErrorBox(size_t before, const std::string& caption, const std::string& text = "")
     {
@@ -225,14 +161,14 @@ TEST_F(ProgramFilesTest, SavesByCtrlSAndByTheMenuTheProgramShownAsAProgramFile)
     }
     {
         E2E_STEP("File > Save Program with the peer's program");
-        ASSERT_NO_FATAL_FAILURE(GetFromPeer(StoredProgram()));
+        ASSERT_NO_FATAL_FAILURE(GetFromPeer(Program::Varied(2)));
         ASSERT_TRUE(AnswerNextDialog(byMenu, [&] {
             Click(FileTitleX, MenuBarY);
             ASSERT_TRUE(WaitUntil([&] { return Shown(Dump(), {"File", "popupMenu", "ItemControl5"}).has_value(); }))
                 << "the File menu did not open";
             Click(MenuItemX, SaveProgramY);
         }, "save"));
-        const Bytes expected = ProgramFile(StoredProgram());
+        const Bytes expected = ProgramFile(Program::Varied(2));
         EXPECT_TRUE(WaitForFile(byMenu, expected)) << Describe(ReadBytes(byMenu)) << "\nnot\n" << Describe(expected);
     }
     E2E_STEP("no box after a save that worked");
@@ -247,7 +183,7 @@ TEST_F(ProgramFilesTest, SavesByCtrlSAndByTheMenuTheProgramShownAsAProgramFile)
 TEST_F(ProgramFilesTest, OpensASavedProgramBackAfterTheValuesChanged)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithPanels());
-    const Program stored = StoredProgram();
+    const Program stored = Program::Varied(2);
     const std::string path = Folder() + "/Kept.rkt4";
     {
         E2E_STEP("get a program and save it");
@@ -300,7 +236,7 @@ TEST_F(ProgramFilesTest, RefusesBrokenFilesWithABoxEachAndKeepsThePanels)
     };
 
     ASSERT_NO_FATAL_FAILURE(StartWithPanels());
-    const Program shown = StoredProgram();
+    const Program shown = Program::Varied(2);
     ASSERT_NO_FATAL_FAILURE(GetFromPeer(shown));
     for (const auto& broken : Broken) {
         E2E_STEP(std::string("open a file ") + broken.what);
@@ -323,7 +259,7 @@ TEST_F(ProgramFilesTest, ASaveIntoAReadOnlyFolderShowsAnErrorAndLeavesTheOldFile
     const std::string folder = Folder() + "/ReadOnly";
     std::filesystem::create_directory(folder);
     const std::string old = folder + "/Old.rkt4";
-    const Bytes oldBytes = ProgramFile(StoredProgram());
+    const Bytes oldBytes = ProgramFile(Program::Varied(2));
     ASSERT_NO_FATAL_FAILURE(WriteBytes(old, oldBytes));
     ASSERT_EQ(0, chmod(folder.c_str(), 0555));
     // Writable again at the end, so that the temporary folder can go.

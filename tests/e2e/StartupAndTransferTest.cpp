@@ -53,23 +53,6 @@ bool Near(uint32_t a, uint32_t b)
     return true;
 }
 
-// A program whose every value differs from the defaults.
-Program PeersProgram()
-{
-    Program program;
-    program.channel = 4;
-    for (uint8_t i = 0; i < 8; ++i) {
-        program.pads[i][0] = uint8_t(60 + i);
-        program.pads[i][1] = uint8_t(20 + i);
-        program.pads[i][2] = uint8_t(30 + i);
-        program.pads[i][3] = 1;
-        program.knobs[i][0] = uint8_t(40 + i);
-        program.knobs[i][1] = uint8_t(10 + i);
-        program.knobs[i][2] = uint8_t(100 + i);
-    }
-    return program;
-}
-
 const Bytes GetProgram2Request = {0xF0, 0x7D, 0x7F, 0x3C, 0x63, 0x00, 0x01, 0x02, 0xF7};
 
 class StartupAndTransferTest : public EditorTest {
@@ -85,46 +68,6 @@ protected:
             << "the submenu did not open";
         MoveTo(SubmenuItemX, MenuFirstRowY + row * MenuRowHeight);
         Click(SubmenuItemX, MenuFirstRowY + (row + subRow) * MenuRowHeight);
-    }
-
-    // Every panel shows the program's values.
-    void ExpectPanelsShow(const Program& program)
-    {
-        ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel " + std::to_string(program.channel + 1)))
-            << "the channel panel; the dump:\n" << DumpText();
-        const auto dump = Dump();
-        if (dump.empty()) {
-            ADD_FAILURE() << "the program wrote no control dump";
-            return;
-        }
-        static const char* Modes[] = {"Momentary", "Toggle"};
-        std::string wrong;
-        const auto expect = [&](const std::vector<std::string>& names, const std::string& text) {
-            const std::string shown = Shown(dump, names).value_or("(none)");
-            if (shown != text)
-                wrong += "\n  " + names[0] + "/" + names[1] + ": " + shown + ", not " + text;
-        };
-        for (int i = 0; i < 8; ++i) {
-            const std::string pad = "pad" + std::to_string(i + 1);
-            const std::string knob = "knob" + std::to_string(i + 1);
-            expect({pad, "noteMidiNoteSelector", "textBox"}, std::to_string(program.pads[i][0]));
-            expect({pad, "programChangeNumericUpDown"}, std::to_string(program.pads[i][1]));
-            expect({pad, "ccNumericUpDown"}, std::to_string(program.pads[i][2]));
-            expect({pad, "ccTypeComboBox"}, Modes[program.pads[i][3] & 1]);
-            expect({knob, "ccNumericUpDown"}, std::to_string(program.knobs[i][0]));
-            expect({knob, "minNumericUpDown"}, std::to_string(program.knobs[i][1]));
-            expect({knob, "maxNumericUpDown"}, std::to_string(program.knobs[i][2]));
-        }
-        if (!wrong.empty())
-            ADD_FAILURE() << "panels not showing the program:" << wrong;
-    }
-
-    std::string DumpText() const
-    {
-        std::string text;
-        for (const auto& [path, shown] : Dump())
-            text += path + "\t" + shown + "\n";
-        return text;
     }
 
     // One more message box came, with the caption and the text.
@@ -176,7 +119,7 @@ TEST_F(StartupAndTransferTest, ShowsTheControllerArtworkInTheSkinsWindowSoonAfte
 
 TEST_F(StartupAndTransferTest, GetsProgramTwoByTheBanksButtonAndByTheMenuAndShowsItsValues)
 {
-    const Program program = PeersProgram();
+    const Program program = Program::Varied(1);
     peer.SetProgram(program);
     ASSERT_TRUE(StartEditor());
     ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1")) << "the first paint's dump:\n" << DumpText();
