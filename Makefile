@@ -64,7 +64,8 @@ run: setup
 # Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer with
 # clang (tests/CMakeLists.txt lists the single-threaded tests the thread build leaves out), the tests
 # again in g++'s optimised build with warnings as errors (faults that only optimisation exposes, and
-# both compilers build everything), the end-to-end scenarios in that build, every benchmark run briefly, and the fuzzing budget. The stage
+# both compilers build everything), the end-to-end scenarios on that build's program (the ASan tree
+# runs their exit paths, for leaks), every benchmark run briefly, and the fuzzing budget. The stage
 # times and the cache's hit rate close the log, also when a stage failed.
 test:
 	@rm -f $(STAGE_TIMES) $(CCACHE_STATSLOG); \
