@@ -88,7 +88,8 @@ public:
         // the control is being destroyed, and its entry's reference was never given back.
         void Forget(LControl* child);
 
-        RCPtrArray<LControl> m_items;
+        // Grown eight slots at a time: a parent gains its children one by one.
+        RCPtrArray<LControl, 8> m_items;
         mutable ArrayBuffer<uint32_t> m_tabOrder;
         mutable ArrayBuffer<uint32_t> m_zOrder;
         int32_t m_modificationCount = 1;
