@@ -375,6 +375,10 @@ void LControl::SetEnabled(bool enabled)
 void LControl::Invalidate(const RectT<double>& rect, bool clip)
 {
     VQ_ASSERT_UI_THREAD();
+    // A hidden or empty control marks nothing: its own propagation would stop at once, and the walk
+    // up the ancestors for its window position is spared (a control being created has no size yet).
+    if (!m_layout || !m_layout->IsVisible || !(m_rect.width > 0) || !(m_rect.height > 0))
+        return;
     const PointT<double> origin = GetPositionInWindow();
     PropagateInvalidate({rect.x + origin.x, rect.y + origin.y, rect.width, rect.height}, clip, rect);
 }
