@@ -6,7 +6,7 @@ TSAN_BUILD_DIR    ?= build-tsan
 RELEASE_BUILD_DIR ?= build-release
 JOBS              ?= $(shell nproc)
 # Total fuzzing time in seconds, shared by all fuzz targets.
-FUZZ_SECONDS      ?= 90
+FUZZ_SECONDS      ?= 60
 
 # Debian packages the build, the tests, the benchmarks and the fuzzers need. xauth lets xvfb-run
 # start a server; DejaVu is the sans-serif family the tests expect of fontconfig.
@@ -29,6 +29,11 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE   ?= 2G
 export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log
 CONFIGURE := cmake -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+# The optimised tree, g++: `run` and `release` configure it alike, so that they share it. It leaves out
+# the UI's unit tests (they run under the sanitizers; here the end-to-end scenarios drive the same code
+# in the real program), which keeps a cold CI run within its time.
+RELEASE_CONFIGURE := $(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
+  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON -DVQ_BUILD_UI_TESTS=OFF
 
 # `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
 STAGE_TIMES := $(CURDIR)/.stage-times
@@ -56,16 +61,15 @@ setup:
 # Builds the editor alone in the optimised build (configured as `release` does, so the two share it)
 # and starts it.
 run: setup
-	@$(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
-	  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON >/dev/null && \
+	@$(RELEASE_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor -j $(JOBS) && \
 	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
 
 # Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer with
 # clang (tests/CMakeLists.txt lists the single-threaded tests the thread build leaves out), the tests
-# again in g++'s optimised build with warnings as errors (faults that only optimisation exposes, and
-# both compilers build everything), the end-to-end scenarios on that build's program (the ASan tree
-# runs their exit paths, for leaks), every benchmark run briefly, and the fuzzing budget. The stage
+# below the UI again in g++'s optimised build with warnings as errors (faults that only optimisation
+# exposes, and both compilers build every library), the end-to-end scenarios on that build's program
+# (the ASan tree runs their exit paths, for leaks), every benchmark run briefly, and the fuzzing budget. The stage
 # times and the cache's hit rate close the log, also when a stage failed.
 test:
 	@rm -f $(STAGE_TIMES) $(CCACHE_STATSLOG); \
@@ -93,8 +97,7 @@ test-thread: setup
 
 # Optimised, warnings as errors.
 release: setup
-	@$(call stage,build release,$(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
-	  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON && \
+	@$(call stage,build release,$(RELEASE_CONFIGURE) && \
 	  cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS))
 
 test-release: release

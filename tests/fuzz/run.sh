@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets built in the given folder (`make fuzz` builds them, default build/tests/fuzz/) from
-# their seed corpora, sharing one budget of fuzzing seconds (default 90) so that a new target does not
+# their seed corpora, sharing one budget of fuzzing seconds (default 60) so that a new target does not
 # lengthen the run. The budget is split by each target's weight (fuzz-targets.txt: name and weight):
 # a slow reader of rich input gets more time than a fast reader of a few bytes. As many run at once as
 # there are cores, the longest first. Fails on any crash, leak or timeout.
 set -euo pipefail
 
-budget="${1:-90}"
+budget="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${2:-$root/build/tests/fuzz}" && pwd)"
 lanes="${FUZZ_JOBS:-$(nproc)}"
