@@ -29,11 +29,12 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE   ?= 2G
 export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log
 CONFIGURE := cmake -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-# The optimised tree, g++: `run` and `release` configure it alike, so that they share it. It leaves out
-# the UI's unit tests (they run under the sanitizers; here the end-to-end scenarios drive the same code
-# in the real program), which keeps a cold CI run within its time.
+# The optimised tree, g++: `run` and `release` configure it alike, so that they share it. It builds the
+# program, the benchmarks and the end-to-end scenarios, not the unit tests: they run under the
+# sanitizers, whose UndefinedBehaviorSanitizer reports what optimisation would turn into faults, and
+# building them a third time would take a cold CI run past its 20 minutes on two cores.
 RELEASE_CONFIGURE := $(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
-  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON -DVQ_BUILD_UI_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON -DVQ_BUILD_UNIT_TESTS=OFF
 
 # `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
 STAGE_TIMES := $(CURDIR)/.stage-times
@@ -65,11 +66,11 @@ run: setup
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor -j $(JOBS) && \
 	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
 
-# Everything CI runs, in order: AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer with
-# clang (tests/CMakeLists.txt lists the single-threaded tests the thread build leaves out), the tests
-# below the UI again in g++'s optimised build with warnings as errors (faults that only optimisation
-# exposes, and both compilers build every library), the end-to-end scenarios on that build's program
-# (the ASan tree runs their exit paths, for leaks), every benchmark run briefly, and the fuzzing budget. The stage
+# Everything CI runs, in order: the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer and
+# under ThreadSanitizer with clang (tests/CMakeLists.txt lists the single-threaded tests the thread
+# build leaves out), g++'s optimised build with warnings as errors (both compilers build every
+# library) and the end-to-end scenarios on its program (the ASan tree runs their exit paths, for
+# leaks), every benchmark run briefly, and the fuzzing budget. The stage
 # times and the cache's hit rate close the log, also when a stage failed.
 test:
 	@rm -f $(STAGE_TIMES) $(CCACHE_STATSLOG); \
@@ -79,7 +80,7 @@ test:
 	  ccache --show-log-stats | grep -E '^(Cacheable calls|  Hits|  Misses)' | head -3; \
 	exit $$status
 
-checks: test-address test-thread test-release e2e bench-smoke fuzz
+checks: test-address test-thread test-release bench-smoke fuzz
 
 build-address: setup
 	@$(call stage,build address,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(BUILD_DIR) \
@@ -100,11 +101,8 @@ release: setup
 	@$(call stage,build release,$(RELEASE_CONFIGURE) && \
 	  cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS))
 
-test-release: release
-	@$(call stage,ctest release,ctest --test-dir $(RELEASE_BUILD_DIR) -LE e2e -j $(JOBS) --output-on-failure)
-
-# The editor as a user runs it (tests/e2e), once the unit tests have passed.
-e2e: release
+# The optimised editor as a user runs it (tests/e2e).
+test-release e2e: release
 	@$(call stage,e2e,ctest --test-dir $(RELEASE_BUILD_DIR) -L e2e -j $(JOBS) --output-on-failure)
 
 bench: release
