@@ -1,6 +1,8 @@
 // The condition bits of a control and their change notifications.
 #include "vqframework/control/Control.h"
 
+#include <array>
+#include <iterator>
 #include <vector>
 
 namespace VQ {
@@ -84,9 +86,17 @@ void LControl::UpdateConditions()
 
     OnConditionsChanged(param);
 
-    for (const ConditionNotification& notification : ConditionNotifications)
-        if (changed & notification.bits)
-            Send(LNotification::Create(notification.id, param));
+    // Interned once, so that making each notification finds its id without a look-up; most controls
+    // have no receiver for most of these, and a whole tree changes visibility when it closes.
+    static const std::array<const char16_t*, std::size(ConditionNotifications)> ids = [] {
+        std::array<const char16_t*, std::size(ConditionNotifications)> interned{};
+        for (size_t i = 0; i < interned.size(); ++i)
+            interned[i] = LNotification::InternID(ConditionNotifications[i].id);
+        return interned;
+    }();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if ((changed & ConditionNotifications[i].bits) && HasClientsFor(ids[i]))
+            Send(LNotification::Create(ids[i], param));
 
     if (m_dragMode != DragModeNone && (turnedOn & LeftDragBit))
         BeginDrag();

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <utility>
+
 namespace VQ {
 
 RCPtr<LControl>& LControlFactory::CreateControl(RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
@@ -37,7 +39,16 @@ RCPtr<LControl>& LControlFactory::CreateTopLevelControl(RCPtr<LControl>& control
     // Top-level SubControls do not read IsVisible; a top-level control is shown when it is created.
     if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout())
         layout->IsVisible = true;
-    CreateControl(control, descriptor, RCPtr<LControl>());
+    {
+        // Restored also when the creation throws; a top-level control created inside this one's
+        // creation sets its own window.
+        struct Filling {
+            WindowBeingFilled& slot;
+            WindowBeingFilled saved;
+            ~Filling() { slot = saved; }
+        } filling{m_windowBeingFilled, std::exchange(m_windowBeingFilled, {descriptor.Get(), rootWindow})};
+        CreateControl(control, descriptor, RCPtr<LControl>());
+    }
     if (control)
         control->AttachToRootWindow(rootWindow);
     return control;

@@ -5,6 +5,7 @@
 #include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/LayoutSuspension.h"
 #include "vqframework/control/RootWindow.h"
+#include "vqframework/controlbase/ControlFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,9 @@ VQRESULT LControl::UpdateLayout()
             return E_FAIL;
         IApplicationServices* application = GetApplicationServices();
         LRootWindow* window = m_rootWindow.Get();
+        if (!window && !m_created && application)
+            if (const LControlFactory* factory = application->GetControlFactory())
+                window = factory->GetWindowBeingFilled(m_descriptor.Get());
         if (!window && application)
             window = application->GetActiveRootWindow();
         if (!window && application)

@@ -136,6 +136,12 @@ public:
     // Null when the current skin has no such descriptor.
     RCPtr<LControl>& CreateTopLevelControl(RCPtr<LControl>& control, const String& name,
                                            LRootWindow* rootWindow);
+    // The window CreateTopLevelControl is building a control of that descriptor for, until the control
+    // is attached to it; null otherwise.
+    LRootWindow* GetWindowBeingFilled(const LControlDescriptor* descriptor) const
+    {
+        return descriptor && descriptor == m_windowBeingFilled.descriptor ? m_windowBeingFilled.window : nullptr;
+    }
     RCPtr<LControlDescriptor>& CloneControlDescriptor(RCPtr<LControlDescriptor>& clone,
                                                       const RCPtr<LControlDescriptor>& source,
                                                       const RCPtr<LLayoutDescriptor>& layout,
@@ -206,6 +212,13 @@ private:
     int32_t m_currentSkinIndex = 0;
     std::map<String, ControlCreateFunction, std::less<>> m_createFunctions;
     std::map<String, StringMap, std::less<>> m_stringTables;
+    // A top-level control measures itself against the window it is made for while it is built, so that
+    // its children are placed once against its real size instead of again when it is attached.
+    struct WindowBeingFilled {
+        const LControlDescriptor* descriptor = nullptr;
+        LRootWindow* window = nullptr;
+    };
+    WindowBeingFilled m_windowBeingFilled;
 
     // Reader state, kept between the callbacks of one parse and from one load to the next.
     bool m_skipFirst = false;

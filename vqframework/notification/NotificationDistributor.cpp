@@ -269,6 +269,13 @@ RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributo
     return RCPtr<LNotificationClientPool>(FindPool(id));
 }
 
+bool LNotificationDistributor::HasClientsFor(const char16_t* id) const
+{
+    MutexLock lock(m_lock);
+    const LNotificationClientPool* pool = FindPool(id);
+    return pool && pool->m_records.GetCount() > 0;
+}
+
 VQRESULT LNotificationDistributor::Send(const RCPtr<LNotification>& notification)
 {
     if (!notification)

@@ -44,6 +44,9 @@ public:
     VQRESULT RemoveAllClients();
 
     bool HasClient(const LNotificationClient* client) const;
+    // Whether any client is registered for the interned id, so that a sender can skip making a
+    // notification that nobody would receive.
+    bool HasClientsFor(const char16_t* id) const;
     // E_FAIL when the name interns to null or the client is not registered for the id.
     VQRESULT GetClientFlags(const LNotificationClient* client, const char16_t* name, int32_t& flags) const;
     // The pool of an id, or null. A pool lives as long as its distributor and is used only while the

@@ -285,6 +285,65 @@ TEST_F(Layout, TopLevelControlsMeasureAgainstWindowScreenAndPointer)
     EXPECT_EQ((Rect{360, 175, 500, 200}), dialog->GetRect());
 }
 
+// A control a child reads its parent's size from while both are being built.
+class SizeWitness : public TestControl {
+public:
+    SizeWitness(const RCPtr<LControl>& parent, const String& name) : TestControl(parent, name) {}
+
+    VQRESULT UpdateLayout(int32_t width, int32_t height) override
+    {
+        ++parentResizes;
+        return TestControl::UpdateLayout(width, height);
+    }
+
+    int parentResizes = 0;
+};
+
+RCPtr<LControl>& CreateSizeWitness(RCPtr<LControl>& out, const RCPtr<LControl>& parent,
+                                   const RCPtr<LControlDescriptor>& descriptor)
+{
+    return LControl::Create<SizeWitness>(out, parent, descriptor);
+}
+
+TEST_F(Layout, ATopLevelControlIsBuiltAgainstTheWindowItIsMadeFor)
+{
+    // The active window is 1200 x 550; the one the control is made for is smaller.
+    FakeWindowOSServices targetOs;
+    targetOs.clientSize = {300, 200};
+    const RCPtr<LRootWindow> target = LRootWindow::Create(RCPtr<LRenderer>(), &targetOs);
+    app.factory->RegisterControlCreateFunction(String(u"Test.Witness"), &CreateSizeWitness);
+    const std::string skin =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Varquen_Skin_Definitions><Skins><Skin Name=\"S\">"
+        "<SubControl Name=\"made\" Class=\"Test.Control\" XPositionAbs=\"0\" YPositionAbs=\"0\""
+        " XSizeToControl=\"Client\" XSizeRel=\"1\" XSizeAbs=\"0\" YSizeToControl=\"Client\" YSizeRel=\"1\""
+        " YSizeAbs=\"0\">"
+        "<SubControl Name=\"half\" Class=\"Test.Witness\" XPositionAbs=\"0\" YPositionAbs=\"0\""
+        " XSizeToControl=\"Parent\" XSizeRel=\"0.5\" XSizeAbs=\"0\" YSizeAbs=\"10\"/></SubControl></Skin></Skins></Varquen_Skin_Definitions>";
+    ASSERT_EQ(S_OK, app.factory->ParseXML(skin.data(), int32_t(skin.size())));
+    app.factory->SetCurrentSkinIndex(int32_t(app.factory->GetSkins().GetCount()) - 1);
+
+    // Its children are placed once, against the size it has in that window.
+    RCPtr<LControl> made;
+    app.factory->CreateTopLevelControl(made, String(u"made"), target.Get());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(target, made->GetRootWindow());
+    EXPECT_EQ((Rect{0, 0, 300, 200}), made->GetRect());
+    const RCPtr<LControl> half = made->FindChild(String(u"half"));
+    ASSERT_TRUE(half);
+    EXPECT_EQ((Rect{0, 0, 150, 10}), half->GetRect());
+    EXPECT_EQ(0, static_cast<SizeWitness&>(*half).parentResizes);
+    // The window it was made for serves only while it is built.
+    EXPECT_EQ(nullptr, app.factory->GetWindowBeingFilled(made->GetControlDescriptor().Get()));
+
+    // Made for no window in particular, it measures against the active one, as before.
+    RCPtr<LControl> unplaced;
+    app.factory->CreateTopLevelControl(unplaced, String(u"made"), nullptr);
+    ASSERT_TRUE(unplaced);
+    EXPECT_EQ((Rect{0, 0, 1200, 550}), unplaced->GetRect());
+    made->Close();
+    unplaced->Close();
+}
+
 TEST_F(Layout, TopLevelFailuresChangeNothing)
 {
     // No layout yet.

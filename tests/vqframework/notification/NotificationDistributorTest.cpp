@@ -180,10 +180,17 @@ TEST_F(NotificationDistributorTest, RegistrationsAreCountedAsCyclicReferencesOnB
     EXPECT_EQ(distributor->GetCyclicCount(), 3);
     EXPECT_EQ(client->GetCyclicCount(), 2);
 
+    EXPECT_TRUE(distributor->HasClientsFor(LNotification::InternID(u"NID_X")));
+    EXPECT_FALSE(distributor->HasClientsFor(LNotification::InternID(u"NID_Z")));
+
     EXPECT_EQ(client->Unregister(distributor, LNotification::InternID(u"NID_X")), S_OK);
     EXPECT_TRUE(distributor->HasClient(client.Get()));
+    // The id's pool stays, empty.
+    EXPECT_FALSE(distributor->HasClientsFor(LNotification::InternID(u"NID_X")));
+    EXPECT_TRUE(distributor->HasClientsFor(LNotification::InternID(u"NID_Y")));
     EXPECT_EQ(client->Unregister(distributor, LNotification::InternID(u"NID_Y")), S_OK);
     EXPECT_FALSE(distributor->HasClient(client.Get()));
+    EXPECT_FALSE(distributor->HasClientsFor(LNotification::InternID(u"NID_Y")));
     EXPECT_EQ(distributor->GetRefCount(), distributorRefs);
     EXPECT_EQ(distributor->GetCyclicCount(), 0);
     EXPECT_EQ(client->GetRefCount(), clientRefs);
