@@ -183,8 +183,17 @@ VQRESULT LControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
     // A descriptor without skin has every font setting unset.
     m_inheritParentFont = skin && skin->FontInheritsFromParent;
     m_fontSizeRelative = skin && skin->FontSizeIsRelative;
-    SetFont(skin ? skin->fontName : String(), skin ? skin->fontSize : 0.0f, skin ? skin->fontStyle : -1,
-            m_fontSizeRelative);
+    const auto applyFont = [&] {
+        SetFont(skin ? skin->fontName : String(), skin ? skin->fontSize : 0.0f, skin ? skin->fontStyle : -1,
+                m_fontSizeRelative);
+    };
+    if (recreation) {
+        applyFont();
+    } else {
+        // The control is placed once below, with its looks, font and text in.
+        const LayoutSuspension pending(m_placementPending);
+        applyFont();
+    }
 
     if (!recreation) {
         if (m_stringTable)

@@ -534,6 +534,9 @@ protected:
     bool m_useParentTooltip = false;
     bool m_created = false;
     bool m_layoutSuspended = false;
+    // Set while a first build from a descriptor applies the skin's font: the build places the control
+    // right after, so the font's own relayout would be done twice.
+    bool m_placementPending = false;
     int32_t m_idleRequests = 0;
 
     // Kinetic scrolling, per axis (0 X, 1 Y).

@@ -100,6 +100,8 @@ VQRESULT LControl::ApplyFont(const RCPtr<LFont>& font)
         const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
         child->InheritParentFont();
     }
+    if (m_placementPending)
+        return S_OK;
     UpdateLayout();
     Invalidate({0, 0, m_rect.width, m_rect.height}, m_layout ? m_layout->ClipToParent : true);
     return S_OK;

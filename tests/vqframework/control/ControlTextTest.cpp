@@ -4,6 +4,7 @@
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controlbase/LookDescriptor.h"
+#include "vqframework/controlbase/SkinDescriptor.h"
 #include "vqframework/renderer/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,40 @@ TEST_F(ControlTextTest, ApplyFontNotifiesTheControlThenItsChildrenInInsertionOrd
 }
 
 // The relative argument, not the flag a previous call left, decides whether the size is a factor.
+// A parent that counts the changes its children report.
+class ChildChangeCounter : public TestControl {
+public:
+    using TestControl::TestControl;
+
+    VQRESULT OnChildChanged(const RCPtr<LControl>& child) override
+    {
+        ++changes;
+        return TestControl::OnChildChanged(child);
+    }
+
+    int changes = 0;
+};
+
+TEST_F(ControlTextTest, AControlBuiltWithASkinFontIsPlacedOnce)
+{
+    RCPtr<ChildChangeCounter> parent(new ChildChangeCounter(m_root, String(u"parent")));
+    parent->SetRect({0, 0}, {100, 20});
+    const RCPtr<LControlDescriptor> descriptor = MakeDescriptor(u"labelled");
+    descriptor->GetLayout()->XSize = {ReferenceSelf, String(), 0, 30};
+    descriptor->GetLayout()->YSize = {ReferenceSelf, String(), 0, 10};
+    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(String(u"skin"));
+    skin->fontName = String(u"Text Serif");
+    skin->fontSize = 14;
+    descriptor->SetSkin(skin);
+
+    RCPtr<LControl> child;
+    LControl::Create<TestControl>(child, parent, descriptor);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(Font(14, 0, u"Text Serif"), child->GetFont());
+    EXPECT_EQ((RectT<double>{0, 0, 30, 10}), child->GetRect());
+    EXPECT_EQ(1, parent->changes);
+}
+
 TEST_F(ControlTextTest, SetFontTakesTheRelativeArgumentForTheSize)
 {
     ASSERT_EQ(m_root->SetSkinFont(u"", 0, -1, true, false), 1);
