@@ -387,6 +387,13 @@ void LControl::UnregisterRootWindowHandlers()
         const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
         child->UnregisterRootWindowHandlers();
     }
+    // The count stays, so that the window the tree goes to takes the registration over; left at the
+    // old window, it would keep ticking this control and holding it.
+    if (m_idleRequests > 0 && m_handlerTable) {
+        const RCPtr<LRootWindow> window = GetRootWindow();
+        if (window && m_handlerTable->HasHandler(window, u"NID_IDLE"))
+            (void)Unregister(window, LNotification::InternID(u"NID_IDLE"));
+    }
 }
 
 RCPtr<LStringTable> LControl::GetStringTable() const

@@ -450,6 +450,19 @@ TEST_F(ControlLifecycleTest, IdleRequestsSubscribeAtTheRootWindowWhileCounted)
     root->AttachToRootWindow(rootWindow.Get());
     EXPECT_TRUE(rootWindow->HasClient(kid.Get()));
 
+    // Moving the tree to another window moves the registration with it; leaving every window drops it
+    // and keeps the count for the next one.
+    Testing::FakeWindowOSServices otherWindow;
+    RCPtr<LRootWindow> otherRootWindow = LRootWindow::Create(RCPtr<LRenderer>(), &otherWindow);
+    root->AttachToRootWindow(otherRootWindow.Get());
+    EXPECT_FALSE(rootWindow->HasClient(kid.Get()));
+    EXPECT_TRUE(otherRootWindow->HasClient(kid.Get()));
+    root->AttachToRootWindow(nullptr);
+    EXPECT_FALSE(otherRootWindow->HasClient(kid.Get()));
+    EXPECT_EQ(kid->GetIdleRequests(), 1);
+    root->AttachToRootWindow(rootWindow.Get());
+    EXPECT_TRUE(rootWindow->HasClient(kid.Get()));
+
     EXPECT_EQ(kid->RequestIdle(), S_OK);
     EXPECT_EQ(kid->ReleaseIdle(), S_OK);
     EXPECT_TRUE(rootWindow->HasClient(kid.Get()));
@@ -461,6 +474,7 @@ TEST_F(ControlLifecycleTest, IdleRequestsSubscribeAtTheRootWindowWhileCounted)
 
     root->Close();
     rootWindow.Release();
+    otherRootWindow.Release();
 }
 
 TEST_F(ControlLifecycleTest, ClosesChildrenAtOnceOrAtTheNextIdleTick)
