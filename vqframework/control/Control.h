@@ -579,6 +579,9 @@ private:
 
     // Adds delta to the overflow count of every ancestor.
     void AddOverflowToAncestors(int32_t delta);
+    // Moves the idle-tick registrations of the subtree's counted requests from one window to another;
+    // either may be null.
+    void MoveIdleRegistrations(const RCPtr<LRootWindow>& from, const RCPtr<LRootWindow>& to);
     // Tells the parent chain that the child took the focus; false when this control already
     // contained the focus and no other child held it.
     bool PropagateFocusUp(const RCPtr<LControl>& child);

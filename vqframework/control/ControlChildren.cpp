@@ -2,6 +2,7 @@
 // and their cyclic counts, and the overflow counts of the ancestors.
 #include "vqframework/control/Control.h"
 
+#include "vqframework/control/RootWindow.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <algorithm>
@@ -252,6 +253,10 @@ int32_t LControl::SetParent(const RCPtr<LControl>& parent)
     RCPtr<LControl> self;
     if (GetRefCount() > 0)
         self = RCPtr<LControl>(this);
+    // Idle requests in the subtree go with it to the window it joins; a control being constructed
+    // has none and no children.
+    const bool mayHoldIdle = m_idleRequests > 0 || m_children.GetCount() > 0;
+    const RCPtr<LRootWindow> fromWindow = mayHoldIdle ? GetRootWindow() : RCPtr<LRootWindow>();
     if (m_parent) {
         Invalidate({0, 0, m_rect.width, m_rect.height}, m_layout ? m_layout->ClipToParent : true);
         const RCPtr<LControl> oldParent = m_parent;
@@ -266,7 +271,26 @@ int32_t LControl::SetParent(const RCPtr<LControl>& parent)
         if (!parent->FindChild(m_name))
             parent->m_children.Add(RCPtr<LControl>(this), true);
     }
+    if (mayHoldIdle) {
+        const RCPtr<LRootWindow> toWindow = GetRootWindow();
+        if (toWindow != fromWindow)
+            MoveIdleRegistrations(fromWindow, toWindow);
+    }
     return S_OK;
+}
+
+void LControl::MoveIdleRegistrations(const RCPtr<LRootWindow>& from, const RCPtr<LRootWindow>& to)
+{
+    if (m_idleRequests > 0 && m_handlerTable) {
+        if (from && m_handlerTable->HasHandler(from, u"NID_IDLE"))
+            (void)Unregister(from, LNotification::InternID(u"NID_IDLE"));
+        if (to && Failed(m_handlerTable->RegisterHandler(&LControl::OnIdleTick, to, u"NID_IDLE", 0)))
+            m_idleRequests = 0;
+    }
+    for (uint32_t i = m_children.GetCount(); i-- > 0;) {
+        const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);
+        child->MoveIdleRegistrations(from, to);
+    }
 }
 
 const RCPtr<LControl>& LControl::FindChild(const String& name) const

@@ -477,6 +477,52 @@ TEST_F(ControlLifecycleTest, IdleRequestsSubscribeAtTheRootWindowWhileCounted)
     otherRootWindow.Release();
 }
 
+// A counted idle request follows its control when SetParent moves it into another window's tree:
+// left at the old window, the registration keeps ticking the control, holds it, and ReleaseIdle
+// (which looks only at the new window) can no longer remove it.
+TEST_F(ControlLifecycleTest, IdleRegistrationsFollowATreeMovedWithSetParent)
+{
+    LoadSkins({R"(<SubControl Name="root" Class="Test.Control"><SubControl Name="kid" Class="Test.Control" />
+                  </SubControl><SubControl Name="other" Class="Test.Control"><SubControl Name="host" Class="Test.Control" />
+                  </SubControl>)"});
+    Testing::FakeWindowOSServices firstOs;
+    Testing::FakeWindowOSServices secondOs;
+    RCPtr<LRootWindow> first = LRootWindow::Create(RCPtr<LRenderer>(), &firstOs);
+    RCPtr<LRootWindow> second = LRootWindow::Create(RCPtr<LRenderer>(), &secondOs);
+    const RCPtr<LControl> root = Create(u"root");
+    const RCPtr<LControl> other = Create(u"other");
+    const RCPtr<LControl> kid = Child(root, u"kid");
+    const RCPtr<LControl> host = Child(other, u"host");
+    ASSERT_TRUE(kid && host);
+    root->AttachToRootWindow(first.Get());
+    other->AttachToRootWindow(second.Get());
+
+    // A child moved from the first window's tree into the second's.
+    ASSERT_EQ(kid->RequestIdle(), S_OK);
+    ASSERT_TRUE(first->HasClient(kid.Get()));
+    ASSERT_EQ(kid->SetParent(other), S_OK);
+    EXPECT_EQ(kid->GetRootWindow(), second);
+    EXPECT_FALSE(first->HasClient(kid.Get()));
+    EXPECT_EQ(kid->ReleaseIdle(), S_OK);
+    EXPECT_FALSE(first->HasClient(kid.Get()));
+    EXPECT_FALSE(second->HasClient(kid.Get()));
+
+    // A top-level control that becomes a child in the second window's tree.
+    ASSERT_EQ(root->RequestIdle(), S_OK);
+    ASSERT_TRUE(first->HasClient(root.Get()));
+    ASSERT_EQ(root->SetParent(host), S_OK);
+    EXPECT_EQ(root->GetRootWindow(), second);
+    EXPECT_FALSE(first->HasClient(root.Get()));
+    EXPECT_EQ(root->ReleaseIdle(), S_OK);
+    EXPECT_FALSE(first->HasClient(root.Get()));
+
+    (void)root->Close();
+    (void)other->Close();
+
+    first.Release();
+    second.Release();
+}
+
 TEST_F(ControlLifecycleTest, ClosesChildrenAtOnceOrAtTheNextIdleTick)
 {
     LoadSkins({R"(<SubControl Name="root" Class="Test.Recording">
