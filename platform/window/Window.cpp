@@ -142,8 +142,19 @@ void Window::RefreshGeometry()
 
 void Window::SetClientRect(const WindowRect& rect)
 {
-    SDL_SetWindowPosition(m_window, rect.x, rect.y);
-    SDL_SetWindowSize(m_window, std::max(rect.width, 1), std::max(rect.height, 1));
+    const WindowRect target{rect.x, rect.y, std::max(rect.width, 1), std::max(rect.height, 1)};
+    // A window not shown yet that has the rectangle already is left alone: each move and each resize
+    // waits for the window system's answer, and start-up applies the stored place to a window made there.
+    constexpr uint32_t notPlain = SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED;
+    if ((SDL_GetWindowFlags(m_window) & notPlain) == 0) {
+        WindowRect current;
+        SDL_GetWindowPosition(m_window, &current.x, &current.y);
+        SDL_GetWindowSize(m_window, &current.width, &current.height);
+        if (current == target)
+            return;
+    }
+    SDL_SetWindowPosition(m_window, target.x, target.y);
+    SDL_SetWindowSize(m_window, target.width, target.height);
     RefreshGeometry();
 }
 

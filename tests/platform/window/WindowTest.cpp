@@ -341,6 +341,21 @@ TEST_F(WindowTest, GeometryIsTheClientAreaInScreenPixels)
     EXPECT_FALSE(window->IsVisible());
 }
 
+// A hidden window already at the rectangle is left alone; any difference still moves or sizes it.
+TEST_F(WindowTest, AHiddenWindowTakesEveryRectangleThatDiffers)
+{
+    const WindowRect steps[] = {
+        {40, 30, 200, 100}, {41, 30, 200, 100}, {41, 31, 200, 100}, {41, 31, 201, 100},
+        {41, 31, 201, 101}, {41, 31, 201, 101}, {40, 30, 200, 100},
+    };
+    for (const WindowRect& step : steps) {
+        window->SetClientRect(step);
+        EXPECT_EQ(step, window->GetClientRect()) << step.x << ", " << step.y << ", " << step.width << " x " << step.height;
+        EXPECT_EQ(step, window->GetRestoredClientRect());
+    }
+    EXPECT_FALSE(window->IsVisible());
+}
+
 TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());
