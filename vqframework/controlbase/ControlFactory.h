@@ -55,10 +55,16 @@ public:
 
     private:
         void PointAtOwned();
+        // One bit per name present, keyed on its length and end bytes, made at the first look-up.
+        static uint64_t NameBit(size_t length, unsigned char first, unsigned char last);
+        uint64_t NameMask() const;
 
         const char* const* m_pairs = nullptr;
         std::vector<std::string> m_owned;
         std::vector<const char*> m_ownedPairs;
+        // Most names asked for are absent; the mask tells nearly all of them at once.
+        mutable uint64_t m_nameMask = 0;
+        mutable bool m_nameMaskMade = false;
     };
 
     // Ids of the languages the string tables fall back to.

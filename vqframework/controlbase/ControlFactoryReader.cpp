@@ -158,6 +158,7 @@ LControlFactory::AttributeMap& LControlFactory::AttributeMap::operator=(const At
     CopyAttributePairs(other.m_pairs, owned);
     m_owned = std::move(owned);
     m_pairs = nullptr;
+    m_nameMaskMade = false;
     m_ownedPairs.clear();
     if (!m_owned.empty())
         PointAtOwned();
@@ -181,6 +182,7 @@ void LControlFactory::AttributeMap::emplace(const String& name, const String& va
 
 void LControlFactory::AttributeMap::PointAtOwned()
 {
+    m_nameMaskMade = false;
     m_ownedPairs.clear();
     m_ownedPairs.reserve(m_owned.size() + 1);
     for (const std::string& text : m_owned)
@@ -189,13 +191,38 @@ void LControlFactory::AttributeMap::PointAtOwned()
     m_pairs = m_ownedPairs.data();
 }
 
+uint64_t LControlFactory::AttributeMap::NameBit(size_t length, unsigned char first, unsigned char last)
+{
+    return uint64_t(1) << ((length * 7 + first * 3 + last) & 63);
+}
+
+uint64_t LControlFactory::AttributeMap::NameMask() const
+{
+    if (!m_nameMaskMade) {
+        uint64_t mask = 0;
+        for (const char* const* pair = m_pairs; pair[0]; pair += 2) {
+            const size_t length = std::strlen(pair[0]);
+            if (length > 0)
+                mask |= NameBit(length, static_cast<unsigned char>(pair[0][0]),
+                                static_cast<unsigned char>(pair[0][length - 1]));
+        }
+        m_nameMask = mask;
+        m_nameMaskMade = true;
+    }
+    return m_nameMask;
+}
+
 const char* LControlFactory::AttributeMap::Find(std::u16string_view name) const
 {
     if (!m_pairs)
         return nullptr;
     // The skin reader asks for several absent names per element: an ASCII name is told apart from
-    // most others by its first byte, without the general comparison.
+    // most others by its length and end bytes, and then by its first byte, without the general
+    // comparison. Its UTF-8 is its UTF-16 byte for byte, so a name present has the same bit.
     const bool ascii = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+    if (ascii && (NameMask() & NameBit(name.size(), static_cast<unsigned char>(name.front()),
+                                       static_cast<unsigned char>(name.back()))) == 0)
+        return nullptr;
     if (!ascii) {
         for (const char* const* pair = m_pairs; pair[0]; pair += 2) {
             if (SameName(pair[0], name))
@@ -338,7 +365,7 @@ void LControlFactory::XMLStartElement(const String& name, const AttributeMap& at
         m_skipFirst = false;
         return;
     }
-    if (name == u"Application") {
+    if (name.View() == u"Application") {
         // An Application without Name empties the name.
         String applicationName;
         GetAttribute(attributes, u"Name", applicationName);

@@ -5,6 +5,7 @@
 #include "vqframework/storage/ArrayUtils.h"
 #include "vqframework/system/ProgramResources.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -25,12 +26,13 @@ RGBAColor ColorFromText(const String& text)
     return color;
 }
 
-// "Parent" and "Screen" name the parent, "Client" and "Active Window" its client area.
-bool ReadParentOrClient(const String& reference, int32_t& kind)
+// "Parent" and "Screen" name the parent, "Client" and "Active Window" its client area. The text is
+// the attribute's UTF-8, which spells these names byte for byte as their UTF-16 does.
+bool ReadParentOrClient(const char* reference, int32_t& kind)
 {
-    if (reference == u"Parent" || reference == u"Screen")
+    if (std::strcmp(reference, "Parent") == 0 || std::strcmp(reference, "Screen") == 0)
         kind = ReferenceParent;
-    else if (reference == u"Client" || reference == u"Active Window")
+    else if (std::strcmp(reference, "Client") == 0 || std::strcmp(reference, "Active Window") == 0)
         kind = ReferenceClient;
     else
         return false;
@@ -41,12 +43,11 @@ void ReadPosition(const AttributeMap& attributes, std::u16string_view toControl,
                   std::u16string_view rel, std::u16string_view abs, LayoutPosition& position)
 {
     LControlFactory::GetAttribute(attributes, anchor, position.anchor);
-    String reference;
-    if (LControlFactory::GetAttribute(attributes, toControl, reference)) {
+    if (const char* reference = attributes.Find(toControl)) {
         position.name.Clear();
         if (!ReadParentOrClient(reference, position.kind)) {
             position.kind = ReferencePositionNamed;
-            position.name = reference;
+            position.name = String(reference);
         }
     }
     LControlFactory::GetAttribute(attributes, rel, position.rel);
@@ -58,14 +59,13 @@ void ReadPosition(const AttributeMap& attributes, std::u16string_view toControl,
 void ReadSize(const AttributeMap& attributes, std::u16string_view toControl, std::u16string_view rel,
               std::u16string_view abs, LayoutSize& size)
 {
-    String reference;
-    if (LControlFactory::GetAttribute(attributes, toControl, reference)) {
+    if (const char* reference = attributes.Find(toControl)) {
         size.name.Clear();
-        if (reference == u"Self") {
+        if (std::strcmp(reference, "Self") == 0) {
             size.kind = ReferenceSelf;
         } else if (!ReadParentOrClient(reference, size.kind)) {
             size.kind = ReferenceSizeNamed;
-            size.name = reference;
+            size.name = String(reference);
         }
     }
     LControlFactory::GetAttribute(attributes, rel, size.rel);
@@ -77,10 +77,9 @@ void ReadSize(const AttributeMap& attributes, std::u16string_view toControl, std
 void ReadLimit(const AttributeMap& attributes, std::u16string_view toControl, std::u16string_view rel,
                std::u16string_view abs, LayoutLimit& limit)
 {
-    String reference;
-    if (LControlFactory::GetAttribute(attributes, toControl, reference)) {
-        limit.named = !(reference == u"Self");
-        limit.name = limit.named ? reference : String();
+    if (const char* reference = attributes.Find(toControl)) {
+        limit.named = std::strcmp(reference, "Self") != 0;
+        limit.name = limit.named ? String(reference) : String();
     }
     LControlFactory::GetAttribute(attributes, rel, limit.rel);
     int32_t value = 0;
@@ -128,11 +127,13 @@ RCPtr<LookList> LControlFactory::FindLookList(const String& name) const { return
 
 void LControlFactory::SkinStartElement(const String& name, const AttributeMap& attributes)
 {
-    if (name == u"LookLists") {
+    // Compared as a view: its length tells most element names apart at once.
+    const std::u16string_view element = name.View();
+    if (element == u"LookLists") {
         m_currentDescriptor.Release();
-    } else if (name == u"Looks") {
+    } else if (element == u"Looks") {
         m_inLooks = true;
-    } else if (name == u"Colorizer") {
+    } else if (element == u"Colorizer") {
         String colorizerName;
         String typeText;
         String colorText;
@@ -164,7 +165,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         }
         Enter(m_colorizers, colorizerName,
               LColorizer::Create(colorizerName, type, ColorFromText(colorText), endColor, startX, startY, endX, endY));
-    } else if (name == u"Part") {
+    } else if (element == u"Part") {
         String partName;
         int32_t width = 0;
         int32_t height = 0;
@@ -209,7 +210,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
                                                                          alphaModifier, mask)
                                : LVisualPartDescriptor::CreateFromColorizer(partName, colorizer, width, height,
                                                                             resizeType, alphaModifier, mask));
-    } else if (name == u"Look") {
+    } else if (element == u"Look") {
         String lookName;
         if (!GetAttribute(attributes, u"Name", lookName))
             return;
@@ -225,7 +226,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         RCPtr<LLookDescriptor> look = FindLook(lookName);
         if (look && index >= 0 && uint32_t(index) < m_currentLookList->GetCount())
             m_currentLookList->GetAt(uint32_t(index)) = look;
-    } else if (name == u"ClientPart") {
+    } else if (element == u"ClientPart") {
         String partName;
         DockRecord placement;
         if (!GetAttribute(attributes, u"Name", partName) ||
@@ -237,7 +238,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         placement.offsetFlags = DockRecord::AllGiven;
         if (RCPtr<LVisualPartDescriptor> part = FindPart(partName))
             m_currentLook->SetClientPart(LDockedPart::Create(part, placement));
-    } else if (name == u"NonClientPart") {
+    } else if (element == u"NonClientPart") {
         String partName;
         if (!GetAttribute(attributes, u"Name", partName) || !m_currentLook)
             return;
@@ -258,7 +259,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         placement.hasWidth = placement.Width > 0 ? 1 : 0;
         placement.hasHeight = placement.Height > 0 ? 1 : 0;
         m_currentLook->AddNonClientPart(LDockedPart::Create(part, placement));
-    } else if (name == u"TextProperties") {
+    } else if (element == u"TextProperties") {
         LookTextProperties text;
         String partName;
         if (!GetAttribute(attributes, u"TextLeftRel", text.TextLeftRel) ||
@@ -275,7 +276,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
             return;
         if (RCPtr<LVisualPartDescriptor> part = FindPart(partName))
             m_currentLook->SetTextProperties(text, part);
-    } else if (name == u"LookList") {
+    } else if (element == u"LookList") {
         String listName;
         int32_t count = 0;
         if (!GetAttribute(attributes, u"Name", listName) || !GetAttribute(attributes, u"NumLooks", count))
@@ -293,7 +294,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         Enter(m_lookLists, listName, m_currentLookList);
         if (m_currentDescriptor && m_currentDescriptor->GetSkin())
             m_currentDescriptor->GetSkin()->lookList = m_currentLookList;
-    } else if (name == u"Skin") {
+    } else if (element == u"Skin") {
         // A Skin without Name gets an empty one; nothing looks skins up by name.
         String skinName;
         GetAttribute(attributes, u"Name", skinName);
@@ -318,9 +319,9 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
                 skin->lookList = FindLookList(listName);
         }
         m_currentDescriptor->SetSkin(skin);
-    } else if (name == u"FontLocale") {
+    } else if (element == u"FontLocale") {
         GetAttribute(attributes, u"LCID", m_fontLocale);
-    } else if (name == u"FontXLat") {
+    } else if (element == u"FontXLat") {
         String fontName;
         String replacement;
         if (!GetAttribute(attributes, u"Name", fontName) || !GetAttribute(attributes, u"XLat", replacement))
@@ -332,7 +333,7 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         LSkinDescriptor& skin = *m_currentDescriptor->GetSkin();
         if (skin.fontName == fontName)
             skin.fontName = replacement;
-    } else if (name == u"SubControl") {
+    } else if (element == u"SubControl") {
         String className;
         String controlName;
         if (!m_currentDescriptor || !GetAttribute(attributes, u"Class", className) ||
@@ -394,9 +395,9 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
         if (!GetAttribute(attributes, u"FontSize", m_pendingFont.size))
             m_pendingFont.sizeIsRelative = false;
         GetAttribute(attributes, u"FontStyle", m_pendingFont.style);
-    } else if (name == u"CreateParamList") {
+    } else if (element == u"CreateParamList") {
         m_currentCreateParams = LStringTable::Create();
-    } else if (name == u"CreateParam") {
+    } else if (element == u"CreateParam") {
         if (!GetAttribute(attributes, u"ID", m_currentId))
             return;
         m_inCreateParam = true;
@@ -406,7 +407,8 @@ void LControlFactory::SkinStartElement(const String& name, const AttributeMap& a
 
 void LControlFactory::SkinEndElement(const String& name)
 {
-    if (name == u"SubControl") {
+    const std::u16string_view element = name.View();
+    if (element == u"SubControl") {
         if (!m_currentDescriptor)
             return;
         RCPtrArray<LControlDescriptor>& children = m_currentDescriptor->GetChildren();
@@ -417,16 +419,16 @@ void LControlFactory::SkinEndElement(const String& name)
                              return orderA < orderB;
                          });
         m_currentDescriptor = m_currentDescriptor->GetParent();
-    } else if (name == u"Skin") {
+    } else if (element == u"Skin") {
         if (m_currentDescriptor && m_currentDescriptor == GetCurrentRoot())
             m_currentDescriptor.Release();
-    } else if (name == u"CreateParamList") {
+    } else if (element == u"CreateParamList") {
         if (m_currentDescriptor)
             m_currentDescriptor->SetCreateParams(m_currentCreateParams);
-    } else if (name == u"CreateParam") {
+    } else if (element == u"CreateParam") {
         WriteCreateParamText();
         m_inCreateParam = false;
-    } else if (name == u"Looks") {
+    } else if (element == u"Looks") {
         m_inLooks = false;
     }
 }

@@ -173,7 +173,7 @@ int32_t LControlFactory::ParseStrings(std::span<const char> document, int32_t la
 
 void LControlFactory::StringStartElement(const String& name, const AttributeMap& attributes)
 {
-    if (name == u"StringTable") {
+    if (name.View() == u"StringTable") {
         String tableName;
         GetAttribute(attributes, u"ID", tableName);
         m_currentTable = &m_stringTables[tableName];
@@ -183,13 +183,13 @@ void LControlFactory::StringStartElement(const String& name, const AttributeMap&
     // Strings and texts outside a table have nowhere to go.
     if (!m_currentTable)
         return;
-    if (name == u"String") {
+    if (name.View() == u"String") {
         String id;
         if (GetAttribute(attributes, u"ID", id))
             m_currentId = id;
         return;
     }
-    if (name == u"Locale") {
+    if (name.View() == u"Locale") {
         int32_t language = 0;
         if (!GetAttribute(attributes, u"LCID", language))
             return;
@@ -219,7 +219,7 @@ void LControlFactory::StringEndElement(const String& name)
     WriteLocaleText();
     m_collecting = false;
     m_collectedText = nullptr;
-    if (name == u"StringTable")
+    if (name.View() == u"StringTable")
         m_currentTable = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -132,6 +133,45 @@ TEST(XmlAttributes, TheParsersPairsAreFoundByTheirWholeName)
     EXPECT_EQ(16, number);
     EXPECT_TRUE(LControlFactory::GetAttribute(moved, u"Height", number));
     EXPECT_EQ(7, number);
+}
+
+// Many names of one element, as a control's layout has them: each is found with its own value,
+// names that differ only in length, case or an end byte are not, and a pair added after the
+// look-ups is found too.
+TEST(XmlAttributes, EveryNameOfALongListIsFoundAndItsNearNamesAreNot)
+{
+    std::vector<std::string> texts;
+    for (const char* axis : {"X", "Y"})
+        for (const char* part : {"PositionToControl", "PlacementAnchor", "PositionRel", "PositionAbs", "SizeToControl",
+                                 "SizeRel", "SizeAbs", "MinSizeToControl", "MinSizeRel", "MinSizeAbs",
+                                 "MaxSizeToControl", "MaxSizeRel", "MaxSizeAbs", "IsDocked"}) {
+            texts.push_back(std::string(axis) + part);
+            texts.push_back(std::to_string(texts.size()));
+        }
+    std::vector<const char*> pairs;
+    for (const std::string& text : texts)
+        pairs.push_back(text.c_str());
+    pairs.push_back(nullptr);
+    LControlFactory::AttributeMap attributes(pairs.data());
+
+    const auto value = [&](std::u16string_view name) {
+        const char* found = attributes.Find(name);
+        return found ? std::string(found) : std::string("(none)");
+    };
+    for (size_t i = 0; i < texts.size(); i += 2) {
+        const String name(texts[i].c_str());
+        EXPECT_EQ(texts[i + 1], value(name.View())) << texts[i];
+        std::u16string nearName(name.View());
+        nearName.pop_back();
+        EXPECT_EQ("(none)", value(nearName)) << texts[i] << " without its last letter";
+        EXPECT_EQ("(none)", value(std::u16string(name.View()) + u"s")) << texts[i] << " with one more";
+        nearName = std::u16string(name.View());
+        nearName.back() = char16_t(nearName.back() ^ 0x20);
+        EXPECT_EQ("(none)", value(nearName)) << texts[i] << " with its last letter's case changed";
+    }
+    attributes.emplace(String(u"ClipToParent"), String(u"True"));
+    EXPECT_EQ("True", value(u"ClipToParent"));
+    EXPECT_EQ("1", value(u"XPositionToControl"));
 }
 
 TEST(XmlAttributes, AMissingOrDifferentlyCasedNameLeavesTheValue)
