@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace VQ::Platform {
 
@@ -338,6 +339,16 @@ void DrawingSurface::FillRect(int32_t x, int32_t y, int32_t width, int32_t heigh
             std::min({double(y) + height + native.translationY, clip.y + clip.height, double(GetHeight())});
         if (left >= right || top >= bottom)
             return;
+        // Over the pixels, an opaque colour replaces them and a transparent one leaves them: both
+        // without the drawing system's path and compositing, which a start's first frame pays for
+        // hundreds of fills.
+        const uint32_t alpha = argb >> 24;
+        if (alpha == 0)
+            return;
+        if (alpha == 0xFF) {
+            ReplacePixels(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top), argb);
+            return;
+        }
         cairo_t* cr = native.cr;
         if (!native.unclipped) {
             cairo_reset_clip(cr);
@@ -399,10 +410,12 @@ void DrawingSurface::ReplacePixels(int32_t x, int32_t y, int32_t width, int32_t 
     unsigned char* data = cairo_image_surface_get_data(m_native->surface);
     const int stride = cairo_image_surface_get_stride(m_native->surface);
     const uint32_t word = Premultiply(argb);
-    for (int64_t row = top; row < bottom; ++row) {
-        auto* pixels = reinterpret_cast<uint32_t*>(data + row * stride);
-        std::fill(pixels + left, pixels + right, word);
-    }
+    // One row word by word, the others copied from it: the copy moves many words per instruction.
+    auto* first = reinterpret_cast<uint32_t*>(data + top * stride) + left;
+    std::fill(first, first + (right - left), word);
+    const size_t rowBytes = size_t(right - left) * sizeof(uint32_t);
+    for (int64_t row = top + 1; row < bottom; ++row)
+        std::memcpy(reinterpret_cast<uint32_t*>(data + row * stride) + left, first, rowBytes);
     cairo_surface_mark_dirty_rectangle(m_native->surface, static_cast<int>(left), static_cast<int>(top),
                                        static_cast<int>(right - left), static_cast<int>(bottom - top));
 }

@@ -139,6 +139,11 @@ TEST(DrawingSurfaceTest, ClipRectsGiveTheUnclippedPixelsInsideThemAndNothingOuts
             }(),
             0x600000FF);
         surface.FillRect(1, 1, 38, 28, 0x20FFFFFF);
+        // Opaque and transparent fills over what is there, at a translation again.
+        surface.SetTranslation(x, y);
+        surface.FillRect(6, 3, 9, 7, 0xFF3060C0);
+        surface.FillRect(2, 2, 30, 20, 0x00FFFFFF);
+        surface.SetTranslation(0, 0);
     };
     for (const Case& c : cases) {
         auto clipped = MakeSurface(40, 30, c.quality);
