@@ -150,8 +150,11 @@ void Window::SetClientRect(const WindowRect& rect)
         WindowRect current;
         SDL_GetWindowPosition(m_window, &current.x, &current.y);
         SDL_GetWindowSize(m_window, &current.width, &current.height);
-        if (current == target)
+        if (current == target) {
+            // The window system may have changed the size itself (a minimum set meanwhile).
+            RefreshGeometry();
             return;
+        }
     }
     SDL_SetWindowPosition(m_window, target.x, target.y);
     SDL_SetWindowSize(m_window, target.width, target.height);

@@ -356,6 +356,18 @@ TEST_F(WindowTest, AHiddenWindowTakesEveryRectangleThatDiffers)
     EXPECT_FALSE(window->IsVisible());
 }
 
+// A minimum size enlarges the hidden window in the video system before any event tells the window;
+// asking for that very rectangle must still leave the window's own geometry right at once.
+TEST_F(WindowTest, AHiddenWindowAlreadyAtTheRectangleStillReportsIt)
+{
+    window->SetMinimumClientSize(300, 150);
+    const WindowRect wanted{40, 30, 300, 150};
+    window->SetClientRect(wanted);
+    EXPECT_EQ(wanted, window->GetClientRect());
+    EXPECT_EQ(wanted, window->GetRestoredClientRect());
+    EXPECT_FALSE(window->IsVisible());
+}
+
 TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());
