@@ -132,8 +132,10 @@ void XvfbDisplay::Start(const std::string& screen)
     const int numberRead = MovedHigh(ends[0]);
     const int numberWrite = MovedHigh(ends[1]);
 
+    // No reset when the last client leaves: a test connecting while the server starts over would be
+    // refused.
     const std::vector<std::string> arguments{program, "-displayfd", "3", "-screen", "0", screen,
-                                             "-nolisten", "tcp"};
+                                             "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
