@@ -6,7 +6,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <system_error>
 
 namespace VQ::Platform {
 
@@ -28,6 +32,27 @@ void PushWindowEvent(uint32_t type, uint32_t windowId)
     event.type = type;
     event.user.windowID = windowId;
     (void)SDL_PushEvent(&event);
+}
+
+// Below this a first copy costs less than starting a thread.
+constexpr size_t PreparedSurfaceMinimumBytes = 256 * 1024;
+
+// Makes every page of [pixels, pixels + size) present and writable without changing a byte: one call
+// maps them all, and a write to each settles what a virtual machine still defers to a first touch.
+void SupplyPages(uint8_t* pixels, size_t size)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(pixels);
+    const uintptr_t end = begin + size;
+    const uintptr_t firstPage = begin & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    // Older kernels refuse it; the writes below do it all then.
+    (void)madvise(reinterpret_cast<void*>(firstPage), end - firstPage, MADV_POPULATE_WRITE);
+#endif
+    for (uintptr_t at = begin; at < end; at = (at & ~(page - 1)) + page) {
+        volatile uint8_t* byte = reinterpret_cast<volatile uint8_t*>(at);
+        *byte = *byte;
+    }
 }
 
 } // namespace
@@ -94,6 +119,7 @@ Window::~Window()
     for (Window* other : AllWindows())
         if (other->m_modalDialog == this)
             other->m_modalDialog = nullptr;
+    FinishPreparingSurface();
     SDL_DestroyWindow(m_window);
 }
 
@@ -297,8 +323,33 @@ void Window::PaintNow()
     m_events->OnPaint(update);
 }
 
+void Window::PrepareSurface()
+{
+    FinishPreparingSurface();
+    // Made now at the window's size; the video system keeps it until the size changes.
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface || !surface->pixels)
+        return;
+    const size_t size = size_t(surface->pitch) * size_t(surface->h);
+    if (size < PreparedSurfaceMinimumBytes)
+        return;
+    try {
+        m_surfacePreparer = std::thread(SupplyPages, static_cast<uint8_t*>(surface->pixels), size);
+    } catch (const std::system_error&) {
+        // Without a thread the first copy supplies the pages itself.
+    }
+}
+
+void Window::FinishPreparingSurface()
+{
+    if (m_surfacePreparer.joinable())
+        m_surfacePreparer.join();
+}
+
 bool Window::Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    // Getting the surface may free the one being prepared.
+    FinishPreparingSurface();
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface || !source.pixels)
         return false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct SDL_Window;
@@ -207,6 +208,10 @@ public:
     // window is painting already.
     void PaintNow();
     bool Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    // Before a large window's first paint: makes its pixel memory ready on another thread while the
+    // caller goes on building what it will show, so the first frame's copy does not stop at every
+    // page the system has yet to supply. Present and the destructor wait for it.
+    void PrepareSurface();
 
     // Posting --------------------------------------------------------------------------------------
 
@@ -231,6 +236,7 @@ public:
 private:
     Window(SDL_Window* window, const WindowOptions& options, IWindowEvents* events);
     void FlushPresented();
+    void FinishPreparingSurface();
 
     SDL_Window* m_window;
     uint32_t m_id;
@@ -243,6 +249,8 @@ private:
     bool m_painting = false;
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
+    // Touches the pages of the window surface; joined before anything may use or free that surface.
+    std::thread m_surfacePreparer;
 
     // Guards m_clientRect and m_restoredRect, which other threads read.
     mutable std::mutex m_geometryLock;

@@ -1,4 +1,5 @@
 #include "vqframework/control/RootWindow.h"
+#include "platform/window/Window.h"
 
 #include "vqframework/control/Control.h"
 #include "vqframework/control/ControlDump.h"
@@ -253,6 +254,10 @@ VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>& name)
         WorkAreaHold(const WorkAreaHold&) = delete;
         WorkAreaHold& operator=(const WorkAreaHold&) = delete;
     } hold(application);
+    // While the tree is built, another thread readies the pixels its first frame goes to.
+    if (IWindowOSServices* services = GetOSServices())
+        if (Platform::Window* window = services->GetWindowHandle())
+            window->PrepareSurface();
     if (factory && !name.IsEmpty())
         factory->CreateTopLevelControl(control, name, this);
     return SetRootControl(control);

@@ -314,6 +314,37 @@ TEST_F(WindowTest, PresentCopiesTheRectangleOfTheSourceToTheWindowSurface)
     EXPECT_FALSE(window->Present({nullptr, 0, 0, 0}, 0, 0, 1, 1));
 }
 
+TEST_F(WindowTest, APreparedSurfaceKeepsItsPixelsAndAWindowMayGoBeforeItIsReady)
+{
+    // Large enough to be prepared on another thread.
+    constexpr int32_t width = 640, height = 480;
+    std::unique_ptr<Window> large(Window::Create({"large", "", {0, 0, width, height}, false, false, nullptr}, &events));
+    ASSERT_TRUE(large);
+    SDL_Surface* surface = SDL_GetWindowSurface(large->GetNativeWindow());
+    ASSERT_NE(nullptr, surface);
+    const uint32_t fill = SDL_MapRGB(surface->format, 0x12, 0x34, 0x56);
+    ASSERT_EQ(0, SDL_FillRect(surface, nullptr, fill));
+    large->PrepareSurface();
+    const std::vector<uint32_t> source(size_t(width) * height, 0xFFA0B0C0u);
+    ASSERT_TRUE(large->Present({source.data(), width, height, width * 4}, 100, 100, 10, 10));
+    ASSERT_EQ(surface, SDL_GetWindowSurface(large->GetNativeWindow())) << "the size did not change";
+    int32_t changed = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            size_t(y) * size_t(surface->pitch));
+        for (int32_t x = 0; x < width; ++x)
+            changed += row[x] != fill ? 1 : 0;
+    }
+    EXPECT_EQ(100, changed) << "only the presented rectangle differs from what was there";
+
+    // Destroyed while its surface may still be being prepared.
+    std::unique_ptr<Window> dropped(Window::Create({"dropped", "", {0, 0, width, height}, false, false, nullptr}, &events));
+    ASSERT_TRUE(dropped);
+    dropped->PrepareSurface();
+    dropped.reset();
+    PumpEvents();
+}
+
 TEST_F(WindowTest, AnIconIsTakenFromPixelsOfAnySizeAndEmptyPixelsAreRefused)
 {
     const std::vector<uint32_t> pixels(48 * 32, 0x80FF8000u);
