@@ -213,8 +213,10 @@ VQRESULT LControl::UpdateLayout()
         // The screen's origin in the window's client coordinates; the work area's own x and y do not count.
         const RectT<double> screen{-origin.x, -origin.y, ConvertCoordinate<double>(workArea.width),
                                    ConvertCoordinate<double>(workArea.height)};
-        const PointT<double> cursor =
-            application ? application->GetScreenCursorPos().ToDouble() : PointT<double>{};
+        // At top level a named reference means the pointer; only such a layout asks the display where it is.
+        const PointT<double> cursor = application && layout && layout->HasNamedReference()
+                                          ? application->GetScreenCursorPos().ToDouble()
+                                          : PointT<double>{};
         const PointT<double> point{ConvertCoordinate<double>(cursor.x - origin.x), ConvertCoordinate<double>(cursor.y - origin.y)};
         if (ComputeControlRect(layout.Get(), nullptr, screen, clientSize, point, rect) != S_OK)
             rect = {};

@@ -85,11 +85,14 @@ int32_t LRootWindow::ConstrainClientSize(PointT<int32_t>& size)
         const RectT<int32_t> workArea = application ? application->GetWorkArea() : RectT<int32_t>{};
         const RectT<double> screen{-double(client.x), -double(client.y), double(workArea.width),
                                    double(workArea.height)};
-        const PointT<double> cursor =
-            application ? application->GetScreenCursorPos().ToDouble() : PointT<double>{};
+        // A named reference means the pointer here, which only such a layout asks the display for.
+        const RCPtr<LLayoutDescriptor> layout = root->GetLayout();
+        const PointT<double> cursor = application && layout && layout->HasNamedReference()
+                                          ? application->GetScreenCursorPos().ToDouble()
+                                          : PointT<double>{};
         const PointT<double> proposedSize = proposed.ToDouble();
         RectT<double> rect;
-        if (LControl::ComputeControlRect(root->GetLayout().Get(), nullptr, screen, proposedSize, cursor, rect) != S_OK)
+        if (LControl::ComputeControlRect(layout.Get(), nullptr, screen, proposedSize, cursor, rect) != S_OK)
             rect = {0, 0, proposedSize.x, proposedSize.y};
         rect.Normalize();
         PointT<double> position{rect.x, rect.y};

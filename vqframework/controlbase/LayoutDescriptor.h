@@ -89,6 +89,12 @@ public:
     // Renames the position and size references (not the limits) of that name: 0 when one was
     // renamed, else 1.
     VQRESULT RenameReference(const StringT<char16_t, char>& oldName, const StringT<char16_t, char>& newName);
+    // A position or size measures against a named control (not the limits).
+    bool HasNamedReference() const
+    {
+        return XPosition.kind == ReferencePositionNamed || YPosition.kind == ReferencePositionNamed ||
+               XSize.kind == ReferenceSizeNamed || YSize.kind == ReferenceSizeNamed;
+    }
 
     bool ClipToParent = true;
     int32_t Z_Order = 0;

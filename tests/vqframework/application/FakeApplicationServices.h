@@ -75,7 +75,11 @@ public:
         return -1;
     }
     int32_t GetRootWindowCount() override { return static_cast<int32_t>(rootWindows.size()); }
-    PointT<int32_t> GetScreenCursorPos() override { return screenCursorPos; }
+    PointT<int32_t> GetScreenCursorPos() override
+    {
+        ++screenCursorReads;
+        return screenCursorPos;
+    }
     VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override
     {
         pressed = keysDown.count(virtualKey) != 0;
@@ -195,6 +199,8 @@ public:
     LRootWindow* activeRootWindow = nullptr;
     std::vector<LRootWindow*> rootWindows;
     PointT<int32_t> screenCursorPos;
+    // Each asks the display where the pointer is.
+    int32_t screenCursorReads = 0;
     std::map<std::u16string, uintptr_t> cursors;
     // Virtual keys GetKeyState reports as held.
     std::set<uint32_t> keysDown;

@@ -267,6 +267,7 @@ TEST_F(Layout, TopLevelControlsMeasureAgainstWindowScreenAndPointer)
     });
     screen->UpdateLayout();
     EXPECT_EQ((Rect{-100, 830, 800, 20}), screen->GetRect());
+    EXPECT_EQ(0, app.services.screenCursorReads) << "no layout so far follows the pointer";
 
     // Any name means the pointer, in client coordinates.
     app.services.screenCursorPos = {400, 300};
@@ -278,6 +279,7 @@ TEST_F(Layout, TopLevelControlsMeasureAgainstWindowScreenAndPointer)
     });
     popup->UpdateLayout();
     EXPECT_EQ((Rect{305, 250, 40, 100}), popup->GetRect());
+    EXPECT_LT(0, app.services.screenCursorReads);
 
     // Without an active window the first window serves.
     app.services.activeRootWindow = nullptr;
