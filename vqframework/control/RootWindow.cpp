@@ -85,14 +85,16 @@ int32_t LRootWindow::ConstrainClientSize(PointT<int32_t>& size)
         const RectT<int32_t> workArea = application ? application->GetWorkArea() : RectT<int32_t>{};
         const RectT<double> screen{-double(client.x), -double(client.y), double(workArea.width),
                                    double(workArea.height)};
-        // A named reference means the pointer here, which only such a layout asks the display for.
+        // A named reference means the pointer here, in client coordinates as the root's own layout
+        // takes it; only such a layout asks the display where it is.
         const RCPtr<LLayoutDescriptor> layout = root->GetLayout();
         const PointT<double> cursor = application && layout && layout->HasNamedReference()
                                           ? application->GetScreenCursorPos().ToDouble()
-                                          : PointT<double>{};
+                                          : PointT<double>{double(client.x), double(client.y)};
+        const PointT<double> point{cursor.x - client.x, cursor.y - client.y};
         const PointT<double> proposedSize = proposed.ToDouble();
         RectT<double> rect;
-        if (LControl::ComputeControlRect(layout.Get(), nullptr, screen, proposedSize, cursor, rect) != S_OK)
+        if (LControl::ComputeControlRect(layout.Get(), nullptr, screen, proposedSize, point, rect) != S_OK)
             rect = {0, 0, proposedSize.x, proposedSize.y};
         rect.Normalize();
         PointT<double> position{rect.x, rect.y};

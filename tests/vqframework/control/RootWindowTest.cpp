@@ -724,6 +724,25 @@ TEST_F(RootWindowGeometryTest, LoadRootControlCreatesTheNamedTopLevelControl)
     loaded->ReleaseCyclicReferences();
 }
 
+TEST_F(RootWindowGeometryTest, TheConstrainedSizeMeasuresAgainstThePointerAsTheRootsLayoutDoes)
+{
+    InstallRoot();
+    // Later the root's width follows the pointer: from the client's left edge to the pointer.
+    LayoutPositionSpec position;
+    LayoutSizeSpec size;
+    ASSERT_EQ(S_OK, root->GetLayout()->GetPlacement(0, position, size));
+    size = {ReferenceSizeNamed, u"pointer", 0.0f, 0};
+    root->SetPlacement(0, position, size);
+    // The fake's client origin is (100, 50).
+    app.services.screenCursorPos = {700, 300};
+    root->UpdateLayout();
+    ASSERT_EQ(600, root->GetRect().width) << "the pointer in client coordinates";
+
+    PointT<int32_t> constrained{1200, 550};
+    window->ConstrainClientSize(constrained);
+    EXPECT_EQ(600, constrained.x) << "the window is sized to what the root's layout gives";
+}
+
 TEST_F(RootWindowGeometryTest, TeardownBreaksTheCyclesOfAWindowWithARoot)
 {
     InstallRoot();
