@@ -259,6 +259,10 @@ VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>& name)
         WorkAreaHold(const WorkAreaHold&) = delete;
         WorkAreaHold& operator=(const WorkAreaHold&) = delete;
     } hold(application);
+    // The desktop the tree is built against is read up front, before the thread below competes with
+    // the display's answers for the processor.
+    if (application)
+        (void)application->GetWorkArea();
     // While the tree is built, another thread readies the pixels its first frame goes to.
     if (IWindowOSServices* services = GetOSServices())
         if (Platform::Window* window = services->GetWindowHandle())
