@@ -657,6 +657,7 @@ TEST_F(RootWindowGeometryTest, ConstrainClientSizeAppliesTheRootsSizeLimits)
     PointT<int32_t> size{500, 0};
     EXPECT_EQ(1, window->ConstrainClientSize(size));
     EXPECT_EQ((PointT<int32_t>{200, 1}), size);
+    EXPECT_EQ(0, app.services.screenCursorReads) << "a root that does not follow the pointer never asks for it";
 }
 
 TEST_F(RootWindowGeometryTest, CloseEndsTheWindowAtTheNextNotificationPass)
@@ -712,7 +713,7 @@ TEST_F(RootWindowGeometryTest, LoadRootControlCreatesTheNamedTopLevelControl)
 
     // The tree was built and laid out against one work area, held no longer than the load.
     EXPECT_EQ(0, app.services.workAreaHolds);
-    EXPECT_GT(app.services.heldWorkAreaReads, 0);
+    EXPECT_GE(app.services.heldWorkAreaReads, 2) << "the load's own read and the tree's layout";
     EXPECT_EQ(0, app.services.workAreaReads);
 
     // An unknown or empty name installs none.
