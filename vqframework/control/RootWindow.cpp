@@ -88,10 +88,11 @@ int32_t LRootWindow::ConstrainClientSize(PointT<int32_t>& size)
         // A named reference means the pointer here, in client coordinates as the root's own layout
         // takes it; only such a layout asks the display where it is.
         const RCPtr<LLayoutDescriptor> layout = root->GetLayout();
-        const PointT<double> cursor = application && layout && layout->HasNamedReference()
-                                          ? application->GetScreenCursorPos().ToDouble()
-                                          : PointT<double>{double(client.x), double(client.y)};
-        const PointT<double> point{cursor.x - client.x, cursor.y - client.y};
+        PointT<double> point;
+        if (application && layout && layout->HasNamedReference()) {
+            const PointT<double> cursor = application->GetScreenCursorPos().ToDouble();
+            point = {cursor.x - client.x, cursor.y - client.y};
+        }
         const PointT<double> proposedSize = proposed.ToDouble();
         RectT<double> rect;
         if (LControl::ComputeControlRect(layout.Get(), nullptr, screen, proposedSize, point, rect) != S_OK)
