@@ -170,14 +170,17 @@ VQRESULT LControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
         ApplyFocusability(*this);
     }
 
-    // Index-aligned with the look list: an empty entry keeps its place as an empty look.
+    // Index-aligned with the look list: an empty entry keeps its place as an empty look. The looks
+    // are made when first needed.
     m_looks.SetCount(0);
+    m_skinLooksToMake = nullptr;
     const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
-    if (skin && skin->lookList) {
-        const bool wrap = m_layout->TextOverflowXType == 2;
-        const LookList& list = *skin->lookList;
-        for (uint32_t i = 0; i < list.GetCount(); ++i)
-            AddLook(LLook::Create(list.GetAt(i), wrap));
+    if (skin && skin->lookList && skin->lookList->GetCount() > 0) {
+        m_skinLooksToMake = skin->lookList;
+        m_wrapSkinLooks = m_layout->TextOverflowXType == 2;
+        // New entries come as 0.
+        if (m_lookOpacities.GetCount() < skin->lookList->GetCount())
+            m_lookOpacities.SetCount(skin->lookList->GetCount());
     }
 
     // A descriptor without skin has every font setting unset.

@@ -372,8 +372,10 @@ public:
     VQRESULT SetLookPart(const RCPtr<LVisualPart>& part, int32_t index);
     // An index within the list gives that entry, even empty; any other the shown look.
     const RCPtr<LLook>& GetLook(int32_t index) const;
+    // Whether GetLook (index) would give a look; asking does not make the skin's looks.
+    bool HasLook(int32_t index) const;
     int32_t GetVisibleLookIndex() const;
-    uint32_t GetLookCount() const { return m_looks.GetCount(); }
+    uint32_t GetLookCount() const { return m_skinLooksToMake ? m_skinLooksToMake->GetCount() : m_looks.GetCount(); }
     float GetLookOpacity(int32_t index) const;
     // The client rectangle of GetLook (index); the whole control without a look.
     RectT<double> GetLookClientRect(int32_t index) const;
@@ -506,9 +508,14 @@ protected:
     double m_rangeMax = 0;
     // 0 linear, 1 logarithmic.
     int32_t m_taper = 0;
-    // Grown in pairs: most look lists hold two or more looks, added one at a time at creation.
-    RCPtrArray<LLook, 2> m_looks;
-    // Same indices as m_looks; never shorter.
+    // Grown in pairs: most look lists hold two or more looks, added one at a time.
+    mutable RCPtrArray<LLook, 2> m_looks;
+    // The skin's look list while its looks are not made (m_looks is then empty). They are made when
+    // something first needs one: a tree built and dropped, or never drawn, never pays for them. The
+    // skin's lists do not change once read.
+    mutable RCPtr<LookList> m_skinLooksToMake;
+    bool m_wrapSkinLooks = false;
+    // Same indices as the look list; never shorter.
     ArrayBuffer<float, 2> m_lookOpacities;
     float m_opacity = 1.0f;
     // Counted: each child's link is one of the parent's cyclic references.
@@ -589,6 +596,10 @@ private:
     bool CanTakeFocusItself();
     // SetRect; computed tells that the rectangle is the one UpdateLayout just computed.
     VQRESULT SetRect(const PointT<double>& position, const PointT<double>& size, bool computed);
+    // Makes the skin's looks, if they are not made yet, with the control's size, text and font.
+    void MakeSkinLooks() const;
+    // The entry GetLook (index) gives, -1 for none; asking does not make the skin's looks.
+    int32_t ResolveLookIndex(int32_t index) const;
 };
 
 } // namespace VQ

@@ -136,7 +136,7 @@ bool ReadsOnlyItsRecordsAndParent(const LLayoutDescriptor& layout)
 // The look's frame around its client area, added to a size that covers children; whether it added any.
 bool AddNonClientFrame(const LControl& control, int32_t axis, double& size)
 {
-    if (!control.GetLook(-1))
+    if (!control.HasLook(-1))
         return false;
     const double frame = ConvertCoordinate<double>(Extent(control.GetRect(), axis) - Extent(control.GetLookClientRect(-1), axis));
     size += frame;

@@ -194,6 +194,8 @@ void RenderChildrenForLook(LControl& control, int32_t lookIndex, const RCPtr<LRe
 
 int32_t LControl::AddLook(const RCPtr<LLook>& look)
 {
+    // After the skin's looks, whose places are kept for them.
+    MakeSkinLooks();
     m_looks.Add(look);
     while (m_lookOpacities.GetCount() < m_looks.GetCount())
         m_lookOpacities.Add(0.0f);
@@ -239,6 +241,7 @@ float LControl::GetLookOpacity(int32_t index) const
 // Layout and invalidation ask for the shown look many times per control: the slots are read in place.
 const RCPtr<LLook>& LControl::GetLook(int32_t index) const
 {
+    MakeSkinLooks();
     const uint32_t count = m_looks.GetCount();
     const RCPtr<LLook>* looks = reinterpret_cast<const RCPtr<LLook>*>(m_looks.GetTypedData());
     if (index >= 0 && static_cast<uint32_t>(index) < count)
@@ -254,22 +257,91 @@ const RCPtr<LLook>& LControl::GetLook(int32_t index) const
 
 int32_t LControl::GetVisibleLookIndex() const
 {
-    // The opacity list is never shorter than the look list.
+    // The opacity list is never shorter than the look list. A look not made yet is there exactly when
+    // its descriptor is.
+    const float* opacities = m_lookOpacities.GetTypedData();
+    if (m_skinLooksToMake) {
+        const uint32_t count = std::min(m_skinLooksToMake->GetCount(), m_lookOpacities.GetCount());
+        LLookDescriptor* const* descriptors = m_skinLooksToMake->GetTypedData();
+        for (uint32_t i = 0; i < count; ++i)
+            if (descriptors[i] && opacities[i] > 0.0f)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
     const uint32_t count = std::min(m_looks.GetCount(), m_lookOpacities.GetCount());
     LLook* const* looks = m_looks.GetTypedData();
-    const float* opacities = m_lookOpacities.GetTypedData();
     for (uint32_t i = 0; i < count; ++i)
         if (looks[i] && opacities[i] > 0.0f)
             return static_cast<int32_t>(i);
     return -1;
 }
 
+int32_t LControl::ResolveLookIndex(int32_t index) const
+{
+    const uint32_t count = GetLookCount();
+    if (index >= 0 && static_cast<uint32_t>(index) < count)
+        return index;
+    const int32_t visible = GetVisibleLookIndex();
+    if (visible >= 0)
+        return visible;
+    const void* const* entries = m_skinLooksToMake ? reinterpret_cast<const void* const*>(m_skinLooksToMake->GetTypedData())
+                                                   : reinterpret_cast<const void* const*>(m_looks.GetTypedData());
+    for (uint32_t i = 0; i < count; ++i)
+        if (entries[i])
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool LControl::HasLook(int32_t index) const
+{
+    const int32_t at = ResolveLookIndex(index);
+    if (at < 0)
+        return false;
+    return m_skinLooksToMake ? bool(m_skinLooksToMake->GetAt(static_cast<uint32_t>(at)))
+                             : bool(m_looks.GetAt(static_cast<uint32_t>(at)));
+}
+
+void LControl::MakeSkinLooks() const
+{
+    if (!m_skinLooksToMake)
+        return;
+    // Taken first, so that the looks are made once whatever the calls below do.
+    const RCPtr<LookList> list = std::move(m_skinLooksToMake);
+    // What the control gave its looks while they were not made; a look made at creation would have
+    // been given the same.
+    const int32_t width = ConvertCoordinate<int32_t>(m_rect.width);
+    const int32_t height = ConvertCoordinate<int32_t>(m_rect.height);
+    m_looks.SetCount(0);
+    for (uint32_t i = 0; i < list->GetCount(); ++i) {
+        RCPtr<LLook> look = LLook::Create(list->GetAt(i), m_wrapSkinLooks);
+        if (look) {
+            if (m_font)
+                look->SetFont(m_font);
+            look->SetText(m_text);
+            look->SetSize(width, height);
+        }
+        m_looks.Add(look);
+    }
+}
+
 RectT<double> LControl::GetLookClientRect(int32_t index) const
 {
-    const RCPtr<LLook>& look = GetLook(index);
-    if (!look)
-        return {0, 0, m_rect.width, m_rect.height};
-    const RectT<double> client = look->GetClientRect().ToDouble();
+    RectT<int32_t> client32;
+    if (m_skinLooksToMake) {
+        // Read from the descriptor: the layout asks for every control, and that makes no look.
+        const int32_t at = ResolveLookIndex(index);
+        const LLookDescriptor* descriptor = at >= 0 ? m_skinLooksToMake->GetTypedData()[at] : nullptr;
+        if (!descriptor)
+            return {0, 0, m_rect.width, m_rect.height};
+        client32 = LLook::ClientRectAt(*descriptor, ConvertCoordinate<int32_t>(m_rect.width),
+                                       ConvertCoordinate<int32_t>(m_rect.height));
+    } else {
+        const RCPtr<LLook>& look = GetLook(index);
+        if (!look)
+            return {0, 0, m_rect.width, m_rect.height};
+        client32 = look->GetClientRect();
+    }
+    const RectT<double> client = client32.ToDouble();
     return {ConvertCoordinate<double>(client.x), ConvertCoordinate<double>(client.y), ConvertCoordinate<double>(client.width),
             ConvertCoordinate<double>(client.height)};
 }
@@ -518,6 +590,7 @@ VQRESULT LControl::Render(const RCPtr<LRenderer>& renderer, const RectRegion& re
     if (context)
         context->GetState().opacity *= m_opacity;
 
+    MakeSkinLooks();
     auto isLookShown = [this](uint32_t index) {
         return m_looks.GetAt(index) && m_lookOpacities.GetAt(index) > 0.0f;
     };

@@ -114,20 +114,27 @@ bool LLook::SetSize(int32_t width, int32_t height)
     return true;
 }
 
+RectT<int32_t> LLook::ClientRectAt(const LLookDescriptor& descriptor, int32_t width, int32_t height)
+{
+    using detail::NarrowCoordinate;
+    const int64_t w = width;
+    const int64_t h = height;
+    // A look without a client part lays its client area over the whole look.
+    const RCPtr<LDockedPart>& client = descriptor.GetClientPart();
+    const DockRecord clientPlacement = client ? client->GetPlacement() : DockRecord();
+    const int64_t x = Limit(clientPlacement.OffsetLeft, 0, w);
+    const int64_t y = Limit(clientPlacement.OffsetTop, 0, h);
+    return {NarrowCoordinate<int32_t>(x), NarrowCoordinate<int32_t>(y),
+            NarrowCoordinate<int32_t>(Limit(w + clientPlacement.OffsetRight - x, 0, w - x)),
+            NarrowCoordinate<int32_t>(Limit(h + clientPlacement.OffsetBottom - y, 0, h - y))};
+}
+
 void LLook::Layout()
 {
     using detail::NarrowCoordinate;
     const int64_t w = m_width;
     const int64_t h = m_height;
-
-    // A look without a client part lays its client area over the whole look.
-    const RCPtr<LDockedPart>& client = m_descriptor->GetClientPart();
-    const DockRecord clientPlacement = client ? client->GetPlacement() : DockRecord();
-    const int64_t x = Limit(clientPlacement.OffsetLeft, 0, w);
-    const int64_t y = Limit(clientPlacement.OffsetTop, 0, h);
-    m_clientRect = {NarrowCoordinate<int32_t>(x), NarrowCoordinate<int32_t>(y),
-                    NarrowCoordinate<int32_t>(Limit(w + clientPlacement.OffsetRight - x, 0, w - x)),
-                    NarrowCoordinate<int32_t>(Limit(h + clientPlacement.OffsetBottom - y, 0, h - y))};
+    m_clientRect = ClientRectAt(*m_descriptor, m_width, m_height);
 
     const RCPtrArray<LDockedPart>& parts = m_descriptor->GetNonClientParts();
     m_nonClientRects.SetCount(parts.GetCount());

@@ -28,6 +28,9 @@ public:
     // Null for a null descriptor. wrap is the text block's wrap flag.
     static RCPtr<LLook> Create(const RCPtr<LLookDescriptor>& descriptor, bool wrap);
 
+    // The client rectangle a look of this descriptor has at that size, without making the look.
+    static RectT<int32_t> ClientRectAt(const LLookDescriptor& descriptor, int32_t width, int32_t height);
+
     // Binds the look to a descriptor and lays it out again at its size; returns 0, or E_INVALIDARG
     // for a null descriptor, which leaves the look as it was.
     VQRESULT Initialize(const RCPtr<LLookDescriptor>& descriptor, bool wrap);

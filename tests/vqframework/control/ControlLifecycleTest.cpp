@@ -213,6 +213,57 @@ TEST_F(ControlLifecycleTest, LooksKeepTheLookListIndices)
     EXPECT_EQ(Create(u"none")->GetLookCount(), 0u);
 }
 
+// The skin's looks are made when first asked for; until then the control answers for them from the
+// look list, and once made they hold the size, text and font the control was given meanwhile.
+TEST_F(ControlLifecycleTest, LooksMadeLateAnswerAsLooksMadeAtCreation)
+{
+    LoadSkins({R"(<SubControl Name="gap" Class="Test.Control" TextOverflowXType="Wrap"><Skin Name="G" LookList="Gap" />
+                  </SubControl>)"});
+    const RCPtr<LControl> gap = Create(u"gap");
+    ASSERT_TRUE(gap);
+    ASSERT_EQ(S_OK, gap->SetRect({0, 0}, {40, 20}));
+    gap->SetText(String(u"Hello"));
+
+    // Answered before any look exists: "Text" covers the control, "Plain" is inset by one pixel.
+    EXPECT_EQ(gap->GetLookCount(), 3u);
+    EXPECT_EQ(gap->GetVisibleLookIndex(), 0);
+    EXPECT_TRUE(gap->HasLook(-1));
+    EXPECT_FALSE(gap->HasLook(1));
+    const RectT<double> whole{0, 0, 40, 20};
+    const RectT<double> inset{1, 1, 38, 18};
+    EXPECT_EQ(gap->GetLookClientRect(-1), whole);
+    EXPECT_EQ(gap->GetLookClientRect(1), whole) << "an empty entry has the whole control";
+    EXPECT_EQ(gap->GetLookClientRect(2), inset);
+    ASSERT_EQ(S_OK, gap->SelectLook(2));
+    EXPECT_EQ(gap->GetLookClientRect(-1), inset);
+
+    // Made now, with what the control holds.
+    const RCPtr<LLook>& text = gap->GetLook(0);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetWidth(), 40);
+    EXPECT_EQ(text->GetHeight(), 20);
+    ASSERT_TRUE(text->GetTextBlock());
+    EXPECT_EQ(U8(text->GetTextBlock()->GetText()), "Hello");
+    EXPECT_TRUE(text->GetTextBlock()->GetWrap());
+    EXPECT_EQ(text->GetTextBlock()->GetWidth(), 36);
+    EXPECT_EQ(text->GetTextBlock()->GetFont(), gap->GetFont());
+    EXPECT_FALSE(gap->GetLook(1));
+    EXPECT_EQ(gap->GetLook(2)->GetClientRect().ToDouble(), inset);
+    EXPECT_EQ(gap->GetLookClientRect(-1), inset);
+
+    // A look added by hand goes after the skin's, whose places stay theirs.
+    EXPECT_EQ(gap->AddLook(LLook::Create(LLookDescriptor::Create(String(u"extra")), false)), 3);
+    EXPECT_EQ(gap->GetLookCount(), 4u);
+    EXPECT_EQ(U8(gap->GetLook(2)->GetDescriptor()->GetName()), "Plain");
+
+    // Rebuilt, the control starts over with unmade looks that still get its text and size.
+    ASSERT_EQ(S_OK, m_app.factory->RebuildControl(gap));
+    EXPECT_EQ(gap->GetLookCount(), 3u);
+    ASSERT_TRUE(gap->GetLook(0));
+    EXPECT_EQ(U8(gap->GetLook(0)->GetTextBlock()->GetText()), "Hello");
+    EXPECT_EQ(gap->GetLook(0)->GetWidth(), ConvertCoordinate<int32_t>(gap->GetRect().width));
+}
+
 TEST_F(ControlLifecycleTest, AppliesCreateParameters)
 {
     auto param = [](const char* id, const char* value) {
