@@ -451,6 +451,12 @@ void LControl::Invalidate(const RectT<double>& rect, bool clip)
     // up the ancestors for its window position is spared (a control being created has no size yet).
     if (!m_layout || !m_layout->IsVisible || !(m_rect.width > 0) || !(m_rect.height > 0))
         return;
+    // Nor does a control outside a window, as a tree being built is until its top joins one.
+    const LControl* top = this;
+    while (top->m_parent)
+        top = top->m_parent.Get();
+    if (!top->m_rootWindow)
+        return;
     const PointT<double> origin = GetPositionInWindow();
     PropagateInvalidate({rect.x + origin.x, rect.y + origin.y, rect.width, rect.height}, clip, rect);
 }
