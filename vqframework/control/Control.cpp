@@ -85,7 +85,6 @@ void ApplyFocusability(LControl& control)
 
 LControl::LControl(const RCPtr<LControl>& parent, const String& name) : m_name(name)
 {
-    m_conditionsParam = LConditionsParam::Create(0, 0, {});
     // SetParent refuses a taken name before it makes a reference to this control.
     if (parent)
         SetParent(parent);
@@ -274,10 +273,13 @@ VQRESULT LControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
 
 VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
 {
+    const bool hadChildren = m_children.GetCount() > 0;
     m_children.RemoveAll();
     LControlFactory* factory = GetFactory();
-    if (descriptor && factory) {
+    if (descriptor && factory && descriptor->GetChildren().GetCount() > 0) {
         const RCPtr<LControl> self(this);
+        // Laid out once below, with every child in, rather than again as each one arrives.
+        const LayoutSuspension suspension(m_layoutSuspended);
         const RCPtrArray<LControlDescriptor>& childDescriptors = descriptor->GetChildren();
         for (uint32_t i = 0; i < childDescriptors.GetCount(); ++i) {
             const RCPtr<LControlDescriptor>& childDescriptor = childDescriptors.GetAt(i);
@@ -288,7 +290,9 @@ VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
             factory->CreateControl(child, childDescriptor, self);
         }
     }
-    UpdateLayout();
+    // Without children before or after, the layout read nothing that changed here.
+    if (hadChildren || m_children.GetCount() > 0)
+        UpdateLayout();
     return S_OK;
 }
 

@@ -269,7 +269,8 @@ public:
     static RCPtr<LControl>& Create(RCPtr<LControl>& out, const RCPtr<LControl>& parent,
                                    const RCPtr<LControlDescriptor>& descriptor)
     {
-        RCPtr<T> control(new T(parent, descriptor->GetName()));
+        // Held as the base class: the creation steps take it so, and a conversion would count again.
+        RCPtr<LControl> control(new T(parent, descriptor->GetName()));
         CompleteCreation(control, descriptor);
         out = std::move(control);
         return out;
@@ -467,7 +468,8 @@ protected:
     PointT<double> m_scrollOffset;
     // Descendants whose layout does not clip to its parent.
     int32_t m_overflowCount = 0;
-    RCPtr<LConditionsParam> m_conditionsParam;
+    // Made once: a condition change holds the control, not its payload.
+    const RCPtr<LConditionsParam> m_conditionsParam = LConditionsParam::Create(0, 0, {});
 
     bool m_hasFocus = false;
     bool m_containsFocus = false;

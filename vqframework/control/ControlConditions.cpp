@@ -61,7 +61,7 @@ void LControl::UpdateConditions()
     // Held: hooks and receivers may drop the last other reference to the control.
     const RCPtr<LControl> self(this);
     // A receiver that recomputes overwrites the shared payload; the steps below go by this change.
-    const RCPtr<LConditionsParam> param = m_conditionsParam;
+    const RCPtr<LConditionsParam>& param = m_conditionsParam;
     const uint32_t previous = param->currentConditions;
     param->previousConditions = previous;
     param->currentConditions = current;

@@ -264,6 +264,40 @@ TEST_F(ControlLifecycleTest, LooksMadeLateAnswerAsLooksMadeAtCreation)
     EXPECT_EQ(gap->GetLook(0)->GetWidth(), ConvertCoordinate<int32_t>(gap->GetRect().width));
 }
 
+// Children built from a skin are laid out once they are all in; the parent, sized to cover them,
+// ends where a later layout leaves it.
+TEST_F(ControlLifecycleTest, ATreeBuiltFromASkinEndsLaidOut)
+{
+    LoadSkins({R"(<SubControl Name="outer" Class="Test.Control">
+                <SubControl Name="box" Class="Test.Control" XPositionRel="0" XPositionAbs="0" YPositionAbs="0"
+                  XSizeAbs="10" YSizeAbs="10" XMinSizeToControl="Children" XMinSizeRel="1"
+                  YMinSizeToControl="Children" YMinSizeRel="1">
+                  <SubControl Name="a" Class="Test.Control" XPositionRel="0" XPositionAbs="5" YPositionAbs="5"
+                    XSizeAbs="40" YSizeAbs="20" />
+                  <SubControl Name="b" Class="Test.Control" XPositionRel="0" XPositionAbs="50" YPositionAbs="30"
+                    XSizeAbs="30" YSizeAbs="30" />
+                  <SubControl Name="leaf" Class="Test.Control" XPositionRel="0" XPositionAbs="2" YPositionAbs="2"
+                    XSizeAbs="4" YSizeAbs="4" />
+                </SubControl></SubControl>)"});
+    const RCPtr<LControl> outer = Create(u"outer");
+    ASSERT_TRUE(outer);
+    const RCPtr<LControl> box = Child(outer, u"box");
+    ASSERT_TRUE(box);
+    const RectT<double> built = box->GetRect();
+    EXPECT_EQ(built.width, 78) << "the children span from 2 to 80";
+    EXPECT_EQ(built.height, 58);
+    std::vector<RectT<double>> children;
+    for (const char16_t* name : {u"a", u"b", u"leaf"})
+        children.push_back(Child(box, name)->GetRect());
+    EXPECT_EQ(children[1], (RectT<double>{50, 30, 30, 30}));
+
+    box->UpdateLayout();
+    EXPECT_EQ(box->GetRect(), built);
+    int i = 0;
+    for (const char16_t* name : {u"a", u"b", u"leaf"})
+        EXPECT_EQ(Child(box, name)->GetRect(), children[i++]);
+}
+
 TEST_F(ControlLifecycleTest, AppliesCreateParameters)
 {
     auto param = [](const char* id, const char* value) {
