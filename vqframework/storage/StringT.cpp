@@ -32,7 +32,9 @@ const StringBufferHolder& MakeEmptyBuffer(uint32_t unitSize)
     auto* buffer = new ImmortalStringBuffer(unitSize);
     if (buffer->GetSize() != unitSize)
         throw Exception<std::bad_alloc>();
-    return *new StringBufferHolder(buffer);
+    const StringBufferHolder& holder = *new StringBufferHolder(buffer);
+    g_emptyBuffers[unitSize - 1].store(buffer, std::memory_order_relaxed);
+    return holder;
 }
 
 // The characters to convert: with a negative length the text and its NUL; otherwise at most length

@@ -6,6 +6,7 @@
 #include "vqframework/objectbase/Result.h"
 #include "vqframework/storage/BufferT.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -20,14 +21,45 @@ using StringBuffer = LBufferT<1, 128, 8, char*, &GetSystemAllocator>;
 
 namespace detail {
 
+// The empty buffers, per width, once made. Their counts never change, so holding one needs no counting:
+// most strings copied and dropped are empty.
+inline std::atomic<const LIBuffer*> g_emptyBuffers[2];
+
+inline bool IsEmptyBuffer(const LIBuffer* buffer) noexcept
+{
+    return buffer == g_emptyBuffers[0].load(std::memory_order_relaxed) ||
+           buffer == g_emptyBuffers[1].load(std::memory_order_relaxed);
+}
+
 // The counted pointer a string keeps its buffer in, with the few raw moves the string needs.
 class StringBufferHolder : public ConstRCPtr<LIBuffer> {
 public:
     using ConstRCPtr<LIBuffer>::ConstRCPtr;
+    StringBufferHolder(const StringBufferHolder& other) : ConstRCPtr<LIBuffer>()
+    {
+        m_pointer = other.m_pointer;
+        if (!IsEmptyBuffer(m_pointer))
+            AcquireOrGiveBack();
+    }
+    StringBufferHolder& operator=(const StringBufferHolder&) = delete;
+    ~StringBufferHolder()
+    {
+        if (IsEmptyBuffer(m_pointer))
+            m_pointer = nullptr;
+    }
 
     LIBuffer* GetWritable() const noexcept { return m_pointer; }
     // Takes a buffer that nobody holds yet, or shares one that is shareable.
-    void Set(const LIBuffer* buffer) { Assign(const_cast<LIBuffer*>(buffer)); }
+    void Set(const LIBuffer* buffer)
+    {
+        if (!IsEmptyBuffer(buffer)) {
+            Assign(const_cast<LIBuffer*>(buffer));
+            return;
+        }
+        LIBuffer* old = std::exchange(m_pointer, const_cast<LIBuffer*>(buffer));
+        if (old && !IsEmptyBuffer(old))
+            AsObject(old)->Release();
+    }
     void Swap(StringBufferHolder& other) noexcept
     {
         LIBuffer* pointer = m_pointer;

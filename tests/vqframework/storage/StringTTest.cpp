@@ -155,6 +155,23 @@ TEST(StringT, EmptyStringsShareOneBuffer)
     }
     EXPECT_EQ(NarrowString().GetLength(), 0);
     EXPECT_EQ(BufferOf(String(u"abc").Mid(5)), EmptyBuffer());
+
+    // Holding the empty buffer counts nothing; a string that leaves it for a text, or goes back to
+    // it from one, counts that text as usual.
+    const int32_t emptyCount = EmptyBuffer()->GetRefCount();
+    String copy = defaulted;
+    EXPECT_EQ(BufferOf(copy), EmptyBuffer());
+    const String text(u"abc");
+    copy = text;
+    EXPECT_EQ(text.GetBuffer()->GetRefCount(), 2);
+    copy = defaulted;
+    EXPECT_EQ(BufferOf(copy), EmptyBuffer());
+    EXPECT_EQ(text.GetBuffer()->GetRefCount(), 1);
+    {
+        const String more[] = {copy, defaulted, String(copy)};
+        EXPECT_EQ(BufferOf(more[2]), EmptyBuffer());
+    }
+    EXPECT_EQ(EmptyBuffer()->GetRefCount(), emptyCount);
 }
 
 TEST(StringT, BuffersHoldExactlyTheTextAndItsTerminator)
