@@ -271,6 +271,10 @@ RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributo
 
 bool LNotificationDistributor::HasClientsFor(const char16_t* id) const
 {
+    // Most distributors (every control is one) have no registration: that answer takes no lock. It
+    // is as current as one read under the lock, which a registration may follow at once.
+    if (m_registrationCount.load(std::memory_order_relaxed) == 0)
+        return false;
     MutexLock lock(m_lock);
     const LNotificationClientPool* pool = FindPool(id);
     return pool && pool->m_records.GetCount() > 0;
@@ -311,7 +315,9 @@ VQRESULT LNotificationDistributor::AddClient(LNotificationClient* client, const 
     if (isNew) {
         AddRef();
         AddCyclicReferences(1);
-        if (++m_registrationCount == 1) {
+        const int32_t count = m_registrationCount.load(std::memory_order_relaxed) + 1;
+        m_registrationCount.store(count, std::memory_order_relaxed);
+        if (count == 1) {
             // Counted as cyclic only once the registry holds it, so that the registry's reference
             // is never mistaken for the last outside one.
             AddActiveDistributor(this);
@@ -330,7 +336,9 @@ VQRESULT LNotificationDistributor::AddClient(LNotificationClient* client, const 
 
 void LNotificationDistributor::DropRegistration(RCPtr<LNotificationDistributor>& registryReference)
 {
-    if (--m_registrationCount == 0) {
+    const int32_t count = m_registrationCount.load(std::memory_order_relaxed) - 1;
+    m_registrationCount.store(count, std::memory_order_relaxed);
+    if (count == 0) {
         AddCyclicReferences(-1);
         RemoveActiveDistributor(this, registryReference);
     }

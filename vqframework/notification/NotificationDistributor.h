@@ -84,7 +84,8 @@ private:
     mutable Mutex m_lock;
     // One pool per id ever registered, in the order of first registration; never removed.
     RCPtrArray<LNotificationClientPool, 1, 0> m_pools;
-    int32_t m_registrationCount = 0;
+    // Written under the lock; read without it where no registration at all is the common answer.
+    std::atomic<int32_t> m_registrationCount{0};
     // Set, under the lock, before the first coalescing registration is made and never cleared: until
     // then a post has no latest posted notification to record and takes no lock here. Every post
     // reads it while deliveries on another thread take the lock; the pool list lies between, so it
