@@ -312,10 +312,12 @@ VQRESULT LControl::ApplyCreateParams()
     if (const String* value = GetCreationParams(m_descriptor).initialValue)
         SetValue(ParseLeadingNumber(*value));
     ApplyFocusability(*this);
-    if (const String* value = GetCreationParams(m_descriptor).useParentTooltip)
-        m_useParentTooltip = IsTrue(*value);
-    if (const String* value = GetCreationParams(m_descriptor).wantsTab)
-        m_wantsTab = IsTrue(*value);
+    // Plain stores from here: one look-up serves both.
+    const LControlDescriptor::CreationParams& params = GetCreationParams(m_descriptor);
+    if (params.useParentTooltip)
+        m_useParentTooltip = IsTrue(*params.useParentTooltip);
+    if (params.wantsTab)
+        m_wantsTab = IsTrue(*params.wantsTab);
     return S_OK;
 }
 
