@@ -185,8 +185,11 @@ VQRESULT LControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
     // A descriptor without skin has every font setting unset.
     m_inheritParentFont = skin && skin->FontInheritsFromParent;
     m_fontSizeRelative = skin && skin->FontSizeIsRelative;
+    static const String* const noFontName = new String();
+    // A reference on both sides, so that the name is not copied.
+    const String& fontName = skin ? skin->fontName : *noFontName;
     const auto applyFont = [&] {
-        SetFont(skin ? skin->fontName : String(), skin ? skin->fontSize : 0.0f, skin ? skin->fontStyle : -1,
+        SetFont(fontName, skin ? skin->fontSize : 0.0f, skin ? skin->fontStyle : -1,
                 m_fontSizeRelative);
     };
     if (recreation) {
