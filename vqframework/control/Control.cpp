@@ -328,7 +328,10 @@ VQRESULT LControl::Initialize()
 {
     if (IApplicationServices* services = GetApplicationServices())
         m_notificationCenter = services->GetNotificationCenter();
-    m_handlerTable = LNotificationHandler<LControl>::Create(this);
+    m_handlersEnabled = true;
+    // A second Initialize starts with no handlers, as the first did.
+    if (m_handlerTable)
+        MakeHandlerTable();
     ApplyCreateParams();
     if (!m_stringTable)
         return S_OK;
@@ -348,10 +351,23 @@ VQRESULT LControl::Initialize()
         }
     }
     if (m_parent && hasKey) {
-        m_handlerTable->RegisterHandler(&LControl::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0);
-        m_handlerTable->AddHandler(&LControl::OnSiblingKey, u"NID_SIBLING_KEY");
+        GetHandlerTable()->RegisterHandler(&LControl::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0);
+        GetHandlerTable()->AddHandler(&LControl::OnSiblingKey, u"NID_SIBLING_KEY");
     }
     return S_OK;
+}
+
+const RCPtr<LNotificationHandler<LControl>>& LControl::GetHandlerTable() const
+{
+    if (!m_handlerTable && m_handlersEnabled)
+        MakeHandlerTable();
+    return m_handlerTable;
+}
+
+void LControl::MakeHandlerTable() const
+{
+    m_handlerTable = LNotificationHandler<LControl>::Create(const_cast<LControl*>(this));
+    m_handlerTableMade.store(true, std::memory_order_release);
 }
 
 VQRESULT LControl::OnCreated()
@@ -381,9 +397,9 @@ VQRESULT LControl::AttachToRootWindow(LRootWindow* rootWindow)
 
 void LControl::RegisterRootWindowHandlers()
 {
-    if (m_idleRequests > 0 && m_handlerTable) {
+    if (m_idleRequests > 0 && m_handlersEnabled) {
         if (const RCPtr<LRootWindow>& window = GetRootWindow()) {
-            if (Failed(m_handlerTable->RegisterHandler(&LControl::OnIdleTick, window, u"NID_IDLE", 0)))
+            if (Failed(GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, window, u"NID_IDLE", 0)))
                 m_idleRequests = 0;
         }
     }
@@ -527,13 +543,13 @@ VQRESULT LControl::ReleaseCyclicReferences()
 
 void LControl::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_handlerTable && m_created)
+    if (m_created && m_handlerTableMade.load(std::memory_order_acquire))
         m_handlerTable->Dispatch(sender, notification);
 }
 
 VQRESULT LControl::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlerTable)
+    if (m_handlerTableMade.load(std::memory_order_acquire))
         m_handlerTable->RemoveHandler(distributor, id);
     return LNotificationClient::Unregister(distributor, id);
 }

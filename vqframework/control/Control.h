@@ -27,6 +27,7 @@
 #include "vqframework/storage/RectT.h"
 #include "vqframework/storage/StringT.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace VQ {
@@ -303,7 +304,8 @@ public:
     KeyCode GetLocalHotKey(const String& command) const;
     const HotKeyMap& GetLocalHotKeys() const { return m_localHotKeys; }
     const RCPtr<LNotificationCenter>& GetNotificationCenter() const { return m_notificationCenter; }
-    const RCPtr<LNotificationHandler<LControl>>& GetHandlerTable() const { return m_handlerTable; }
+    // Null before Initialize; made on first use after it, since most controls never register a handler.
+    const RCPtr<LNotificationHandler<LControl>>& GetHandlerTable() const;
 
     // Children ----------------------------------------------------------------------------------------
 
@@ -460,7 +462,12 @@ protected:
 
     // Fields, in the framework's order ----------------------------------------------------------------
 
-    RCPtr<LNotificationHandler<LControl>> m_handlerTable;
+    // Made by GetHandlerTable, on the UI thread; m_handlerTableMade publishes it to a receiver on
+    // another thread.
+    mutable RCPtr<LNotificationHandler<LControl>> m_handlerTable;
+    mutable std::atomic<bool> m_handlerTableMade{false};
+    // Set by Initialize: from then on a handler may be registered.
+    bool m_handlersEnabled = false;
     String m_name;
     RCPtr<LControlDescriptor> m_descriptor;
     RCPtr<LLayoutDescriptor> m_layout;
@@ -598,6 +605,8 @@ private:
     bool CanTakeFocusItself();
     // SetRect; computed tells that the rectangle is the one UpdateLayout just computed.
     VQRESULT SetRect(const PointT<double>& position, const PointT<double>& size, bool computed);
+    // A new, empty handler table, published to receivers on other threads.
+    void MakeHandlerTable() const;
     // Makes the skin's looks, if they are not made yet, with the control's size, text and font.
     void MakeSkinLooks() const;
     // The entry GetLook (index) gives, -1 for none; asking does not make the skin's looks.

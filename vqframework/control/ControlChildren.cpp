@@ -281,10 +281,10 @@ int32_t LControl::SetParent(const RCPtr<LControl>& parent)
 
 void LControl::MoveIdleRegistrations(const RCPtr<LRootWindow>& from, const RCPtr<LRootWindow>& to)
 {
-    if (m_idleRequests > 0 && m_handlerTable) {
-        if (from && m_handlerTable->HasHandler(from, u"NID_IDLE"))
+    if (m_idleRequests > 0 && m_handlersEnabled) {
+        if (from && m_handlerTable && m_handlerTable->HasHandler(from, u"NID_IDLE"))
             (void)Unregister(from, LNotification::InternID(u"NID_IDLE"));
-        if (to && Failed(m_handlerTable->RegisterHandler(&LControl::OnIdleTick, to, u"NID_IDLE", 0)))
+        if (to && Failed(GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, to, u"NID_IDLE", 0)))
             m_idleRequests = 0;
     }
     for (uint32_t i = m_children.GetCount(); i-- > 0;) {

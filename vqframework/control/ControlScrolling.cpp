@@ -141,9 +141,9 @@ VQRESULT LControl::RequestIdle()
         return S_OK;
     // Without a window (or before Initialize) the count waits for RegisterRootWindowHandlers.
     const RCPtr<LRootWindow>& window = GetRootWindow();
-    if (!window || !m_handlerTable)
+    if (!window || !m_handlersEnabled)
         return S_OK;
-    const VQRESULT result = m_handlerTable->RegisterHandler(&LControl::OnIdleTick, window, u"NID_IDLE", 0);
+    const VQRESULT result = GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, window, u"NID_IDLE", 0);
     if (Failed(result)) {
         m_idleRequests = 0;
         return result;
@@ -274,8 +274,10 @@ VQRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
 
 void LControl::RegisterMenuCommandHandlers(const RCPtr<LMenuDescriptor>& menu, bool add)
 {
-    if (!m_handlerTable || !menu)
+    // Removing needs no table where none was made.
+    if (!m_handlersEnabled || !menu || (!add && !m_handlerTable))
         return;
+    LNotificationHandler<LControl>& table = *GetHandlerTable();
     // Detached, only the application's keys count.
     RCPtr<LGlobalHotKeyManager> windowKeys;
     if (const RCPtr<LRootWindow>& window = GetRootWindow())
@@ -302,16 +304,16 @@ void LControl::RegisterMenuCommandHandlers(const RCPtr<LMenuDescriptor>& menu, b
             if (add) {
                 if ((windowKeys && windowKeys->HasCommand(command)) ||
                     (applicationKeys && applicationKeys->HasCommand(command)))
-                    m_handlerTable->AddHandler(&LControl::OnMenuCommand, command.GetString());
+                    table.AddHandler(&LControl::OnMenuCommand, command.GetString());
                 continue;
             }
             // Only this handler goes, whatever the keys are now: a binding may have changed since it
             // was added, and another handler of the command is not ours to take.
             LNotificationHandler<LControl>::Handler handler = nullptr;
             int32_t flags = 0;
-            m_handlerTable->FindHandler(RCPtr<LNotificationDistributor>(), command.GetString(), handler, flags);
+            table.FindHandler(RCPtr<LNotificationDistributor>(), command.GetString(), handler, flags);
             if (handler == &LControl::OnMenuCommand)
-                m_handlerTable->RemoveHandler(RCPtr<LNotificationDistributor>(), command.GetString());
+                table.RemoveHandler(RCPtr<LNotificationDistributor>(), command.GetString());
         }
     }
 }

@@ -298,6 +298,24 @@ TEST_F(ControlLifecycleTest, ATreeBuiltFromASkinEndsLaidOut)
         EXPECT_EQ(Child(box, name)->GetRect(), children[i++]);
 }
 
+// A control has no handler table before Initialize, and gets one when it first needs it after.
+TEST_F(ControlLifecycleTest, TheHandlerTableComesWithInitializeAndIsMadeOnFirstUse)
+{
+    RCPtr<LControl> unmade(new Testing::TestControl({}, String(u"unmade")));
+    EXPECT_FALSE(unmade->GetHandlerTable());
+    // Nothing to take a handler from, nothing to hand a notification to.
+    EXPECT_NE(unmade->Unregister(m_app.services.center, LNotification::InternID(u"NID_TEST_PING")), S_OK);
+    unmade->Receive(m_app.services.center, LNotification::Create(u"NID_TEST_PING"));
+
+    LoadSkins({R"(<SubControl Name="plain" Class="Test.Control" />)"});
+    const RCPtr<LControl> plain = Create(u"plain");
+    ASSERT_TRUE(plain);
+    plain->Receive(m_app.services.center, LNotification::Create(u"NID_TEST_PING"));
+    const RCPtr<LNotificationHandler<LControl>> table = plain->GetHandlerTable();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(plain->GetHandlerTable(), table) << "made once";
+}
+
 TEST_F(ControlLifecycleTest, AppliesCreateParameters)
 {
     auto param = [](const char* id, const char* value) {
