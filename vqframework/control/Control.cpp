@@ -328,10 +328,9 @@ VQRESULT LControl::Initialize()
 {
     if (IApplicationServices* services = GetApplicationServices())
         m_notificationCenter = services->GetNotificationCenter();
+    // The table is made when a handler is first registered. A second Initialize keeps it: the
+    // registrations its handlers answer stay where they are.
     m_handlersEnabled = true;
-    // A second Initialize starts with no handlers, as the first did.
-    if (m_handlerTable)
-        MakeHandlerTable();
     ApplyCreateParams();
     if (!m_stringTable)
         return S_OK;
@@ -359,15 +358,11 @@ VQRESULT LControl::Initialize()
 
 const RCPtr<LNotificationHandler<LControl>>& LControl::GetHandlerTable() const
 {
-    if (!m_handlerTable && m_handlersEnabled)
-        MakeHandlerTable();
+    if (!m_handlerTable && m_handlersEnabled) {
+        m_handlerTable = LNotificationHandler<LControl>::Create(const_cast<LControl*>(this));
+        m_handlerTableMade.store(true, std::memory_order_release);
+    }
     return m_handlerTable;
-}
-
-void LControl::MakeHandlerTable() const
-{
-    m_handlerTable = LNotificationHandler<LControl>::Create(const_cast<LControl*>(this));
-    m_handlerTableMade.store(true, std::memory_order_release);
 }
 
 VQRESULT LControl::OnCreated()

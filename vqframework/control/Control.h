@@ -462,8 +462,8 @@ protected:
 
     // Fields, in the framework's order ----------------------------------------------------------------
 
-    // Made by GetHandlerTable, on the UI thread; m_handlerTableMade publishes it to a receiver on
-    // another thread.
+    // Made once, by GetHandlerTable on the UI thread, and kept; m_handlerTableMade publishes it to a
+    // receiver on another thread.
     mutable RCPtr<LNotificationHandler<LControl>> m_handlerTable;
     mutable std::atomic<bool> m_handlerTableMade{false};
     // Set by Initialize: from then on a handler may be registered.
@@ -605,8 +605,6 @@ private:
     bool CanTakeFocusItself();
     // SetRect; computed tells that the rectangle is the one UpdateLayout just computed.
     VQRESULT SetRect(const PointT<double>& position, const PointT<double>& size, bool computed);
-    // A new, empty handler table, published to receivers on other threads.
-    void MakeHandlerTable() const;
     // Makes the skin's looks, if they are not made yet, with the control's size, text and font.
     void MakeSkinLooks() const;
     // The entry GetLook (index) gives, -1 for none; asking does not make the skin's looks.

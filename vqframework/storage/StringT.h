@@ -41,7 +41,6 @@ public:
         if (!IsEmptyBuffer(m_pointer))
             AcquireOrGiveBack();
     }
-    StringBufferHolder(StringBufferHolder&& other) noexcept : ConstRCPtr<LIBuffer>(std::move(other)) {}
     StringBufferHolder& operator=(const StringBufferHolder&) = delete;
     ~StringBufferHolder()
     {

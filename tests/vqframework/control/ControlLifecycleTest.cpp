@@ -109,6 +109,20 @@ std::string StringTableBytes(std::u16string_view body)
     return bytes;
 }
 
+// Tells whether a control made its handler table.
+class HandlerTableProbe : public LControl {
+public:
+    HandlerTableProbe(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+    bool HasTable() const { return bool(m_handlerTable); }
+    VQRESULT OnPing(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) { return S_OK; }
+};
+
+RCPtr<LControl>& CreateHandlerTableProbe(RCPtr<LControl>& out, const RCPtr<LControl>& parent,
+                                         const RCPtr<LControlDescriptor>& descriptor)
+{
+    return LControl::Create<HandlerTableProbe>(out, parent, descriptor);
+}
+
 // Looks and look lists the skins below use: "Text" has a text block, "Plain" has none.
 constexpr std::string_view LookBase = R"(<Application Name="PresetEditor" />
   <Colorizers><Colorizer Name="Dark" ColorType="SolidFill" Color="0xFF333333" /></Colorizers>
@@ -298,22 +312,34 @@ TEST_F(ControlLifecycleTest, ATreeBuiltFromASkinEndsLaidOut)
         EXPECT_EQ(Child(box, name)->GetRect(), children[i++]);
 }
 
-// A control has no handler table before Initialize, and gets one when it first needs it after.
-TEST_F(ControlLifecycleTest, TheHandlerTableComesWithInitializeAndIsMadeOnFirstUse)
+// A control has no handler table before Initialize, and none after it until it needs one.
+TEST_F(ControlLifecycleTest, TheHandlerTableIsMadeWhenFirstNeeded)
 {
     RCPtr<LControl> unmade(new Testing::TestControl({}, String(u"unmade")));
     EXPECT_FALSE(unmade->GetHandlerTable());
-    // Nothing to take a handler from, nothing to hand a notification to.
-    EXPECT_NE(unmade->Unregister(m_app.services.center, LNotification::InternID(u"NID_TEST_PING")), S_OK);
+    // Nothing to hand a notification to.
     unmade->Receive(m_app.services.center, LNotification::Create(u"NID_TEST_PING"));
 
-    LoadSkins({R"(<SubControl Name="plain" Class="Test.Control" />)"});
+    m_app.factory->RegisterControlCreateFunction(String(u"Test.TableProbe"), &CreateHandlerTableProbe);
+    LoadSkins({R"(<SubControl Name="plain" Class="Test.TableProbe" />)"});
     const RCPtr<LControl> plain = Create(u"plain");
     ASSERT_TRUE(plain);
+    const auto& probe = dynamic_cast<const HandlerTableProbe&>(*plain);
+    EXPECT_FALSE(probe.HasTable()) << "created, with no handler registered";
     plain->Receive(m_app.services.center, LNotification::Create(u"NID_TEST_PING"));
+    EXPECT_NE(plain->Unregister(m_app.services.center, LNotification::InternID(u"NID_TEST_PING")), S_OK);
+    EXPECT_FALSE(probe.HasTable());
+
     const RCPtr<LNotificationHandler<LControl>> table = plain->GetHandlerTable();
     ASSERT_TRUE(table);
+    EXPECT_TRUE(probe.HasTable());
     EXPECT_EQ(plain->GetHandlerTable(), table) << "made once";
+    // A second Initialize keeps the table and the handlers in it.
+    table->AddHandler(static_cast<LNotificationHandler<LControl>::Handler>(&HandlerTableProbe::OnPing),
+                      u"NID_TEST_PING");
+    plain->Initialize();
+    EXPECT_EQ(plain->GetHandlerTable(), table);
+    EXPECT_TRUE(table->HasHandler(nullptr, u"NID_TEST_PING"));
 }
 
 TEST_F(ControlLifecycleTest, AppliesCreateParameters)
