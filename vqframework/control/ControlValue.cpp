@@ -12,11 +12,13 @@ double LControl::SetValue(double normalized)
     if (std::isnan(normalized))
         return m_value;
     const double clamped = std::clamp(normalized, 0.0, 1.0);
-    if (clamped != m_value) {
-        m_value = clamped;
-        OnValueChanged();
-        Send(LNotification::Create(u"NID_VALUE_CHANGE", LValueParam::Create(m_value, NormalizedToValue(m_value))));
-    }
+    if (clamped == m_value)
+        return m_value;
+    // The hook may reach listeners that drop the last other reference to the control.
+    const RCPtr<LControl> self(this);
+    m_value = clamped;
+    OnValueChanged();
+    Send(LNotification::Create(u"NID_VALUE_CHANGE", LValueParam::Create(m_value, NormalizedToValue(m_value))));
     return m_value;
 }
 

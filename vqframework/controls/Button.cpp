@@ -107,6 +107,7 @@ VQRESULT LButton::SetIsRadio(bool isRadio)
 
 bool LButton::SetChecked(bool checked)
 {
+    const RCPtr<LControl> self(this);
     SetValue(checked ? 1.0 : 0.0);
     return IsChecked();
 }
@@ -141,8 +142,9 @@ VQRESULT LButton::UpdateLook()
 
 void LButton::OnValueChanged()
 {
+    // A sibling's listener may drop the last other reference to this button.
+    const RCPtr<LControl> self(this);
     if (m_isRadio && IsChecked() && m_parent) {
-        const RCPtr<LControl> self(this);
         const RCPtr<LControl> parent = m_parent;
         // A snapshot: a sibling's value change may reach receivers that change the children.
         std::vector<RCPtr<LControl>> siblings;

@@ -279,8 +279,10 @@ VQRESULT LComboBox::OnKey(const RCPtr<LKeyParam>& param)
 
 VQRESULT LComboBox::KeyUnhandled(const RCPtr<LKeyParam>& param)
 {
+    // The list's listeners, told of its hiding, and the base's sibling-key listeners may drop the last
+    // other reference to the box.
+    const RCPtr<LControl> self(this);
     if (param && param->key.GetCode() == ComboEscapeKey && m_listBox) {
-        const RCPtr<LControl> self(this);
         const bool wasOpen = IsDroppedDown();
         m_listBox->SetVisible(false);
         // Escape on a closed box goes on, so that a dialog around it still cancels.

@@ -357,9 +357,10 @@ VQRESULT LPopupMenu::SetSubmenuFromParentItem(int32_t index)
 
 VQRESULT LPopupMenu::CloseSubmenu()
 {
+    // Hiding the sub-menu tells its listeners, who may drop the last other reference to this popup.
+    const RCPtr<LControl> self(this);
     CancelHoverDelay();
     if (m_openSubmenu) {
-        const RCPtr<LControl> self(this);
         const RCPtr<LPopupMenu> submenu = std::move(m_openSubmenu);
         m_openSubmenu.Release();
         // The focus coming back from the sub-menu must not dismiss this popup.

@@ -216,6 +216,40 @@ TEST_F(ButtonTest, RadioButtonsStayExclusiveAmongTheirSiblingsOnly)
     EXPECT_TRUE(radioA->IsChecked());
 }
 
+// A radio button checked from code whose unchecked sibling's listener closes it, with no other
+// reference left: the button must finish its change on a live object (ASan reports otherwise).
+TEST_F(ButtonTest, ARadioButtonClosedByASiblingsListenerFinishesItsCheck)
+{
+    struct Case {
+        const char* how;
+        void (*check)(LButton&);
+    };
+    const Case cases[] = {
+        {"SetChecked", [](LButton& button) { button.SetChecked(true); }},
+        {"SetValue", [](LButton& button) { button.SetValue(1.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        UIHarness own;
+        Testing::AddControlsSkin(own, ButtonSkin());
+        own.Build(u"controls");
+        const RCPtr<LButton> sibling = own.Find<LButton>(u"radioB");
+        ASSERT_TRUE(sibling && sibling->SetChecked(true));
+        LButton* raw = own.Find<LButton>(u"radioA").Get();
+        RCPtr<test::RecordingClient> closer(new test::RecordingClient("closer", nullptr));
+        closer->action = [raw](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                               const RCPtr<LNotification>&) {
+            self.UnregisterAll();
+            raw->Close();
+        };
+        closer->Register(RCPtr<LNotificationDistributor>(sibling.Get()), u"NID_VALUE_CHANGE", 0);
+        c.check(*raw);
+        EXPECT_EQ(1, closer->received);
+        EXPECT_FALSE(own.Find<LButton>(u"radioA"));
+        EXPECT_FALSE(sibling->IsChecked());
+    }
+}
+
 TEST_F(ButtonTest, AHeldAutoRepeatButtonRepeatsAfterTheDelayWhileThePointerIsOverIt)
 {
     push->SetAutoRepeat(true);

@@ -666,6 +666,28 @@ TEST_F(ComboBoxTest, EscapeGoesOnFromAClosedBoxOnly)
     EXPECT_FALSE(box->IsDroppedDown());
 }
 
+// Escape on a closed box goes on to the control's own handling, which offers it to the box's
+// sibling-key listeners; one that closes the box, with no other reference left, must not leave the
+// box to finish on a freed object (ASan reports otherwise).
+TEST_F(ComboBoxTest, EscapeGoesOnFromABoxThatASiblingKeyListenerClosed)
+{
+    ASSERT_TRUE(channels && list);
+    ASSERT_FALSE(channels->IsDroppedDown());
+    LComboBox* raw = channels.Get();
+    RCPtr<test::RecordingClient> closer(new test::RecordingClient("closer", nullptr));
+    closer->action = [raw](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) {
+        self.UnregisterAll();
+        raw->Close();
+    };
+    closer->Register(RCPtr<LNotificationDistributor>(channels.Get()), u"NID_SIBLING_KEY", 0);
+    channels.Release();
+    list.Release();
+    EXPECT_NE(S_OK, raw->KeyUnhandled(LKeyParam::Create(KeyCode(0x201b0000), 1)));
+    EXPECT_EQ(1, closer->received);
+    EXPECT_FALSE(harness.Find<LComboBox>(u"channels"));
+}
+
 // Odd initial indices read as a leading decimal number; anything not naming an item selects nothing.
 TEST_F(ComboBoxTest, OddInitialIndicesAreReadSafely)
 {

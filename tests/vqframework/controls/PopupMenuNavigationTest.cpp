@@ -790,6 +790,30 @@ TEST_F(PopupMenuNavigationTest, HidingATitlesPopupStopsItsHoverDelay)
     EXPECT_EQ(0, barMenu->GetIdleRequests());
 }
 
+// A listener of the sub-menu's hiding that closes the popup, with no other reference left: the popup
+// must finish closing its sub-menu on a live object (ASan reports otherwise).
+TEST_F(PopupMenuNavigationTest, APopupClosedWhileItsSubMenuHidesFinishesClosingIt)
+{
+    ShowBarMenu({400, 300});
+    harness.Key(UIHarness::VirtualKeyDown);
+    harness.Key(UIHarness::VirtualKeyRight);
+    RCPtr<LPopupMenu> submenu = barMenu->GetOpenSubmenu();
+    ASSERT_TRUE(submenu);
+    LPopupMenu* raw = barMenu.Get();
+    RCPtr<test::RecordingClient> closer(new test::RecordingClient("closer", nullptr));
+    closer->action = [raw](test::RecordingClient& self, const RCPtr<LNotificationDistributor>&,
+                           const RCPtr<LNotification>&) {
+        self.UnregisterAll();
+        raw->Close();
+    };
+    closer->Register(RCPtr<LNotificationDistributor>(submenu.Get()), u"NID_VISIBLITY_CONDITION_CHANGE", 0);
+    submenu.Release();
+    barMenu.Release();
+    EXPECT_EQ(S_OK, raw->CloseSubmenu());
+    EXPECT_EQ(1, closer->received);
+    EXPECT_FALSE(harness.Find<LPopupMenu>(u"barMenu"));
+}
+
 // An owner that closes itself when it handles a menu command: the popup and the owner go without
 // leaks or use after release.
 class ClosingOwner : public MenuOwner {
