@@ -304,6 +304,7 @@ VQRESULT LComboBox::Initialize()
     const RCPtr<LNotificationDistributor> list(m_listBox.Get());
     (void)m_handlers->RegisterHandler(&LComboBox::OnListVisibilityChange, list, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
     (void)m_handlers->RegisterHandler(&LComboBox::OnListItemActivated, list, u"NID_ITEM_ACTIVATED", 0);
+    (void)m_handlers->RegisterHandler(&LComboBox::OnListItemRemoved, list, u"NID_ITEM_REMOVED", 0);
     if (const RCPtr<LTextBox> textBox = GetTextBox()) {
         const RCPtr<LNotificationDistributor> box(textBox.Get());
         (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxValidating, box, u"NID_TEXTBOX_VALIDATING", 0);
@@ -419,6 +420,21 @@ VQRESULT LComboBox::OnListItemActivated(const RCPtr<LNotificationDistributor>&, 
     const RCPtr<LControl> self(this);
     const int32_t caret = m_listBox ? m_listBox->GetCaretIndex() : -1;
     SetSelectedIndex(m_listBox && caret >= 0 && uint32_t(caret) < m_listBox->GetItemCount() ? caret : -1);
+    return S_OK;
+}
+
+VQRESULT LComboBox::OnListItemRemoved(const RCPtr<LNotificationDistributor>&,
+                                      const RCPtr<LNotification>& notification)
+{
+    const auto* removed = notification ? dynamic_cast<LHolder<int>*>(notification->GetPayload().Get()) : nullptr;
+    if (!removed || m_selectedIndex < 0)
+        return S_OK;
+    if (removed->GetValue() < m_selectedIndex) {
+        --m_selectedIndex;
+    } else if (removed->GetValue() == m_selectedIndex) {
+        const RCPtr<LControl> self(this);
+        SetSelectedIndex(-1);
+    }
     return S_OK;
 }
 

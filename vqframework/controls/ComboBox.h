@@ -83,6 +83,9 @@ protected:
                                     const RCPtr<LNotification>& notification);
     VQRESULT OnListItemActivated(const RCPtr<LNotificationDistributor>& sender,
                                  const RCPtr<LNotification>& notification);
+    // The choice follows its item up when one above it goes, and goes with it, as SetSelectedIndex(-1).
+    VQRESULT OnListItemRemoved(const RCPtr<LNotificationDistributor>& sender,
+                               const RCPtr<LNotification>& notification);
     VQRESULT OnTextBoxValidating(const RCPtr<LNotificationDistributor>& sender,
                                  const RCPtr<LNotification>& notification);
     VQRESULT OnTextBoxValidated(const RCPtr<LNotificationDistributor>& sender,

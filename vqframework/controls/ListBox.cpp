@@ -5,6 +5,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
+#include "vqframework/notification/Notification.h"
 
 #include <algorithm>
 #include <climits>
@@ -397,6 +398,10 @@ int32_t LListBox::RemoveItem(uint32_t index)
         SetHeightForContent(GetContentHeight());
     if (const uint32_t count = GetItemCount(); count > 0)
         ScrollToItem(std::min(uint32_t(std::max(m_firstShownIndex, 0)), count - 1));
+    // An owner that keeps an index into the items (a combo box's choice) moves it with them.
+    static const char16_t* const removedId = LNotification::InternID(u"NID_ITEM_REMOVED");
+    if (HasClientsFor(removedId))
+        Send(LNotification::Create(removedId, RCPtr<LRefCountedObject>(LHolder<int>::Create(at).Get())));
     if (wasSelected)
         NotifySelectionChange();
     return int32_t(GetItemCount());

@@ -75,7 +75,8 @@ public:
     virtual uint32_t GetItemCount();
     // count at once when unchanged; else count, or minus the count reached when a step failed.
     virtual int32_t SetItemCount(uint32_t count);
-    // The new count; E_INVALIDARG past the end.
+    // The new count; E_INVALIDARG past the end. Sends "NID_ITEM_REMOVED" with the index (an int
+    // holder) once the list is consistent again.
     virtual int32_t RemoveItem(uint32_t index);
     // 1 when already empty, E_FAIL when a removal failed, else 0.
     virtual VQRESULT RemoveAllItems();

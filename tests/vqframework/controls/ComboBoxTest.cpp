@@ -214,6 +214,48 @@ TEST_F(ComboBoxTest, InsertAndCountKeepTheSelectionOnItsItem)
     EXPECT_EQ(4, channels->GetSelectedIndex());
 }
 
+// Items removed through the list: the choice stays on its item, or goes with it (the text stays, as
+// for any index that names no item) and nobody is told.
+TEST_F(ComboBoxTest, RemovalsThroughTheListKeepTheSelectionOnItsItem)
+{
+    struct Case {
+        const char* what;
+        int32_t chosen;
+        std::vector<uint32_t> removed; // empty: RemoveAllItems
+        int32_t selected;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an item before the choice", 15, {0}, 14, "Channel 16"},
+        {"two items before it", 5, {0, 3}, 3, "Channel 6"},
+        {"the chosen item", 15, {15}, -1, "Channel 16"},
+        {"the chosen first item", 0, {0}, -1, "Channel 1"},
+        {"the item after it, then it", 7, {8, 7}, -1, "Channel 8"},
+        {"an item after the choice", 3, {10}, 3, "Channel 4"},
+        {"every item", 15, {}, -1, "Channel 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(S_OK, list->LoadItemsFromStringTable(channels->GetStringTable()));
+        ASSERT_EQ(16u, list->GetItemCount());
+        ASSERT_EQ(c.chosen, channels->SetSelectedIndex(c.chosen));
+        log.Take();
+        if (c.removed.empty())
+            EXPECT_EQ(S_OK, list->RemoveAllItems());
+        for (const uint32_t index : c.removed)
+            EXPECT_EQ(int32_t(list->GetItemCount()) - 1, list->RemoveItem(index));
+        EXPECT_EQ(c.selected, channels->GetSelectedIndex());
+        EXPECT_EQ(c.text, Text(channels));
+        if (c.selected >= 0) {
+            EXPECT_EQ(c.text, std::string(list->GetItemText(uint32_t(c.selected)).ToUTF8().GetString()));
+            EXPECT_TRUE(list->IsItemSelected(uint32_t(c.selected)));
+        } else {
+            EXPECT_EQ(0, list->GetSelectedCount());
+        }
+        EXPECT_TRUE(log.Take().empty());
+    }
+}
+
 TEST_F(ComboBoxTest, OpeningIsAnnouncedBeforeTheListShows)
 {
     ASSERT_TRUE(channels && list);
