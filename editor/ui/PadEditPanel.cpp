@@ -7,6 +7,8 @@
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/objectbase/Exception.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -18,10 +20,10 @@ constexpr double HighestPadByte = 127.0;
 // "127" is the longest number a byte of the pad shows.
 constexpr int32_t PadFieldCharacters = 3;
 
-// The field's value in its range, truncated toward zero.
-uint8_t PadFieldByte(const RCPtr<LNumericUpDown>& field)
+// The field's value in its range, truncated toward zero; without the field, the byte as it came.
+uint8_t PadFieldByte(const RCPtr<LNumericUpDown>& field, uint8_t shown)
 {
-    return field ? static_cast<uint8_t>(static_cast<int32_t>(field->NormalizedToValue(field->GetValue()))) : 0;
+    return field ? static_cast<uint8_t>(static_cast<int32_t>(field->NormalizedToValue(field->GetValue()))) : shown;
 }
 
 // The byte as the device sends it, a signed number; the field's range keeps what it cannot show out.
@@ -53,24 +55,25 @@ VQRESULT LPadEditPanel::Initialize()
                                                 RCPtr<LNotificationDistributor>(m_ccTypeComboBox.Get()),
                                                 u"NID_SELECTION_CHANGE", 0));
 
-    // Without the note selector the note byte could be neither shown nor built: a broken skin.
+    // A skin may leave the note selector out: the panel then has no note field. A selector without
+    // its field is a broken skin.
     const RCPtr<LControl> noteSelector = FindPart(*this, String(u"noteMidiNoteSelector"));
-    if (!noteSelector)
-        VQ_THROW_DETAIL(std::runtime_error, "Null Pointer : Can not find child noteMidiNoteSelector");
 
     struct NumericField {
-        const LControl& owner;
+        const LControl* owner;
         const char16_t* name;
         const char* reportedName;
         RCPtr<LNumericUpDown>& field;
     };
     const NumericField fields[] = {
-        {*noteSelector, u"numericUpDown", "noteNumericUpDown", m_noteNumericUpDown},
-        {*this, u"ccNumericUpDown", "ccNumericUpDown", m_ccNumericUpDown},
-        {*this, u"programChangeNumericUpDown", "programChangeNumericUpDown", m_programChangeNumericUpDown},
+        {noteSelector.Get(), u"numericUpDown", "noteNumericUpDown", m_noteNumericUpDown},
+        {this, u"ccNumericUpDown", "ccNumericUpDown", m_ccNumericUpDown},
+        {this, u"programChangeNumericUpDown", "programChangeNumericUpDown", m_programChangeNumericUpDown},
     };
     for (const NumericField& entry : fields) {
-        entry.field = RCPtr<LNumericUpDown>(dynamic_cast<LNumericUpDown*>(FindPart(entry.owner, String(entry.name)).Get()));
+        if (!entry.owner)
+            continue;
+        entry.field = RCPtr<LNumericUpDown>(dynamic_cast<LNumericUpDown*>(FindPart(*entry.owner, String(entry.name)).Get()));
         if (!entry.field)
             VQ_THROW_DETAIL(std::runtime_error, std::string("Null Pointer : Can not find child ") + entry.reportedName);
         VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LPadEditPanel::OnControlChanged,
@@ -92,7 +95,7 @@ int32_t LPadEditPanel::SetParamValueLocal(const ParamDescriptor&, const Variant&
         return E_FAIL;
     // Copied: each control set below runs handlers before the next byte is read.
     const uint8_t bytes[ValueLength] = {data[0], data[1], data[2], data[3]};
-    m_modeByte = bytes[3];
+    std::copy(std::begin(bytes), std::end(bytes), std::begin(m_shownBytes));
     const RCPtr<LControl> self(this);
     ShowPadByte(m_noteNumericUpDown, bytes[0]);
     ShowPadByte(m_programChangeNumericUpDown, bytes[1]);
@@ -113,10 +116,10 @@ VQRESULT LPadEditPanel::OnControlChanged(const RCPtr<LNotificationDistributor>&,
     // The user's chosen item is the mode; with none chosen the byte last shown goes out as it came.
     const int32_t chosenMode = m_ccTypeComboBox ? m_ccTypeComboBox->GetSelectedIndex() : -1;
     const uint8_t bytes[ValueLength] = {
-        PadFieldByte(m_noteNumericUpDown),
-        PadFieldByte(m_programChangeNumericUpDown),
-        PadFieldByte(m_ccNumericUpDown),
-        chosenMode >= 0 ? static_cast<uint8_t>(chosenMode) : m_modeByte,
+        PadFieldByte(m_noteNumericUpDown, m_shownBytes[0]),
+        PadFieldByte(m_programChangeNumericUpDown, m_shownBytes[1]),
+        PadFieldByte(m_ccNumericUpDown, m_shownBytes[2]),
+        chosenMode >= 0 ? static_cast<uint8_t>(chosenMode) : m_shownBytes[3],
     };
     Variant value;
     (void)value.SetBuffer(bytes, ValueLength);

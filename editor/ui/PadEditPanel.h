@@ -20,7 +20,8 @@ public:
     ~LPadEditPanel() override;
 
     // Takes the mode box and the three numeric fields (the note field inside "noteMidiNoteSelector");
-    // a missing one is a runtime error naming it. Each field gets the range 0 to 127 and 3 characters.
+    // a missing one is a runtime error naming it, except that a panel without the note selector has
+    // no note field. Each field gets the range 0 to 127 and 3 characters.
     VQ::VQRESULT Initialize() override;
 
     // IPad: shows a 4-byte value; E_FAIL for any other length, with nothing changed. A mode the box has
@@ -42,6 +43,7 @@ private:
     VQ::RCPtr<VQ::LNumericUpDown> m_ccNumericUpDown;
     VQ::RCPtr<VQ::LNumericUpDown> m_noteNumericUpDown;
     VQ::RCPtr<VQ::LNumericUpDown> m_programChangeNumericUpDown;
-    // The mode byte as it came, kept while the box shows no item for it.
-    uint8_t m_modeByte = 0;
+    // The value as it came: a byte goes back so while no control shows it (a mode the box has no
+    // item for, a note without the note selector).
+    uint8_t m_shownBytes[ValueLength] = {};
 };

@@ -177,7 +177,6 @@ TEST(PadEditPanelTest, ASkinWithoutAPadPartFailsTheBuildNamingThePart)
         const char* detail;
     } cases[] = {
         {{u"viewDevice", u"padBank1", u"pad1", u"ccTypeComboBox"}, true, "ccTypeComboBox"},
-        {{u"viewDevice", u"padBank1", u"pad4", u"noteMidiNoteSelector"}, true, "noteMidiNoteSelector"},
         {{u"viewDevice", u"padBank1", u"pad2", u"noteMidiNoteSelector", u"numericUpDown"}, false,
          "noteNumericUpDown"},
         {{u"viewDevice", u"padBank1", u"pad8", u"ccNumericUpDown"}, true, "ccNumericUpDown"},
@@ -190,6 +189,39 @@ TEST(PadEditPanelTest, ASkinWithoutAPadPartFailsTheBuildNamingThePart)
         EXPECT_THAT(BuildFailure<std::runtime_error>(window),
                     ::testing::MatchesRegex(std::string("Runtime Error : Null Pointer : Can not find child ") + c.detail +
                                             " : LPadEditPanel::Initialize : editor/ui/PadEditPanel\\.cpp : Line [0-9]+"));
+    }
+}
+
+// A skin may leave a pad's note selector out: that pad has no note field ("?"), shows the rest of its
+// value, and its edits hand the note back as it came rather than as 0.
+TEST(PadEditPanelTest, APadWithoutItsNoteSelectorShowsTheRestAndKeepsItsNote)
+{
+    const struct {
+        const char* edit;
+        Bytes reported;
+        Texts shown;
+        std::function<void(PadWindow&)> act;
+        Bytes expected;
+    } cases[] = {
+        {"CC typed", {50, 6, 7, 1}, {"?", "6", "7", "Toggle"},
+         [](PadWindow& w) { w.TypeInto(w.Field(4, u"ccNumericUpDown"), u"9"); }, {50, 6, 9, 1}},
+        {"mode Momentary chosen", {127, 6, 7, 1}, {"?", "6", "7", "Toggle"},
+         [](PadWindow& w) { w.Choose(w.ModeBox(4), 0); }, {127, 6, 7, 0}},
+        {"program change typed over a note above 127", {200, 6, 7, 0}, {"?", "6", "7", "Momentary"},
+         [](PadWindow& w) { w.TypeInto(w.Field(4, u"programChangeNumericUpDown"), u"42"); }, {200, 42, 7, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        PadWindow window;
+        window.RemoveFromSkin({u"viewDevice", u"padBank1", u"pad4", u"noteMidiNoteSelector"});
+        ASSERT_NO_THROW(window.Build());
+        EXPECT_TRUE(window.Field(3, u"noteNumericUpDown")) << "the other pads keep theirs";
+
+        window.EngineReports(4, c.reported);
+        EXPECT_EQ(c.shown, window.Shown(4));
+        c.act(window);
+        EXPECT_EQ(c.expected, window.EngineValue(4));
+        EXPECT_EQ(1, window.ValuesReachingTheEngine());
     }
 }
 
