@@ -1,6 +1,7 @@
 #include "editor/preset/PresetManager.h"
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
+#include "editor/preset/ApplicationMessage.h"
 #include "editor/preset/PresetFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "vqframework/application/ApplicationServices.h"
@@ -143,11 +144,7 @@ void LPresetManager::ShowTranslationFailureMessage()
 
 void LPresetManager::ShowLoadMessage(const char16_t* textId)
 {
-    IApplicationServices* services = GetApplicationServices();
-    if (!services)
-        return;
-    (void)services->ShowMessageBox(services->GetLocalizedString(u"SETTINGS_FILE_LOAD_CAPTION"),
-                                   services->GetLocalizedString(textId), Platform::MessageBoxIconError);
+    (void)ShowApplicationMessage(u"SETTINGS_FILE_LOAD_CAPTION", textId, Platform::MessageBoxIconError);
 }
 
 void LPresetManager::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)

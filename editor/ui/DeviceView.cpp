@@ -1,5 +1,6 @@
 #include "editor/ui/DeviceView.h"
 
+#include "editor/preset/ApplicationMessage.h"
 #include "editor/preset/PresetManager.h"
 #include "editor/ui/MainControl.h"
 #include "editor/ui/PresetCommands.h"
@@ -26,15 +27,6 @@ constexpr char16_t SavePresetRequest[] = u"NID_MENU_FILE_SAVE_PRESET_TO_FILE";
 template <class T> RCPtr<T> ChildAs(const LControl& view, const char16_t* name)
 {
     return RCPtr<T>(dynamic_cast<T*>(view.FindChild(LControl::String(name)).Get()));
-}
-
-// A box with the application's texts; none when the text is missing.
-void ShowApplicationMessage(const char16_t* captionId, const char16_t* textId, uint32_t style)
-{
-    IApplicationServices* services = GetApplicationServices();
-    const LControl::String text = GetLocalizedString(textId);
-    if (services && !text.IsEmpty())
-        (void)services->ShowMessageBox(GetLocalizedString(captionId), text, style);
 }
 
 } // namespace
@@ -280,8 +272,8 @@ VQRESULT LDeviceView::SavePreset()
         m_presetManager->SaveLastFolderPath(m_fileDialog);
     // A save that failed must not look like one that worked.
     if (Failed(result))
-        ShowApplicationMessage(u"SETTINGS_FILE_SAVE_CAPTION", u"SETTINGS_FILE_SAVE_FAILED_MESSAGE",
-                               Platform::MessageBoxIconError);
+        (void)ShowApplicationMessage(u"SETTINGS_FILE_SAVE_CAPTION", u"SETTINGS_FILE_SAVE_FAILED_MESSAGE",
+                                     Platform::MessageBoxIconError);
     return result;
 }
 

@@ -1,13 +1,12 @@
 #include "editor/ui/PresetCommands.h"
 
 #include "editor/midi/MidiManager.h"
+#include "editor/preset/ApplicationMessage.h"
 #include "vqframework/application/ApplicationServices.h"
 
 using namespace VQ;
 
 namespace {
-
-using String = StringT<char16_t, char>;
 
 // The commands' boxes have an OK button and no icon.
 constexpr uint32_t CommandBoxStyle = 0;
@@ -26,17 +25,12 @@ constexpr CommandTexts SendTexts{u"LABEL_SEND_PRESET_FAILED_MSGBOX_CAPTION",
                                  u"LABEL_SEND_PRESET_FAILED_MIDI_ERROR_MSGBOX_TEXT",
                                  u"LABEL_SEND_PRESET_SUCEESS_MSGBOX_CAPTION", u"LABEL_SEND_PRESET_SUCEESS_MSGBOX_TEXT"};
 
-// Every negative result is a failure: a transfer that did not happen must not read as done. A table
-// without the chosen text shows nothing.
+// Every negative result is a failure: a transfer that did not happen must not read as done.
 void ShowOutcome(const CommandTexts& texts, int32_t result)
 {
     const bool failed = result < 0;
-    const String text = GetLocalizedString(failed ? texts.failedText : texts.succeededText);
-    IApplicationServices* services = GetApplicationServices();
-    if (text.IsEmpty() || !services)
-        return;
-    (void)services->ShowMessageBox(GetLocalizedString(failed ? texts.failedCaption : texts.succeededCaption), text,
-                                   CommandBoxStyle);
+    (void)ShowApplicationMessage(failed ? texts.failedCaption : texts.succeededCaption,
+                                 failed ? texts.failedText : texts.succeededText, CommandBoxStyle);
 }
 
 // A program number the protocol cannot carry goes to the manager as one that it refuses.

@@ -243,7 +243,8 @@ TEST_F(PresetManagerTest, AFailedSaveKeepsTheFileThereAndLeavesNoOtherFile)
     EXPECT_EQ(FolderEntries(), 1u);
 }
 
-TEST_F(PresetManagerTest, EachLoadMessageShowsItsOwnTextUnderTheLoadCaptionWithTheErrorIcon)
+// A table without the message's text shows no box, whatever the caption.
+TEST_F(PresetManagerTest, EachLoadMessageShowsItsOwnTextUnderTheLoadCaptionWithTheErrorIconOrNoBoxWithoutIt)
 {
     struct Case {
         void (LPresetManager::*show)();
@@ -258,9 +259,13 @@ TEST_F(PresetManagerTest, EachLoadMessageShowsItsOwnTextUnderTheLoadCaptionWithT
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(String(each.textId).ToUTF8().GetString());
-        // Only the id under test has a text, so a message showing another id's text shows none.
-        application.strings = {{u"SETTINGS_FILE_LOAD_CAPTION", u"Preset File Load"}, {each.textId, English}};
+        application.strings = {{u"SETTINGS_FILE_LOAD_CAPTION", u"Preset File Load"}};
         application.messageBoxes.clear();
+        (manager.Get()->*each.show)();
+        EXPECT_TRUE(application.messageBoxes.empty()) << "a box without its text";
+
+        // Only the id under test has a text, so a message showing another id's text shows none.
+        application.strings[each.textId] = English;
         (manager.Get()->*each.show)();
         ASSERT_EQ(application.messageBoxes.size(), 1u);
         EXPECT_EQ(application.messageBoxes[0].caption, "Preset File Load");
