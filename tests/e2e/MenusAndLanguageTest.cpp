@@ -108,8 +108,10 @@ TEST_F(MenusAndLanguageTest, TheFileMenuOpensByClickMovesWithTheArrowKeysAndClos
     {
         E2E_STEP("keys the bar has none for");
         // The bar takes no Alt or F10 activation: those keys leave it closed and the program running.
+        // The program takes its input in order, so once the wheel's later edit shows, the keys were
+        // handled, and a menu they opened would show in the same dump.
         Key("F10 alt+f");
-        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_TRUE(Repaint());
         EXPECT_FALSE(MenuOpen("File"));
         EXPECT_TRUE(EditorRuns());
     }
