@@ -91,7 +91,8 @@ int32_t WithinArea(int32_t position, int32_t length, int32_t start, int32_t exte
 LApplicationBaseCore::LApplicationBaseCore(const RCPtr<LControlFactory>& controlFactory,
                                            const RCPtr<LStringTable>& frameworkStringTable,
                                            const std::string& commandLine)
-    : LFrameworkApp(controlFactory, frameworkStringTable, commandLine), m_clock(&Platform::GetMonotonicMs),
+    : LFrameworkApp(controlFactory, frameworkStringTable, commandLine),
+      m_language(int32_t(Platform::GetUserLanguageId() & 0xFFFF)), m_clock(&Platform::GetMonotonicMs),
       m_startMilliseconds(Platform::GetMonotonicMs()), m_settingsManager(LIniFileManager::Create())
 {
     // Beside the program, by its bare name; without it every settings file fails to open.
@@ -144,7 +145,7 @@ LApplicationBaseCore::String LApplicationBaseCore::GetApplicationName()
 
 int32_t LApplicationBaseCore::GetLanguage()
 {
-    return Platform::GetUserLanguageId() & 0xFFFF;
+    return m_language;
 }
 
 // Folders, settings and profile ------------------------------------------------------------------

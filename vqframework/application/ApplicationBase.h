@@ -58,6 +58,9 @@ public:
     // an idle period, and at most three passes per period. True asks for another pass.
     bool OnIdle(int32_t idleCount);
     virtual bool CanExit() { return true; }
+    // The user-interface language the entry chose, which GetLanguage answers from then on; until
+    // then it answers the user's language.
+    void SetLanguage(int32_t language) { m_language = language; }
     // Releases the factory, the hot keys and the clipboard, and stops listening for later starts.
     VQRESULT Shutdown() override;
 
@@ -167,6 +170,7 @@ private:
     String AppendCompanyFolders(const std::string& base);
 
     OSWindow* m_mainWindow = nullptr;
+    int32_t m_language = 0;
     // UI thread only, like the layouts that ask for the work area.
     int32_t m_workAreaHolds = 0;
     bool m_workAreaHeld = false;

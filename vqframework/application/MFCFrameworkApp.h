@@ -80,6 +80,7 @@ public:
             const StringT<char16_t, char> commandLine(GetCommandLine().c_str());
             m_application = TApp::Create(m_controlFactory, m_frameworkStringTable, commandLine);
             TApp& app = *m_application;
+            app.SetLanguage(GetLanguage());
             (void)app.PreprocessCommandLine(commandLine);
             CheckRun(app.Initialize());
             (void)app.ProcessCommandLine(commandLine);

@@ -393,6 +393,26 @@ public:
     int runs = 0;
 };
 
+// The application the entry runs, which stops at its start with the language it answers then.
+class LanguageProbe : public LApplication {
+public:
+    static RCPtr<LanguageProbe> Create(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& strings,
+                                       const String& commandLine)
+    {
+        return RCPtr<LanguageProbe>(new LanguageProbe(factory, strings, U8(commandLine)));
+    }
+    VQRESULT Initialize() override
+    {
+        answered = GetLanguage();
+        return E_FAIL;
+    }
+
+    static inline int32_t answered = 0;
+
+private:
+    using LApplication::LApplication;
+};
+
 class ProgramEntryTest : public ::testing::Test {
 protected:
     test::TemporaryFolder runtime;
@@ -412,6 +432,22 @@ TEST_F(ProgramEntryTest, TheEntryTakesTheUsersLanguageAndTheDebugOptionOfTheWhol
     EXPECT_EQ(0x0407, program.GetLanguage());
     EXPECT_EQ("/opt/rkt4/rkt4editor -debug_console", program.GetCommandLine());
     EXPECT_EQ(&std::cerr, &GetDebugTraceStream()) << "the option opened the console";
+}
+
+TEST_F(ProgramEntryTest, TheApplicationAnswersTheLanguageTheEntryChose)
+{
+    const struct {
+        int32_t given;
+        int32_t answered;
+    } Cases[] = {{-1, 0x0407}, {0x040C, 0x040C}, {0x0409, 0x0409}};
+    for (const auto& c : Cases) {
+        test::DialogScript dialogs;
+        MFCFrameworkApp<LanguageProbe> program;
+        const char* argv[] = {"rkt4editor", nullptr};
+        LanguageProbe::answered = 0;
+        EXPECT_EQ(MFCFrameworkAppCore::ExitStartupError, program.WinMain(1, argv, c.given));
+        EXPECT_EQ(c.answered, LanguageProbe::answered) << "given " << c.given;
+    }
 }
 
 TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
