@@ -622,7 +622,7 @@ void LApplicationBaseCore::GetStartupErrorTexts(const LStringTable* frameworkStr
 
 // Free functions over the instance ---------------------------------------------------------------
 
-int32_t ShowMessageBox(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption, uint32_t style)
+int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text, uint32_t style)
 {
     LFrameworkApp* app = LFrameworkApp::GetInstance();
     return app ? app->MessageBox(text, caption, style) : 0;

@@ -201,8 +201,9 @@ protected:
     using LApplicationBaseCore::LApplicationBaseCore;
 };
 
-// The application's message box; 0 without an application.
-int32_t ShowMessageBox(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption, uint32_t style);
+// The application's message box, the caption first as the services' and the platform's boxes take
+// it; 0 without an application.
+int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text, uint32_t style);
 // The application's cursor of the id; 0 without an application.
 uintptr_t GetCursorHandle(const char16_t* id);
 

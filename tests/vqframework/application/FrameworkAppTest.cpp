@@ -294,7 +294,7 @@ TEST_F(FrameworkAppTest, TheApplicationIsInstalledForItsLifetime)
     EXPECT_EQ(nullptr, servicesAtClockEnd) << "still installed while its services base went";
     EXPECT_EQ(nullptr, LFrameworkApp::GetInstance());
     EXPECT_EQ(nullptr, GetApplicationServices());
-    EXPECT_EQ(0, ShowMessageBox(String(u"text"), String(u"caption"), 0)) << "no application, no box";
+    EXPECT_EQ(0, ShowMessageBox(String(u"caption"), String(u"text"), 0)) << "no application, no box";
 }
 
 TEST_F(FrameworkAppTest, TheApplicationsEndLetsTheNotificationCentresGoAndTheNextStartsWithFreshOnes)
@@ -562,7 +562,7 @@ TEST_F(FrameworkAppTest, AMessageBoxBelongsToTheActiveWindowOnlyOnceTheMainWindo
 
     test::DialogScript script;
     EXPECT_EQ(1, app->MessageBox(String(u"text one"), String(u"caption one"), 16));
-    EXPECT_EQ(1, ShowMessageBox(String(u"text two"), String(u"caption two"), 0));
+    EXPECT_EQ(1, ShowMessageBox(String(u"caption two"), String(u"text two"), 0));
     IApplicationServices& services = *app;
     EXPECT_EQ(1, services.ShowMessageBox(String(u"caption three"), String(u"text three"), 16));
     const std::vector<test::DialogRecord> records = script.Records();
