@@ -570,9 +570,15 @@ bool LApplicationBaseCore::OnIdle(int32_t idleCount)
 void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification)
 {
-    if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == ExitRequestNotification &&
-        !CanExit())
-        return;
+    if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == ExitRequestNotification) {
+        if (!CanExit())
+            return;
+        // What the user typed into the main window's focused field is taken, as Enter takes it, before
+        // the window goes; a field that refuses its text keeps nothing and does not hold the exit up.
+        LRootWindow* main = m_mainWindow && !IsExiting() ? GetRootWindow(0) : nullptr;
+        if (const RCPtr<LControl> focus = main ? main->GetFocusControl() : RCPtr<LControl>())
+            (void)focus->CanLoseFocus();
+    }
     LFrameworkApp::Receive(sender, notification);
 }
 

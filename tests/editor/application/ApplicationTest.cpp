@@ -105,6 +105,34 @@ private:
     using LApplication::LApplication;
 };
 
+// A field of the main window that counts each time it is asked to settle what the user typed, and
+// whether its window was still there then.
+class FieldProbe : public LControl {
+public:
+    FieldProbe(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+    // A shown field that takes the focus: the fixture's main control is a plain control, which holds
+    // no focus scope.
+    void Place()
+    {
+        const RCPtr<LControlDescriptor> descriptor =
+            LControlDescriptor::Create(String(u"Test.Field"), GetName(), nullptr);
+        descriptor->SetLayout(LLayoutDescriptor::Create());
+        (void)CreateFromDescriptor(descriptor);
+        SetRect({10, 10}, {50, 20});
+        m_notFocusable = false;
+        m_focusScope = true;
+    }
+    bool CanLoseFocus() override
+    {
+        ++settled;
+        windowThere = GetRootWindow() && GetRootWindow()->GetOSServices();
+        return true;
+    }
+
+    int settled = 0;
+    bool windowThere = false;
+};
+
 RCPtr<LNotification> ExitRequest()
 {
     return LNotification::Create(u"NID_APP_EXIT_REQ", nullptr);
@@ -340,6 +368,26 @@ TEST_F(ApplicationTest, TheExitRequestClosesTheMainWindowWithItsPlacementAndEnds
     // Start-up's pass, the pass that took the request, and the final one after the loop.
     ASSERT_GE(app->passes.size(), 2u);
     EXPECT_TRUE(app->passes.back());
+}
+
+TEST_F(ApplicationTest, TheExitTakesWhatTheFocusedFieldHoldsBeforeTheWindowGoesAndOnlyOnce)
+{
+    OpenMainWindow();
+    const RCPtr<LControl> root = app->GetRootWindow(0)->GetRootControl();
+    ASSERT_TRUE(root);
+    const RCPtr<FieldProbe> field(new FieldProbe(root, String(u"field")));
+    field->Place();
+    ASSERT_GE(field->SetFocus(true), 0);
+    ASSERT_EQ(field.Get(), app->GetRootWindow(0)->GetFocusControl().Get());
+    field->settled = 0;
+    for (int request = 0; request < 2; ++request)
+        (void)app->GetNotificationCenter()->Post(u"NID_APP_EXIT_REQ", nullptr);
+    (void)app->RunSequence();
+
+    EXPECT_EQ(nullptr, app->GetMainWindow());
+    EXPECT_EQ(1, field->settled);
+    EXPECT_TRUE(field->windowThere);
+    field->ReleaseCyclicReferences();
 }
 
 TEST_F(ApplicationTest, AnExitRequestTheApplicationRefusesChangesNothing)
