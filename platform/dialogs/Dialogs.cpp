@@ -3,6 +3,7 @@
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/DialogArguments.h"
 #include "platform/dialogs/DialogBackEnds.h"
+#include "platform/window/EventLoop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@ std::vector<std::unique_ptr<DialogBackEnd>> ChooseBackEnds(bool forMessages, Win
             chosen.push_back(MakeScriptBackEnd(std::string(name)));
         return chosen;
     }
+    // Without a display a box could only fail after its tool had said so in words of its own.
+    if (IsVideoUnavailable())
+        return chosen;
     if (HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY")) {
         if (!FindProgramOnPath("zenity").empty())
             chosen.push_back(MakeZenityBackEnd(owner));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ struct VideoState {
     std::atomic<bool> started = false;
     std::thread::id thread;
     std::string problem;
+    // Set once, in the start's one call, when it failed.
+    std::atomic<bool> failed = false;
     uint32_t firstEvent = 0;
 };
 
@@ -397,6 +400,19 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
     return result;
 }
 
+// Why the video system did not start, naming the display it was to open: SDL's own reason for a
+// driver that finds no X server is only that the driver is not available.
+std::string DescribeVideoFailure(const char* chosenDriver, const char* reason)
+{
+    const std::string_view driver = chosenDriver && *chosenDriver ? chosenDriver : "x11";
+    if (driver != "x11")
+        return "cannot start the video driver \"" + std::string(driver) + "\": " + reason;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return "cannot open an X display: DISPLAY is not set";
+    return "cannot open the X display \"" + std::string(display) + "\": no X server accepts a connection there";
+}
+
 bool EventsWaiting()
 {
     SDL_PumpEvents();
@@ -424,7 +440,10 @@ bool StartVideo(std::string* error)
         // The first click into an inactive window is a click, as the framework's windows expect.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            video.problem = SDL_GetError();
+            video.problem = DescribeVideoFailure(chosen, SDL_GetError());
+            video.failed = true;
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, video.problem.c_str());
+            std::fflush(stderr);
             return;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -443,6 +462,11 @@ bool StartVideo(std::string* error)
     if (!video.started && error)
         *error = video.problem;
     return video.started;
+}
+
+bool IsVideoUnavailable()
+{
+    return Video().failed;
 }
 
 uint32_t PaintEventType()

@@ -14,7 +14,11 @@ class Window;
 // Starts the video system once per process (it is never shut down): the X11 driver unless
 // SDL_VIDEODRIVER names another, no quit when the last window closes, double clicks within 500 ms and
 // a few pixels, one pixel a pixel. False (with the reason) when it cannot start.
+// The first failure names the display it could not open, and why, once on standard error.
 bool StartVideo(std::string* error = nullptr);
+// The video system was asked to start and could not: no window, and no box that needs the display,
+// can be shown.
+bool IsVideoUnavailable();
 
 // The period of the loop's tick, which wakes idle processing as a timer message would.
 inline constexpr uint32_t LoopTickMs = 33;

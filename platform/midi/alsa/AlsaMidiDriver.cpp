@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -25,9 +26,19 @@ namespace VQ::Platform {
 
 namespace {
 
-// The library prints its own errors on stderr unless told otherwise; a machine without a
-// sequencer is no error worth printing.
+// The library prints its own errors on stderr unless told otherwise, several lines for one failed
+// open; the driver names the cause itself, in one line.
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sequencer the program runs on without MIDI, and a get can only ask to connect the
+// controller: standard error says why, naming the device the system's sequencer is.
+void ReportUnopenedSequencer(const std::string& name, int error)
+{
+    const std::string device = name == "default" || name == "hw" ? "/dev/snd/seq" : "\"" + name + "\"";
+    std::fprintf(stderr, "%s: cannot open the ALSA sequencer %s: %s\n", program_invocation_short_name, device.c_str(),
+                 snd_strerror(error));
+    std::fflush(stderr);
+}
 
 void SilenceAlsaErrors()
 {
@@ -467,8 +478,13 @@ private:
         snd_seq_t* seq = nullptr;
         // Blocking, so that a full output pool holds a sender back rather than failing it; the
         // thread reads only what poll reports.
-        if (snd_seq_open(&seq, m_sequencerName.c_str(), SND_SEQ_OPEN_DUPLEX, 0) < 0)
+        if (const int error = snd_seq_open(&seq, m_sequencerName.c_str(), SND_SEQ_OPEN_DUPLEX, 0); error < 0) {
+            if (!m_openFailureReported) {
+                m_openFailureReported = true;
+                ReportUnopenedSequencer(m_sequencerName, error);
+            }
             return nullptr;
+        }
         const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake < 0) {
             snd_seq_close(seq);
@@ -688,6 +704,8 @@ private:
     std::thread m_thread;
     std::thread::id m_threadId;
     bool m_stopping = false;
+    // Under the lock: the cause of a failed open is said once, however often the sequencer is asked for.
+    bool m_openFailureReported = false;
     AlsaMidiDeviceLists m_devices;
     bool m_listed = false;
     // Handles count up from here and are never given out twice.

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,8 +24,9 @@ using namespace std::chrono_literals;
 using test::HaveSequencer;
 using test::PeerClient;
 
-// A driver without devices answers every query as empty, refuses every open, and says nothing.
-void ExpectNoDevicesSilently(IMidiDriver& driver)
+// A driver whose sequencer cannot be opened answers every query as empty, refuses every open, and
+// says why once, in the one line.
+void ExpectNoDevicesAndOneLine(IMidiDriver& driver, const std::string& line)
 {
     testing::internal::CaptureStderr();
     EXPECT_EQ(driver.GetInputCount(), 0u);
@@ -38,20 +41,24 @@ void ExpectNoDevicesSilently(IMidiDriver& driver)
     EXPECT_EQ(driver.OpenOutput(&output, 0, nullptr, 0), MidiErrorNoDriver);
     EXPECT_EQ(input, nullptr);
     EXPECT_EQ(output, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
 }
 
-TEST(AlsaSequencerTest, SequencerThatCannotBeOpenedMeansNoDevicesAndNoMessages)
+TEST(AlsaSequencerTest, SequencerThatCannotBeOpenedMeansNoDevicesAndNamesItOnce)
 {
     AlsaMidiDriver driver("vq_no_such_sequencer", "RKT4 Editor test");
-    ExpectNoDevicesSilently(driver);
+    ExpectNoDevicesAndOneLine(driver, std::string(program_invocation_short_name) +
+                                          ": cannot open the ALSA sequencer \"vq_no_such_sequencer\": " +
+                                          snd_strerror(-ENOENT) + "\n");
 }
 
-TEST(AlsaSequencerTest, MissingSequencerDeviceMeansNoDevicesAndNoMessages)
+TEST(AlsaSequencerTest, MissingSequencerDeviceMeansNoDevicesAndNamesTheDeviceOnce)
 {
     if (HaveSequencer())
         GTEST_SKIP() << "this machine has an ALSA sequencer: /dev/snd/seq exists";
-    ExpectNoDevicesSilently(GetAlsaMidiDriver());
+    ExpectNoDevicesAndOneLine(GetAlsaMidiDriver(), std::string(program_invocation_short_name) +
+                                                       ": cannot open the ALSA sequencer /dev/snd/seq: " +
+                                                       std::strerror(ENOENT) + "\n");
 }
 
 // What the driver's callbacks reported, with copies of the buffers handed back.
