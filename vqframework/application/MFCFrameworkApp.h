@@ -90,6 +90,9 @@ public:
                 (void)root->LoadRootControl(app.GetRootControlName());
             if (!root || !root->GetRootControl())
                 CheckRun(E_FAIL);
+            // What start-up queued for the new controls (the values the program starts with) is
+            // theirs before the first frame, which would otherwise show them empty.
+            (void)app.ProcessNotifications(false);
             if (OSWindow* window = app.GetMainWindow())
                 (void)window->Show(OSWindow::ShowShow);
             root->Redraw();

@@ -461,6 +461,59 @@ private:
     using LApplication::LApplication;
 };
 
+// The fixture's main control, noting whether the value start-up posted had reached it when it was
+// first painted.
+class PaintProbe : public LControl {
+public:
+    PaintProbe(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+    VQRESULT Initialize() override
+    {
+        (void)Register(GetApplicationServices()->GetNotificationCenter(), StartupValue, 0);
+        return LControl::Initialize();
+    }
+    void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override
+    {
+        if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == StartupValue)
+            received = true;
+        LControl::Receive(sender, notification);
+    }
+    VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer) override
+    {
+        if (!painted)
+            receivedAtFirstPaint = received;
+        painted = true;
+        return LControl::RenderOverlay(renderer);
+    }
+
+    static constexpr char16_t StartupValue[] = u"NID_TEST_STARTUP_VALUE";
+    static inline bool received = false;
+    static inline bool painted = false;
+    static inline bool receivedAtFirstPaint = false;
+};
+
+// The application the entry runs, posting a value at its start as the engine posts the values it
+// starts with, and ending without a loop.
+class StartupValueApplication : public LApplication {
+public:
+    static RCPtr<StartupValueApplication> Create(const RCPtr<LControlFactory>& factory,
+                                                 const RCPtr<LStringTable>& strings, const String& commandLine)
+    {
+        return RCPtr<StartupValueApplication>(new StartupValueApplication(factory, strings, U8(commandLine)));
+    }
+    VQRESULT Initialize() override
+    {
+        const VQRESULT result = LApplication::Initialize();
+        if (LControlFactory* factory = GetControlFactory())
+            (void)factory->RegisterControlCreateFunction(String(u"Test.MainControl"), &LControl::Create<PaintProbe>);
+        (void)GetNotificationCenter()->Post(PaintProbe::StartupValue, nullptr);
+        return result;
+    }
+    void MainLoop() override {}
+
+private:
+    using LApplication::LApplication;
+};
+
 class ProgramEntryTest : public ::testing::Test {
 protected:
     test::TemporaryFolder runtime;
@@ -496,6 +549,18 @@ TEST_F(ProgramEntryTest, TheApplicationAnswersTheLanguageTheEntryChose)
         EXPECT_EQ(MFCFrameworkAppCore::ExitStartupError, program.WinMain(1, argv, c.given));
         EXPECT_EQ(c.answered, LanguageProbe::answered) << "given " << c.given;
     }
+}
+
+TEST_F(ProgramEntryTest, TheFirstPaintShowsTheValuesStartUpPosted)
+{
+    test::TemporaryFolder config;
+    test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.Path()};
+    MFCFrameworkApp<StartupValueApplication> program;
+    const char* argv[] = {"rkt4editor", nullptr};
+    EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
+    ASSERT_TRUE(PaintProbe::painted);
+    EXPECT_TRUE(PaintProbe::received);
+    EXPECT_TRUE(PaintProbe::receivedAtFirstPaint);
 }
 
 TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
