@@ -144,7 +144,8 @@ public:
 
     // LNotificationClient ----------------------------------------------------------------------------
 
-    // An exit request that CanExit refuses is dropped.
+    // An exit request that CanExit refuses is dropped; an accepted one first has the main window's
+    // focused control take what the user typed into it.
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
 
 protected:
