@@ -1,14 +1,17 @@
 // Bitmaps through the Cairo-drawn back end: unscaled stretch, tile and centre results pixel-exact,
-// the errors, and the cache of pre-scaled bitmaps with its purge on the application clock.
+// the errors, and the cache of pre-scaled bitmaps with its purge on the application clock and its
+// letting go of the bitmaps nothing else holds.
 #include "GDIRendererTestSupport.h"
 
 #include "tests/vqframework/renderer/BitmapPattern.h"
+#include "vqframework/graphics/Colorizer.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace VQ {
 namespace {
@@ -267,6 +270,182 @@ TEST_F(GDIRendererBitmaps, PurgeDropsWhatWasNotUsedSinceThePreviousPurge)
     frame(900003, {});
     EXPECT_EQ(4u, frame(900003, {a, c}));
     EXPECT_EQ(5u, frame(900003, {b})) << "b was dropped";
+}
+
+// What a frame draws, and what its window still holds once the frame is over.
+struct HoldingCase {
+    const char* name;
+    std::function<std::vector<RCPtr<LBitmap>>(LGDIRenderer&)> draw;
+    int32_t entriesLeft;
+};
+
+void PrintTo(const HoldingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+RCPtr<LBitmap> SkinImage()
+{
+    return LBitmap::Load(StringT<char16_t, char>(u"::skin.png"));
+}
+
+const HoldingCase HoldingCases[] = {
+    {"released sub-bitmap",
+     [](LGDIRenderer& r) {
+         r.DrawBitmap(PatternBitmap(10, 10)->CreateSubBitmap(2, 2, 4, 4), {0, 0, 4, 4}, ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{};
+     },
+     0},
+    {"released bitmap drawn at two sizes",
+     [](LGDIRenderer& r) {
+         const RCPtr<LBitmap> bitmap = PatternBitmap(4, 4);
+         r.DrawBitmap(bitmap, {0, 0, 4, 4}, ResizeStretch);
+         r.DrawBitmap(bitmap, {0, 0, 8, 8}, ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{};
+     },
+     0},
+    {"held bitmap drawn at two sizes",
+     [](LGDIRenderer& r) {
+         const RCPtr<LBitmap> bitmap = PatternBitmap(4, 4);
+         r.DrawBitmap(bitmap, {0, 0, 4, 4}, ResizeStretch);
+         r.DrawBitmap(bitmap, {0, 0, 8, 8}, ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{bitmap};
+     },
+     2},
+    {"root held through a sub-bitmap of it",
+     [](LGDIRenderer& r) {
+         const RCPtr<LBitmap> root = PatternBitmap(4, 4);
+         r.DrawBitmap(root, {0, 0, 4, 4}, ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{root->CreateSubBitmap(0, 0, 2, 2)};
+     },
+     1},
+    {"named image held by its name alone",
+     [](LGDIRenderer& r) {
+         r.DrawBitmap(SkinImage(), {0, 0, 4, 4}, ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{};
+     },
+     0},
+    {"named image held",
+     [](LGDIRenderer& r) {
+         const RCPtr<LBitmap> image = SkinImage();
+         r.DrawBitmap(image, {0, 0, 4, 4}, ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{image};
+     },
+     1},
+    {"released tinted copy",
+     [](LGDIRenderer& r) {
+         const ConstRCPtr<LColorizer> tint = LColorizer::Create(StringT<char16_t, char>(u"tint"),
+                                                                LColorizer::SolidFill, RGBAColor{1, 0, 0, 1},
+                                                                RGBAColor{1, 0, 0, 1}, 0, 0, 1, 1);
+         r.DrawBitmap(LBitmap::ApplyColorizer(tint, 0.5f, 0, 0, PatternBitmap(4, 4), nullptr), {0, 0, 4, 4},
+                      ResizeStretch);
+         return std::vector<RCPtr<LBitmap>>{};
+     },
+     0},
+};
+
+class GDIRendererBitmapHolding : public GDIRendererTest, public testing::WithParamInterface<HoldingCase> {};
+
+// In a window that has painted before: a frame that builds entries is where its looks changed.
+TEST_P(GDIRendererBitmapHolding, AnEntryStaysWhileItsBitmapIsHeldOutsideTheCache)
+{
+    RCPtr<LRenderContextInfo> context = MakeContext(10, 10);
+    Start(context);
+    renderer->RenderFinish(context);
+    Start(context);
+    std::vector<RCPtr<LBitmap>> held = GetParam().draw(*renderer);
+    renderer->RenderFinish(context);
+    EXPECT_EQ(GetParam().entriesLeft, renderer->GetCachedBitmapCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GDIRendererBitmapHolding, testing::ValuesIn(HoldingCases));
+
+// A dialog over the main window, opened and closed again and again: its looks make new bitmaps of the
+// same images each time, and once it is closed nothing holds them. The main window's bitmaps stay built.
+TEST_F(GDIRendererBitmaps, EntriesOfAClosedWindowDoNotPileUp)
+{
+    const RCPtr<LBitmap> mainPart = SkinImage()->CreateSubBitmap(0, 0, 2, 2);
+    RCPtr<LRenderContextInfo> mainWindow = MakeContext(20, 20);
+    const auto paintMain = [&] {
+        Start(mainWindow);
+        renderer->DrawBitmap(mainPart, {0, 0, 8, 8}, ResizeStretch);
+        renderer->RenderFinish(mainWindow);
+    };
+    const ConstRCPtr<LColorizer> tint = LColorizer::Create(StringT<char16_t, char>(u"tint"), LColorizer::SolidFill,
+                                                           RGBAColor{0, 0, 1, 1}, RGBAColor{0, 0, 1, 1}, 0, 0, 1, 1);
+    const auto openAndClose = [&] {
+        RCPtr<LRenderContextInfo> dialog = MakeContext(16, 16);
+        std::vector<RCPtr<LBitmap>> parts = {SkinImage()->CreateSubBitmap(0, 0, 4, 4),
+                                             SkinImage()->CreateSubBitmap(1, 1, 2, 2)};
+        parts.push_back(LBitmap::ApplyColorizer(tint, 1.0f, 0, 0, parts[0], nullptr));
+        Start(dialog);
+        for (const RCPtr<LBitmap>& part : parts)
+            renderer->DrawBitmap(part, {0, 0, 16, 16}, ResizeStretch);
+        renderer->RenderFinish(dialog);
+        parts.clear();
+        dialog.Release();
+        paintMain();
+        return renderer->GetCachedBitmapCount();
+    };
+
+    paintMain();
+    const int32_t afterOne = openAndClose();
+    for (int opening = 2; opening <= 50; ++opening)
+        ASSERT_EQ(afterOne, openAndClose()) << "opening " << opening;
+    EXPECT_EQ(1, afterOne) << "the main window's part alone";
+    EXPECT_EQ(1u + 50u * 3u, renderer->GetBitmapBuildCount()) << "the main window's part was built once";
+}
+
+// A full cache from which every third bitmap is let go: the others are still found, each with its
+// own pixels, and the freed places take new bitmaps without pushing any kept one out.
+TEST_F(GDIRendererBitmaps, EntriesLeftBetweenFreedOnesAreStillFound)
+{
+    RCPtr<LRenderContextInfo> window = MakeContext(2, 2);
+    RCPtr<LRenderContextInfo> other = MakeContext(2, 2);
+    struct Drawn {
+        RCPtr<LBitmap> bitmap;
+        uint32_t colour;
+    };
+    std::vector<Drawn> drawn;
+    uint32_t nextColour = 0xFF000001;
+    const auto addBitmaps = [&](size_t upTo) {
+        for (; drawn.size() < upTo; ++nextColour)
+            drawn.push_back({LBitmap::CreateFilledBitmap(2, 2, Colour(nextColour)), nextColour});
+    };
+    const auto drawAll = [&] {
+        Start(window);
+        for (const Drawn& d : drawn) {
+            renderer->DrawBitmap(d.bitmap, {0, 0, 2, 2}, ResizeStretch);
+            if (Pixel(window, 1, 1) != d.colour) {
+                ADD_FAILURE() << "another bitmap's entry was drawn for colour " << std::hex << d.colour;
+                break;
+            }
+        }
+        renderer->RenderFinish(window);
+    };
+    const size_t capacity = size_t(LGDIRenderer::CacheCapacity);
+    addBitmaps(capacity);
+    drawAll();
+    ASSERT_EQ(LGDIRenderer::CacheCapacity, renderer->GetCachedBitmapCount());
+
+    std::vector<Drawn> kept;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (i % 3 != 0)
+            kept.push_back(drawn[i]);
+    drawn = kept;
+    Start(other);
+    renderer->RenderFinish(other);
+    EXPECT_EQ(int32_t(kept.size()), renderer->GetCachedBitmapCount());
+
+    const uint32_t built = renderer->GetBitmapBuildCount();
+    drawAll();
+    EXPECT_EQ(built, renderer->GetBitmapBuildCount()) << "a kept bitmap was built again";
+    addBitmaps(capacity);
+    drawAll();
+    drawAll();
+    EXPECT_EQ(built + uint32_t(capacity - kept.size()), renderer->GetBitmapBuildCount())
+        << "a bitmap was pushed out while places were free";
+    EXPECT_EQ(LGDIRenderer::CacheCapacity, renderer->GetCachedBitmapCount());
 }
 
 } // namespace

@@ -65,6 +65,52 @@ uint32_t LGDIRenderer::CashableBitmapDescriptor::GetHashBits(const CashableBitma
 
 LGDIRenderer::LGDIRenderer() : m_lastPurge(GetApplicationTimeMs()) {}
 
+void LGDIRenderer::BitmapCache::DropUnheld()
+{
+    int32_t count = m_index.GetCount();
+    if (count == 0)
+        return;
+    // The cache holds each entry's bitmap twice: in the entry's key and in the index's copy of it.
+    constexpr int32_t ReferencesPerEntry = 2;
+    std::vector<const LBitmap*> bitmaps(static_cast<size_t>(count));
+    for (int32_t position = 0; position < count; ++position)
+        bitmaps[static_cast<size_t>(position)] = m_entries[static_cast<size_t>(position)].id.bitmap.Get();
+    std::vector<const LBitmap*> sorted = bitmaps;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<bool> unheld(static_cast<size_t>(count));
+    for (int32_t position = 0; position < count; ++position) {
+        const LBitmap* bitmap = bitmaps[static_cast<size_t>(position)];
+        if (!bitmap)
+            continue;
+        const auto entries = std::equal_range(sorted.begin(), sorted.end(), bitmap);
+        // The name cache's reference is a cyclic one: it does not hold the bitmap either.
+        const int64_t outside = int64_t(bitmap->GetRefCount()) - bitmap->GetCyclicCount() -
+                                int64_t(ReferencesPerEntry) * (entries.second - entries.first);
+        unheld[static_cast<size_t>(position)] = outside == 0;
+    }
+
+    // From the back, so that the entry moved into a freed place is one already kept. Releasing a key
+    // may destroy its bitmap; nothing read above is read again.
+    for (int32_t position = count; position-- > 0;) {
+        if (!unheld[static_cast<size_t>(position)])
+            continue;
+        Entry& freed = m_entries[static_cast<size_t>(position)];
+        Entry& last = m_entries[static_cast<size_t>(count - 1)];
+        m_index.Remove(freed.id);
+        if (&freed != &last) {
+            freed.id = last.id;
+            freed.object = std::move(last.object);
+            freed.lastUse = last.lastUse;
+            freed.useCount = last.useCount;
+            // The key is filed already: only the entry it leads to changes, which allocates nothing.
+            m_index.Add(&freed);
+        }
+        last.Empty();
+        last.id = CashableBitmapDescriptor{};
+        --count;
+    }
+}
+
 RCPtr<LGDIRenderer> LGDIRenderer::Create()
 {
     return RCPtr<LGDIRenderer>(new LGDIRenderer());
@@ -227,6 +273,8 @@ VQRESULT LGDIRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     // A finish of another context than the one on top fails before anything is presented.
     if (GetCurrentContext() != context)
         return LRenderer::RenderFinish(context);
+    // Only compared, never followed: the context may be gone by the next frame.
+    const uintptr_t finished = reinterpret_cast<uintptr_t>(context.Get());
 
     if (Platform::DrawingSurface* target = GetTarget()) {
         target->Flush();
@@ -249,6 +297,15 @@ VQRESULT LGDIRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     m_current = RCPtrDynamicCast<LGDIRenderContextInfo>(GetCurrentContext());
     m_stateChanged = true;
     PurgeWhenDue();
+    // Bitmaps come and go with windows and their looks: a frame that follows another window's, or one
+    // that built entries, is when some may have been let go of. Their entries would otherwise stay
+    // until evicted or purged; repaints of one unchanged window check nothing.
+    if (GetContextDepth() == 0) {
+        if (m_builtSinceDrop || finished != m_lastFrameContext)
+            m_bitmapCache.DropUnheld();
+        m_builtSinceDrop = false;
+        m_lastFrameContext = finished;
+    }
     return S_OK;
 }
 
@@ -428,8 +485,10 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int
             if (!sameSize && resizeType != ResizeStretch && resizeType != ResizeTile && resizeType != ResizeCenter)
                 VQ_THROW_DETAIL(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.");
             entry = BuildCachedBitmap(bitmap, destination.width, destination.height, resizeType);
-            if (entry)
+            if (entry) {
                 ++m_bitmapBuilds;
+                m_builtSinceDrop = true;
+            }
         }
         cached = entry;
     }

@@ -103,14 +103,26 @@ public:
     uint32_t GetBitmapBuildCount() const { return m_bitmapBuilds; }
     // How many source pixels those builds made ready to draw, summed; for tests of what a build reads.
     uint64_t GetBitmapSourcePixels() const { return m_bitmapSourcePixels; }
+    // How many entries the bitmap cache files, each holding its bitmap; for tests of the cache.
+    int32_t GetCachedBitmapCount() const { return m_bitmapCache.GetCount(); }
 
 private:
     enum class PathKind { Segments, Polyline, Polygon, Filled };
     using PolylineKey = const PolylineT<float>*;
     static uintptr_t GetPolylineAddress(const PolylineKey& polyline) { return reinterpret_cast<uintptr_t>(polyline); }
 
-    using BitmapCache = PurgableObjectCache<LCachedBitmap, CashableBitmapDescriptor, CashableBitmapDescriptor,
-                                            &CashableBitmapDescriptor::GetSelf, 8, &CashableBitmapDescriptor::GetHashBits>;
+    using BitmapCacheBase = PurgableObjectCache<LCachedBitmap, CashableBitmapDescriptor, CashableBitmapDescriptor,
+                                                &CashableBitmapDescriptor::GetSelf, 8,
+                                                &CashableBitmapDescriptor::GetHashBits>;
+    class BitmapCache : public BitmapCacheBase {
+    public:
+        using BitmapCacheBase::BitmapCacheBase;
+        int32_t GetCount() const { return m_index.GetCount(); }
+        // Lets go of every entry, key and object, whose bitmap nothing outside the cache holds: only
+        // a holder can draw a bitmap again, so no lookup would find such an entry. The entries left
+        // close up at the front of the table, as the cache fills it.
+        void DropUnheld();
+    };
     using PathCache =
         PurgableObjectCache<LGraphicsPath, PolylineKey, uintptr_t, &GetPolylineAddress, 8, &GetBits<8, 4, uintptr_t>>;
 
@@ -144,6 +156,9 @@ private:
     BitmapCache m_bitmapCache{CacheCapacity};
     PathCache m_pathCache{CacheCapacity};
     uint32_t m_lastPurge = 0;
+    // When unheld bitmap entries are looked for: see RenderFinish.
+    bool m_builtSinceDrop = false;
+    uintptr_t m_lastFrameContext = 0;
     uint32_t m_bitmapBuilds = 0;
     uint64_t m_bitmapSourcePixels = 0;
 };
