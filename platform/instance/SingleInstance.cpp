@@ -9,16 +9,19 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -150,6 +153,61 @@ bool IsSameUser(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
+constexpr std::string_view SocketSuffix = ".socket";
+
+// A listener's socket: the class, the process and the window, so no two live listeners share one.
+std::string SocketPath(std::string_view className, uint32_t windowId)
+{
+    return InstanceFilePath(className, "." + std::to_string(getpid()) + "." + std::to_string(windowId) +
+                                           std::string(SocketSuffix));
+}
+
+bool IsNumber(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// This user's socket files of the class, oldest first.
+std::vector<std::string> SocketsOf(std::string_view className)
+{
+    // Every listener's name begins as this one does: the folder, then the class's start.
+    const std::string start = InstanceFilePath(className, ".");
+    const size_t slash = start.rfind('/');
+    const std::string folder = start.substr(0, slash + 1);
+    const std::string_view prefix = std::string_view(start).substr(slash + 1);
+    struct Found {
+        timespec made;
+        std::string path;
+    };
+    std::vector<Found> found;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return {};
+    while (const dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + SocketSuffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(SocketSuffix))
+            continue;
+        const std::string_view ids = name.substr(prefix.size(), name.size() - prefix.size() - SocketSuffix.size());
+        const size_t dot = ids.find('.');
+        if (dot == std::string_view::npos || !IsNumber(ids.substr(0, dot)) || !IsNumber(ids.substr(dot + 1)))
+            continue;
+        std::string path = folder + std::string(name);
+        struct stat file{};
+        // Another user's file in the shared folder is none of this user's windows.
+        if (lstat(path.c_str(), &file) == 0 && S_ISSOCK(file.st_mode) && file.st_uid == geteuid())
+            found.push_back({file.st_mtim, std::move(path)});
+    }
+    closedir(directory);
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.made.tv_sec, a.made.tv_nsec, a.path) < std::tie(b.made.tv_sec, b.made.tv_nsec, b.path);
+    });
+    std::vector<std::string> paths;
+    for (Found& file : found)
+        paths.push_back(std::move(file.path));
+    return paths;
+}
+
 // UI thread. False when the window has gone.
 bool ActivateWindow(uint32_t windowId)
 {
@@ -176,6 +234,36 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
+// Hands the message to the listener at the path, which answers each of its requests once.
+HandOverResult HandOverTo(const std::string& path, const std::vector<uint8_t>& message, size_t acknowledgements,
+                          Clock::time_point deadline)
+{
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
+        return HandOverResult::NoWindow;
+    FileDescriptor connection;
+    if (const int error = ConnectTo(address, connection, std::chrono::milliseconds(MillisecondsLeft(deadline)));
+        error != 0)
+        return error == EAGAIN || error == EINPROGRESS || error == ETIMEDOUT ? HandOverResult::TimedOut
+                                                                               : HandOverResult::NoWindow;
+    // In the shared folder another user may have made the socket: that is no window of ours, and it
+    // gets nothing.
+    if (!IsSameUser(connection.Get()))
+        return HandOverResult::NoWindow;
+    if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
+        return HandOverResult::TimedOut;
+    for (size_t i = 0; i < acknowledgements; ++i) {
+        uint8_t answer = 0;
+        if (!ReadExactly(connection.Get(), &answer, 1, deadline))
+            return HandOverResult::TimedOut;
+        if (answer == WindowGone)
+            return HandOverResult::NoWindow;
+        if (answer != Acknowledgement)
+            return HandOverResult::TimedOut;
+    }
+    return HandOverResult::HandedOver;
+}
+
 } // namespace
 
 std::string InstanceFilePath(std::string_view name, std::string_view suffix)
@@ -197,7 +285,7 @@ std::string InstanceFilePath(std::string_view name, std::string_view suffix)
     return path;
 }
 
-InstanceLock::InstanceLock(std::string_view name)
+InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& whileAlone)
 {
     const std::string path = InstanceFilePath(name, ".lock");
     // No symbolic link another user may have planted in a shared folder is followed.
@@ -214,14 +302,27 @@ InstanceLock::InstanceLock(std::string_view name)
         m_fd = -1;
         return;
     }
-    int result = 0;
-    do
-        result = flock(m_fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return;
-    // Only a lock held elsewhere makes this a later instance; a file system without locks does not.
-    m_first = errno != EWOULDBLOCK;
+    const auto lock = [this](int operation) {
+        int result = 0;
+        do
+            result = flock(m_fd, operation);
+        while (result != 0 && errno == EINTR);
+        return result == 0;
+    };
+    if (lock(LOCK_EX | LOCK_NB)) {
+        if (whileAlone)
+            whileAlone();
+        // Shared from now on, as every later instance holds it too.
+        if (lock(LOCK_SH))
+            return;
+    } else if (errno == EWOULDBLOCK) {
+        // Held as long as this instance lives, so that a start after the first has ended still finds it
+        // running. Waits only while a first instance clears what earlier ones left.
+        m_first = false;
+        if (lock(LOCK_SH))
+            return;
+    }
+    // A file system without locks makes no instance a later one.
     close(m_fd);
     m_fd = -1;
 }
@@ -366,7 +467,7 @@ HandOverListener::HandOverListener(const Window& window, std::chrono::millisecon
     state.windowId = window.GetId();
     // No request may take no time at all.
     state.requestTimeout = std::max(requestTimeout, std::chrono::milliseconds(1));
-    state.path = InstanceFilePath(window.GetClassName(), ".socket");
+    state.path = SocketPath(window.GetClassName(), state.windowId);
     sockaddr_un address;
     if (!MakeAddress(state.path, address))
         return;
@@ -377,7 +478,8 @@ HandOverListener::HandOverListener(const Window& window, std::chrono::millisecon
         return bind(state.listening.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     };
     if (!bindSocket()) {
-        // A file left by a listener that is gone may be replaced; a live listener's may not.
+        // A file left by a listener that is gone (an earlier process of the same number) may be replaced;
+        // a live listener's may not.
         FileDescriptor probe;
         if (errno != EADDRINUSE || ConnectTo(address, probe, state.requestTimeout) != ECONNREFUSED) {
             state.listening.Close();
@@ -434,18 +536,6 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
     if (timeout <= std::chrono::milliseconds::zero())
         return HandOverResult::TimedOut;
     const Clock::time_point deadline = Clock::now() + timeout;
-    sockaddr_un address;
-    if (!MakeAddress(InstanceFilePath(className, ".socket"), address))
-        return HandOverResult::NoWindow;
-    FileDescriptor connection;
-    if (const int error = ConnectTo(address, connection, timeout); error != 0)
-        return error == EAGAIN || error == EINPROGRESS || error == ETIMEDOUT ? HandOverResult::TimedOut
-                                                                               : HandOverResult::NoWindow;
-    // In the shared folder another user may have made the socket: that is no window of ours, and it
-    // gets nothing.
-    if (!IsSameUser(connection.Get()))
-        return HandOverResult::NoWindow;
-
     std::vector<uint8_t> message;
     PutWord(message, ActivateRequest);
     size_t acknowledgements = 1;
@@ -459,18 +549,17 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
         message.push_back(0);
         ++acknowledgements;
     }
-    if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
-        return HandOverResult::TimedOut;
-    for (size_t i = 0; i < acknowledgements; ++i) {
-        uint8_t answer = 0;
-        if (!ReadExactly(connection.Get(), &answer, 1, deadline))
-            return HandOverResult::TimedOut;
-        if (answer == WindowGone)
-            return HandOverResult::NoWindow;
-        if (answer != Acknowledgement)
-            return HandOverResult::TimedOut;
-    }
-    return HandOverResult::HandedOver;
+    for (const std::string& path : SocketsOf(className))
+        if (const HandOverResult result = HandOverTo(path, message, acknowledgements, deadline);
+            result != HandOverResult::NoWindow)
+            return result;
+    return HandOverResult::NoWindow;
+}
+
+void RemoveHandOverSockets(std::string_view className)
+{
+    for (const std::string& path : SocketsOf(className))
+        (void)unlink(path.c_str());
 }
 
 } // namespace VQ::Platform

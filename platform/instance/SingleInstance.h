@@ -1,11 +1,12 @@
 // One running program per user: a lock that tells the first instance from later ones, and the
-// channel a later start uses to bring the first instance's main window forward and hand it its
-// command line. Both live in the user's runtime folder, named after the main window class.
+// channels a later start uses to bring a running instance's main window forward and hand it its
+// command line. They live in the user's runtime folder, named after the main window class.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,20 +31,23 @@ inline constexpr std::chrono::milliseconds HandOverRequestTimeout{2000};
 // /tmp/<name>-<uid><suffix> (the user id keeps users apart in the shared folder).
 std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 
-// Held for the process's life by the first instance: the kernel drops it when the process ends,
-// however it ends, so no stale lock survives a crash. Only a regular file of this user counts as the
-// lock: in the shared folder another user could otherwise hold the program back.
+// Held for the process's life by every instance: the kernel drops it when the process ends, however it
+// ends, so no stale lock survives a crash, and the program counts as running while any instance lives.
+// Only a regular file of this user counts as the lock: in the shared folder another user could
+// otherwise hold the program back.
 class InstanceLock {
 public:
-    // Takes the lock of that name (InstanceLockName for the program) if no other process holds it.
-    explicit InstanceLock(std::string_view name);
+    // Takes the lock of that name (InstanceLockName for the program). When no other process holds it,
+    // whileAlone runs before any later start gets past the lock: no other instance lives then, so what
+    // earlier ones left behind may be cleared.
+    explicit InstanceLock(std::string_view name, const std::function<void()>& whileAlone = {});
     // Gives the lock up.
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // This process holds the lock, or the lock file could not be opened at all (a program that
-    // cannot tell never refuses to start).
+    // No other process held the lock, or the lock file could not be opened or locked at all (a program
+    // that cannot tell never refuses to start).
     bool IsFirstInstance() const { return m_first; }
 
 private:
@@ -51,18 +55,20 @@ private:
     bool m_first = true;
 };
 
-// The receiving half, alive as long as the main window: it listens on a socket named after the
-// window's class and carries out, on the loop's thread, what later starts ask: "activate" raises the
-// window (restored when minimised) and its modal dialog, a command-line record reaches the window's
-// OnCopyData. Each request is acknowledged once the loop has handled it; when the window has gone the
-// answer says so and the connection ends. Only clients of this user are served.
+// The receiving half, alive as long as the main window: it listens on a socket of its own, named after
+// the window's class, the process and the window, so that every instance with a window can be found
+// however their starts and ends interleave. It carries out, on the loop's thread, what later starts
+// ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
+// record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
+// when the window has gone the answer says so and the connection ends. Only clients of this user are
+// served.
 class HandOverListener {
 public:
-    // Listens for the window; IsListening says whether it could (another live listener of the class
-    // keeps its socket). Each request must arrive whole within requestTimeout (at least 1 ms).
+    // Listens for the window; IsListening says whether it could. Each request must arrive whole within
+    // requestTimeout (at least 1 ms).
     explicit HandOverListener(const Window& window,
                               std::chrono::milliseconds requestTimeout = HandOverRequestTimeout);
-    // Stops listening and removes the socket file, if it is still its own.
+    // Stops listening and removes its socket file, if it is still its own.
     ~HandOverListener();
     HandOverListener(const HandOverListener&) = delete;
     HandOverListener& operator=(const HandOverListener&) = delete;
@@ -75,20 +81,25 @@ private:
 };
 
 enum class HandOverResult {
-    // No window of the class listens (no socket, a stale one or another user's), or its window has
-    // gone: start as a full instance.
+    // No window of the class listens (no socket, stale ones or another user's), or every one that
+    // did has gone: start as a full instance.
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // The running window did not answer in time, or the connection ended before it did.
+    // A running window did not answer in time, or the connection ended before it did.
     TimedOut,
 };
 
-// The sending half: asks the window of the class to come forward and hands it the command line
-// (UTF-8) with its terminating zero. An empty line, or one that with its zero is over
-// HandOverMaxBytes, is not sent: the window is only raised. Waits for the acknowledgements up to the
-// timeout; a timeout of zero or less is TimedOut at once.
+// The sending half: asks a window of the class to come forward and hands it the command line (UTF-8)
+// with its terminating zero; the windows are asked oldest first until one takes it. An empty line, or
+// one that with its zero is over HandOverMaxBytes, is not sent: the window is only raised. Waits for
+// the acknowledgements up to the timeout, for all windows together; a timeout of zero or less is
+// TimedOut at once.
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
+
+// Removes this user's hand-over sockets of the class. Only for InstanceLock's whileAlone: with no
+// instance alive, every one of them is stale.
+void RemoveHandOverSockets(std::string_view className);
 
 } // namespace VQ::Platform

@@ -56,12 +56,13 @@ bool MFCFrameworkAppCore::InitApplication()
             ThrowFailedResult(loaded, InitApplicationFunction, __FILE__, __LINE__);
         m_frameworkStringTable = m_controlFactory->GetFrameworkStringTable();
 
-        m_instanceLock = std::make_unique<Platform::InstanceLock>(Platform::InstanceLockName);
+        m_instanceLock = std::make_unique<Platform::InstanceLock>(
+            Platform::InstanceLockName, [] { Platform::RemoveHandOverSockets(Platform::Window::MainWindowClassName); });
         if (m_instanceLock->IsFirstInstance())
             return true;
-        // A later start: the running window takes the command line; while that instance is still
-        // starting (no window yet) this one runs as a further instance. One that does not answer in
-        // time is left alone, and this start ends quietly.
+        // A later start: a running window takes the command line; while no instance has a window yet
+        // this one runs as a further instance. One that does not answer in time is left alone, and this
+        // start ends quietly.
         return Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, m_commandLine) ==
                Platform::HandOverResult::NoWindow;
     } catch (const std::exception&) {

@@ -63,7 +63,7 @@ protected:
 private:
     std::string m_commandLine;
     int32_t m_language = 0x0409;
-    // Held for the process's life by the first instance.
+    // Held for the process's life.
     std::unique_ptr<Platform::InstanceLock> m_instanceLock;
     bool m_startupFailed = false;
 };

@@ -5,6 +5,7 @@
 #include "editor/application/Application.h"
 
 #include "platform/instance/SingleInstance.h"
+#include "platform/posix/FileDescriptor.h"
 #include "platform/profile/ProfileStore.h"
 #include "platform/window/EventLoop.h"
 #include "tests/support/DialogScript.h"
@@ -20,11 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <vector>
 
 namespace VQ {
@@ -178,6 +182,14 @@ protected:
         (void)app->GetRootWindow(0)->LoadRootControl(app->GetRootControlName());
     }
     std::string ProfilePath() const { return config.Path() + "/Tuvex/RKT4Editor.ini"; }
+    // Whether a window of the program listens for later starts.
+    bool HasHandOverSocket() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(runtime.Path()))
+            if (entry.is_socket() && entry.path().filename().string().starts_with("RKT4EditorMainWindowClass."))
+                return true;
+        return false;
+    }
     std::vector<uint8_t> StoredPlacement() const
     {
         std::vector<uint8_t> bytes;
@@ -352,8 +364,7 @@ TEST_F(ApplicationTest, AnIdlePeriodMakesAtMostThreePassesTheFirstWithIdleAndNon
 TEST_F(ApplicationTest, TheExitRequestClosesTheMainWindowWithItsPlacementAndEndsTheLoop)
 {
     OpenMainWindow();
-    const std::string socket = runtime.Path() + "/RKT4EditorMainWindowClass.socket";
-    EXPECT_TRUE(std::filesystem::exists(socket)) << "later starts find the main window";
+    EXPECT_TRUE(HasHandOverSocket()) << "later starts find the main window";
     app->passes.clear();
     (void)app->GetNotificationCenter()->Post(u"NID_APP_EXIT_REQ", nullptr);
     (void)app->RunSequence();
@@ -363,7 +374,7 @@ TEST_F(ApplicationTest, TheExitRequestClosesTheMainWindowWithItsPlacementAndEnds
     EXPECT_EQ(nullptr, app->GetMainWindow());
     EXPECT_EQ(0, app->GetRootWindowCount());
     EXPECT_EQ(44u, StoredPlacement().size());
-    EXPECT_FALSE(std::filesystem::exists(socket)) << "the listener goes with the window";
+    EXPECT_FALSE(HasHandOverSocket()) << "the listener goes with the window";
     EXPECT_FALSE(app->HasShownStartupError());
     // Start-up's pass, the pass that took the request, and the final one after the loop.
     ASSERT_GE(app->passes.size(), 2u);
@@ -398,8 +409,7 @@ TEST_F(ApplicationTest, AnExitRequestTheApplicationRefusesChangesNothing)
     EXPECT_FALSE(app->IsExiting());
     EXPECT_EQ(0, app->exitRequests);
     EXPECT_NE(nullptr, app->GetMainWindow());
-    EXPECT_TRUE(std::filesystem::exists(runtime.Path() + "/RKT4EditorMainWindowClass.socket"))
-        << "later starts still find the window";
+    EXPECT_TRUE(HasHandOverSocket()) << "later starts still find the window";
 }
 
 // Between the accepted request and the window's end a later start must not wait for a program that is
@@ -410,7 +420,7 @@ TEST_F(ApplicationTest, ALaterStartOnceTheExitIsAcceptedFindsNoWindow)
     app->Receive(nullptr, ExitRequest());
     ASSERT_TRUE(app->IsExiting());
     EXPECT_NE(nullptr, app->GetMainWindow()) << "the window closes later, from the loop";
-    EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/RKT4EditorMainWindowClass.socket"));
+    EXPECT_FALSE(HasHandOverSocket());
     EXPECT_EQ(Platform::HandOverResult::NoWindow,
               Platform::HandOverToRunningInstance("RKT4EditorMainWindowClass", "rkt4editor -open Song.rkt4"));
     // The window's close and the quit the exit posted end here, not in the next test's loop.
@@ -521,6 +531,21 @@ protected:
     test::ScopedEnvironmentVariable allLocale{"LC_ALL", nullptr};
     test::ScopedEnvironmentVariable messagesLocale{"LC_MESSAGES", nullptr};
     test::ScopedEnvironmentVariable language{"LANG", "de_DE.UTF-8"};
+
+    // A socket of the main window class that takes connections and never answers; ends with the test.
+    void ListenWithoutAnswering(const std::string& name)
+    {
+        const std::string path = runtime.Path() + "/" + name;
+        silent.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(0, bind(silent.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+        ASSERT_EQ(0, listen(silent.Get(), 1));
+    }
+
+    Platform::FileDescriptor silent;
 };
 
 TEST_F(ProgramEntryTest, TheEntryTakesTheUsersLanguageAndTheDebugOptionOfTheWholeCommandLine)
@@ -571,6 +596,21 @@ TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
     const char* argv[] = {"rkt4editor", nullptr};
     EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
     EXPECT_EQ(1, program.runs);
+}
+
+// Only a start that finds no instance alive may take every socket it finds for a crashed one's.
+TEST_F(ProgramEntryTest, TheFirstStartClearsTheSocketsEndedInstancesLeft)
+{
+    ListenWithoutAnswering("RKT4EditorMainWindowClass.1.1.socket");
+    // Its listener gone, as a crash leaves it.
+    silent.Close();
+    const std::string left = runtime.Path() + "/RKT4EditorMainWindowClass.1.1.socket";
+    ASSERT_TRUE(std::filesystem::exists(left));
+    RecordingProgram program;
+    const char* argv[] = {"rkt4editor", nullptr};
+    EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
+    EXPECT_EQ(1, program.runs);
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 } // namespace

@@ -45,7 +45,14 @@ protected:
     test::TemporaryFolder folder;
     test::ScopedEnvironmentVariable runtime{"XDG_RUNTIME_DIR", folder.Path()};
 
-    std::string SocketPath() const { return folder.Path() + "/" + Window::MainWindowClassName + ".socket"; }
+    // The socket of a listener: the class, the process and the window.
+    std::string SocketPath(pid_t process, uint32_t windowId) const
+    {
+        return folder.Path() + "/" + Window::MainWindowClassName + "." + std::to_string(process) + "." +
+               std::to_string(windowId) + ".socket";
+    }
+    // A socket of the class that no live process of this test can have made.
+    std::string StaleSocketPath(uint32_t windowId = 1) const { return SocketPath(1, windowId); }
 };
 
 // A socket address of the path.
@@ -111,6 +118,44 @@ TEST_F(InstanceLockTest, OnlyTheFirstHolderIsFirstUntilItLetsGo)
     EXPECT_TRUE(InstanceLock("OtherProgramPrevent").IsFirstInstance()) << "names are separate locks";
     first.reset();
     EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance()) << "released with its holder";
+}
+
+// As the system keeps a named object while any process holds it open: a start after the first has
+// ended still finds the program running while a further instance lives.
+TEST_F(InstanceLockTest, TheProgramCountsAsRunningWhileAnyInstanceLives)
+{
+    auto first = std::make_unique<InstanceLock>(InstanceLockName);
+    auto further = std::make_unique<InstanceLock>(InstanceLockName);
+    ASSERT_TRUE(first->IsFirstInstance());
+    ASSERT_FALSE(further->IsFirstInstance());
+    first.reset();
+    EXPECT_FALSE(InstanceLock(InstanceLockName).IsFirstInstance()) << "the further instance still runs";
+    further.reset();
+    EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance());
+}
+
+TEST_F(InstanceLockTest, OnlyAFirstInstanceAloneClearsWhatEndedInstancesLeft)
+{
+    const std::vector<std::string> stale = {StaleSocketPath(1), StaleSocketPath(7)};
+    for (const std::string& path : stale)
+        LeaveStaleSocket(path);
+    const std::string otherClass = folder.Path() + "/OtherClass.1.1.socket";
+    LeaveStaleSocket(otherClass);
+    int cleared = 0;
+    const auto clear = [&] {
+        ++cleared;
+        RemoveHandOverSockets(Window::MainWindowClassName);
+    };
+    const InstanceLock first(InstanceLockName, clear);
+    EXPECT_EQ(1, cleared);
+    for (const std::string& path : stale)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(otherClass)) << "another class's socket was removed";
+
+    LeaveStaleSocket(StaleSocketPath(1));
+    const InstanceLock later(InstanceLockName, clear);
+    EXPECT_EQ(1, cleared) << "a later start cleared while the first lives";
+    EXPECT_TRUE(std::filesystem::exists(StaleSocketPath(1)));
 }
 
 TEST_F(InstanceLockTest, IsHeldAgainstAnotherProcess)
@@ -213,8 +258,8 @@ TEST_F(HandOverWithoutWindowTest, NoSocketOrAStaleOneMeansNoWindow)
 {
     EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 1s));
 
-    LeaveStaleSocket(SocketPath());
-    ASSERT_TRUE(std::filesystem::exists(SocketPath()));
+    LeaveStaleSocket(StaleSocketPath());
+    ASSERT_TRUE(std::filesystem::exists(StaleSocketPath()));
     EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 1s));
 }
 
@@ -225,7 +270,7 @@ TEST(HandOverSharedFolderTest, ASocketOfAnotherUserIsNoWindowAndGetsNoCommandLin
         GTEST_SKIP() << "needs root to act as another user";
     test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
     const std::string className = "SquattedClass" + std::to_string(getpid());
-    const std::string path = InstanceFilePath(className, ".socket");
+    const std::string path = InstanceFilePath(className, ".1.1.socket");
     (void)unlink(path.c_str());
     OtherUserProcess squatter = RunAsOtherUser([&](int toParent) {
         const int server = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -249,6 +294,12 @@ TEST(HandOverSharedFolderTest, ASocketOfAnotherUserIsNoWindowAndGetsNoCommandLin
     });
     ASSERT_GT(squatter.pid, 0) << "could not start the other user's listener";
     const HandOverResult result = HandOverToRunningInstance(className, "/usr/bin/editor /home/me/secret.syx", 2s);
+    // Ends the squatter's wait for a client, should the sender never have come.
+    {
+        const FileDescriptor wake(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const sockaddr_un address = AddressOf(path);
+        (void)connect(wake.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    }
     std::string leaked;
     char buffer[256];
     for (ssize_t n; (n = read(squatter.fromChild.Get(), buffer, sizeof(buffer))) > 0;)
@@ -266,7 +317,7 @@ TEST(HandOverTimeoutTest, AZeroOrNegativeTimeoutDoesNotWaitForever)
     test::TemporaryFolder folder;
     test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", folder.Path());
     const std::string className = "BusyClass";
-    const std::string path = InstanceFilePath(className, ".socket");
+    const std::string path = InstanceFilePath(className, ".1.1.socket");
     const FileDescriptor server(socket(AF_UNIX, SOCK_STREAM, 0));
     const sockaddr_un address = AddressOf(path);
     ASSERT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
@@ -361,6 +412,8 @@ protected:
         return result;
     }
 
+    std::string ListenerPath() const { return SocketPath(getpid(), window->GetId()); }
+
     RecordingEvents events;
     std::unique_ptr<Window> window;
     std::unique_ptr<HandOverListener> listener;
@@ -442,7 +495,7 @@ TEST_F(HandOverTest, AListenerStopsWhileARequestWaitsForTheLoop)
 {
     EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 300ms));
     listener.reset();
-    EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+    EXPECT_FALSE(std::filesystem::exists(ListenerPath()));
     // The request still queued runs after its listener has gone.
     PumpEvents();
     EXPECT_TRUE(events.received.empty());
@@ -474,7 +527,7 @@ TEST_F(HandOverTest, MalformedRequestsCloseTheConnectionUnansweredAndTheNextClie
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
-        const FileDescriptor client = ConnectRaw(SocketPath());
+        const FileDescriptor client = ConnectRaw(ListenerPath());
         ASSERT_TRUE(client.IsOpen());
         // The listener may close before it has read everything, which ends the sending.
         for (size_t sent = 0; sent < c.bytes.size();) {
@@ -502,36 +555,38 @@ TEST_F(HandOverTest, ASilentClientDoesNotKeepTheNextOneOut)
     listener.reset();
     listener = std::make_unique<HandOverListener>(*window, 200ms);
     ASSERT_TRUE(listener->IsListening());
-    const FileDescriptor silent = ConnectRaw(SocketPath());
+    const FileDescriptor silent = ConnectRaw(ListenerPath());
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("next", 10s));
     EXPECT_EQ(1u, events.received.size());
 }
 
-TEST_F(HandOverTest, ASecondListenerLeavesTheLiveOnesSocketAloneAndAStaleFileIsReplaced)
+// Two starts at once each open a window; whichever ends first, a later start still reaches the other.
+TEST_F(HandOverTest, EveryWindowListensAndALaterStartReachesOneWhileAnyLives)
 {
     RecordingEvents otherEvents;
     WindowOptions options;
     options.className = Window::MainWindowClassName;
     std::unique_ptr<Window> other(Window::Create(options, &otherEvents));
     ASSERT_TRUE(other);
-    {
-        const HandOverListener second(*other);
-        EXPECT_FALSE(second.IsListening()) << "the first window's socket is live";
-    }
-    ASSERT_TRUE(std::filesystem::exists(SocketPath())) << "removed by a listener that did not make it";
-    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("first"));
-    EXPECT_EQ(1u, events.received.size());
+    // What an earlier process of the same number left where this listener's socket goes.
+    const std::string otherPath = SocketPath(getpid(), other->GetId());
+    LeaveStaleSocket(otherPath);
+    auto second = std::make_unique<HandOverListener>(*other);
+    EXPECT_TRUE(second->IsListening());
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("either"));
+    EXPECT_EQ(1u, events.received.size() + otherEvents.received.size());
 
+    // The window whose listener came first ends; the other lives on.
     listener.reset();
-    EXPECT_FALSE(std::filesystem::exists(SocketPath())) << "removed with its listener";
-    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "none", 1s));
-
-    LeaveStaleSocket(SocketPath());
-    const HandOverListener replacing(*other);
-    EXPECT_TRUE(replacing.IsListening());
+    EXPECT_FALSE(std::filesystem::exists(ListenerPath())) << "left behind by its listener";
+    EXPECT_TRUE(std::filesystem::exists(otherPath)) << "removed by a listener that did not make it";
+    otherEvents.received.clear();
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("other"));
     ASSERT_EQ(1u, otherEvents.received.size());
     EXPECT_EQ(Zeroed("other"), otherEvents.received[0].bytes);
+
+    second.reset();
+    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "none", 1s));
 }
 
 } // namespace
