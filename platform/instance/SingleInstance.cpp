@@ -250,12 +250,17 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<uint8_t>& m
     // gets nothing.
     if (!IsSameUser(connection.Get()))
         return HandOverResult::NoWindow;
+    // Only the deadline is a time-out: a listener that ends the connection unanswered is stopping with
+    // its window.
+    const auto failed = [&] {
+        return Clock::now() >= deadline ? HandOverResult::TimedOut : HandOverResult::NoWindow;
+    };
     if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
-        return HandOverResult::TimedOut;
+        return failed();
     for (size_t i = 0; i < acknowledgements; ++i) {
         uint8_t answer = 0;
         if (!ReadExactly(connection.Get(), &answer, 1, deadline))
-            return HandOverResult::TimedOut;
+            return failed();
         if (answer == WindowGone)
             return HandOverResult::NoWindow;
         if (answer != Acknowledgement)

@@ -82,11 +82,11 @@ private:
 
 enum class HandOverResult {
     // No window of the class listens (no socket, stale ones or another user's), or every one that
-    // did has gone: start as a full instance.
+    // did has gone or ended the connection unanswered: start as a full instance.
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // A running window did not answer in time, or the connection ended before it did.
+    // A running window did not answer in time.
     TimedOut,
 };
 

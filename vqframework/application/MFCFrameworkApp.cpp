@@ -8,6 +8,8 @@
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/system/DebugTrace.h"
 
+#include <cstdio>
+
 namespace VQ {
 
 namespace {
@@ -27,7 +29,11 @@ std::string JoinCommandLine(int argc, const char* const* argv)
     return line;
 }
 
-MFCFrameworkAppCore::MFCFrameworkAppCore() = default;
+MFCFrameworkAppCore::MFCFrameworkAppCore() : MFCFrameworkAppCore(Platform::HandOverTimeout) {}
+
+MFCFrameworkAppCore::MFCFrameworkAppCore(std::chrono::milliseconds handOverTimeout) : m_handOverTimeout(handOverTimeout)
+{
+}
 
 MFCFrameworkAppCore::~MFCFrameworkAppCore() = default;
 
@@ -43,7 +49,7 @@ int MFCFrameworkAppCore::WinMain(int argc, const char* const* argv, int32_t lang
     }
     m_frameworkStringTable.Release();
     m_controlFactory.Release();
-    return m_startupFailed ? ExitStartupError : ExitNormal;
+    return m_startupFailed ? ExitStartupError : m_exitCode;
 }
 
 bool MFCFrameworkAppCore::InitApplication()
@@ -61,10 +67,24 @@ bool MFCFrameworkAppCore::InitApplication()
         if (m_instanceLock->IsFirstInstance())
             return true;
         // A later start: a running window takes the command line; while no instance has a window yet
-        // this one runs as a further instance. One that does not answer in time is left alone, and this
-        // start ends quietly.
-        return Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, m_commandLine) ==
-               Platform::HandOverResult::NoWindow;
+        // this one runs as a further instance.
+        switch (Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, m_commandLine,
+                                                    m_handOverTimeout)) {
+        case Platform::HandOverResult::NoWindow:
+            return true;
+        case Platform::HandOverResult::HandedOver:
+            return false;
+        case Platform::HandOverResult::TimedOut:
+            break;
+        }
+        // A running instance that does not answer still holds the controller and the settings: a
+        // further one would contend for them, and the busy one comes forward once it answers.
+        std::fprintf(stderr, "%s: the running instance did not answer within %lld ms; the command line was not "
+                             "handed over\n",
+                     m_commandLine.substr(0, m_commandLine.find(' ')).c_str(),
+                     static_cast<long long>(m_handOverTimeout.count()));
+        m_exitCode = ExitHandOverTimedOut;
+        return false;
     } catch (const std::exception&) {
         ShowStartupError();
         return false;

@@ -11,6 +11,7 @@
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/objectbase/RCPtr.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     // Exit codes: a failure that showed the start-up error is not reported as success.
     static constexpr int ExitNormal = 0;
     static constexpr int ExitStartupError = 1;
+    // A later start whose running instance did not take its command line in time.
+    static constexpr int ExitHandOverTimedOut = 2;
 
     MFCFrameworkAppCore();
     virtual ~MFCFrameworkAppCore();
@@ -38,11 +41,12 @@ public:
 
     // The whole program: the language (-1: the user's), InitApplication, InitInstance, Run and the
     // exit path. ExitNormal, also for a later start that handed over; ExitStartupError after the
-    // start-up error was shown.
+    // start-up error was shown; ExitHandOverTimedOut, said on standard error, when the running
+    // instance did not answer.
     int WinMain(int argc, const char* const* argv, int32_t language = -1);
 
     // The factory with the program's resources, then the instance check: false ends the program (the
-    // start-up error was shown, or a running instance took the command line).
+    // start-up error was shown, a running instance took the command line, or did not answer in time).
     bool InitApplication();
     // The debug-trace option of the command line; true.
     bool InitInstance();
@@ -53,6 +57,9 @@ public:
     const std::string& GetCommandLine() const { return m_commandLine; }
 
 protected:
+    // How long a later start waits for the running instance to take its command line.
+    explicit MFCFrameworkAppCore(std::chrono::milliseconds handOverTimeout);
+
     // The start-up error box, owned by no window; the exit code becomes ExitStartupError.
     void ShowStartupError();
     void SetStartupFailed() { m_startupFailed = true; }
@@ -65,6 +72,8 @@ private:
     int32_t m_language = 0x0409;
     // Held for the process's life.
     std::unique_ptr<Platform::InstanceLock> m_instanceLock;
+    std::chrono::milliseconds m_handOverTimeout;
+    int m_exitCode = ExitNormal;
     bool m_startupFailed = false;
 };
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -447,6 +448,9 @@ TEST_F(ApplicationTest, AnExceptionOutOfTheLoopShowsTheStartupErrorAndBeginsTheE
 // The entry up to Run, which only records that it came.
 class RecordingProgram : public MFCFrameworkAppCore {
 public:
+    RecordingProgram() = default;
+    explicit RecordingProgram(std::chrono::milliseconds handOverTimeout) : MFCFrameworkAppCore(handOverTimeout) {}
+
     void Run() override { ++runs; }
     int runs = 0;
 };
@@ -596,6 +600,23 @@ TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
     const char* argv[] = {"rkt4editor", nullptr};
     EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
     EXPECT_EQ(1, program.runs);
+}
+
+// A running instance that does not take the command line in time: the start says so and fails, and
+// runs no further instance beside it.
+TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotAnswerSaysSoAndFails)
+{
+    const Platform::InstanceLock first(Platform::InstanceLockName);
+    ASSERT_TRUE(first.IsFirstInstance());
+    ListenWithoutAnswering("RKT4EditorMainWindowClass.1.1.socket");
+    RecordingProgram program(std::chrono::milliseconds(50));
+    const char* argv[] = {"rkt4editor", "-open", "Song.rkt4", nullptr};
+    testing::internal::CaptureStderr();
+    const int exitCode = program.WinMain(3, argv, 0x0409);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, exitCode);
+    EXPECT_EQ(0, program.runs);
+    EXPECT_NE(std::string::npos, errors.find("rkt4editor: the running instance did not answer within 50 ms")) << errors;
 }
 
 // Only a start that finds no instance alive may take every socket it finds for a crashed one's.

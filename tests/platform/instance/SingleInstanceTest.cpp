@@ -589,5 +589,31 @@ TEST_F(HandOverTest, EveryWindowListensAndALaterStartReachesOneWhileAnyLives)
     EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "none", 1s));
 }
 
+// A listener that ends the connection unanswered is stopping with its window: the sender asks the next
+// window instead of giving up as if it had waited in vain.
+TEST_F(HandOverTest, AListenerThatEndsTheConnectionUnansweredIsPassedOver)
+{
+    const std::string closing = StaleSocketPath();
+    const FileDescriptor server(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = AddressOf(closing);
+    ASSERT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(server.Get(), 1));
+    // The oldest, so asked first.
+    const timespec times[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, closing.c_str(), times, AT_SYMLINK_NOFOLLOW));
+    std::thread closer([&] {
+        const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
+        uint8_t word[4];
+        (void)recv(client.Get(), word, sizeof(word), MSG_WAITALL);
+    });
+    const HandOverResult result = SendWhileLooping("editor");
+    // Wakes the accept should the sender not have come.
+    (void)shutdown(server.Get(), SHUT_RDWR);
+    closer.join();
+    EXPECT_EQ(HandOverResult::HandedOver, result);
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(Zeroed("editor"), events.received[0].bytes);
+}
+
 } // namespace
 } // namespace VQ::Platform
