@@ -1,11 +1,13 @@
 // The editor program as the user meets it, built over the fixture documents and started as a process
-// on an X server of the test's own: its window, a later start handing its command line over, the ways
-// out (Alt+F4, the window manager's close) with the placement saved, and the start-up error box with
-// exit code 1 when the program's resources cannot carry it.
+// on an X server of the test's own: its window, a later start handing its command line over (also to a
+// further instance that outlived the first), the ways out (Alt+F4, the window manager's close) with the
+// placement saved, and the start-up error box with exit code 1 when the program's resources cannot
+// carry it.
 // The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
 #include <gtest/gtest.h>
 
 #include "platform/dialogs/ChildProcess.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/profile/ProfileStore.h"
 #include "tests/editor/application/ProgramProcessSupport.h"
 #include "tests/support/TestDisplay.h"
@@ -130,6 +132,25 @@ TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsO
     ASSERT_TRUE(stored) << "the placement was saved on the way out";
     EXPECT_EQ(1200, stored->right - stored->left);
     EXPECT_TRUE(dialogs.Records().empty());
+}
+
+// A start while the first instance had no window yet runs as a further one; once the first has ended,
+// a later start still hands over to the further one instead of opening another window.
+TEST_F(ShellProcessTest, ALaterStartHandsOverToAFurtherInstanceThatOutlivedTheFirst)
+{
+    auto starting = std::make_unique<Platform::InstanceLock>(Platform::InstanceLockName);
+    ASSERT_TRUE(starting->IsFirstInstance());
+    const std::unique_ptr<ChildProcess> further = Start(shell);
+    const std::string window = FindWindow(shell);
+    ASSERT_FALSE(window.empty()) << further->Wait().errors;
+    starting.reset();
+
+    const Platform::ChildProcessResult later = RunChildProcess({"timeout", "10", shell, "-open", "Song.rkt4"});
+    EXPECT_EQ(0, later.exitStatus) << later.errors;
+    EXPECT_EQ(shell + " -open Song.rkt4\n", HandedOver());
+
+    ASSERT_TRUE(SendCloseRequest(window));
+    EXPECT_EQ(0, further->Wait().exitStatus);
 }
 
 // The system's request to end the program, as a session's end sends it.
