@@ -49,9 +49,10 @@ uint32_t GetWord(const uint8_t* from)
     return uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16 | uint32_t(from[3]) << 24;
 }
 
+// Rounded up, so that a wait of that long ends at the deadline, not just before it.
 int MillisecondsLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return int(std::clamp<decltype(left)>(left, 0, INT32_MAX));
 }
 
@@ -327,7 +328,8 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
         if (lock(LOCK_SH))
             return;
     }
-    // A file system without locks makes no instance a later one.
+    // A lock that cannot be held is not kept, and a file system without locks makes no instance a
+    // later one.
     close(m_fd);
     m_fd = -1;
 }
