@@ -265,10 +265,25 @@ VQRESULT LScrollView::LayoutScrollBars()
 void LScrollView::ShowScrollBar(int32_t axis, bool show)
 {
     const RCPtr<LControl> bar = BarControl(axis);
-    if (!bar || IsShown(bar) == show)
+    if (!bar)
         return;
-    // With a corner the bars take their thickness from it.
-    const RCPtr<LControl> target = m_corner ? m_corner : bar;
+    const double thickness = show ? (axis == AxisVertical ? m_vBarWidth : m_hBarHeight) : 0.0;
+    if (!m_corner) {
+        if (IsShown(bar) != show)
+            SetCrossThickness(bar, axis, thickness);
+        return;
+    }
+    // The corner holds the bars' thickness, whatever the bar's own visibility: a bar the skin starts
+    // hidden must leave no thickness there, and must show itself once it is needed.
+    const RectT<double>& corner = m_corner->GetRect();
+    if ((axis == AxisVertical ? corner.width : corner.height) != thickness)
+        SetCrossThickness(m_corner, axis, thickness);
+    if (bar->GetLayout() && bar->GetLayout()->IsVisible != show)
+        bar->SetVisible(show);
+}
+
+void LScrollView::SetCrossThickness(const RCPtr<LControl>& target, int32_t axis, double thickness)
+{
     if (!target->GetLayout())
         return;
     const int32_t crossAxis = axis == AxisVertical ? 0 : 1;
@@ -277,7 +292,7 @@ void LScrollView::ShowScrollBar(int32_t axis, bool show)
     if (target->GetLayout()->GetPlacement(crossAxis, position, size) != S_OK)
         return;
     size.kind = ReferenceSelf;
-    size.abs = show ? (axis == AxisVertical ? m_vBarWidth : m_hBarHeight) : 0.0;
+    size.abs = thickness;
     target->SetPlacement(crossAxis, position, size);
 }
 

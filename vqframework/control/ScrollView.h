@@ -123,6 +123,8 @@ private:
     // Line mode needs a positive line size to divide by; otherwise the axis counts pixels.
     bool InLineMode(int32_t axis) const { return m_lineStepMode[axis] != 0 && m_lineSize[axis] > 0; }
     VQRESULT StepBar(int32_t axis, const LMouseWheelParam& param, bool negative);
+    // Sets the size of the target (the axis's bar or the corner) across that bar to the thickness.
+    void SetCrossThickness(const RCPtr<LControl>& target, int32_t axis, double thickness);
 };
 
 } // namespace VQ

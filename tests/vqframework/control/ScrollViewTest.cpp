@@ -89,29 +89,40 @@ RCPtr<LControl>& CreateScrollView(RCPtr<LControl>& out, const RCPtr<LControl>& p
 }
 
 // A view of 216 x 200 at (10, 10) with a vertical bar 16 wide at its right and a horizontal bar 16
-// high at its bottom, both docked; "autoView" follows its children's height.
+// high at its bottom, both docked; "autoView" follows its children's height; "cornerView" has bars the
+// skin hides and a 16-pixel corner.
 std::string ViewSkin()
 {
-    const std::string bars =
-        R"(<SubControl Name="vBar" Class="Test.ScrollBar" XIsDocked="True" YIsDocked="True"
+    // Shown while needed, or hidden by the skin.
+    const auto bars = [](const char* visibility) {
+        return std::string(R"(<SubControl Name="vBar" Class="Test.ScrollBar")") + visibility +
+               R"( XIsDocked="True" YIsDocked="True"
               XPositionRel="1" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="16"
               YSizeToControl="Client" YSizeRel="1"><Skin Name="Plain" LookList="Harness.Plain" /></SubControl>
-           <SubControl Name="hBar" Class="Test.ScrollBar" XIsDocked="True" YIsDocked="True"
+           <SubControl Name="hBar" Class="Test.ScrollBar")" +
+               visibility + R"( XIsDocked="True" YIsDocked="True"
               YPositionRel="1" YPlacementAnchor="1" YSizeToControl="Self" YSizeAbs="16"
               XSizeToControl="Client" XSizeRel="1"><Skin Name="Plain" LookList="Harness.Plain" /></SubControl>)";
-    const auto view = [&bars](const char* name, const char* x, const char* params) {
+    };
+    const std::string corner =
+        R"(<SubControl Name="corner" Class="Harness.Panel" IsVisible="False" XIsDocked="True" YIsDocked="True"
+              XPositionRel="1" XPlacementAnchor="1" YPositionRel="1" YPlacementAnchor="1"
+              XSizeToControl="Self" XSizeAbs="16" YSizeToControl="Self" YSizeAbs="16">
+              <Skin Name="Plain" LookList="Harness.Plain" /></SubControl>)";
+    const auto view = [](const char* name, const char* x, const char* params, const std::string& parts) {
         return std::string(R"(<SubControl Name=")") + name + R"(" Class="Test.ScrollView" XPositionAbs=")" + x +
                R"(" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="216" YSizeToControl="Self" YSizeAbs="200">
                <Skin Name="Plain" LookList="Harness.Plain" />)" +
-               params + bars + "</SubControl>";
+               params + parts + "</SubControl>";
     };
     return R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Skins>
         <Skin Name="Views" FontName="Arial" FontSize="9">
         <SubControl Name="top" Class="Harness.Panel"><Skin Name="Plain" LookList="Harness.Plain" />)" +
-           view("view", "10", "") +
+           view("view", "10", "", bars("")) +
            view("autoView", "300",
                 R"(<CreateParamList><CreateParam ID="AUTO_CLIENT_EXTENT_Y" Type="String"> True </CreateParam>
-                   </CreateParamList>)") +
+                   </CreateParamList>)", bars("")) +
+           view("cornerView", "600", "", bars(R"( IsVisible="False")") + corner) +
            "</SubControl></Skin></Skins></Varquen_Skin_Definitions>";
 }
 
@@ -203,6 +214,36 @@ TEST_F(ScrollViewTest, ShowsEachBarOnlyWhileTheContentDoesNotFitAlongItsAxis)
     // Each change of a bar's visibility, vertical before horizontal.
     EXPECT_EQ((std::vector<int32_t>{1, 1, 0, 1, 1, 0}), view->shownAxes);
     EXPECT_GT(view->viewRectChanges, 0);
+}
+
+TEST_F(ScrollViewTest, ACornerHoldsOnlyTheThicknessOfTheBarsShownAndTheBarsTheSkinHidShow)
+{
+    const RCPtr<LScrollView> cornered = harness.Find<LScrollView>(u"cornerView");
+    ASSERT_TRUE(cornered && cornered->GetCorner());
+    const RCPtr<LControl>& vertical = cornered->GetVerticalBar();
+    const RCPtr<LControl>& horizontal = cornered->GetHorizontalBar();
+    struct Case {
+        const char* what;
+        PointT<double> extent;
+        bool vertical;
+        bool horizontal;
+    };
+    const Case cases[] = {
+        {"fits", {100, 100}, false, false},
+        {"too high", {150, 500}, true, false},
+        {"too wide", {300, 150}, false, true},
+        {"too high and too wide", {300, 500}, true, true},
+        {"fits again", {10, 10}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cornered->SetClientExtent(c.extent.x, c.extent.y);
+        EXPECT_EQ(c.vertical, vertical->IsVisible(false));
+        EXPECT_EQ(c.horizontal, horizontal->IsVisible(false));
+        const PointT<double> thickness{c.vertical ? 16.0 : 0.0, c.horizontal ? 16.0 : 0.0};
+        EXPECT_EQ(thickness, cornered->GetBarsRect());
+        EXPECT_EQ((RectT<double>{0, 0, 216 - thickness.x, 200 - thickness.y}), cornered->GetViewRect());
+    }
 }
 
 TEST_F(ScrollViewTest, PixelModeSizesTheBarFromContentAndView)

@@ -65,13 +65,16 @@ inline void AddMenuLooks(UIHarness& harness)
 
 // The row template "templateItem" of the application's skin: docked rows 8 high before their text
 // grows them, the shortcut label right-aligned 15 pixels inside the right edge, the 16-pixel check box
-// 3 pixels from the left, both centred. Without scroll bars the rows take the client width.
-inline std::string MenuItemTemplateXml()
+// 3 pixels from the left, both centred. The rows take the client width, or reach up to the scroll
+// corner as the application's rows do.
+inline std::string MenuItemTemplateXml(bool upToCorner = false)
 {
     return std::string(
                R"(<SubControl Name="templateItem" Class="Framework.MenuItem" YIsDocked="True")"
-               R"( XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0")"
-               R"( XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" YSizeToControl="Self" YSizeAbs="8")"
+               R"( XPositionToControl="Client" XPositionAbs="0" YPositionToControl="Client" YPositionAbs="0")") +
+           (upToCorner ? R"( XSizeToControl="corner" XSizeRel="0" XSizeAbs="0")"
+                       : R"( XSizeToControl="Client" XSizeRel="1" XSizeAbs="0")") +
+           std::string(R"( YSizeToControl="Self" YSizeAbs="8")"
                R"( TextOverflowYType="Expand" FontName="Arial" FontSize="9" FontStyle="0">)"
                R"(<CreateParamList><CreateParam ID="NOT_FOCUSABLE" Type="Boolean">True</CreateParam></CreateParamList>)"
                R"(<Skin Name="Look" LookList=")") +
@@ -98,6 +101,36 @@ inline std::string PopupMenuXml(std::string_view name, int x = 0, int y = 0, int
 {
     return SubControl(name, "Framework.PopupMenu", x, y, width, height, PopupMenuLooks,
                       MenuItemTemplateXml() + std::string(inner));
+}
+
+// A popup with the scroll-view parts of the application's popups: both bars hidden by the skin and
+// docked at the right and bottom edges, the corner that holds their thickness (17, the bars' width),
+// and rows reaching up to the corner. A maxHeight above 0 is the most the popup grows to; its bar's
+// arrows are placed for a channel of channelLength. Needs AddScrollBarChannelLooks.
+inline std::string ScrollingPopupMenuXml(std::string_view name, int x, int y, int maxHeight = 0, int channelLength = 26)
+{
+    const auto bar = [channelLength](const char* barName, bool vertical) {
+        std::string xml = ScrollBarXml(barName, vertical, 0, 0, channelLength);
+        const std::string placed =
+            std::string(R"(<SubControl Name=")") + barName +
+            R"(" Class="Framework.ScrollBar" IsVisible="False" XIsDocked="True" YIsDocked="True")" +
+            (vertical ? R"( XPositionToControl="Client" XPositionRel="1" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="17")"
+                        R"( YPositionToControl="Client" YPositionAbs="0" YSizeToControl="Client" YSizeRel="1" YSizeAbs="0")"
+                      : R"( YPositionToControl="Client" YPositionRel="1" YPlacementAnchor="1" YSizeToControl="Self" YSizeAbs="17")"
+                        R"( XPositionToControl="Client" XPositionAbs="0" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0")");
+        return xml.replace(0, xml.find('>'), placed);
+    };
+    const std::string corner =
+        R"(<SubControl Name="corner" Class="Framework.Panel" IsVisible="False" XIsDocked="True" YIsDocked="True")"
+        R"( XPositionToControl="Client" XPositionRel="1" XPlacementAnchor="1" XPositionAbs="0")"
+        R"( YPositionToControl="Client" YPositionRel="1" YPlacementAnchor="1" YPositionAbs="0")"
+        R"( XSizeToControl="Self" XSizeAbs="17" YSizeToControl="Self" YSizeAbs="17">)"
+        R"(<Skin Name="Look" LookList="Harness.Plain" /></SubControl>)";
+    std::string xml = SubControl(name, "Framework.PopupMenu", x, y, 70, 71, PopupMenuLooks,
+                                 bar("hBar", false) + bar("vBar", true) + corner + MenuItemTemplateXml(true));
+    if (maxHeight > 0)
+        xml.insert(xml.find(' '), R"( YMaxSizeAbs=")" + std::to_string(maxHeight) + R"(")");
+    return xml;
 }
 
 // The skin's top-level "contextMenu" that a control's ShowContextMenu opens: 50 by 50, hidden, not

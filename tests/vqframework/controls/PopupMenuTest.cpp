@@ -563,5 +563,94 @@ TEST_F(PopupMenuTest, RowsMeasuredWithoutARendererAreMeasuredAgainWhenShown)
     popup->UpdateItemStates();
     EXPECT_EQ(190 + 54, popup->GetContentWidth()) << "\"Open Program \" with \"Ctrl+O\"";
 }
+
+// Popups of the application's make: bars the skin hides and a corner that holds their thickness.
+// "fits" grows to its rows; "tall" to four rows of 15 at the most.
+class ScrollingPopupMenuTest : public ::testing::Test {
+protected:
+    ScrollingPopupMenuTest()
+    {
+        Testing::AddMenuLooks(harness);
+        Testing::AddScrollBarChannelLooks(harness);
+        Testing::AddControlsSkin(harness, Testing::ScrollingPopupMenuXml("fits", 20, 20) +
+                                              Testing::ScrollingPopupMenuXml("tall", 400, 20, 4 * 15));
+        harness.Build(u"controls");
+        fits = harness.Find<LPopupMenu>(u"fits");
+        tall = harness.Find<LPopupMenu>(u"tall");
+    }
+
+    // Shows the popup with the menu and answers whether its vertical bar shows.
+    static bool Show(LPopupMenu& popup, const RCPtr<LMenuDescriptor>& menu)
+    {
+        popup.SetAutoDismiss(false);
+        EXPECT_EQ(S_OK, popup.SetMenuDescriptor(menu));
+        popup.SetVisible(true);
+        return popup.GetVerticalBar()->IsVisible(false);
+    }
+
+    static RCPtr<LMenuDescriptor> Entries(uint32_t count)
+    {
+        RCPtr<LMenuDescriptor> menu = LMenuDescriptor::Create();
+        for (uint32_t i = 0; i < count; ++i)
+            menu->InsertItem(i, String(u"Entry"), String(u"NID_ENTRY"), true, false);
+        return menu;
+    }
+
+    // A point on the row of the entry, a pixel inside its right end.
+    PointT<int32_t> RightEndOf(LPopupMenu& popup, uint32_t entry)
+    {
+        const RCPtr<LControl> row(popup.GetItemControl(uint32_t(popup.GetControlIndexOfItem(entry))).Get());
+        const PointT<int32_t> at = row->GetPositionInWindow().Round();
+        return {at.x + int32_t(row->GetRect().width) - 1, at.y + int32_t(row->GetRect().height) / 2};
+    }
+
+    UIHarness harness;
+    RCPtr<LPopupMenu> fits;
+    RCPtr<LPopupMenu> tall;
+};
+
+TEST_F(ScrollingPopupMenuTest, RowsThatFitTakeTheWholeWidthAndShowNoBar)
+{
+    ASSERT_TRUE(fits);
+    EXPECT_FALSE(Show(*fits, Testing::FileMenu()));
+    EXPECT_FALSE(fits->GetHorizontalBar()->IsVisible(false));
+    EXPECT_EQ((PointT<double>{0, 0}), fits->GetBarsRect()) << "no corner is kept";
+    const RectT<double> client = fits->GetLookClientRect(-1);
+    EXPECT_EQ(fits->GetContentWidth(), int32_t(client.width));
+    EXPECT_EQ(fits->GetContentHeight(), int32_t(client.height));
+    for (uint32_t k = 0; k < fits->GetItemControlCount(); ++k)
+        EXPECT_DOUBLE_EQ(client.width, fits->GetItemControl(k)->GetRect().width) << "row " << k;
+    // The highlight follows the pointer to the row's very end.
+    harness.Move(RightEndOf(*fits, 3));
+    EXPECT_EQ(3, fits->GetCaretIndex());
+    EXPECT_TRUE(fits->IsItemSelected(3));
+}
+
+TEST_F(ScrollingPopupMenuTest, RowsThatDoNotFitShowTheBarWhichScrollsThem)
+{
+    ASSERT_TRUE(tall);
+    EXPECT_TRUE(Show(*tall, Entries(10)));
+    const RCPtr<LControl>& bar = tall->GetVerticalBar();
+    const RectT<double> client = tall->GetLookClientRect(-1);
+    EXPECT_EQ(60, int32_t(client.height)) << "four rows";
+    EXPECT_DOUBLE_EQ(17, bar->GetRect().width);
+    EXPECT_DOUBLE_EQ(client.height, bar->GetRect().height);
+    EXPECT_EQ(tall->GetContentWidth() + 17, int32_t(client.width)) << "the bar widened the popup";
+    EXPECT_DOUBLE_EQ(client.width - 17, tall->GetItemControl(0)->GetRect().width) << "rows end at the bar";
+
+    harness.Wheel(UIHarness::CenterOf(RCPtr<LControl>(tall->GetItemControl(0).Get())), 0);
+    EXPECT_LT(0, tall->GetFirstShownIndex()) << "the wheel scrolls the rows";
+    EXPECT_LT(0.0, bar->GetValue());
+    bar->SetValue(1.0);
+    EXPECT_EQ(6, tall->GetFirstShownIndex()) << "the bar's end shows the last four rows";
+    harness.Move(RightEndOf(*tall, 9));
+    EXPECT_EQ(9, tall->GetCaretIndex());
+
+    // Rows that fit again give the width back and hide the bar.
+    EXPECT_FALSE(Show(*tall, Entries(2)));
+    EXPECT_EQ((PointT<double>{0, 0}), tall->GetBarsRect());
+    EXPECT_EQ(tall->GetContentWidth(), int32_t(tall->GetLookClientRect(-1).width));
+}
+
 } // namespace
 } // namespace VQ
