@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The "File" menu's title and its "Exit" row: rows of 14 pixels, the first centred 7 below the bar,
-// and two separators of 7 above "Exit".
+// The "File" menu's title and its "Exit" row: rows of 24 pixels, the first centred 13 below the bar,
+// and two separators of 8 above "Exit".
 constexpr int FileMenuX = 20, FileMenuY = 12;
-constexpr int ExitRowX = 60, ExitRowY = 31 + 4 * 14 + 2 * 7;
+constexpr int ExitRowX = 60, ExitRowY = 37 + 4 * 24 + 2 * 8;
 // A place where the whole window stays on the 1280x800 screen: a placement beyond it is pulled back in.
 constexpr int MovedX = 40, MovedY = 150;
 

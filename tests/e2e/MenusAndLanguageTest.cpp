@@ -13,13 +13,13 @@ namespace menus {
 namespace {
 
 // Client coordinates: the "File" title at the bar's left, "Help" right of it (File is 40 wide); a
-// menu's rows start centred 7 below the bar, 14 apart, separators 8 high.
+// menu's rows start centred 13 below the bar, 24 apart, separators 8 high.
 constexpr int FileTitleX = 20, HelpTitleX = 60, MenuBarY = 12;
 constexpr int RowMarginX = 12;
-const std::vector<int> FileRowYs = {31, 45, 67, 81, 103}; // Send, Get, Open, Save, Exit
-constexpr int SubmenuMarginX = 195;
-const std::vector<int> SubmenuRowYs = {46, 60, 74, 88};
-constexpr int AboutRowX = 80, AboutRowY = 31;
+const std::vector<int> FileRowYs = {37, 61, 93, 117, 149}; // Send, Get, Open, Save, Exit
+constexpr int SubmenuMarginX = 212;
+const std::vector<int> SubmenuRowYs = {62, 86, 110, 134};
+constexpr int AboutRowX = 80, AboutRowY = 37;
 // Pad 1's note field, where a right click opens the text box's own menu.
 constexpr int Pad1NoteX = 360 + 100 + 15, Pad1NoteY = 24 + 207 + 28 + 10;
 

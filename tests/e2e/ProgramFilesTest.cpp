@@ -23,9 +23,9 @@ namespace {
 constexpr int GroundX = 8, GroundY = 300;
 constexpr int GetProgram2X = 40 + 120 + 32, GetProgram2Y = 24 + 176 + 88 + 14;
 constexpr int Pad1NoteX = 360 + 100 + 15, Pad1NoteY = 24 + 207 + 28 + 10;
-// The "File" menu's title and its "Save Program" row: two 14-pixel rows, a 7-pixel separator, "Open Program".
+// The "File" menu's title and its "Save Program" row: two 24-pixel rows, an 8-pixel separator, "Open Program".
 constexpr int FileTitleX = 20, MenuBarY = 12;
-constexpr int MenuItemX = 60, SaveProgramY = 31 + 2 * 14 + 7 + 14;
+constexpr int MenuItemX = 60, SaveProgramY = 37 + 2 * 24 + 8 + 24;
 
 constexpr uint32_t ErrorIcon = 16;
 const std::string LoadCaption = "Preset File Load";

@@ -21,10 +21,10 @@ constexpr int ChannelBoxX = 40 + 12 + 124, ChannelBoxY = 24 + 96 + 30 + 12;
 // The channel list opens below the box, one 20-pixel row per channel.
 constexpr int ChannelListFirstY = ChannelBoxY + 12 + 10;
 constexpr int ChannelRowHeight = 20;
-// The "File" menu: its title, its popup's rows (14 pixels, the first centred 7 below the bar), and the
+// The "File" menu: its title, its popup's rows (24 pixels, the first centred 13 below the bar), and the
 // submenus opening right of it with their first row level with the row that opened them.
 constexpr int FileTitleX = 20, MenuBarY = 12;
-constexpr int MenuItemX = 60, MenuFirstRowY = 31, MenuRowHeight = 14;
+constexpr int MenuItemX = 60, MenuFirstRowY = 37, MenuRowHeight = 24;
 constexpr int SubmenuItemX = 240;
 constexpr int SendProgramRow = 0, GetProgramRow = 1;
 

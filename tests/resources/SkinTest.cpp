@@ -3,6 +3,7 @@
 // main window whose parts land where the program and the user expect them.
 #include "tests/harness/UIHarness.h"
 #include "vqframework/control/Panel.h"
+#include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/controls/MenuListBoxItem.h"
@@ -487,6 +488,33 @@ TEST_F(SkinTest, PopupEntriesEndWhereTheScrollBarBegins)
         EXPECT_GT(item->GetRect().width, 0) << i;
         EXPECT_EQ(barLeft, item->GetRect().x + item->GetRect().width) << i;
     }
+}
+
+// A popup's shortcuts stand well clear of the entries' labels, and clear of the popup's right edge.
+TEST_F(SkinTest, PopupShortcutsKeepAClearGapFromTheLabels)
+{
+    ASSERT_TRUE(harness.Build(u"mainControl"));
+    const RCPtr<LPopupMenu> popup = harness.Find<LPopupMenu>(u"popupMenu");
+    ASSERT_TRUE(popup);
+    popup->SetAutoDismiss(false);
+    const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::CreateFromStrings(
+        {{String(u"00.NID_OPEN"), String(u"Open Program")}, {String(u"01.NID_EXIT"), String(u"Exit")}});
+    ASSERT_TRUE(menu);
+    menu->GetItem(0)->SetShortcutText(String(u"Ctrl+O"));
+    menu->GetItem(1)->SetShortcutText(String(u"Ctrl+Q"));
+    ASSERT_GE(popup->SetMenuDescriptor(menu), 0);
+    popup->SetVisible(true);
+
+    const RCPtr<LMenuListBoxItem> open = popup->GetItemControl(0);
+    ASSERT_TRUE(open);
+    const RCPtr<LControl> shortcut = open->FindChild(String(u"hotKeyLabel"));
+    ASSERT_TRUE(shortcut && open->GetLook(-1) && shortcut->GetLook(-1));
+    // "Open Program", the widest label, is 12 characters of 10 pixels from where the row's text starts.
+    const double labelEnd = open->GetLook(-1)->GetTextOrigin().x + 12 * 10;
+    const double shortcutLeft = shortcut->GetPositionInParent().x + shortcut->GetLook(-1)->GetTextOrigin().x;
+    EXPECT_LE(labelEnd + 24, shortcutLeft) << "a clear gap between the label and its shortcut";
+    EXPECT_LE(shortcut->GetPositionInParent().x + shortcut->GetRect().width + 8, open->GetRect().width)
+        << "room right of the shortcut";
 }
 
 TEST_F(SkinTest, ControlsTakeTheirTextsFromTheirTables)

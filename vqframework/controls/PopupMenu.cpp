@@ -78,6 +78,20 @@ void FillShortcutTexts(const LMenuDescriptor& menu, const HotKeySources& sources
     }
 }
 
+// The width of a control that its look keeps free of text. The shortcut label's look keeps the gap
+// between an entry's label and its shortcut this way.
+double TextInsetWidth(LControl& control)
+{
+    const RCPtr<LLook>& look = control.GetLook(-1);
+    if (!look || !look->GetDescriptor() || !look->GetDescriptor()->HasText())
+        return 0;
+    const LookTextProperties& text = look->GetDescriptor()->GetTextProperties();
+    const double width = control.GetRect().width;
+    const double left = text.TextLeftAbs + double(text.TextLeftRel) * width;
+    const double right = text.TextRightAbs + double(text.TextRightRel) * width;
+    return std::max(width - (right - left), 0.0);
+}
+
 } // namespace popup_menu
 
 RCPtr<LMenuActivationParam> LMenuActivationParam::Create(const RCPtr<LMenuDescriptor>& menu, int32_t index)
@@ -275,7 +289,8 @@ int32_t LPopupMenu::MeasureEntryWidth(uint32_t index)
         const RCPtr<LControl> hotKeyLabel = row->FindChild(String(u"hotKeyLabel"));
         if (hotKeyLabel && !entry->GetShortcutText().IsEmpty())
             width += renderer->MeasureString(entry->GetShortcutText(), ConstRCPtr<LFont>(hotKeyLabel->GetFont().Get()))
-                         .width;
+                         .width +
+                     float(popup_menu::TextInsetWidth(*hotKeyLabel));
     }
     return int32_t(std::round(width)) + std::max(m_emptyItemWidth, 0);
 }

@@ -92,7 +92,8 @@ public:
 
     // Added virtual operation -------------------------------------------------------------------------------
 
-    // Label and shortcut widths plus the fixed width of a row; 0 past the entries.
+    // Label and shortcut widths plus the fixed width of a row; 0 past the entries. The shortcut label's
+    // look counts with the part of its width that it keeps free of text.
     virtual int32_t MeasureEntryWidth(uint32_t index);
 
     // Menu, target and updater ------------------------------------------------------------------------------

@@ -24,22 +24,27 @@ inline constexpr char PopupMenuLooks[] = "CE.MainMenu";
 
 // Reads the menu look lists into the factory. Call before AddControlsSkin, whose skin names them.
 // The rows' looks have no frame, so that positions inside a row are the skin's; their separator look
-// (13) has no text, so a separator row keeps its skin height. The shortcut label's look draws its text
-// with a part of its own ("Menu.Ink"), which the rows replace by theirs.
+// (13) has no text, so a separator row keeps its skin height. As in the application, a row's text
+// starts 24 pixels in, past the check box, and the shortcut label keeps the 16 pixels left of its text
+// free; that label is clear, so the pointer reaches its row through it. Its look draws its text with a
+// part of its own ("Menu.Ink"), which the rows replace by theirs.
 inline void AddMenuLooks(UIHarness& harness)
 {
-    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Parts>
+    std::string document = R"(<Varquen_Skin_Definitions><Application Name="PresetEditor" /><Colorizers>
+        <Colorizer Name="Menu.Clear" ColorType="SolidFill" Color="0x00000000" />
+        </Colorizers><Parts>
         <Part Name="Menu.Ink" Width="8" Height="8" ResizeType="Tile" ColorizerName="Harness.Dark" ColorizerAlphaMod="1" />
+        <Part Name="Menu.Clear" Width="8" Height="8" ResizeType="Tile" ColorizerName="Menu.Clear" ColorizerAlphaMod="1" />
         </Parts><Looks>
         <Look Name="Menu.HotKey">
-          <ClientPart Name="Harness.Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
-          <TextProperties TextLeftRel="0" TextLeftAbs="0" TextRightRel="1" TextRightAbs="0" TextHAlign="2"
+          <ClientPart Name="Menu.Clear" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
+          <TextProperties TextLeftRel="0" TextLeftAbs="16" TextRightRel="1" TextRightAbs="0" TextHAlign="2"
                           TextTopRel="0" TextTopAbs="0" TextBottomRel="1" TextBottomAbs="0" TextVAlign="1"
                           TextForegroundPart="Menu.Ink" />
         </Look>
         <Look Name="Menu.Row">
           <ClientPart Name="Harness.Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0" />
-          <TextProperties TextLeftRel="0" TextLeftAbs="0" TextRightRel="1" TextRightAbs="0" TextHAlign="0"
+          <TextProperties TextLeftRel="0" TextLeftAbs="24" TextRightRel="1" TextRightAbs="0" TextHAlign="0"
                           TextTopRel="0" TextTopAbs="0" TextBottomRel="1" TextBottomAbs="0" TextVAlign="0"
                           TextForegroundPart="Harness.Back" />
         </Look>
@@ -64,9 +69,9 @@ inline void AddMenuLooks(UIHarness& harness)
 }
 
 // The row template "templateItem" of the application's skin: docked rows 8 high before their text
-// grows them, the shortcut label right-aligned 15 pixels inside the right edge, the 16-pixel check box
-// 3 pixels from the left, both centred. The rows take the client width, or reach up to the scroll
-// corner as the application's rows do.
+// grows them, the shortcut label right-aligned 15 pixels inside the right edge and as wide as its text,
+// the 16-pixel check box 3 pixels from the left, both centred. The rows take the client width, or
+// reach up to the scroll corner as the application's rows do.
 inline std::string MenuItemTemplateXml(bool upToCorner = false)
 {
     return std::string(
@@ -82,7 +87,7 @@ inline std::string MenuItemTemplateXml(bool upToCorner = false)
            R"(<SubControl Name="hotKeyLabel" Class="Framework.Label")"
            R"( XPositionToControl="Client" XPlacementAnchor="1" XPositionRel="1" XPositionAbs="-15")"
            R"( YPositionToControl="Client" YPlacementAnchor="0.5" YPositionRel="0.5" YPositionAbs="0")"
-           R"( XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10">)"
+           R"( XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10" TextOverflowXType="Expand">)"
            R"(<Skin Name="Look" LookList=")" +
            MenuHotKeyLooks + R"(" /></SubControl>)" +
            R"(<SubControl Name="checkBox" Class="Framework.Button")"

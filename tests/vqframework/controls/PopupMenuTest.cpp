@@ -226,10 +226,11 @@ TEST_F(PopupMenuTest, RowsAreAsWideAsTheWidestLabelWithItsShortcut)
     ShowFileMenu();
     // Check box right edge 3 + 16, shortcut 15 inside the right edge, and 20 more.
     EXPECT_EQ(19 + 15 + 20, popup->GetEmptyItemWidth());
+    // A shortcut comes with the 16 pixels its label keeps free left of it.
     const int32_t open = popup->MeasureEntryWidth(3);
-    EXPECT_EQ(int32_t(std::round(10.5 * (13 + 6))) + 54, open) << "\"Open Program \" and \"Ctrl+O\"";
-    EXPECT_EQ(200 + 54, open);
-    EXPECT_EQ(int32_t(std::round(10.5 * (4 + 6))) + 54, popup->MeasureEntryWidth(6)) << "\"Exit\" and \"Ctrl+E\"";
+    EXPECT_EQ(int32_t(std::round(10.5 * (13 + 6) + 16)) + 54, open) << "\"Open Program \" and \"Ctrl+O\"";
+    EXPECT_EQ(216 + 54, open);
+    EXPECT_EQ(int32_t(std::round(10.5 * (4 + 6) + 16)) + 54, popup->MeasureEntryWidth(6)) << "\"Exit\" and \"Ctrl+E\"";
     EXPECT_EQ(int32_t(std::round(10.5 * 0)) + 54, popup->MeasureEntryWidth(2)) << "a separator";
     EXPECT_EQ(0, popup->MeasureEntryWidth(7)) << "past the entries";
     EXPECT_EQ(open, popup->GetContentWidth());
@@ -549,7 +550,7 @@ TEST_F(PopupMenuTest, SetItemInfoChangesOnlyWhatDiffers)
     const int32_t width = popup->GetContentWidth();
     EXPECT_EQ(S_OK, popup->SetItemInfo(6, info(true, false, u"Exit the whole editor now please")));
     EXPECT_EQ(String(u"Exit the whole editor now please"), Row(6)->GetText());
-    EXPECT_EQ(320 + 60 + 54, popup->GetContentWidth()) << "with its \"Ctrl+E\"";
+    EXPECT_EQ(320 + 60 + 16 + 54, popup->GetContentWidth()) << "with its \"Ctrl+E\"";
     EXPECT_LT(width, popup->GetContentWidth());
 }
 
@@ -561,7 +562,23 @@ TEST_F(PopupMenuTest, RowsMeasuredWithoutARendererAreMeasuredAgainWhenShown)
     EXPECT_EQ(54, popup->GetContentWidth()) << "the fixed parts alone";
     harness.App().measurementRenderer = renderer;
     popup->UpdateItemStates();
-    EXPECT_EQ(190 + 54, popup->GetContentWidth()) << "\"Open Program \" with \"Ctrl+O\"";
+    EXPECT_EQ(190 + 16 + 54, popup->GetContentWidth()) << "\"Open Program \" with \"Ctrl+O\"";
+}
+
+TEST_F(PopupMenuTest, ShortcutsFormARightAlignedColumnClearOfTheLabels)
+{
+    ShowFileMenu();
+    const double rowWidth = RowControl(3)->GetRect().width;
+    // "Open Program " is the widest label with a shortcut: its text ends furthest right.
+    const double labelEnd = 24 + 10 * 13;
+    for (const uint32_t entry : {3u, 4u, 6u}) {
+        SCOPED_TRACE(entry);
+        const RCPtr<LControl> label = HotKeyLabel(entry);
+        const double left = label->GetPositionInParent().x;
+        EXPECT_DOUBLE_EQ(rowWidth - 15, left + label->GetRect().width) << "right-aligned";
+        // The label as wide as its text and the 16 pixels it keeps free left of it.
+        EXPECT_LE(labelEnd + 16, left + 16) << "the shortcut stays 16 pixels clear of every label";
+    }
 }
 
 // Popups of the application's make: bars the skin hides and a corner that holds their thickness.
