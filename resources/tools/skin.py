@@ -154,7 +154,8 @@ colour_part("CE.Text.Label", "0xFF333333")
 # Labels: text only, the pointer passes through their transparent ground.
 look("CE.Text.Label", TRANSPARENT, text=text_props("CE.Text.Label"))
 looklist("CE.Text.Label", ["CE.Text.Label"])
-look("CE.Text.CenterRight", TRANSPARENT, text=text_props(ink(C["text"]), halign=1))
+# A shortcut keeps a clear gap from the label beside it.
+look("CE.Text.CenterRight", TRANSPARENT, text=text_props(ink(C["text"]), left=16, halign=1))
 looklist("CE.Text.CenterRight", ["CE.Text.CenterRight"])
 look("PresetEditor.Label", TRANSPARENT, text=text_props(ink(C["textMuted"]), halign=0))
 looklist("PresetEditor.Label", ["PresetEditor.Label"])
@@ -310,7 +311,8 @@ look("CE.MainMenu", "Fill.card", inset=(1, 1, -1, -1), nonclient=[
     (colour_part("Line.popup", C["fieldLine"]), {"OffsetLeft": 0, "OffsetTop": 0, "OffsetRight": -5, "Height": 1}),
     ("CE.MainMenu.tr", {"OffsetTop": 0, "OffsetRight": 0})] + border(C["fieldLine"])[1:])
 looklist("CE.MainMenu", ["CE.MainMenu"])
-ITEM_TEXT = dict(left=24, right=-24, halign=0)
+# 5 above and below the text make 24-pixel rows in the UI font.
+ITEM_TEXT = dict(left=24, right=-24, top=5, bottom=-5, halign=0)
 SUBMENU = ("CE.ArrowRight", {"OffsetRight": -8})
 items = []
 for name, fill, colour, sub in (
