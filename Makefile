@@ -11,7 +11,7 @@ FUZZ_SECONDS      ?= 60
 # Debian packages the build, the tests, the benchmarks and the fuzzers need. xauth lets xvfb-run
 # start a server; DejaVu is the sans-serif family the tests expect of fontconfig.
 PACKAGES := make cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libicu-dev clang lld libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
+            python3 libicu-dev clang lld libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
             libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core \
             libexpat1-dev libx11-dev zenity xvfb xauth xdotool \
             libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
