@@ -197,7 +197,9 @@ void LTextBox::SelectRange(int32_t first, int32_t last)
 void LTextBox::SetSelection(int32_t start, int32_t length, int32_t anchor)
 {
     if (length > 0) {
-        SelectRange(start, start + length - 1);
+        // Computed wide: a range past the largest index lies outside every text, which SelectRange ignores.
+        const int64_t last = int64_t(start) + length - 1;
+        SelectRange(start, int32_t(std::min<int64_t>(last, INT32_MAX)));
     } else if (length == 0 && (m_selectionLength != 0 || m_selectionStart != start)) {
         const bool had = m_selectionLength != 0;
         m_selectionStart = start;

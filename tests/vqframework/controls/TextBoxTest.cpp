@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <span>
@@ -249,6 +250,28 @@ TEST_F(TextBoxTest, SelectionRequestsFollowTheirRulesAndIgnoreIndicesOutsideTheT
         }
         EXPECT_EQ(step.anchor, box->GetSelectionAnchor());
         EXPECT_EQ(step.caret, box->GetCaretPosition());
+    }
+}
+
+// A length reaching past the largest index names characters no text has: the request is ignored like
+// any other outside the text (the sanitizers report an overflow otherwise), and the anchor is taken.
+TEST_F(TextBoxTest, SetSelectionIgnoresARangeRunningPastTheLargestIndex)
+{
+    const struct {
+        int32_t start, length;
+        int32_t selectedStart, selectedLength;
+    } cases[] = {
+        {2, INT32_MAX, 1, 3}, {INT32_MAX, 1, 1, 3}, {INT32_MAX, INT32_MAX, 1, 3},
+        {6, 1, 1, 3},         {0, 6, 0, 6},         {5, 1, 5, 1},
+    };
+    box->SetText(String(u"abcdef"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.length));
+        box->SelectRange(1, 3);
+        box->SetSelection(c.start, c.length, 4);
+        EXPECT_EQ(c.selectedStart, box->GetSelectionStart());
+        EXPECT_EQ(c.selectedLength, box->GetSelectionLength());
+        EXPECT_EQ(4, box->GetSelectionAnchor());
     }
 }
 
