@@ -86,7 +86,28 @@ RCPtr<LClipboard> TextBoxClipboard()
     return services ? services->GetClipboard() : nullptr;
 }
 
-// The clipboard's text; false when it holds none.
+// What a paste may insert into the one line a box holds: the clipboard's first line, without the
+// halves of pairs that lost their partner (another program's text may hold them).
+LControl::String PastableText(std::u16string_view clip)
+{
+    const std::u16string_view line = clip.substr(0, std::min(clip.find(u'\n'), clip.find(u'\r')));
+    std::u16string kept;
+    kept.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char16_t unit = line[i];
+        if (textbox::IsHighSurrogate(unit)) {
+            if (i + 1 < line.size() && textbox::IsLowSurrogate(line[i + 1])) {
+                kept += unit;
+                kept += line[++i];
+            }
+        } else if (!textbox::IsLowSurrogate(unit)) {
+            kept += unit;
+        }
+    }
+    return TextBoxTextOf(kept);
+}
+
+// The clipboard's text as a paste takes it; false when that leaves nothing.
 bool TextBoxClipboardText(LControl::String& text)
 {
     const RCPtr<LClipboard> clipboard = TextBoxClipboard();
@@ -96,7 +117,7 @@ bool TextBoxClipboardText(LControl::String& text)
     const auto* object = dynamic_cast<const LClipboard::TextObject*>(content.Get());
     if (!object)
         return false;
-    text = *object;
+    text = PastableText(object->View());
     return !text.IsEmpty();
 }
 

@@ -520,6 +520,47 @@ TEST_F(TextBoxInputTest, EditsGoThroughTheClipboard)
     }
 }
 
+// The box holds one line: a paste takes the clipboard's text up to its first line break, without the
+// halves of pairs that lost their partner, and still unfiltered. What is left decides whether the
+// paste can be done.
+TEST_F(TextBoxInputTest, APasteTakesTheFirstLineWithoutLoneHalvesOfPairs)
+{
+    box->SetFocus(true);
+    const struct {
+        const char* name;
+        std::u16string clip;
+        int32_t maxLength;
+        bool can;
+        VQRESULT result;
+        std::u16string text;
+    } cases[] = {
+        {"a lone half and a line feed", {u'x', 0xD83D, u'\n', u'y'}, 0, true, S_OK, u"1x23"},
+        {"a carriage return", u"ab\rcd", 0, true, S_OK, u"1ab23"},
+        {"a line break first", u"\r\nab", 0, false, E_FAIL, u"123"},
+        {"a lone second half", {u'a', 0xDC00, u'b'}, 0, true, S_OK, u"1ab23"},
+        {"a lone first half at the end", {u'a', 0xD83D}, 0, true, S_OK, u"1a23"},
+        {"a pair", {u'a', 0xD83D, 0xDE00}, 0, true, S_OK, {u'1', u'a', 0xD83D, 0xDE00, u'2', u'3'}},
+        {"the first line within the limit", u"4\n5678", 4, true, S_OK, u"1423"},
+        {"letters into a box for digits", u"x-5\n6", 0, true, S_OK, u"1x-523"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->SetAllowedCharacters(String(u"0123456789"), true);
+        box->SetMaxLength(c.maxLength);
+        Start(u"123", 1);
+        ASSERT_EQ(S_OK, clipboard->SetText(LClipboard::TextObject::Create(String(c.clip.c_str()))));
+        EXPECT_EQ(c.can, box->CanPerformEdit(LControl::EditPaste));
+        EXPECT_EQ(c.result, box->PerformEdit(LControl::EditPaste));
+        EXPECT_TRUE(box->GetText() == String(c.text.c_str())) << TbiU8(box->GetText());
+    }
+    // Over a selection as at the caret.
+    box->SetMaxLength(0);
+    Start(u"123", 2, 1, 1);
+    ASSERT_EQ(S_OK, clipboard->SetText(LClipboard::TextObject::Create(String(u"9\n8"))));
+    EXPECT_EQ(S_OK, box->PerformEdit(LControl::EditPaste));
+    EXPECT_EQ("193|2|0+0", State());
+}
+
 // The clipboard refuses the write: a cut keeps its text, since it reached no clipboard.
 TEST_F(TextBoxInputTest, ACutTheClipboardRefusesKeepsTheText)
 {
