@@ -382,15 +382,40 @@ PointT<float> LTextBox::FirstLineOrigin() const
 
 RectT<float> LTextBox::MeasureText(int32_t start, int32_t count) const
 {
-    const RCPtr<LMeasurementRenderer> renderer = textbox::MeasurementRenderer();
-    if (!renderer || count < 0)
+    if (count < 0)
         return {};
-    return renderer->MeasureString(m_text.Mid(start, count), ConstRCPtr<LFont>(m_font.Get()));
+    return MeasureString(m_text.Mid(start, count));
+}
+
+RectT<float> LTextBox::MeasureString(const String& text) const
+{
+    const RCPtr<LMeasurementRenderer> renderer = textbox::MeasurementRenderer();
+    if (!renderer)
+        return {};
+    return renderer->MeasureString(text, ConstRCPtr<LFont>(m_font.Get()));
 }
 
 float LTextBox::OffsetOfIndex(int32_t index) const
 {
-    return MeasureText(0, std::clamp(index, 0, textbox::FirstLineLength(m_text))).width;
+    const int32_t length = textbox::FirstLineLength(m_text);
+    index = std::clamp(index, 0, length);
+    if (length == 0)
+        return 0;
+    // A measured text is wider than its characters by the padding the renderer draws them within, the
+    // same for every text, so that the text before an index measures that much past the boundary there.
+    // Two parts measured apart carry it twice (a lone character is measured against itself doubled);
+    // half of it, to the whole pixel, is taken to lie before the characters.
+    const float whole = MeasureText(0, length).width;
+    const int32_t split = StepForward(0);
+    const float padding = std::max(
+        0.0f, split < length ? MeasureText(0, split).width + MeasureText(split, length - split).width - whole
+                             : 2 * whole - MeasureString(m_text.Left(length) + m_text.Left(length)).width);
+    const float lead = std::floor(padding / 2);
+    if (index == 0)
+        return lead;
+    // The characters from the index on measure their width and the padding.
+    const float after = index < length ? MeasureText(index, length - index).width : padding;
+    return whole - after + lead;
 }
 
 void LTextBox::UpdateCaretRect()
@@ -417,8 +442,9 @@ RectT<float> LTextBox::GetCharacterRect(int32_t index)
     int32_t units = index < length ? 1 : 0;
     if (index + 1 < length && textbox::IsHighSurrogate(m_text.GetString()[index]))
         units = 2;
-    const RectT<float> cell = MeasureText(index, units);
-    return {line.x + OffsetOfIndex(index), line.y, std::max(0.0f, cell.width - 1.0f), cell.height};
+    const float left = OffsetOfIndex(index);
+    const float width = OffsetOfIndex(index + units) - left;
+    return {line.x + left, line.y, std::max(0.0f, width - 1.0f), MeasureText(index, units).height};
 }
 
 RectT<float> LTextBox::GetRangeRect(int32_t first, int32_t last)

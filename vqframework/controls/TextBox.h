@@ -143,7 +143,8 @@ private:
     // The top-left corner of the first text line in control coordinates.
     PointT<float> FirstLineOrigin() const;
     RectT<float> MeasureText(int32_t start, int32_t count) const;
-    // The measured width of the first line's text before the index.
+    RectT<float> MeasureString(const String& text) const;
+    // Where the first line's character boundary before the index is drawn, from the line's left edge.
     float OffsetOfIndex(int32_t index) const;
     void UpdateCaretRect();
     // Shows the caret and restarts its visible phase.

@@ -742,6 +742,56 @@ TEST(TextBoxEdgeTest, TheCaretAndTheSelectionFollowCentredTextWhenTheBoxGrows)
     EXPECT_EQ(5 + 135, selectionLeft()) << "after the box grew";
 }
 
+// A renderer that draws its characters inside a margin measures every text that much wider, and the
+// text before an index that much past the boundary there: a click lands on the boundary nearest to it
+// and the caret is drawn on that boundary, whatever the alignment, also for a text wider than the box.
+TEST(TextBoxEdgeTest, AClickLandsOnTheNearestBoundaryOfTheDrawnCharactersInEveryAlignment)
+{
+    const std::u16string wide(25, u'8');
+    const struct {
+        const char* name;
+        const char* alignment;
+        float align;
+        std::u16string text;
+    } cases[] = {
+        {"left", "0", 0.0f, u"123"},
+        {"centre", "0.5", 0.5f, u"123"},
+        {"right", "1", 1.0f, u"123"},
+        {"one character, right", "1", 1.0f, u"7"},
+        {"wider than the box, left", "0", 0.0f, wide},
+        {"wider than the box, centre", "0.5", 0.5f, wide},
+        {"wider than the box, right", "1", 1.0f, wide},
+    };
+    constexpr float Padding = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIHarness harness;
+        const RCPtr<LTextBox> box = BoxWithTextArea(harness, std::string("Aligned.") + c.alignment,
+            std::string(R"(TextLeftRel="0" TextLeftAbs="5" TextRightRel="1" TextRightAbs="-5" TextHAlign=")") +
+                c.alignment + R"(" TextTopRel="0" TextTopAbs="3" TextBottomRel="1" TextBottomAbs="-3" TextVAlign="0")");
+        ASSERT_TRUE(box);
+        harness.Renderer().metrics->padding = Padding;
+        box->SetText(String(c.text.c_str()));
+        ASSERT_FALSE(Failed(box->SetFocus(true)));
+        // The text area is 5 to 195; the characters are drawn 10 apart, half the padding into the
+        // measured line.
+        const int32_t length = int32_t(c.text.size());
+        const float line = (190.0f - (10.0f * float(length) + Padding)) * c.align;
+        for (int32_t index = 0; index <= length; ++index) {
+            SCOPED_TRACE(index);
+            const float boundary = 5.0f + line + Padding / 2 + 10.0f * float(index);
+            for (const float x : {boundary - 4.0f, boundary + 4.0f}) {
+                if (x >= 5.0f && x <= 195.0f)
+                    EXPECT_EQ(index, box->CharacterIndexAtPoint({int32_t(x), 10})) << "at x " << x;
+            }
+            box->SetCaret(index, true);
+            const std::vector<CaretLineRecorder::Line> lines = CaretLines(box);
+            ASSERT_EQ(1u, lines.size());
+            EXPECT_EQ(boundary - 1.0f, lines[0].from.x);
+        }
+    }
+}
+
 } // namespace
 } // namespace TextBoxTestDetail
 } // namespace VQ
