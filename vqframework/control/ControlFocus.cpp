@@ -325,9 +325,20 @@ void LControl::KeyInput(const RCPtr<LKeyParam>& param)
     // A control that wants Tab and did not handle it drops it.
     if (m_wantsTab)
         return;
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    // Put back also when the navigation throws.
+    struct KeyboardMove {
+        const RCPtr<LRootWindow>& window;
+        bool saved;
+        ~KeyboardMove()
+        {
+            if (window)
+                window->SetKeyboardFocusMove(saved);
+        }
+    } keyboardMove{window, window && window->SetKeyboardFocusMove(true)};
     if (parent)
         parent->TabNavigate(param);
-    else if (const RCPtr<LRootWindow> window = GetRootWindow())
+    else if (window)
         window->FocusNextWindow(param);
 }
 

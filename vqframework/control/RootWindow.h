@@ -117,6 +117,10 @@ public:
     // Tab left the first or last control of the window: the focus goes round this window, or to the
     // next (with Shift the previous) root window of the application.
     void FocusNextWindow(const RCPtr<LKeyParam>& param);
+    // Set while Tab or Shift+Tab moves the focus, so that the control taking it knows the user came by
+    // keyboard; returns the previous setting.
+    bool SetKeyboardFocusMove(bool keyboard);
+    bool IsKeyboardFocusMove() const { return m_keyboardFocusMove; }
     // E_INVALIDARG for none; a previous capture control is released first.
     VQRESULT SetCaptureControl(const RCPtr<LControl>& control);
     VQRESULT ClearCaptureControl();
@@ -181,6 +185,7 @@ private:
     RCPtr<LGlobalHotKeyManager> m_hotKeyManager;
     RCPtr<LControl> m_focusControl;
     RCPtr<LControl> m_previousFocusControl;
+    bool m_keyboardFocusMove = false;
     // The control text input is on for; compared, never followed.
     const LControl* m_textInputControl = nullptr;
     RCPtr<LControl> m_hoverControl;

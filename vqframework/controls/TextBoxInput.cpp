@@ -410,6 +410,12 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     if (turnedOn & TextInputFocusBit) {
         if (window)
             window->SetTextInputFocus(true, self, m_text);
+        // Who arrives by Tab means to replace the value: what is typed first takes the place of the
+        // whole text. A click places the caret itself.
+        if (window && window->IsKeyboardFocusMove()) {
+            SelectRange(0, -1);
+            SetCaret(GetTextLength(), false);
+        }
         UpdateLooks();
         // Shown at once: the blink starts with its visible phase, not after a hidden one.
         m_caretVisible = true;

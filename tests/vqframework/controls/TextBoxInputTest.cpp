@@ -418,6 +418,51 @@ TEST_F(TextBoxInputTest, FocusTurnsTextInputAndTheBlinkOnAndOff)
     EXPECT_EQ(0, box2->GetIdleRequests());
 }
 
+// Who arrives by Tab or Shift+Tab means to replace the value: the whole text is selected with the
+// caret at its end, so that typing replaces it. A click places the caret where it lands, and a focus
+// given by code leaves the caret and the selection as they are.
+TEST_F(TextBoxInputTest, ArrivingByTabSelectsTheWholeTextAndAClickPlacesTheCaret)
+{
+    box->SetText(String(u"hello"));
+    box2->SetText(String(u"42"));
+    harness.Click(harness.CenterOf(other));
+    ASSERT_TRUE(other->HasFocus());
+    const struct {
+        const char* step;
+        uint32_t modifiers;
+        RCPtr<LTextBox> arrives;
+        const char* state;
+    } steps[] = {
+        {"Tab from the other control", 0, box, "hello|5|0+5"},
+        {"Tab on", 0, box2, "42|2|0+2"},
+        {"Shift+Tab back", KeyCode::ModifierShift, box, "hello|5|0+5"},
+    };
+    auto state = [](const RCPtr<LTextBox>& which) {
+        const int32_t length = which->GetSelectionLength();
+        return TbiU8(which->GetText()) + "|" + std::to_string(which->GetCaretPosition()) + "|" +
+               std::to_string(length ? which->GetSelectionStart() : 0) + "+" + std::to_string(length);
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        harness.Key(UIHarness::VirtualKeyTab, step.modifiers);
+        ASSERT_TRUE(step.arrives->HasFocus());
+        EXPECT_EQ(step.state, state(step.arrives));
+        EXPECT_EQ(0, step.arrives->GetSelectionAnchor()) << "Shift+Left shrinks the selection from the end";
+    }
+    harness.Type(u"7");
+    EXPECT_EQ("7|1|0+0", State()) << "the typed character replaces the text";
+
+    box->SetText(String(u"hello"));
+    harness.Click(harness.CenterOf(other));
+    harness.Click(PointAt(2));
+    EXPECT_EQ("hello|2|0+0", State()) << "a click selects nothing";
+    harness.Click(harness.CenterOf(other));
+    box2->ClearSelection();
+    box2->SetCaret(1, true);
+    ASSERT_FALSE(Failed(box2->SetFocus(true)));
+    EXPECT_EQ("42|1|0+0", state(box2)) << "a focus given by code";
+}
+
 TEST_F(TextBoxInputTest, ValidationReplacesTheTextAndAVetoKeepsTheFocusAndTakesEnter)
 {
     log.Listen(box, {u"NID_TEXTBOX_VALIDATING", u"NID_TEXTBOX_VALIDATED", u"NID_TEXTBOX_TEXT_CHANGE"});
