@@ -316,8 +316,13 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
         return result == 0;
     };
     if (lock(LOCK_EX | LOCK_NB)) {
-        if (whileAlone)
-            whileAlone();
+        // Best effort: what ended instances left must not cost this one its lock.
+        if (whileAlone) {
+            try {
+                whileAlone();
+            } catch (...) {
+            }
+        }
         // Shared from now on, as every later instance holds it too.
         if (lock(LOCK_SH))
             return;
@@ -462,9 +467,11 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
         return Outcome::Failed;
     std::unique_lock lock(channel->lock);
     channel->changed.wait(lock, [&] { return channel->handled >= number || channel->stopping; });
-    if (channel->stopping)
-        return Outcome::Failed;
-    return channel->handled == number && channel->windowFound ? Outcome::Done : Outcome::WindowGone;
+    // A request that ran is answered even when the window began to stop since: its sender must not
+    // hand the same command line to another window.
+    if (channel->handled >= number)
+        return channel->handled == number && channel->windowFound ? Outcome::Done : Outcome::WindowGone;
+    return Outcome::Failed;
 }
 
 HandOverListener::HandOverListener(const Window& window, std::chrono::milliseconds requestTimeout)

@@ -401,7 +401,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
 }
 
 // Why the video system did not start, naming the display it was to open: SDL's own reason for a
-// driver that finds no X server is only that the driver is not available.
+// driver that finds no X server is only that the driver is not available, so it follows in brackets.
 std::string DescribeVideoFailure(const char* chosenDriver, const char* reason)
 {
     const std::string_view driver = chosenDriver && *chosenDriver ? chosenDriver : "x11";
@@ -410,7 +410,8 @@ std::string DescribeVideoFailure(const char* chosenDriver, const char* reason)
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return "cannot open an X display: DISPLAY is not set";
-    return "cannot open the X display \"" + std::string(display) + "\": no X server accepts a connection there";
+    return "cannot open the X display \"" + std::string(display) + "\": no X server accepts a connection there (" +
+           reason + ")";
 }
 
 bool EventsWaiting()

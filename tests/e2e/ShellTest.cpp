@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -60,10 +61,11 @@ TEST_F(ShellTest, WithoutADisplayTheStartNamesTheDisplayOnceAndShowsTheStartupEr
     const std::string name = editor.substr(editor.rfind('/') + 1);
     const struct {
         const char* display;
+        // The line's start; the video system's own reason may follow.
         std::string line;
     } Cases[] = {
-        {nullptr, name + ": cannot open an X display: DISPLAY is not set\n"},
-        {":997", name + ": cannot open the X display \":997\": no X server accepts a connection there\n"},
+        {nullptr, name + ": cannot open an X display: DISPLAY is not set"},
+        {":997", name + ": cannot open the X display \":997\": no X server accepts a connection there"},
     };
     for (const auto& c : Cases) {
         E2E_STEP(c.display ? c.display : "no DISPLAY");
@@ -72,7 +74,8 @@ TEST_F(ShellTest, WithoutADisplayTheStartNamesTheDisplayOnceAndShowsTheStartupEr
         const Platform::ChildProcessResult result = Platform::RunChildProcess({"timeout", "20", editor});
         ASSERT_TRUE(result.started);
         EXPECT_EQ(1, result.exitStatus);
-        EXPECT_EQ(c.line, result.errors);
+        EXPECT_EQ(0u, result.errors.rfind(c.line, 0)) << result.errors;
+        EXPECT_EQ(1, std::count(result.errors.begin(), result.errors.end(), '\n')) << result.errors;
         const std::vector<test::DialogRecord> records = Dialogs();
         ASSERT_EQ(boxes + 1, records.size());
         EXPECT_EQ((std::vector<std::string>{"16", "Error",

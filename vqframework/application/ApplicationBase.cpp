@@ -574,10 +574,15 @@ void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender
         if (!CanExit())
             return;
         // What the user typed into the main window's focused field is taken, as Enter takes it, before
-        // the window goes; a field that refuses its text keeps nothing and does not hold the exit up.
+        // the window goes; a field that refuses its text, or whose listeners fail on it, keeps nothing
+        // and does not hold the exit up.
         LRootWindow* main = m_mainWindow && !IsExiting() ? GetRootWindow(0) : nullptr;
-        if (const RCPtr<LControl> focus = main ? main->GetFocusControl() : RCPtr<LControl>())
-            (void)focus->CanLoseFocus();
+        if (const RCPtr<LControl> focus = main ? main->GetFocusControl() : RCPtr<LControl>()) {
+            try {
+                (void)focus->CanLoseFocus();
+            } catch (const std::exception&) {
+            }
+        }
     }
     LFrameworkApp::Receive(sender, notification);
 }

@@ -8,6 +8,7 @@
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/system/DebugTrace.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace VQ {
@@ -81,7 +82,7 @@ bool MFCFrameworkAppCore::InitApplication()
         // further one would contend for them, and the busy one comes forward once it answers.
         std::fprintf(stderr, "%s: the running instance did not answer within %lld ms; the command line was not "
                              "handed over\n",
-                     m_commandLine.substr(0, m_commandLine.find(' ')).c_str(),
+                     program_invocation_short_name,
                      static_cast<long long>(m_handOverTimeout.count()));
         m_exitCode = ExitHandOverTimedOut;
         return false;

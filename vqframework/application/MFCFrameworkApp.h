@@ -100,8 +100,10 @@ public:
             if (!root || !root->GetRootControl())
                 CheckRun(E_FAIL);
             // What start-up queued for the new controls (the values the program starts with) is
-            // theirs before the first frame, which would otherwise show them empty.
-            (void)app.ProcessNotifications(false);
+            // theirs before the first frame, which would otherwise show them empty; what their handlers
+            // queue in turn gets a few passes more, as the loop's idle passes would give it.
+            for (int pass = 0; pass < 3 && app.ProcessNotifications(false); ++pass) {
+            }
             if (OSWindow* window = app.GetMainWindow())
                 (void)window->Show(OSWindow::ShowShow);
             root->Redraw();

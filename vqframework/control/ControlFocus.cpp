@@ -346,6 +346,8 @@ VQRESULT LControl::KeyUnhandled(const RCPtr<LKeyParam>& param)
 {
     if (!param)
         return E_INVALIDARG;
+    // A sibling's listener may drop the last other reference to this control.
+    const RCPtr<LControl> self(this);
     if (SendSiblingKey(param) != S_FALSE)
         return S_OK;
     return OfferToHotKeyManagers(GetRootWindow(), param);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -584,6 +585,7 @@ TEST_F(ProgramEntryTest, TheFirstPaintShowsTheValuesStartUpPosted)
 {
     test::TemporaryFolder config;
     test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.Path()};
+    PaintProbe::received = PaintProbe::painted = PaintProbe::receivedAtFirstPaint = false;
     MFCFrameworkApp<StartupValueApplication> program;
     const char* argv[] = {"rkt4editor", nullptr};
     EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
@@ -616,7 +618,7 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotAnswerSaysSoAndFail
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, exitCode);
     EXPECT_EQ(0, program.runs);
-    EXPECT_NE(std::string::npos, errors.find("rkt4editor: the running instance did not answer within 50 ms")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(std::string(program_invocation_short_name) + ": the running instance did not answer within 50 ms")) << errors;
 }
 
 // Only a start that finds no instance alive may take every socket it finds for a crashed one's.

@@ -577,7 +577,9 @@ TEST_F(PopupMenuTest, ShortcutsFormARightAlignedColumnClearOfTheLabels)
         const double left = label->GetPositionInParent().x;
         EXPECT_DOUBLE_EQ(rowWidth - 15, left + label->GetRect().width) << "right-aligned";
         // The label as wide as its text and the 16 pixels it keeps free left of it.
-        EXPECT_LE(labelEnd + 16, left + 16) << "the shortcut stays 16 pixels clear of every label";
+        ASSERT_TRUE(label->GetLook(-1));
+        EXPECT_LE(labelEnd + 16, left + label->GetLook(-1)->GetTextOrigin().x)
+            << "the shortcut's text stays 16 pixels clear of every label";
     }
 }
 
