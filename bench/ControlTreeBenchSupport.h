@@ -3,13 +3,13 @@
 // needs around them.
 #pragma once
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/renderer/Renderer.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/system/LIniFileManager.h"
 
 #include <string>

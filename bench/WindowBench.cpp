@@ -3,11 +3,11 @@
 // invalidated rectangle to the presented frame, for a small rectangle and for the whole window.
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/OSWindow.h"
 #include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <SDL.h>
 

@@ -2,8 +2,8 @@
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/midi/ProgramMessages.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Array.h"
 #include "vqframework/storage/ParamValue.h"
 

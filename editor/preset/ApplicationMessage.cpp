@@ -1,6 +1,6 @@
 #include "editor/preset/ApplicationMessage.h"
 
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {
 

@@ -4,9 +4,9 @@
 #include "editor/preset/ApplicationMessage.h"
 #include "editor/preset/PresetFile.h"
 #include "platform/dialogs/Dialogs.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/system/LIniFileManager.h"
 #include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/ParamValue.h"
 #include "vqframework/storage/VQFile.h"
 

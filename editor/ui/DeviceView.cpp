@@ -5,13 +5,13 @@
 #include "editor/ui/MainControl.h"
 #include "editor/ui/PresetCommands.h"
 #include "platform/dialogs/Dialogs.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/Dialog.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/system/FileDialog.h"
 
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/ui/DeviceView.h"
 #include "platform/dialogs/Dialogs.h"
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <stdexcept>
 

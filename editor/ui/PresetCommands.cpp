@@ -2,7 +2,7 @@
 
 #include "editor/midi/MidiManager.h"
 #include "editor/preset/ApplicationMessage.h"
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 using namespace VQ;
 

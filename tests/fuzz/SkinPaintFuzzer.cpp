@@ -7,7 +7,7 @@
 // std::bad_alloc or std::length_error is a finding. Images are the program's resources, and the one
 // the target embeds is "ce.png" (4 x 4).
 #include "tests/harness/FakeWindowOSServices.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/HotKeyMap.h"
 #include "vqframework/control/Panel.h"

@@ -7,7 +7,7 @@
 
 #include "tests/harness/FakeWindowOSServices.h"
 #include "tests/harness/FixedMetricsRenderer.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"

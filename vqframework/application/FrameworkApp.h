@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/time/Clock.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/RootWindow.h"
@@ -14,6 +13,7 @@
 #include "vqframework/graphics/Font.h"
 #include "vqframework/notification/NotificationClient.h"
 #include "vqframework/objectbase/RCPtr.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/system/LIniFileManager.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "vqframework/control/Clipboard.h"
 
 #include "platform/clipboard/Clipboard.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/ConvertUTF.h"
 
 #include <stdexcept>

@@ -1,11 +1,11 @@
 // Creation, re-creation and teardown of a control.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/LayoutSuspension.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 // Moving, resizing and content drags of a control, drop targets and kinetic scrolling.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/RootWindow.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

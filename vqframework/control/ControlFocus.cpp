@@ -1,8 +1,8 @@
 // Keyboard focus, keys and tab navigation of a control.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cstdint>

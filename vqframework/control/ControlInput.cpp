@@ -1,7 +1,7 @@
 // Pointer input of a control: the root window's calls, the press, click and wheel hooks.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cstdint>

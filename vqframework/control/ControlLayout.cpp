@@ -2,10 +2,10 @@
 // siblings, its children, its text or, at top level, its window, the screen and the pointer.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/LayoutSuspension.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

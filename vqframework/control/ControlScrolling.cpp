@@ -1,12 +1,12 @@
 // Scrolling of a control's content, idle ticks, tooltips, context menus and edit commands.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/PopupMenuControl.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/control/ToolTipControl.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include "vqframework/objectbase/Exception.h"
 

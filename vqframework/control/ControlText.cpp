@@ -1,9 +1,9 @@
 // A control's text and its font, derived from the skin and from its parent's or the application's.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/control/WindowOSServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {
 

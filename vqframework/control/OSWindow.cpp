@@ -2,7 +2,6 @@
 
 #include "platform/window/Cursors.h"
 #include "platform/window/EventLoop.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/CommandLineHandOver.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/DialogControl.h"
@@ -10,6 +9,7 @@
 #include "vqframework/control/KeyCode.h"
 #include "vqframework/control/WindowPlacement.h"
 #include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,10 +2,10 @@
 // siblings, and unhandled keys passed up.
 #include "vqframework/control/Panel.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {
 

@@ -4,9 +4,9 @@
 #include "vqframework/control/Control.h"
 #include "vqframework/control/ControlDump.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/renderer/Renderer.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/threads/UIThread.h"
 
 #include <algorithm>

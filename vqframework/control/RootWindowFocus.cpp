@@ -1,9 +1,9 @@
 // Keys, focus and pointer capture as a root window keeps them for its tree.
 #include "vqframework/control/RootWindow.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/KeyCode.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // The pointer as a root window sees it: the control under it, the hover control and the cursor.
 #include "vqframework/control/RootWindow.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Control.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <limits>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "vqframework/controlbase/FontText.h"
 
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

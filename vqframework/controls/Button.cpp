@@ -2,10 +2,10 @@
 // timed on idle ticks against the application's seconds clock.
 #include "vqframework/controls/Button.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <stdexcept>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "vqframework/controls/Dialog.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {
 

@@ -2,11 +2,11 @@
 // Ctrl, a radial drag following the pointer's angle, and the arrow keys and the wheel.
 #include "vqframework/controls/Knob.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controlbase/VisualPart.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Holder.h"
 
 #include <algorithm>

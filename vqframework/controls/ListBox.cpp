@@ -1,11 +1,11 @@
 // The list box's model, its recycled item controls, row height, content size and item loading.
 #include "vqframework/controls/ListBox.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/Notification.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <climits>

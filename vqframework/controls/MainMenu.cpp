@@ -1,9 +1,9 @@
 #include "vqframework/controls/MainMenu.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/PopupMenu.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <string_view>

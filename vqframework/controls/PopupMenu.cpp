@@ -1,7 +1,6 @@
 // The popup menu's rows: building them from the menu, shortcut texts, entry states and activation.
 #include "vqframework/controls/PopupMenu.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/KeyCode.h"
@@ -13,6 +12,7 @@
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/Notification.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

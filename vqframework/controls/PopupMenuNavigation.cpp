@@ -2,9 +2,9 @@
 // across the menu chain, placement at the pointer and dismissal.
 #include "vqframework/controls/PopupMenu.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ComboMenu.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <cmath>
 

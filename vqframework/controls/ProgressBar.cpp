@@ -2,10 +2,10 @@
 // the mean rate of progress since estimating began.
 #include "vqframework/controls/ProgressBar.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ControlParts.h"
 #include "vqframework/controls/Label.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/StringFormat.h"
 
 #include <cmath>

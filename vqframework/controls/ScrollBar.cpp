@@ -2,7 +2,6 @@
 // from the arrows, thumb drags with values held back until the release, and the navigation keys.
 #include "vqframework/controls/ScrollBar.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
@@ -10,6 +9,7 @@
 #include "vqframework/controls/ControlParts.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/graphics/RectRegion.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "vqframework/controls/Splitter.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

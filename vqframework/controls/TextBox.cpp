@@ -3,11 +3,11 @@
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/graphics/RGBAColor.h"
 #include "vqframework/renderer/Renderer.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
@@ -11,6 +10,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/MenuDescriptor.h"
 #include "vqframework/controlbase/StringTable.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <string_view>

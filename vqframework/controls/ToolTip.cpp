@@ -1,8 +1,8 @@
 #include "vqframework/controls/ToolTip.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 

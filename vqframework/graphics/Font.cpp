@@ -1,8 +1,8 @@
 #include "vqframework/graphics/Font.h"
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/RCPtrArray.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include "platform/time/Clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/window/Window.h"
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/StringFormat.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "tests/harness/UIHarness.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
-#include "vqframework/application/ApplicationServices.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "tests/harness/UIHarness.h"
 #include "tests/vqframework/control/ControlTestSupport.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/notification/NotificationQueue.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <gtest/gtest.h>
 

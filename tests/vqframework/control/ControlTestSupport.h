@@ -2,8 +2,8 @@
 // creates it, and descriptors made in code.
 #pragma once
 
-#include "tests/vqframework/application/FakeApplicationServices.h"
 #include "tests/vqframework/controlbase/ControlBaseTestSupport.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"

@@ -1,7 +1,7 @@
 #include "vqframework/controlbase/FontText.h"
 
 #include "FakeMeasurementRenderer.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 
 #include <gtest/gtest.h>
 

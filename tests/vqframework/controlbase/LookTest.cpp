@@ -5,10 +5,10 @@
 
 #include "FakeMeasurementRenderer.h"
 #include "LookTestSupport.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
 #include "tests/vqframework/renderer/GDIRendererTestSupport.h"
 #include "vqframework/objectbase/Exception.h"
 #include "tests/support/TestPaths.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "vqframework/graphics/Font.h"
 
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/drawing/PresentTarget.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/renderer/gdi/GDIRenderer.h"
 
 #include <gtest/gtest.h>

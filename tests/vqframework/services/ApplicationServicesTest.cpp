@@ -1,4 +1,4 @@
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // settings store, a measurement renderer and a clock the test sets, installed for the fake's lifetime.
 #pragma once
 
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/control/Clipboard.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
@@ -11,6 +10,7 @@
 #include "vqframework/graphics/Font.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/services/ApplicationServices.h"
 #include "vqframework/system/LIniFileManager.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 #include "vqframework/system/FileDialog.h"
 
 #include "tests/support/DialogScript.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "platform/drawing/FontFace.h"
 #include "platform/images/PngDecoder.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gl/GLContext.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/renderer/fontrenderer/FontRenderer.h"
 #include "vqframework/renderer/opengl/GLPolygon.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>

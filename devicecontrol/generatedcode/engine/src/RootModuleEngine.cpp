@@ -2,8 +2,8 @@
 
 #include "devicecontrol/communication/DeviceControlClock.h"
 #include "platform/threads/ThreadScheduling.h"
-#include "vqframework/application/ApplicationServices.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <chrono>
 

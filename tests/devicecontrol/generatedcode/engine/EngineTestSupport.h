@@ -4,7 +4,7 @@
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "tests/devicecontrol/generatedcode/engine/ModelTestSupport.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/notification/NotificationClient.h"
 
 #include <gtest/gtest.h>

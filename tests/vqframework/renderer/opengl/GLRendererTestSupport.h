@@ -5,7 +5,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/drawing/PresentTarget.h"
-#include "tests/vqframework/application/FakeApplicationServices.h"
+#include "tests/vqframework/services/FakeApplicationServices.h"
 #include "vqframework/renderer/opengl/GLRenderer.h"
 
 #include <GL/gl.h>
