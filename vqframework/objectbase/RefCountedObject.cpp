@@ -2,20 +2,10 @@
 
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/objectbase/RCPtr.h"
-#include "vqframework/objectbase/TypeName.h"
-#include "vqframework/storage/StringT.h"
-
-#include <typeinfo>
 
 namespace VQ {
 
 LRefCountedObject::~LRefCountedObject() = default;
-
-StringT<char16_t, char> LRefCountedObject::ToString() const
-{
-    std::string text = "LRefCountedObject::ToString() not overridden. Returning TypeName: " + TypeName(typeid(*this));
-    return StringT<char16_t, char>(text.c_str());
-}
 
 void LRefCountedObject::Undo()
 {

@@ -37,6 +37,7 @@ public:
     LRefCountedObject(const LRefCountedObject&) : LRefCountedObject() {}
     LRefCountedObject& operator=(const LRefCountedObject&) { return *this; }
 
+    // Names the type. Defined in storage/StringT.cpp: the object base sits beneath the strings.
     StringT<char16_t, char> ToString() const override;
     void Undo() override;
     virtual int32_t AddRef() const;

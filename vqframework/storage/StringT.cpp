@@ -1,5 +1,6 @@
 #include "vqframework/storage/StringT.h"
 
+#include "vqframework/objectbase/TypeName.h"
 #include "vqframework/storage/ConvertUTF.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <typeinfo>
 
 namespace VQ::detail {
 
@@ -307,3 +309,14 @@ double ParseDouble(const char16_t* text)
 }
 
 } // namespace VQ::detail
+
+namespace VQ {
+
+// The object base declares its default text form but sits beneath the strings, so it is defined here.
+StringT<char16_t, char> LRefCountedObject::ToString() const
+{
+    std::string text = "LRefCountedObject::ToString() not overridden. Returning TypeName: " + TypeName(typeid(*this));
+    return StringT<char16_t, char>(text.c_str());
+}
+
+} // namespace VQ
