@@ -6,7 +6,7 @@
 
 namespace VQ {
 
-// A box with the texts of the two ids (style: Platform::MessageBoxIconError and its peers). A text the
+// A box with the texts of the two ids (style: MessageBoxStyle::IconError and its peers). A text the
 // table lacks reads as empty, and then no box is shown, whatever the caption; nor is one without an
 // application. The box's answer, or 0 when none was shown.
 int32_t ShowApplicationMessage(const char16_t* captionId, const char16_t* textId, uint32_t style);

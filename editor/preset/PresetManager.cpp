@@ -3,10 +3,10 @@
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/preset/ApplicationMessage.h"
 #include "editor/preset/PresetFile.h"
-#include "platform/dialogs/Dialogs.h"
 #include "vqframework/system/LIniFileManager.h"
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/services/ApplicationServices.h"
+#include "vqframework/services/MessageBoxStyles.h"
 #include "vqframework/storage/ParamValue.h"
 #include "vqframework/storage/VQFile.h"
 
@@ -144,7 +144,7 @@ void LPresetManager::ShowTranslationFailureMessage()
 
 void LPresetManager::ShowLoadMessage(const char16_t* textId)
 {
-    (void)ShowApplicationMessage(u"SETTINGS_FILE_LOAD_CAPTION", textId, Platform::MessageBoxIconError);
+    (void)ShowApplicationMessage(u"SETTINGS_FILE_LOAD_CAPTION", textId, MessageBoxStyle::IconError);
 }
 
 void LPresetManager::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)

@@ -4,7 +4,6 @@
 #include "editor/preset/PresetManager.h"
 #include "editor/ui/MainControl.h"
 #include "editor/ui/PresetCommands.h"
-#include "platform/dialogs/Dialogs.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controls/Button.h"
@@ -12,6 +11,7 @@
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"
+#include "vqframework/services/MessageBoxStyles.h"
 #include "vqframework/system/FileDialog.h"
 
 #include <stdexcept>
@@ -273,7 +273,7 @@ VQRESULT LDeviceView::SavePreset()
     // A save that failed must not look like one that worked.
     if (Failed(result))
         (void)ShowApplicationMessage(u"SETTINGS_FILE_SAVE_CAPTION", u"SETTINGS_FILE_SAVE_FAILED_MESSAGE",
-                                     Platform::MessageBoxIconError);
+                                     MessageBoxStyle::IconError);
     return result;
 }
 

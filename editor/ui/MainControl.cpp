@@ -3,8 +3,8 @@
 #include "devicecontrol/communication/DeviceCommunicationInterface.h"
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/ui/DeviceView.h"
-#include "platform/dialogs/Dialogs.h"
 #include "vqframework/services/ApplicationServices.h"
+#include "vqframework/services/MessageBoxStyles.h"
 
 #include <stdexcept>
 
@@ -136,7 +136,7 @@ void LMainControl::ReadRemoteDevices()
     if (services)
         (void)services->ShowMessageBox(GetString(String(u"HARDWARE_CONFIG_ERROR_TITLE")),
                                        GetString(String(u"HARDWARE_CONFIG_ERROR_MESSAGE")),
-                                       Platform::MessageBoxIconError);
+                                       MessageBoxStyle::IconError);
     m_exitRequested = true;
     if (const RCPtr<LNotificationCenter>& center = GetNotificationCenter())
         (void)center->Post(ExitRequestID, nullptr);

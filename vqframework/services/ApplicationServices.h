@@ -30,7 +30,7 @@ public:
     virtual RCPtr<LRefCountedObject> GetRootModuleEngine() = 0;
     // The program's link to its MIDI controller; empty when it holds none.
     virtual RCPtr<LRefCountedObject> GetMidiManager() = 0;
-    // A message box owned by the application (style: Platform::MessageBoxIconError and its peers);
+    // A message box owned by the application (style: MessageBoxStyle::IconError and its peers);
     // the answer, or 0 when none could be shown.
     virtual int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text,
                                    uint32_t style) = 0;
