@@ -1,6 +1,7 @@
 #include "platform/profile/ProfileStore.h"
 
 #include "libs/inifile/IniFileStorage.h"
+#include "platform/text/HexDigit.h"
 
 #include <optional>
 #include <string_view>
@@ -140,17 +141,6 @@ ProfileLocation LocateProfileEntry(const std::vector<std::string_view>& lines, s
     return location;
 }
 
-int ProfileHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool DecodeProfileHex(std::string_view text, std::vector<uint8_t>& bytes)
 {
     if (text.size() % 2 != 0)
@@ -158,8 +148,8 @@ bool DecodeProfileHex(std::string_view text, std::vector<uint8_t>& bytes)
     std::vector<uint8_t> decoded;
     decoded.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = ProfileHexDigit(text[i]);
-        const int low = ProfileHexDigit(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         decoded.push_back(static_cast<uint8_t>(high * 16 + low));

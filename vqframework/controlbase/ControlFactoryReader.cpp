@@ -2,6 +2,7 @@
 // file, the Expat driver, and the attribute syntaxes.
 #include "vqframework/controlbase/ControlFactory.h"
 
+#include "platform/text/HexDigit.h"
 #include "vqframework/storage/VQFile.h"
 #include "vqframework/system/ProgramResources.h"
 
@@ -19,17 +20,6 @@ namespace VQ {
 namespace {
 
 constexpr const char* ResourceType = "VQXML";
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decimal only, as strtod reads it in the "C" locale but without its hexadecimal, infinity and NaN
 // forms: leading blanks, a sign, digits with a point and an exponent, up to the first other character.
@@ -430,7 +420,7 @@ bool LControlFactory::GetAttribute(const AttributeMap& attributes, std::u16strin
     if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') {
         int32_t number = 0;
         for (size_t i = 2; i < text.size() && i < 6; ++i) {
-            const int digit = HexDigit(text[i]);
+            const int digit = Platform::HexDigitValue(text[i]);
             if (digit < 0)
                 break;
             number = number * 16 + digit;
