@@ -40,9 +40,22 @@ char16_t FoldCase(char16_t c)
     return c;
 }
 
+// Applies a change to an item's record and shows the record in its control again; false out of range.
+template <class Change>
+bool ChangeItem(LListBox& list, uint32_t index, Change change)
+{
+    if (index >= list.GetItemCount())
+        return false;
+    change(list.GetItem(index));
+    int32_t controlIndex = -1;
+    list.BindItemControl(index, controlIndex);
+    return true;
+}
+
 } // namespace listbox_model
 
 using listbox::FlagSave;
+using listbox_model::ChangeItem;
 
 LListBox::LListBox(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}
 
@@ -371,36 +384,21 @@ VQRESULT LListBox::SetItemData(uint32_t index, const RCPtr<LRefCountedObject>& d
 
 VQRESULT LListBox::SetItemValue(uint32_t index, double value)
 {
-    if (index >= GetItemCount())
-        return S_OK;
-    ListBoxItemRecord& record = GetItem(index);
-    const bool was = record.value >= 0.5;
-    const bool now = value >= 0.5;
-    record.value = value;
-    m_selectedCount += int32_t(now) - int32_t(was);
-    int32_t controlIndex = -1;
-    BindItemControl(index, controlIndex);
+    ChangeItem(*this, index, [&](ListBoxItemRecord& record) {
+        m_selectedCount += int32_t(value >= 0.5) - int32_t(record.value >= 0.5);
+        record.value = value;
+    });
     return S_OK;
 }
 
 VQRESULT LListBox::SetItemMarked(uint32_t index, bool marked)
 {
-    if (index >= GetItemCount())
-        return S_OK;
-    GetItem(index).marked = marked;
-    int32_t controlIndex = -1;
-    BindItemControl(index, controlIndex);
-    return S_FALSE;
+    return ChangeItem(*this, index, [&](ListBoxItemRecord& record) { record.marked = marked; }) ? S_FALSE : S_OK;
 }
 
 VQRESULT LListBox::SetItemBlank(uint32_t index, bool blank)
 {
-    if (index >= GetItemCount())
-        return S_OK;
-    GetItem(index).blank = blank;
-    int32_t controlIndex = -1;
-    BindItemControl(index, controlIndex);
-    return S_FALSE;
+    return ChangeItem(*this, index, [&](ListBoxItemRecord& record) { record.blank = blank; }) ? S_FALSE : S_OK;
 }
 
 VQRESULT LListBox::SetItemFields(uint32_t index, const RCPtr<LRefCountedObject>& data, double value, bool marked,
