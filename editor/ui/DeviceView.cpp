@@ -55,8 +55,7 @@ VQRESULT LDeviceView::Initialize()
     if (Failed(result))
         return result;
 
-    m_handlers = LNotificationHandler<LDeviceView>::Create(this);
-    VQ_CHECK_RESULT(m_handlers ? S_OK : E_OUTOFMEMORY);
+    m_handlers.Enable();
     m_fileDialog = LFileDialog::Create(u".");
 
     if (const RCPtr<LPanel> bank = ChildAs<LPanel>(*this, u"programBankPanel")) {
@@ -120,14 +119,14 @@ void LDeviceView::RegisterRootWindowHandlers()
 {
     // Registered once per distributor, so that attaching the view again runs no request twice.
     const RCPtr<LRootWindow>& window = GetRootWindow();
-    if (m_handlers && window && !m_handlers->HasHandler(window, LoadPresetRequest)) {
+    if (m_handlers.IsEnabled() && window && !m_handlers.HasHandler(window, LoadPresetRequest)) {
         for (const MenuRequest& request : RootWindowRequests())
             (void)m_handlers->RegisterHandler(request.handler, window, request.id, 0);
     }
     // The hot keys Ctrl+O and Ctrl+S post these to the application's centre.
     IApplicationServices* services = GetApplicationServices();
     const RCPtr<LNotificationCenter> center = services ? services->GetNotificationCenter() : nullptr;
-    if (m_handlers && center && !m_handlers->HasHandler(center, LoadPresetRequest)) {
+    if (m_handlers.IsEnabled() && center && !m_handlers.HasHandler(center, LoadPresetRequest)) {
         (void)m_handlers->RegisterHandler(&LDeviceView::OnLoadPresetRequest, center, LoadPresetRequest, 0);
         (void)m_handlers->RegisterHandler(&LDeviceView::OnSavePresetRequest, center, SavePresetRequest, 0);
     }
@@ -140,12 +139,12 @@ void LDeviceView::UnregisterRootWindowHandlers()
     IApplicationServices* services = GetApplicationServices();
     if (const RCPtr<LNotificationCenter> center = services ? services->GetNotificationCenter() : nullptr) {
         for (const char16_t* id : {LoadPresetRequest, SavePresetRequest})
-            if (m_handlers && m_handlers->HasHandler(center, id))
+            if (m_handlers.HasHandler(center, id))
                 (void)Unregister(center, LNotification::InternID(id));
     }
     if (const RCPtr<LRootWindow> window = GetRootWindow()) {
         for (const MenuRequest& request : RootWindowRequests())
-            if (m_handlers && m_handlers->HasHandler(window, request.id))
+            if (m_handlers.HasHandler(window, request.id))
                 (void)Unregister(window, LNotification::InternID(request.id));
     }
     LControl::UnregisterRootWindowHandlers();
@@ -159,17 +158,14 @@ VQRESULT LDeviceView::GetMenuItemState(const RCPtr<LMenuDescriptor>&, int32_t, c
 void LDeviceView::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
     // A view whose tree has left its window answers no request meant for that window.
-    if (IsCreated() && GetRootWindow() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
-        m_handlers->Dispatch(sender, notification) != S_FALSE)
+    if (GetRootWindow() && m_handlers.Dispatch(sender, notification))
         return;
     LControl::Receive(sender, notification);
 }
 
 VQRESULT LDeviceView::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LDeviceView::OnLoadPresetRequest(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)

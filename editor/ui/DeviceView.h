@@ -5,6 +5,7 @@
 
 #include "devicecontrol/generatedcode/engine/inc/RootModuleInterface.h"
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/notification/NotificationHandler.h"
 
 #include <span>
@@ -103,7 +104,7 @@ private:
     // Gives the main menu the view's updater when the view sits in the main control.
     void AttachMainMenu();
 
-    VQ::RCPtr<VQ::LNotificationHandler<LDeviceView>> m_handlers;
+    VQ::LControlHandlers<LDeviceView, VQ::LControl, VQ::HandlerFalse::PassesOn> m_handlers{this};
     VQ::RCPtr<LStatusView> m_statusView;
     VQ::RCPtr<VQ::LPresetManager> m_presetManager;
     VQ::RCPtr<VQ::LFileDialog> m_fileDialog;

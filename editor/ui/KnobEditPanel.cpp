@@ -28,9 +28,7 @@ VQRESULT LKnobEditPanel::Initialize()
     const VQRESULT result = LPanel::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LKnobEditPanel>::Create(this);
-    if (!m_handlers)
-        return result;
+    m_handlers.Enable();
 
     const struct {
         const char16_t* name;
@@ -58,18 +56,12 @@ VQRESULT LKnobEditPanel::Initialize()
 
 void LKnobEditPanel::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LKnobEditPanel::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 LKnobEditPanel::String LKnobEditPanel::NameFromTemplate(const String& text, int32_t number)

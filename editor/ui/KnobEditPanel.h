@@ -3,8 +3,8 @@
 #pragma once
 
 #include "devicecontrol/generatedcode/engine/inc/RootModuleInterface.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
-#include "vqframework/notification/NotificationHandler.h"
 
 namespace VQ {
 class LNumericUpDown;
@@ -41,7 +41,7 @@ private:
     VQ::VQRESULT OnControlChanged(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
                                   const VQ::RCPtr<VQ::LNotification>& notification);
 
-    VQ::RCPtr<VQ::LNotificationHandler<LKnobEditPanel>> m_handlers;
+    VQ::LControlHandlers<LKnobEditPanel, VQ::LPanel> m_handlers{this};
     VQ::RCPtr<VQ::LNumericUpDown> m_ccNumericUpDown;
     VQ::RCPtr<VQ::LNumericUpDown> m_minNumericUpDown;
     VQ::RCPtr<VQ::LNumericUpDown> m_maxNumericUpDown;

@@ -16,7 +16,7 @@ VQRESULT LKnobGroupPanel::Initialize()
     const VQRESULT result = LPanel::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LKnobGroupPanel>::Create(this);
+    m_handlers.Enable();
     m_knobs.Clear();
     bool complete = true;
     for (int32_t i = 0; i < KnobCount; ++i) {

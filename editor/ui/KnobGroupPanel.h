@@ -2,8 +2,8 @@
 #pragma once
 
 #include "devicecontrol/generatedcode/engine/inc/RootModuleInterface.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
-#include "vqframework/notification/NotificationHandler.h"
 #include "vqframework/storage/RCPtrArray.h"
 
 class LKnobEditPanel;
@@ -21,6 +21,6 @@ public:
     VQ::RCPtr<VQ::IHardwareKnob> GetKnob(int32_t index) override;
 
 private:
-    VQ::RCPtr<VQ::LNotificationHandler<LKnobGroupPanel>> m_handlers;
+    VQ::LControlHandlers<LKnobGroupPanel, VQ::LPanel> m_handlers{this};
     VQ::RCPtrArray<LKnobEditPanel> m_knobs;
 };

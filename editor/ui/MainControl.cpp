@@ -29,9 +29,7 @@ VQRESULT LMainControl::Initialize()
     const VQRESULT result = LControl::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LMainControl>::Create(this);
-    if (!m_handlers)
-        return E_FAIL;
+    m_handlers.Enable();
     m_deviceView = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(FindChild(String(u"viewDevice")).Get()));
     if (!m_deviceView)
         VQ_THROW_DETAIL(std::runtime_error, "Null Pointer : LMainControl couldn't find viewDevice");
@@ -54,17 +52,12 @@ int32_t LMainControl::AdjustWindowRect(RectT<double>&)
 
 void LMainControl::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
-        m_handlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LMainControl::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LMainControl::ReleaseCyclicReferences()

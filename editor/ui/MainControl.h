@@ -5,7 +5,7 @@
 
 #include "devicecontrol/generatedcode/engine/inc/RootModuleInterface.h"
 #include "vqframework/control/Control.h"
-#include "vqframework/notification/NotificationHandler.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/storage/ParamValue.h"
 
 class LDeviceView;
@@ -52,7 +52,7 @@ private:
     // once: afterwards it asks nothing more.
     void ReadRemoteDevices();
 
-    RCPtr<LNotificationHandler<LMainControl>> m_handlers;
+    LControlHandlers<LMainControl, LControl, HandlerFalse::PassesOn> m_handlers{this};
     // The value ApplyParamChange is showing; id -1 outside it.
     ParamDescriptor m_appliedParam;
     RCPtr<LDeviceView> m_deviceView;

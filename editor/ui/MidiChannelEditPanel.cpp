@@ -20,9 +20,7 @@ VQRESULT LMidiChannelEditPanel::Initialize()
     const VQRESULT result = LPanel::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LMidiChannelEditPanel>::Create(this);
-    if (!m_handlers)
-        return result;
+    m_handlers.Enable();
     m_midiChannelComboBox =
         RCPtr<LComboBox>(dynamic_cast<LComboBox*>(FindChild(String(u"midiChannelComboBox")).Get()));
     if (!m_midiChannelComboBox)
@@ -36,18 +34,12 @@ VQRESULT LMidiChannelEditPanel::Initialize()
 void LMidiChannelEditPanel::Receive(const RCPtr<LNotificationDistributor>& sender,
                                     const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LMidiChannelEditPanel::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 int32_t LMidiChannelEditPanel::SetParamValueLocal(const ParamDescriptor&, const Variant& value, bool)

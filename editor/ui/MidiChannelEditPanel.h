@@ -3,8 +3,8 @@
 #pragma once
 
 #include "devicecontrol/generatedcode/engine/inc/RootModuleInterface.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
-#include "vqframework/notification/NotificationHandler.h"
 
 namespace VQ {
 class LComboBox;
@@ -31,6 +31,6 @@ private:
     VQ::VQRESULT OnControlChanged(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
                                   const VQ::RCPtr<VQ::LNotification>& notification);
 
-    VQ::RCPtr<VQ::LNotificationHandler<LMidiChannelEditPanel>> m_handlers;
+    VQ::LControlHandlers<LMidiChannelEditPanel, VQ::LPanel> m_handlers{this};
     VQ::RCPtr<VQ::LComboBox> m_midiChannelComboBox;
 };

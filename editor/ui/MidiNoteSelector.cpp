@@ -33,9 +33,7 @@ VQRESULT LMidiNoteSelector::Initialize()
     const VQRESULT result = LPanel::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LMidiNoteSelector>::Create(this);
-    if (!m_handlers)
-        return result;
+    m_handlers.Enable();
 
     m_noteNameLabel = SelectorPart<LLabel>(*this, u"noteNameLabel");
     m_octaveNameLabel = SelectorPart<LLabel>(*this, u"octaveNameLabel");
@@ -104,18 +102,12 @@ VQRESULT LMidiNoteSelector::OnNoteValueChange(const RCPtr<LNotificationDistribut
 
 void LMidiNoteSelector::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LMidiNoteSelector::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LMidiNoteSelector::ReleaseCyclicReferences()

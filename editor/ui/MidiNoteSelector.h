@@ -2,8 +2,8 @@
 // note and its octave. The names come from the labels' string tables, so another language needs no code.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
-#include "vqframework/notification/NotificationHandler.h"
 
 namespace VQ {
 class LLabel;
@@ -41,7 +41,7 @@ private:
     VQ::VQRESULT OnNoteValueChange(const VQ::RCPtr<VQ::LNotificationDistributor>& sender,
                                    const VQ::RCPtr<VQ::LNotification>& notification);
 
-    VQ::RCPtr<VQ::LNotificationHandler<LMidiNoteSelector>> m_handlers;
+    VQ::LControlHandlers<LMidiNoteSelector, VQ::LPanel> m_handlers{this};
     VQ::RCPtr<VQ::LLabel> m_noteNameLabel;
     VQ::RCPtr<VQ::LLabel> m_octaveNameLabel;
     VQ::RCPtr<VQ::LNumericUpDown> m_numericUpDown;

@@ -44,9 +44,7 @@ VQRESULT LPadEditPanel::Initialize()
     const VQRESULT result = LPanel::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LPadEditPanel>::Create(this);
-    if (!m_handlers)
-        return result;
+    m_handlers.Enable();
 
     m_ccTypeComboBox = RCPtr<LComboBox>(dynamic_cast<LComboBox*>(FindPart(*this, String(u"ccTypeComboBox")).Get()));
     if (!m_ccTypeComboBox)
@@ -129,18 +127,12 @@ VQRESULT LPadEditPanel::OnControlChanged(const RCPtr<LNotificationDistributor>&,
 
 void LPadEditPanel::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LPadEditPanel::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LPadEditPanel::ReleaseCyclicReferences()

@@ -17,7 +17,7 @@ VQRESULT LPadGroupPanel::Initialize()
     const VQRESULT result = LPanel::Initialize();
     if (Failed(result))
         return result;
-    m_handlers = LNotificationHandler<LPadGroupPanel>::Create(this);
+    m_handlers.Enable();
 
     m_pads.Clear();
     bool complete = true;
@@ -41,18 +41,12 @@ RCPtr<IPad> LPadGroupPanel::GetPad(int32_t index)
 
 void LPadGroupPanel::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LPadGroupPanel::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LPadGroupPanel::ReleaseCyclicReferences()

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "devicecontrol/generatedcode/engine/inc/RootModuleInterface.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
-#include "vqframework/notification/NotificationHandler.h"
 #include "vqframework/storage/RCPtrArray.h"
 
 class LPadEditPanel;
@@ -28,6 +28,6 @@ public:
 
 private:
     // Stays without handlers; kept so that the bank handles notifications as every panel does.
-    VQ::RCPtr<VQ::LNotificationHandler<LPadGroupPanel>> m_handlers;
+    VQ::LControlHandlers<LPadGroupPanel, VQ::LPanel> m_handlers{this};
     VQ::RCPtrArray<LPadEditPanel> m_pads;
 };

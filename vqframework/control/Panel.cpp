@@ -35,7 +35,7 @@ VQRESULT LPanel::Initialize()
     const VQRESULT result = LScrollView::Initialize();
     if (result < 0 || !m_parent)
         return result;
-    m_panelHandler = LNotificationHandler<LPanel>::Create(this);
+    m_panelHandler.Enable();
     // Without the registration the panel still works, only without its siblings' keys.
     try {
         VQ_CHECK_RESULT(m_panelHandler->RegisterHandler(&LPanel::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0));
@@ -47,18 +47,12 @@ VQRESULT LPanel::Initialize()
 
 void LPanel::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_panelHandler && notification && m_panelHandler->HasHandler(sender, notification->GetID())) {
-        m_panelHandler->Dispatch(sender, notification);
-        return;
-    }
-    LScrollView::Receive(sender, notification);
+    m_panelHandler.Receive(sender, notification);
 }
 
 VQRESULT LPanel::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_panelHandler)
-        m_panelHandler->RemoveHandler(distributor, id);
-    return LScrollView::Unregister(distributor, id);
+    return m_panelHandler.Unregister(distributor, id);
 }
 
 VQRESULT LPanel::OnSiblingKey(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)

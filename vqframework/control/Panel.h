@@ -2,6 +2,7 @@
 // its siblings announce into its own children, and passes keys nothing below it handled upwards.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/ScrollView.h"
 
 namespace VQ {
@@ -35,7 +36,7 @@ protected:
     VQRESULT OnSiblingKey(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
 private:
-    RCPtr<LNotificationHandler<LPanel>> m_panelHandler;
+    LControlHandlers<LPanel, LScrollView> m_panelHandler{this};
 };
 
 } // namespace VQ

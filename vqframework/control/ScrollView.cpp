@@ -217,7 +217,7 @@ VQRESULT LScrollView::HookScrollBars()
         const RCPtr<LControl> bar = BarControl(axis);
         if (!bar)
             continue;
-        if (!m_created && m_viewHandler)
+        if (!m_created && m_viewHandler.IsEnabled())
             m_viewHandler->RegisterHandler(&LScrollView::OnScrollBarValueChange, bar, u"NID_VALUE_CHANGE", 0);
         double& thickness = axis == AxisVertical ? m_vBarWidth : m_hBarHeight;
         if (thickness == 0)
@@ -373,7 +373,7 @@ VQRESULT LScrollView::Initialize()
     const VQRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    m_viewHandler = LNotificationHandler<LScrollView>::Create(this);
+    m_viewHandler.Enable();
     m_corner = FindChild(String(u"corner"));
     const auto scrollBar = [this](const char16_t* name) {
         const RCPtr<LControl>& child = FindChild(String(name));
@@ -448,8 +448,8 @@ void LScrollView::ScrollOffscreenCache(const PointT<double>& oldOffset, const Po
             position = newOffset[axis] / lineSize;
         }
         const double value = range > 0 ? std::min(position / range, 1.0) : 0.0;
-        if (m_viewHandler && m_viewHandler->HasHandler(bar, u"NID_VALUE_CHANGE")) {
-            const CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler, bar, u"NID_VALUE_CHANGE");
+        if (m_viewHandler.HasHandler(bar, u"NID_VALUE_CHANGE")) {
+            const CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler.Get(), bar, u"NID_VALUE_CHANGE");
             bar->SetValue(value);
         } else {
             bar->SetValue(value);
@@ -520,18 +520,12 @@ VQRESULT LScrollView::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 
 void LScrollView::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_viewHandler && notification && m_viewHandler->HasHandler(sender, notification->GetID())) {
-        m_viewHandler->Dispatch(sender, notification);
-        return;
-    }
-    LControl::Receive(sender, notification);
+    m_viewHandler.Receive(sender, notification);
 }
 
 VQRESULT LScrollView::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_viewHandler)
-        m_viewHandler->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_viewHandler.Unregister(distributor, id);
 }
 
 } // namespace VQ

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/ScrollBarControl.h"
 
 #include <cstdint>
@@ -93,7 +94,7 @@ protected:
     // The handler of a bar's "NID_VALUE_CHANGE": the bar's value becomes the offset on its axis; 1.
     VQRESULT OnScrollBarValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LScrollView>> m_viewHandler;
+    LControlHandlers<LScrollView, LControl> m_viewHandler{this};
     // Re-entry guards: the notifications a bar layout, an offset change or a resize cause come back here.
     bool m_layingOutBars = false;
     bool m_settingScrollOffset = false;

@@ -46,7 +46,7 @@ VQRESULT LButton::Initialize()
     const VQRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    m_handlers = LNotificationHandler<LButton>::Create(this);
+    m_handlers.Enable();
     VQ_CHECK_RESULT(AddButtonHandlers());
     try {
         if (const RCPtr<LStringTable> params = m_descriptor ? m_descriptor->GetCreateParams() : RCPtr<LStringTable>()) {
@@ -72,18 +72,12 @@ VQRESULT LButton::AddButtonHandlers()
 
 void LButton::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LButton::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LButton::OnSimulateClick(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlHandlers.h"
 
 namespace VQ {
 
@@ -74,7 +75,7 @@ protected:
     virtual VQRESULT AddButtonHandlers();
     VQRESULT OnSimulateClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LButton>> m_handlers;
+    LControlHandlers<LButton, LControl> m_handlers{this};
     bool m_autoValueSet = false;
     bool m_isRadio = false;
     bool m_autoRepeat = false;

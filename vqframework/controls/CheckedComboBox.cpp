@@ -45,7 +45,7 @@ VQRESULT LCheckedComboBox::Initialize()
         checkBox->SetUsesParentTooltip(true);
     if (m_checkedList->GetIconCount() > 0)
         SetCheckBoxDisplayOnly(true);
-    m_checkHandlers = LNotificationHandler<LCheckedComboBox>::Create(this);
+    m_checkHandlers.Enable();
     (void)m_checkHandlers->RegisterHandler(&LCheckedComboBox::OnListCheckChange,
                                            RCPtr<LNotificationDistributor>(m_checkedList.Get()),
                                            u"NID_ITEM_CHECK_CHANGE", 0);
@@ -92,17 +92,12 @@ void LCheckedComboBox::UpdateLook()
 
 void LCheckedComboBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_checkHandlers && notification && m_checkHandlers->HasHandler(sender, notification->GetID()) &&
-        m_checkHandlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LComboBox::Receive(sender, notification);
+    m_checkHandlers.Receive(sender, notification);
 }
 
 VQRESULT LCheckedComboBox::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_checkHandlers)
-        m_checkHandlers->RemoveHandler(distributor, id);
-    return LComboBox::Unregister(distributor, id);
+    return m_checkHandlers.Unregister(distributor, id);
 }
 
 VQRESULT LCheckedComboBox::OnListCheckChange(const RCPtr<LNotificationDistributor>&,

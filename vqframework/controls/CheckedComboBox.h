@@ -3,6 +3,7 @@
 // changes are passed on to its listeners.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/ComboBox.h"
 
 namespace VQ {
@@ -49,7 +50,7 @@ protected:
     // The bitmap in every look of the "checkBox" button, from the last look to the first.
     void ShowCheckBoxImage(LButton& checkBox, const RCPtr<LBitmap>& bitmap);
 
-    RCPtr<LNotificationHandler<LCheckedComboBox>> m_checkHandlers;
+    LControlHandlers<LCheckedComboBox, LComboBox, HandlerFalse::PassesOn> m_checkHandlers{this};
     RCPtr<LCheckedListBox> m_checkedList;
     bool m_checkBoxDisplayOnly = false;
 };

@@ -32,8 +32,8 @@ VQRESULT LCheckedListBox::RegisterCreateFunctions(LControlFactory& factory)
 
 VQRESULT LCheckedListBox::Initialize()
 {
-    // The list box makes its first rows while it initializes: the table they register in exists first.
-    m_checkHandlers = LNotificationHandler<LCheckedListBox>::Create(this);
+    // The list box makes its first rows while it initializes: the table they register in is enabled first.
+    m_checkHandlers.Enable();
     const VQRESULT result = LListBox::Initialize();
     // A skin's fixed rows ("item1", "item2", ...) are not made by AddItemControl: they are wired here.
     for (uint32_t position = 0; position < GetItemControlCount(); ++position) {
@@ -66,17 +66,12 @@ void LCheckedListBox::TakeIconsFromLooks()
 void LCheckedListBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    if (m_created && m_checkHandlers && notification && m_checkHandlers->HasHandler(sender, notification->GetID()) &&
-        m_checkHandlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LListBox::Receive(sender, notification);
+    m_checkHandlers.Receive(sender, notification);
 }
 
 VQRESULT LCheckedListBox::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_checkHandlers)
-        m_checkHandlers->RemoveHandler(distributor, id);
-    return LListBox::Unregister(distributor, id);
+    return m_checkHandlers.Unregister(distributor, id);
 }
 
 uint32_t LCheckedListBox::GetItemCount()
@@ -106,13 +101,13 @@ void LCheckedListBox::WireCheckBox(const RCPtr<LButton>& box)
 {
     box->SetIgnoresPointer(m_checkBoxesDisplayOnly);
     box->SetAutoValueSet(m_autoCheck);
-    if (!m_checkHandlers)
+    if (!m_checkHandlers.IsEnabled())
         return;
     const RCPtr<LNotificationDistributor> sender(box.Get());
     if (m_autoCheck) {
-        if (!m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
+        if (!m_checkHandlers.HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
             m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, u"NID_VALUE_CHANGE", 0);
-    } else if (!m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
+    } else if (!m_checkHandlers.HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
         m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxClick, sender, u"NID_LEFT_CLICK", 0);
     }
 }
@@ -136,8 +131,8 @@ void LCheckedListBox::ShowCheckState(LCheckedListBoxItem& row, uint32_t item)
     // The value the list sets itself is no user's check: its own handler must not hear it.
     std::optional<CAutoNotificationDisabler<LCheckedListBox>> quiet;
     const RCPtr<LNotificationDistributor> sender(box.Get());
-    if (m_autoCheck && m_checkHandlers && m_checkHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
-        quiet.emplace(m_checkHandlers, sender, u"NID_VALUE_CHANGE");
+    if (m_autoCheck && m_checkHandlers.HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
+        quiet.emplace(m_checkHandlers.Get(), sender, u"NID_VALUE_CHANGE");
     if (item >= GetItemCount()) {
         row.SetCheckBoxChecked(false);
         row.SetCheckBoxImage(RCPtr<LBitmap>());

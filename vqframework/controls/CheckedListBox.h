@@ -2,9 +2,9 @@
 // row, and an optional icon shown in that button. The base of the popup menu and the tree view.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/graphics/Bitmap.h"
-#include "vqframework/notification/NotificationHandler.h"
 #include "vqframework/storage/ConstRCPtrArray.h"
 
 namespace VQ {
@@ -87,7 +87,7 @@ protected:
     // Stores a check state and keeps the count: the count moves only when the state flips.
     void StoreChecked(CheckedListBoxItemRecord& record, bool checked);
 
-    RCPtr<LNotificationHandler<LCheckedListBox>> m_checkHandlers;
+    LControlHandlers<LCheckedListBox, LListBox, HandlerFalse::PassesOn> m_checkHandlers{this};
     // Read and written through GetCheckedItem, which a subclass with longer records answers from its own.
     Array<CheckedListBoxItemRecord> m_checkedItems;
     bool m_checkBoxesDisplayOnly = false;

@@ -27,7 +27,7 @@ VQRESULT LCheckedListBoxItem::RegisterCreateFunctions(LControlFactory& factory)
 VQRESULT LCheckedListBoxItem::Initialize()
 {
     const VQRESULT result = LListBoxItem::Initialize();
-    m_rowHandlers = LNotificationHandler<LCheckedListBoxItem>::Create(this);
+    m_rowHandlers.Enable();
     // A row without a check button is tolerated: it shows no check state.
     if (const RCPtr<LButton> box = GetCheckBox()) {
         m_rowHandlers->RegisterHandler(&LCheckedListBoxItem::OnCheckBoxHoverChange,
@@ -42,17 +42,12 @@ void LCheckedListBoxItem::Receive(const RCPtr<LNotificationDistributor>& sender,
                                   const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    if (m_created && m_rowHandlers && notification && m_rowHandlers->HasHandler(sender, notification->GetID()) &&
-        m_rowHandlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LListBoxItem::Receive(sender, notification);
+    m_rowHandlers.Receive(sender, notification);
 }
 
 VQRESULT LCheckedListBoxItem::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_rowHandlers)
-        m_rowHandlers->RemoveHandler(distributor, id);
-    return LListBoxItem::Unregister(distributor, id);
+    return m_rowHandlers.Unregister(distributor, id);
 }
 
 bool LCheckedListBoxItem::ShowLook(int32_t index, bool)

@@ -2,9 +2,9 @@
 // state or icon, and that keeps the row's hover look while the pointer is over it.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/graphics/Bitmap.h"
-#include "vqframework/notification/NotificationHandler.h"
 
 namespace VQ {
 
@@ -40,7 +40,7 @@ protected:
     VQRESULT OnCheckBoxHoverChange(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LCheckedListBoxItem>> m_rowHandlers;
+    LControlHandlers<LCheckedListBoxItem, LListBoxItem, HandlerFalse::PassesOn> m_rowHandlers{this};
 };
 
 } // namespace VQ

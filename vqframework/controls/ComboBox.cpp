@@ -300,7 +300,7 @@ VQRESULT LComboBox::Initialize()
     if (!m_listBox)
         return E_FAIL;
     const RCPtr<LControl> self(this);
-    m_handlers = LNotificationHandler<LComboBox>::Create(this);
+    m_handlers.Enable();
     const RCPtr<LNotificationDistributor> list(m_listBox.Get());
     (void)m_handlers->RegisterHandler(&LComboBox::OnListVisibilityChange, list, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
     (void)m_handlers->RegisterHandler(&LComboBox::OnListItemActivated, list, u"NID_ITEM_ACTIVATED", 0);
@@ -393,17 +393,12 @@ int32_t LComboBox::GetStateLook()
 
 void LComboBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
-        m_handlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LDropDownControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LComboBox::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LDropDownControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 // Handlers -----------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // itself; an optional text box part lets the user type the text.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/DropDownControl.h"
 #include "vqframework/controls/ListBox.h"
 #include "vqframework/storage/RectT.h"
@@ -99,7 +100,7 @@ protected:
     // Places the list above or below the combo box for its rows and the room in the window.
     void PlaceList(LListBox& list);
 
-    RCPtr<LNotificationHandler<LComboBox>> m_handlers;
+    LControlHandlers<LComboBox, LDropDownControl, HandlerFalse::PassesOn> m_handlers{this};
     RCPtr<LListBox> m_listBox;
     int32_t m_selectedIndex = -1;
     int32_t m_initialSelectedIndex = 0;

@@ -99,7 +99,7 @@ VQRESULT LComboMenu::Initialize()
     const RCPtr<LPopupMenu> popup = GetPopupMenu();
     if (!popup)
         return E_FAIL;
-    m_handlers = LNotificationHandler<LComboMenu>::Create(this);
+    m_handlers.Enable();
     const RCPtr<LNotificationDistributor> sender(popup.Get());
     (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupVisibilityChange, sender, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
     (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupItemActivated, sender, u"NID_ITEM_ACTIVATED", 0);
@@ -155,17 +155,12 @@ void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
 
 void LComboMenu::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
-        m_handlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LDropDownControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LComboMenu::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LDropDownControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 RCPtr<LPopupMenu> LComboMenu::GetPopupMenu() const

@@ -3,6 +3,7 @@
 // switches to itself when the pointer enters it while another title's menu is open.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/DropDownControl.h"
 #include "vqframework/storage/RectT.h"
 
@@ -62,7 +63,7 @@ protected:
     // the bar's menus took it from, when that control is still in the bar's window.
     void ReturnFocusToBar();
 
-    RCPtr<LNotificationHandler<LComboMenu>> m_handlers;
+    LControlHandlers<LComboMenu, LDropDownControl, HandlerFalse::PassesOn> m_handlers{this};
     double m_popupBaseX = 0;
     // The last left press in the title's coordinates, and in the popup's when it took the capture.
     PointT<double> m_titlePressPoint;

@@ -142,7 +142,7 @@ void LComboSlider::SelectComboLook()
 
 VQRESULT LComboSlider::Initialize()
 {
-    m_handlers = nullptr;
+    m_handlers.Disable();
     m_dropDownPanel = nullptr;
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
@@ -152,7 +152,7 @@ VQRESULT LComboSlider::Initialize()
     if (!m_dropDownPanel)
         return 0;
     m_dropDownPanel->SetVisible(false);
-    m_handlers = LNotificationHandler<LComboSlider>::Create(this);
+    m_handlers.Enable();
     if (const RCPtr<LSlider> slider = GetSlider())
         (void)m_handlers->RegisterHandler(&LComboSlider::OnSliderValueChange,
                                           RCPtr<LNotificationDistributor>(slider.Get()), u"NID_VALUE_CHANGE", 0);
@@ -169,17 +169,12 @@ VQRESULT LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>
 
 void LComboSlider::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
-        m_handlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LDropDownControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LComboSlider::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LDropDownControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

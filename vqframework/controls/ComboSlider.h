@@ -2,6 +2,7 @@
 // sets it; the panel opens inside the window.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/DropDownControl.h"
 
 namespace VQ {
@@ -42,7 +43,7 @@ protected:
     VQRESULT OnSliderValueChange(const RCPtr<LNotificationDistributor>& sender,
                                  const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LComboSlider>> m_handlers;
+    LControlHandlers<LComboSlider, LDropDownControl, HandlerFalse::PassesOn> m_handlers{this};
     RCPtr<LPanel> m_dropDownPanel;
 
 private:

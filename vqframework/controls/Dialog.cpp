@@ -31,7 +31,7 @@ LDialog::~LDialog() = default;
 VQRESULT LDialog::Initialize()
 {
     const VQRESULT result = LScrollView::Initialize();
-    m_dialogHandler = LNotificationHandler<LDialog>::Create(this);
+    m_dialogHandler.Enable();
     for (const StandardButton& button : StandardButtons)
         if (const RCPtr<LControl> child = FindPart(*this, String(button.name)))
             (void)m_dialogHandler->RegisterHandler(&LDialog::OnStandardButtonClick, child, u"NID_LEFT_CLICK", 0);
@@ -40,18 +40,12 @@ VQRESULT LDialog::Initialize()
 
 void LDialog::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_dialogHandler && notification && m_dialogHandler->HasHandler(sender, notification->GetID())) {
-        m_dialogHandler->Dispatch(sender, notification);
-        return;
-    }
-    LScrollView::Receive(sender, notification);
+    m_dialogHandler.Receive(sender, notification);
 }
 
 VQRESULT LDialog::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_dialogHandler)
-        m_dialogHandler->RemoveHandler(distributor, id);
-    return LScrollView::Unregister(distributor, id);
+    return m_dialogHandler.Unregister(distributor, id);
 }
 
 int32_t LDialog::DoModal()

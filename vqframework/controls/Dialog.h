@@ -2,6 +2,7 @@
 // result code that listeners may veto, and turns clicks on its standard buttons into result codes.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/DialogControl.h"
 #include "vqframework/control/ScrollView.h"
 
@@ -57,7 +58,7 @@ protected:
     VQRESULT OnStandardButtonClick(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LDialog>> m_dialogHandler;
+    LControlHandlers<LDialog, LScrollView> m_dialogHandler{this};
 
 private:
     int32_t m_resultCode = 0;

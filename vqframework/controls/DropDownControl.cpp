@@ -16,7 +16,7 @@ LDropDownControl::~LDropDownControl() = default;
 VQRESULT LDropDownControl::Initialize()
 {
     const VQRESULT result = LControl::Initialize();
-    m_dropDownHandlers = LNotificationHandler<LDropDownControl>::Create(this);
+    m_dropDownHandlers.Enable();
     (void)m_dropDownHandlers->RegisterHandler(&LDropDownControl::OnMouseDown, RCPtr<LNotificationDistributor>(this),
                                               u"NID_MOUSE_DOWN", 0);
     return result;
@@ -55,18 +55,12 @@ bool LDropDownControl::KillFocus()
 
 void LDropDownControl::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_dropDownHandlers && notification &&
-        m_dropDownHandlers->HasHandler(sender, notification->GetID()) &&
-        m_dropDownHandlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LControl::Receive(sender, notification);
+    m_dropDownHandlers.Receive(sender, notification);
 }
 
 VQRESULT LDropDownControl::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_dropDownHandlers)
-        m_dropDownHandlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_dropDownHandlers.Unregister(distributor, id);
 }
 
 VQRESULT LDropDownControl::OnMouseDown(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)

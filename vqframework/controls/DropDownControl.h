@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
-#include "vqframework/notification/NotificationHandler.h"
+#include "vqframework/control/ControlHandlers.h"
 
 namespace VQ {
 
@@ -36,7 +36,7 @@ public:
 protected:
     VQRESULT OnMouseDown(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LDropDownControl>> m_dropDownHandlers;
+    LControlHandlers<LDropDownControl, LControl, HandlerFalse::PassesOn> m_dropDownHandlers{this};
     bool m_closedByFocus = false;
     bool m_suppressOpen = false;
 };

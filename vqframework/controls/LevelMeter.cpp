@@ -19,7 +19,7 @@ VQRESULT LLevelMeter::RegisterCreateFunctions(LControlFactory& factory)
 VQRESULT LLevelMeter::Initialize()
 {
     const VQRESULT result = LControl::Initialize();
-    m_handlers = LNotificationHandler<LLevelMeter>::Create(this);
+    m_handlers.Enable();
     m_peakMarker = FindChild(String(u"peakLo"));
     if (m_peakMarker)
         m_peakMarker->SetUsesParentTooltip(true);
@@ -140,7 +140,7 @@ VQRESULT LLevelMeter::SetClipLatching(bool latching)
     m_clipLatching = latching;
     const RCPtr<LNotificationDistributor> light(m_clipLight.Get());
     if (latching) {
-        if (m_handlers)
+        if (m_handlers.IsEnabled())
             (void)m_handlers->RegisterHandler(&LLevelMeter::OnClipLightClick, light, u"NID_LEFT_CLICK", 0);
     } else {
         (void)Unregister(light, u"NID_LEFT_CLICK");
@@ -183,18 +183,12 @@ VQRESULT LLevelMeter::OnClipLightClick(const RCPtr<LNotificationDistributor>&, c
 
 void LLevelMeter::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LLevelMeter::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
-#include "vqframework/notification/NotificationHandler.h"
+#include "vqframework/control/ControlHandlers.h"
 
 namespace VQ {
 
@@ -57,7 +57,7 @@ protected:
     void ShowLevel(double level);
     void ShowPeak(double peak);
 
-    RCPtr<LNotificationHandler<LLevelMeter>> m_handlers;
+    LControlHandlers<LLevelMeter, LControl> m_handlers{this};
     int32_t m_clipCounter = 0;
     bool m_clipLatching = false;
     PointT<double> m_peakLowPosition;

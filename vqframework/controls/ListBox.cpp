@@ -93,18 +93,12 @@ int32_t LListBox::CompareTextNoCase(const String& a, const String& b)
 void LListBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    // A handler answering 1 did not handle the notification: the base classes' handlers get it.
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID()) &&
-        m_handlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LScrollView::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LListBox::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LScrollView::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 // Added virtual operations ----------------------------------------------------------------------------------

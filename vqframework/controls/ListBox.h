@@ -3,6 +3,7 @@
 // any length owns only as many controls as fit in its height.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/ScrollView.h"
 #include "vqframework/storage/Array.h"
 #include "vqframework/storage/Holder.h"
@@ -216,7 +217,8 @@ protected:
 
     // Fields, in the framework's order -------------------------------------------------------------------
 
-    RCPtr<LNotificationHandler<LListBox>> m_handlers;
+    // A handler answering 1 did not handle the notification: the base classes' handlers get it.
+    LControlHandlers<LListBox, LScrollView, HandlerFalse::PassesOn> m_handlers{this};
     int32_t m_emptyItemWidth = 0;
     int32_t m_contentWidth = 0;
     Array<ListBoxItemRecord> m_items;

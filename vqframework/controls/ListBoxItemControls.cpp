@@ -88,9 +88,9 @@ void LListBox::OnChildRemoved(const RCPtr<LControl>& child, int32_t index)
             uint32_t& slot = m_itemControlSlots.GetAt(k);
             if (slot == uint32_t(index)) {
                 m_itemControlSlots.Remove(k, 1);
-                if (child && m_handlers)
+                if (child)
                     for (const char16_t* id : listbox_controls::ItemNotifications)
-                        if (m_handlers->RemoveHandler(RCPtr<LNotificationDistributor>(child.Get()), id))
+                        if (m_handlers.RemoveHandler(RCPtr<LNotificationDistributor>(child.Get()), id))
                             LNotificationClient::Unregister(RCPtr<LNotificationDistributor>(child.Get()), id);
             } else if (slot > uint32_t(index)) {
                 --slot;
@@ -119,7 +119,7 @@ VQRESULT LListBox::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
 VQRESULT LListBox::Initialize()
 {
     const VQRESULT result = LScrollView::Initialize();
-    m_handlers = LNotificationHandler<LListBox>::Create(this);
+    m_handlers.Enable();
     if (result < 0)
         return result;
     const RCPtr<LControl> self(this);
@@ -487,7 +487,7 @@ RCPtr<LListBoxItem> LListBox::GetItemControl(uint32_t position)
 
 void LListBox::RegisterItemHandlers(const RCPtr<LControl>& itemControl)
 {
-    if (!m_handlers || !itemControl)
+    if (!m_handlers.IsEnabled() || !itemControl)
         return;
     const RCPtr<LNotificationDistributor> sender(itemControl.Get());
     m_handlers->RegisterHandler(&LListBox::OnItemMouseDown, sender, u"NID_MOUSE_DOWN", 0);

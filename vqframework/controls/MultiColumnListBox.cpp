@@ -124,7 +124,7 @@ VQRESULT LMultiColumnListBox::Initialize()
 {
     VQRESULT result = LPanel::Initialize();
     const RCPtr<LControl> self(this);
-    m_handlers = LNotificationHandler<LMultiColumnListBox>::Create(this);
+    m_handlers.Enable();
     m_columns.SetCount(0);
     m_headers.SetCount(0);
 
@@ -258,10 +258,10 @@ void LMultiColumnListBox::ScrollOffscreenCache(const PointT<double>& oldOffset, 
     const RCPtr<LControl> self(this);
     // The columns' own reports of the offset they are given here must not scroll the panel back.
     std::optional<CAutoNotificationDisabler<LMultiColumnListBox>> quiet;
-    if (m_columns.GetCount() > 0 && m_handlers) {
+    if (m_columns.GetCount() > 0 && m_handlers.IsEnabled()) {
         const RCPtr<LNotificationDistributor> first(m_columns.GetAt(0).Get());
-        if (m_handlers->HasHandler(first, u"NID_SCROLL_OFFSET_CHANGE"))
-            quiet.emplace(m_handlers, first, u"NID_SCROLL_OFFSET_CHANGE");
+        if (m_handlers.HasHandler(first, u"NID_SCROLL_OFFSET_CHANGE"))
+            quiet.emplace(m_handlers.Get(), first, u"NID_SCROLL_OFFSET_CHANGE");
     }
     for (uint32_t i = 0; i < m_columns.GetCount(); ++i) {
         const RCPtr<LListBox> column = m_columns.GetAt(i);
@@ -334,8 +334,8 @@ VQRESULT LMultiColumnListBox::OnColumnSelectionChange(const RCPtr<LNotificationD
             // The change the column reports is not mirrored back.
             std::optional<CAutoNotificationDisabler<LMultiColumnListBox>> quiet;
             const RCPtr<LNotificationDistributor> to(column.Get());
-            if (m_handlers->HasHandler(to, ColumnSelectionChange))
-                quiet.emplace(m_handlers, to, ColumnSelectionChange);
+            if (m_handlers.HasHandler(to, ColumnSelectionChange))
+                quiet.emplace(m_handlers.Get(), to, ColumnSelectionChange);
             // Not exclusive: the other selected rows are mirrored too, and the unselected ones are
             // deselected by this same pass.
             if (selected)
@@ -401,12 +401,12 @@ VQRESULT LMultiColumnListBox::PerformSort(uint32_t column)
             selected[selection.GetAt(k)] = true;
 
     // The selection the sort rebuilds is no change of the user's: the panel neither mirrors nor reports it.
-    MultiColumnSelectionHandlersOff off(m_handlers, &LMultiColumnListBox::OnColumnSelectionChange);
+    MultiColumnSelectionHandlersOff off(m_handlers.Get(), &LMultiColumnListBox::OnColumnSelectionChange);
     for (uint32_t i = columns; i-- > 0;) {
         const RCPtr<LListBox> box = m_columns.GetAt(i);
         const RCPtr<LNotificationDistributor> sender(box.Get());
         const VQRESULT unregistered = LNotificationClient::Unregister(sender, LNotification::InternID(ColumnSelectionChange));
-        const bool erased = m_handlers->RemoveHandler(sender, ColumnSelectionChange);
+        const bool erased = m_handlers.RemoveHandler(sender, ColumnSelectionChange);
         if (erased || unregistered == S_OK)
             off.Taken(box);
         VQ_CHECK_RESULT(!erased ? E_FAIL : unregistered);
@@ -449,18 +449,12 @@ VQRESULT LMultiColumnListBox::PerformSort(uint32_t column)
 
 void LMultiColumnListBox::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LMultiColumnListBox::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

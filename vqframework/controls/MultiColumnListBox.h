@@ -3,6 +3,7 @@
 // scrolling in step, and a header click sorts the whole table by that column's text.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/storage/ArrayBuffer.h"
 #include "vqframework/storage/RCPtrArray.h"
@@ -75,7 +76,7 @@ protected:
                                        const RCPtr<LNotification>& notification);
     VQRESULT OnHeaderClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LMultiColumnListBox>> m_handlers;
+    LControlHandlers<LMultiColumnListBox, LPanel> m_handlers{this};
     RCPtrArray<LListBox> m_columns;
     RCPtrArray<LButton> m_headers;
     ArrayBuffer<bool> m_sortAscending;

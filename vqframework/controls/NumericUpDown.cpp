@@ -193,7 +193,7 @@ void LNumericUpDown::UpdateAllowedCharacters()
 
 VQRESULT LNumericUpDown::Initialize()
 {
-    m_handlers = nullptr;
+    m_handlers.Disable();
     m_textBox = nullptr;
     m_buttonUp = nullptr;
     m_buttonDown = nullptr;
@@ -214,7 +214,7 @@ VQRESULT LNumericUpDown::Initialize()
     m_buttonDown->SetAutoRepeat(true);
     UpdateAllowedCharacters();
 
-    m_handlers = LNotificationHandler<LNumericUpDown>::Create(this);
+    m_handlers.Enable();
     const RCPtr<LNotificationDistributor> box(m_textBox.Get());
     const RCPtr<LNotificationDistributor> up(m_buttonUp.Get());
     const RCPtr<LNotificationDistributor> down(m_buttonDown.Get());
@@ -254,18 +254,12 @@ VQRESULT LNumericUpDown::KeyUnhandled(const RCPtr<LKeyParam>& param)
 
 void LNumericUpDown::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LNumericUpDown::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 VQRESULT LNumericUpDown::OnTextBoxValidating(const RCPtr<LNotificationDistributor>&,

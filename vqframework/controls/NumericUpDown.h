@@ -2,6 +2,7 @@
 // inside the control's value range.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
 
 namespace VQ {
@@ -57,7 +58,7 @@ protected:
     VQRESULT OnButtonAutoRepeat(const RCPtr<LNotificationDistributor>& sender,
                                 const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LNumericUpDown>> m_handlers;
+    LControlHandlers<LNumericUpDown, LPanel> m_handlers{this};
     RCPtr<LTextBox> m_textBox;
     RCPtr<LButton> m_buttonUp;
     RCPtr<LButton> m_buttonDown;

@@ -123,9 +123,9 @@ VQRESULT LPopupMenu::SetMenuDescriptor(const RCPtr<LMenuDescriptor>& menu)
 
 VQRESULT LPopupMenu::Initialize()
 {
-    // Made before the list initializes, as the rows made then register their hover with it.
-    if (!m_popupHandlers)
-        m_popupHandlers = LNotificationHandler<LPopupMenu>::Create(this);
+    // Enabled before the list initializes, as the rows made then register their hover with it.
+    if (!m_popupHandlers.IsEnabled())
+        m_popupHandlers.Enable();
     if (LCheckedListBox::Initialize() < 0)
         return E_FAIL;
     const RCPtr<LControl> self(this);
@@ -166,17 +166,12 @@ VQRESULT LPopupMenu::RequestFocus(const RCPtr<LControl>&)
 void LPopupMenu::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    if (m_created && m_popupHandlers && notification && m_popupHandlers->HasHandler(sender, notification->GetID()) &&
-        m_popupHandlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LCheckedListBox::Receive(sender, notification);
+    m_popupHandlers.Receive(sender, notification);
 }
 
 VQRESULT LPopupMenu::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_popupHandlers)
-        m_popupHandlers->RemoveHandler(distributor, id);
-    return LCheckedListBox::Unregister(distributor, id);
+    return m_popupHandlers.Unregister(distributor, id);
 }
 
 void LPopupMenu::OnItemActivated()
@@ -195,7 +190,7 @@ void LPopupMenu::OnItemActivated()
 VQRESULT LPopupMenu::AddItemControl()
 {
     const VQRESULT result = LCheckedListBox::AddItemControl();
-    if (result < 0 || !m_popupHandlers)
+    if (result < 0 || !m_popupHandlers.IsEnabled())
         return result;
     const uint32_t count = GetItemControlCount();
     if (const RCPtr<LListBoxItem> row = count > 0 ? LListBox::GetItemControl(count - 1) : RCPtr<LListBoxItem>())

@@ -5,6 +5,7 @@
 // hover delay, keys, capture across menus, placement and dismissal live in PopupMenuNavigation.cpp.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/control/PopupMenuControl.h"
 #include "vqframework/controlbase/MenuDescriptor.h"
@@ -162,7 +163,7 @@ protected:
     // Stops a running hover delay and lets its idle ticks go.
     void CancelHoverDelay();
 
-    RCPtr<LNotificationHandler<LPopupMenu>> m_popupHandlers;
+    LControlHandlers<LPopupMenu, LCheckedListBox, HandlerFalse::PassesOn> m_popupHandlers{this};
     RCPtr<LMenuDescriptor> m_menu;
     RCPtr<LPopupMenu> m_openSubmenu;
     RCPtr<LMenuItemDescriptor> m_openSubmenuItem;

@@ -25,7 +25,7 @@ VQRESULT LProgressBar::RegisterCreateFunctions(LControlFactory& factory)
 VQRESULT LProgressBar::Initialize()
 {
     const VQRESULT result = LControl::Initialize();
-    m_handlers = LNotificationHandler<LProgressBar>::Create(this);
+    m_handlers.Enable();
     m_activeOverlay = FindChild(String(u"activeOverlay"));
     m_timeRemainingLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(String(u"timeRemainingLabel")).Get()));
     if (m_timeRemainingLabel)
@@ -144,18 +144,12 @@ void LProgressBar::SetEstimateTimeRemaining(bool estimate)
 
 void LProgressBar::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LProgressBar::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

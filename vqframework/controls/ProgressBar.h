@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
-#include "vqframework/notification/NotificationHandler.h"
+#include "vqframework/control/ControlHandlers.h"
 
 namespace VQ {
 
@@ -45,7 +45,7 @@ public:
 protected:
     void UpdateEstimate(double value);
 
-    RCPtr<LNotificationHandler<LProgressBar>> m_handlers;
+    LControlHandlers<LProgressBar, LControl> m_handlers{this};
     RCPtr<LControl> m_activeOverlay;
     RCPtr<LLabel> m_timeRemainingLabel;
     RCPtr<LLabel> m_percentCompleteLabel;

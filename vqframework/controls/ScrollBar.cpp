@@ -89,7 +89,7 @@ VQRESULT LScrollbar::RegisterCreateFunctions(LControlFactory& factory)
 
 VQRESULT LScrollbar::SetKeyMask(uint32_t mask)
 {
-    if (mask != 0 && m_keyMask == 0 && m_handlers) {
+    if (mask != 0 && m_keyMask == 0 && m_handlers.IsEnabled()) {
         if (m_parent)
             (void)m_handlers->RegisterHandler(&LScrollbar::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0);
         (void)m_handlers->AddHandler(&LScrollbar::OnSiblingKey, u"NID_SIBLING_KEY");
@@ -446,7 +446,7 @@ VQRESULT LScrollbar::OnSiblingKey(const RCPtr<LNotificationDistributor>&, const 
 
 VQRESULT LScrollbar::Initialize()
 {
-    m_handlers = nullptr;
+    m_handlers.Disable();
     m_thumb = nullptr;
     m_channel = nullptr;
     m_dec = nullptr;
@@ -454,7 +454,7 @@ VQRESULT LScrollbar::Initialize()
     m_keyMask = 0;
     if (LControl::Initialize() < 0)
         return E_FAIL;
-    m_handlers = LNotificationHandler<LScrollbar>::Create(this);
+    m_handlers.Enable();
 
     m_channel = FindPart(*this, String(u"channel"));
     if (m_channel) {
@@ -507,18 +507,12 @@ VQRESULT LScrollbar::OnCreated()
 
 void LScrollbar::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LScrollbar::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/ScrollBarControl.h"
 
 namespace VQ {
@@ -80,7 +81,7 @@ protected:
                                const RCPtr<LNotification>& notification);
     VQRESULT OnSiblingKey(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LScrollbar>> m_handlers;
+    LControlHandlers<LScrollbar, LControl> m_handlers{this};
     int32_t m_vertical = 1;
     RCPtr<LButton> m_thumb;
     // Fractions of the range.

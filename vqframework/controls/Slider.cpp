@@ -343,11 +343,11 @@ RCPtr<LControlDescriptor> LSlider::MakeThumbDescriptor() const
 
 VQRESULT LSlider::Initialize()
 {
-    m_handlers = nullptr;
+    m_handlers.Disable();
     m_thumb = nullptr;
     if (LPanel::Initialize() < 0)
         return E_FAIL;
-    m_handlers = LNotificationHandler<LSlider>::Create(this);
+    m_handlers.Enable();
     m_thumbEnd = FindChild(String(u"thumbEnd"));
     m_thumbStart = FindChild(String(u"thumbStart"));
     if (m_thumbStart) {
@@ -459,18 +459,12 @@ VQRESULT LSlider::OnThumbMouseMove(const RCPtr<LNotificationDistributor>& sender
 
 void LSlider::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LSlider::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

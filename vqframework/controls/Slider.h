@@ -3,8 +3,8 @@
 // any slant.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
-#include "vqframework/notification/NotificationHandler.h"
 
 namespace VQ {
 
@@ -69,7 +69,7 @@ protected:
     // Adds the step in range units and sets the value; handled.
     VQRESULT StepValue(double units);
 
-    RCPtr<LNotificationHandler<LSlider>> m_handlers;
+    LControlHandlers<LSlider, LPanel> m_handlers{this};
     RCPtr<LButton> m_thumb;
     RCPtr<LControl> m_thumbStart;
     RCPtr<LControl> m_thumbEnd;

@@ -33,8 +33,8 @@ VQRESULT LStatusBar::Initialize()
     m_label = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(String(u"label1")).Get()));
     if (m_label)
         m_defaultText = m_label->GetString(String(u"LABEL"));
-    if (!m_handlers)
-        m_handlers = LNotificationHandler<LStatusBar>::Create(this);
+    if (!m_handlers.IsEnabled())
+        m_handlers.Enable();
     // Without its label the bar has nowhere to show a text: its queue stays unbound, so that posts
     // are refused rather than accepted and dropped.
     if (m_label && !m_queueBound) {
@@ -121,18 +121,12 @@ VQRESULT LStatusBar::ReleaseCyclicReferences()
 
 void LStatusBar::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (IsCreated() && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LControl::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LStatusBar::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LControl::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "vqframework/control/Control.h"
-#include "vqframework/notification/NotificationHandler.h"
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/notification/NotificationQueue.h"
 
 namespace VQ {
@@ -52,7 +52,7 @@ private:
     VQRESULT OnSetStatusText(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
     RCPtr<LNotificationQueue> m_textQueue;
-    RCPtr<LNotificationHandler<LStatusBar>> m_handlers;
+    LControlHandlers<LStatusBar, LControl> m_handlers{this};
     RCPtr<LLabel> m_label;
     String m_defaultText;
     // Whether the queue holds the bar, counted as a reference of the bar on itself.

@@ -140,13 +140,13 @@ VQRESULT LTabControl::Initialize()
     if (LPanel::Initialize() < 0)
         return E_FAIL;
     const RCPtr<LControl> self(this);
-    m_handlers = nullptr;
+    m_handlers.Disable();
     m_buttonHolder = FindPart(*this, String(u"buttonHolder"));
     m_pageHolder = FindPart(*this, String(u"pageHolder"));
     const VQRESULT result = SelectTabByIndex(0);
     if (result < 0)
         return result;
-    m_handlers = LNotificationHandler<LTabControl>::Create(this);
+    m_handlers.Enable();
     const ChildControlList& tabs = m_buttonHolder->GetChildren();
     for (uint32_t i = 0; i < tabs.GetCount(); ++i) {
         const RCPtr<LControl>& tab = tabs.GetAt(i, ChildControlList::OrderInsertion);
@@ -170,18 +170,12 @@ VQRESULT LTabControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& desc
 
 void LTabControl::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
-    if (m_created && m_handlers && notification && m_handlers->HasHandler(sender, notification->GetID())) {
-        m_handlers->Dispatch(sender, notification);
-        return;
-    }
-    LPanel::Receive(sender, notification);
+    m_handlers.Receive(sender, notification);
 }
 
 VQRESULT LTabControl::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_handlers)
-        m_handlers->RemoveHandler(distributor, id);
-    return LPanel::Unregister(distributor, id);
+    return m_handlers.Unregister(distributor, id);
 }
 
 } // namespace VQ

@@ -2,6 +2,7 @@
 // "buttonHolder", its page child i of "pageHolder", and a tab is known by its button's name.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/control/Panel.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
 protected:
     VQRESULT OnTabButtonClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LTabControl>> m_handlers;
+    LControlHandlers<LTabControl, LPanel> m_handlers{this};
     RCPtr<LControl> m_buttonHolder;
     RCPtr<LControl> m_pageHolder;
     String m_selectedTabName;

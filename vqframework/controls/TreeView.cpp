@@ -43,7 +43,7 @@ VQRESULT LTreeView::RegisterCreateFunctions(LControlFactory& factory)
 
 VQRESULT LTreeView::Initialize()
 {
-    m_treeHandlers = LNotificationHandler<LTreeView>::Create(this);
+    m_treeHandlers.Enable();
     return LCheckedListBox::Initialize();
 }
 
@@ -61,17 +61,12 @@ void LTreeView::OnIdle()
 void LTreeView::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    if (m_created && m_treeHandlers && notification && m_treeHandlers->HasHandler(sender, notification->GetID()) &&
-        m_treeHandlers->Dispatch(sender, notification) != S_FALSE)
-        return;
-    LCheckedListBox::Receive(sender, notification);
+    m_treeHandlers.Receive(sender, notification);
 }
 
 VQRESULT LTreeView::Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id)
 {
-    if (m_treeHandlers)
-        m_treeHandlers->RemoveHandler(distributor, id);
-    return LCheckedListBox::Unregister(distributor, id);
+    return m_treeHandlers.Unregister(distributor, id);
 }
 
 uint32_t LTreeView::GetItemCount()
@@ -402,13 +397,13 @@ void LTreeView::WireCheckBox(const RCPtr<LButton>& box)
 {
     box->SetIgnoresPointer(m_checkBoxesDisplayOnly);
     box->SetAutoValueSet(m_autoCheck);
-    if (!m_treeHandlers)
+    if (!m_treeHandlers.IsEnabled())
         return;
     const RCPtr<LNotificationDistributor> sender(box.Get());
     if (m_autoCheck) {
-        if (!m_treeHandlers->HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
+        if (!m_treeHandlers.HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
             m_treeHandlers->RegisterHandler(&LTreeView::OnSwitchValueChange, sender, u"NID_VALUE_CHANGE", 0);
-    } else if (!m_treeHandlers->HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
+    } else if (!m_treeHandlers.HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
         m_treeHandlers->RegisterHandler(&LTreeView::OnSwitchClick, sender, u"NID_LEFT_CLICK", 0);
     }
 }

@@ -4,6 +4,7 @@
 // hidden flags and never moves a record.
 #pragma once
 
+#include "vqframework/control/ControlHandlers.h"
 #include "vqframework/controls/CheckedListBox.h"
 
 #include <cstdint>
@@ -97,7 +98,7 @@ protected:
                                  const RCPtr<LNotification>& notification);
     VQRESULT OnSwitchClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LTreeView>> m_treeHandlers;
+    LControlHandlers<LTreeView, LCheckedListBox, HandlerFalse::PassesOn> m_treeHandlers{this};
     Array<TreeViewItemRecord> m_treeItems;
     // Set while a row is bound: the value the tree puts into a switch is no user's click.
     bool m_updating = false;

@@ -32,7 +32,7 @@ public:
     }
     bool IsWatching(const RCPtr<LControl>& child) const
     {
-        return m_dialogHandler && m_dialogHandler->HasHandler(child, u"NID_LEFT_CLICK");
+        return m_dialogHandler.HasHandler(child, u"NID_LEFT_CLICK");
     }
 
     int closedHooks = 0;
