@@ -246,8 +246,9 @@ private:
     LListBoxItem* ItemControlAt(uint32_t position);
     // The item reached by stepping over `steps` items not hidden from firstShownIndex.
     int32_t ItemAfterShownSteps(uint32_t steps);
-    // Whether the item exists and is hidden (indices past the end count as not hidden).
-    bool IsHiddenIndex(uint32_t index);
+    // Whether the item exists and is hidden (indices past the end count as not hidden). Inline, as the
+    // row walks ask it for every row.
+    bool IsHiddenIndex(uint32_t index) { return m_hiddenCount > 0 && index < GetItemCount() && GetItem(index).hidden; }
     // The first item shown for a vertical offset in rows, skipping hidden ones; clamped to the records.
     int32_t ItemIndexOfRow(int32_t row);
     // Whether the template widens the list to its content.

@@ -682,11 +682,6 @@ int32_t LListBox::ItemAfterShownSteps(uint32_t steps)
     return int32_t(std::min<int64_t>(i, INT32_MAX));
 }
 
-bool LListBox::IsHiddenIndex(uint32_t index)
-{
-    return m_hiddenCount > 0 && index < GetItemCount() && GetItem(index).hidden;
-}
-
 int32_t LListBox::ItemIndexOfRow(int32_t row)
 {
     const uint32_t count = GetItemCount();
