@@ -1,6 +1,6 @@
-// The entry points of the external device-control client library, "libDeviceControlClient.so" beside
-// the executable. The library is not part of this program; these types are the contract it is built
-// against. Every entry point returns a 32-bit result, negative on failure.
+// The entry points of the external device-control client library, "libDeviceControlClient.so" in the
+// program's library folders. The library is not part of this program; these types are the contract it
+// is built against. Every entry point returns a 32-bit result, negative on failure.
 #pragma once
 
 #include <cstdint>

@@ -13,25 +13,26 @@ template <class F> bool Resolve(void* module, const char* name, F& function)
     return function != nullptr;
 }
 
-std::string DefaultLibraryPath()
+// The program's own folders only: a bare name would be looked up in the system's search path.
+std::vector<std::string> DefaultLibraryPaths()
 {
-    const std::string folder = Platform::GetExecutableFolder();
-    // Without the folder the bare name would be looked up in the system's search path instead.
-    if (folder.empty())
-        return std::string();
-    return folder + DeviceControlClientApi::LibraryFileName;
+    std::vector<std::string> paths;
+    for (const std::string& folder : Platform::GetProgramLibraryFolders())
+        paths.push_back(folder + DeviceControlClientApi::LibraryFileName);
+    return paths;
 }
 
 } // namespace
 
-DeviceControlClientInterface::DeviceControlClientInterface()
-{
-    Load(DefaultLibraryPath());
-}
+DeviceControlClientInterface::DeviceControlClientInterface() : DeviceControlClientInterface(DefaultLibraryPaths()) {}
 
-DeviceControlClientInterface::DeviceControlClientInterface(const std::string& path)
+DeviceControlClientInterface::DeviceControlClientInterface(const std::vector<std::string>& paths)
 {
-    Load(path);
+    for (const std::string& path : paths) {
+        Load(path);
+        if (IsLoaded())
+            break;
+    }
 }
 
 DeviceControlClientInterface::~DeviceControlClientInterface()

@@ -6,15 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace VQ {
 
 class DeviceControlClientInterface {
 public:
-    // The library beside the executable.
+    // The library in the program's library folders (Platform::GetProgramLibraryFolders).
     DeviceControlClientInterface();
-    // A library that is missing, lies at too long a path or lacks any entry point counts as none.
-    explicit DeviceControlClientInterface(const std::string& path);
+    // The first library of the paths that is complete. A library that is missing, lies at too long a
+    // path or lacks any entry point counts as none.
+    explicit DeviceControlClientInterface(const std::vector<std::string>& paths);
     DeviceControlClientInterface(const DeviceControlClientInterface&) = delete;
     DeviceControlClientInterface& operator=(const DeviceControlClientInterface&) = delete;
     // Ends the library's callbacks (UVDI_ReleaseAll), then unloads it.

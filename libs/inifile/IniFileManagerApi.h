@@ -1,6 +1,6 @@
-// The entry points of the settings library, "libIniFileManager.so" beside the executable, as the library
-// exports them and the settings store resolves them: zero-terminated UTF-8 texts, int file handles,
-// int results.
+// The entry points of the settings library, "libIniFileManager.so" in the program's library folders,
+// as the library exports them and the settings store resolves them: zero-terminated UTF-8 texts, int
+// file handles, int results.
 #pragma once
 
 #ifdef __cplusplus

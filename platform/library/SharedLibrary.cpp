@@ -20,6 +20,15 @@ std::string GetExecutableFolder()
     return folder;
 }
 
+std::vector<std::string> GetProgramLibraryFolders()
+{
+    const std::string folder = GetExecutableFolder();
+    if (folder.empty())
+        return {};
+    // cmake/Install.cmake defines the path from the installed layout; the environment plays no part.
+    return {folder, folder + VQ_LIBRARY_FOLDER_FROM_PROGRAM};
+}
+
 size_t GetMaxPathLength()
 {
     return PATH_MAX - 1;

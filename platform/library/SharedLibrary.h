@@ -1,13 +1,19 @@
-// Loading the external client libraries that sit beside the program: one module handle, its symbols,
-// and the folder the program runs from.
+// Loading the external client libraries of the program: one module handle, its symbols, and the
+// folders the program looks for them in.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace VQ::Platform {
 
 // The folder of the running executable, with a trailing '/'; empty when it cannot be found.
 std::string GetExecutableFolder();
+
+// Where the program's own libraries are looked for, in order, each with a trailing '/': beside the
+// executable (the build tree), then the library folder of the installed tree, reached from the
+// executable's folder. Empty when the executable's folder cannot be found.
+std::vector<std::string> GetProgramLibraryFolders();
 
 // The longest path the system accepts, terminator excluded.
 size_t GetMaxPathLength();

@@ -89,10 +89,12 @@ VQRESULT CIniFileManagerProxy::Load(const String& folder)
     if (m_library)
         return S_FALSE;
     if (folder.IsEmpty()) {
-        // The program's own folder first, then wherever the system looks for libraries.
-        const std::string executableFolder = VQ::Platform::GetExecutableFolder();
-        if (!executableFolder.empty())
-            m_library = m_loader.load(executableFolder + IniFileManagerApi::LibraryFileName);
+        // The program's own folders first, then wherever the system looks for libraries.
+        for (const std::string& programFolder : VQ::Platform::GetProgramLibraryFolders()) {
+            m_library = m_loader.load(programFolder + IniFileManagerApi::LibraryFileName);
+            if (m_library)
+                break;
+        }
         if (!m_library)
             m_library = m_loader.load(IniFileManagerApi::LibraryFileName);
     } else {

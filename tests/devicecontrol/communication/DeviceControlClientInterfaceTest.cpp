@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace VQ::test {
 namespace {
@@ -57,6 +58,31 @@ TEST(DeviceControlClientInterfaceTest, LoadsTheLibraryBesideTheExecutable)
     }
     EXPECT_EQ(library.GetCallCount(FakeEntry::ReleaseAll), 1);
     EXPECT_EQ(library.GetCalls().back(), FakeEntry::ReleaseAll);
+}
+
+// Beside the executable, then in the installed tree's library folder: the first complete one is taken.
+TEST(DeviceControlClientInterfaceTest, TakesTheFirstCompleteLibraryOfThePaths)
+{
+    const std::string folder = Platform::GetExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string complete = folder + DeviceControlClientApi::LibraryFileName;
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"after a missing one", {folder + "libNoSuchClient.so", complete}},
+        {"after an incomplete one", {folder + "libDeviceControlClientIncomplete.so", complete}},
+        {"before an incomplete one", {complete, folder + "libDeviceControlClientIncomplete.so"}},
+    };
+    for (const auto& c : cases) {
+        FakeDeviceLibrary library;
+        {
+            DeviceControlClientInterface client(c.paths);
+            ASSERT_TRUE(client.IsLoaded()) << c.what;
+            EXPECT_EQ(CallEverything(client), 14) << c.what;
+        }
+        EXPECT_EQ(library.GetCallCount(FakeEntry::ReleaseAll), 1) << c.what;
+    }
 }
 
 TEST(DeviceControlClientInterfaceTest, DeviceIsConnectedExactlyWhenTheLibraryAnswersZero)
@@ -115,7 +141,7 @@ TEST(DeviceControlClientInterfaceTest, TreatsAnIncompleteOrUnreachableLibraryAsN
     };
     for (const auto& c : cases) {
         {
-            DeviceControlClientInterface client(c.path);
+            DeviceControlClientInterface client({c.path});
             EXPECT_FALSE(client.IsLoaded()) << c.what;
             EXPECT_EQ(CallEverything(client), 0) << c.what;
         }

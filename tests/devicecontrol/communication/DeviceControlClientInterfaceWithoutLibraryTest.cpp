@@ -16,7 +16,7 @@ void IgnoreValues(void*, int32_t, const ParamValues*) {}
 TEST(DeviceControlClientInterfaceWithoutLibraryTest, EveryOperationAnswersMinusOne)
 {
     for (const std::string& path : {std::string(), std::string("/no/such/folder/libDeviceControlClient.so")}) {
-        DeviceControlClientInterface client(path);
+        DeviceControlClientInterface client({path});
         EXPECT_FALSE(client.IsLoaded()) << path;
     }
     DeviceControlClientInterface client;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace VQ::test {
 namespace {
@@ -21,6 +22,13 @@ struct LoadedLibrary {
 TEST(SharedLibraryTest, ExecutableFolderIsTheProgramsOwnWithATrailingSlash)
 {
     EXPECT_EQ(Platform::GetExecutableFolder(), TestPath("TEST_EXECUTABLE_FOLDER"));
+}
+
+// The installed tree puts the program in bin/ and its libraries in lib/rkt4editor/.
+TEST(SharedLibraryTest, ProgramLibrariesAreLookedForBesideTheExecutableThenInTheInstalledFolder)
+{
+    const std::string beside = TestPath("TEST_EXECUTABLE_FOLDER");
+    EXPECT_EQ(Platform::GetProgramLibraryFolders(), (std::vector<std::string>{beside, beside + "../lib/rkt4editor/"}));
 }
 
 TEST(SharedLibraryTest, RefusesPathsThatNameNoLoadableLibrary)

@@ -422,18 +422,21 @@ TEST_F(IniFileManagerProxyTest, LoadBuildsTheLibraryPathFromTheFolder)
     }
 }
 
-TEST_F(IniFileManagerProxyTest, EmptyFolderTriesTheExecutableFolderBeforeTheSystemSearch)
+TEST_F(IniFileManagerProxyTest, EmptyFolderTriesTheProgramsLibraryFoldersBeforeTheSystemSearch)
 {
-    const std::string beside = Platform::GetExecutableFolder() + LibraryName;
-    ASSERT_NE(beside, LibraryName) << "the test needs the executable's folder";
+    const std::vector<std::string> folders = Platform::GetProgramLibraryFolders();
+    ASSERT_EQ(folders.size(), 2u) << "the test needs the executable's folder";
+    const std::string beside = folders[0] + LibraryName;
+    const std::string installed = folders[1] + LibraryName;
     const struct {
         int refused;
         VQRESULT result;
         std::vector<std::string> paths;
     } cases[] = {
         {0, S_OK, {beside}},
-        {1, S_OK, {beside, LibraryName}},
-        {2, E_FAIL, {beside, LibraryName}},
+        {1, S_OK, {beside, installed}},
+        {2, S_OK, {beside, installed, LibraryName}},
+        {3, E_FAIL, {beside, installed, LibraryName}},
     };
     for (const auto& c : cases) {
         g_library = FakeLibrary();
