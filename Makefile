@@ -7,14 +7,19 @@ RELEASE_BUILD_DIR ?= build-release
 JOBS              ?= $(shell nproc)
 # Total fuzzing time in seconds, shared by all fuzz targets.
 FUZZ_SECONDS      ?= 60
+# Where `make install` puts the program; DESTDIR, when set, is prepended (a staging folder).
+PREFIX            ?= /usr/local
 
-# Debian packages the build, the tests, the benchmarks and the fuzzers need. xauth lets xvfb-run
-# start a server; DejaVu is the sans-serif family the tests expect of fontconfig.
+# Debian packages the build, the tests, the benchmarks, the fuzzers and the Debian package need. xauth
+# lets xvfb-run start a server; DejaVu is the sans-serif family the tests expect of fontconfig; the
+# installed tree's test validates its desktop entry and metainfo; CPack finds the package's dependencies
+# through dpkg-shlibdeps (dpkg-dev) and file.
 PACKAGES := make cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             python3 libicu-dev clang lld libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
             libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core \
             libexpat1-dev libx11-dev zenity xvfb xauth xdotool \
-            libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
+            libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 \
+            desktop-file-utils appstream dpkg-dev file
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -46,7 +51,8 @@ stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
     >>$(STAGE_TIMES); \
   exit $$status
 
-.PHONY: setup run test checks build-address test-address test-thread test-release e2e bench bench-smoke release fuzz clean
+.PHONY: setup run install package test checks build-address test-address test-thread test-release e2e bench \
+        bench-smoke release fuzz clean
 
 setup:
 	@$(call stage,set-up,missing=""; \
@@ -65,6 +71,18 @@ run: setup
 	@$(RELEASE_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor -j $(JOBS) && \
 	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
+
+# The optimised program and the settings library it loads, installed under PREFIX (cmake/Install.cmake).
+install: setup
+	@$(RELEASE_CONFIGURE) >/dev/null && \
+	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) && \
+	  DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package of the same tree under /usr, in the optimised build's folder.
+package: setup
+	@$(RELEASE_CONFIGURE) >/dev/null && \
+	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) && \
+	  cd $(RELEASE_BUILD_DIR) && cpack -G DEB
 
 # Everything CI runs, in order: the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer and
 # under ThreadSanitizer with clang (tests/CMakeLists.txt lists the single-threaded tests the thread

@@ -1,7 +1,34 @@
-# The installed layout: the program in bin/ and the libraries it loads at run time in a folder of its
-# own under lib/, which it finds from its own place.
+# The installed layout (`cmake --install`, the Debian package): the program in bin/, the libraries it
+# loads at run time in a folder of its own under lib/, which it finds from its own place, and the
+# desktop entry, icons and AppStream metainfo under share/, named by the application's id.
+set(VQ_APP_ID com.tuvex.RKT4Editor)
 set(VQ_INSTALL_LIBRARY_FOLDER lib/rkt4editor)
 
 # Prefix-independent: the program looks for its libraries at this path from its own folder.
 file(RELATIVE_PATH VQ_LIBRARY_FOLDER_FROM_PROGRAM /prefix/bin /prefix/${VQ_INSTALL_LIBRARY_FOLDER})
 target_compile_definitions(vqplatform PRIVATE VQ_LIBRARY_FOLDER_FROM_PROGRAM="${VQ_LIBRARY_FOLDER_FROM_PROGRAM}/")
+
+install(TARGETS rkt4editor RUNTIME DESTINATION bin)
+install(TARGETS IniFileManager LIBRARY DESTINATION ${VQ_INSTALL_LIBRARY_FOLDER})
+install(FILES ${VQ_ROOT}/resources/desktop/${VQ_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${VQ_ROOT}/resources/desktop/${VQ_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+# resources/icon/Icon<size>.png, square.
+file(GLOB VQ_ICONS ${VQ_ROOT}/resources/icon/Icon*.png)
+foreach(icon ${VQ_ICONS})
+  string(REGEX REPLACE ".*/Icon([0-9]+)\\.png$" "\\1" size "${icon}")
+  install(FILES ${icon} DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${VQ_APP_ID}.png)
+endforeach()
+
+# `cpack -G DEB`: the same tree under /usr, its dependencies read from the libraries the program and
+# its settings library link.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rkt4editor)
+set(CPACK_PACKAGE_VENDOR Tuvex)
+set(CPACK_PACKAGE_CONTACT "RKT4 Editor maintainers <rkt4editor@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Program editor for the RKT4 MIDI pad controller")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
