@@ -72,11 +72,14 @@ run: setup
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor -j $(JOBS) && \
 	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
 
-# The optimised program and the settings library it loads, installed under PREFIX (cmake/Install.cmake).
+# Built as the user who runs it, so that the build tree stays theirs; only the copy into a prefix they
+# cannot write (/usr/local for most) asks for root. The layout is cmake/Install.cmake's.
 install: setup
 	@$(RELEASE_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) && \
-	  DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)"
+	  target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
+	  if [ -w "$$target" ]; then as_root=""; else as_root="$(SUDO)"; fi; \
+	  $$as_root env DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)"
 
 # The Debian package of the same tree under /usr, in the optimised build's folder.
 package: setup

@@ -26,6 +26,12 @@ set(CPACK_PACKAGE_NAME rkt4editor)
 set(CPACK_PACKAGE_VENDOR Tuvex)
 set(CPACK_PACKAGE_CONTACT "RKT4 Editor maintainers <rkt4editor@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Program editor for the RKT4 MIDI pad controller")
+# The package's long description, under the summary line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The RKT4 is a MIDI pad controller with 8 pads, 8 knobs and 4 stored programs. \
+The editor shows a program on screen, gets it from the controller or sends it back over MIDI SysEx, and opens \
+and saves it as an rkt4 file.")
+# The open and save dialogs are these tools' own; without either they fail with a box that says so.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -20,6 +20,11 @@ std::string GetExecutableFolder()
     return folder;
 }
 
+// The installed layout's library folder seen from the program's; the build defines it from that layout.
+#ifndef VQ_LIBRARY_FOLDER_FROM_PROGRAM
+#define VQ_LIBRARY_FOLDER_FROM_PROGRAM "../lib/rkt4editor/"
+#endif
+
 std::vector<std::string> GetProgramLibraryFolders()
 {
     const std::string folder = GetExecutableFolder();

@@ -14,7 +14,8 @@ namespace VQ {
 // What a handler's S_FALSE means to its class: handled all the same, or left to the bases' tables.
 enum class HandlerFalse { Handled, PassesOn };
 
-// T is the control, Base the class whose Receive and Unregister T overrides. Used on the UI thread.
+// T is the control, Base the class whose Receive and Unregister T overrides. Used on the UI thread only:
+// the table is made at the first registration, with no ordering for another thread to read it by.
 template <class T, class Base, HandlerFalse OnFalse = HandlerFalse::Handled> class LControlHandlers {
 public:
     using Table = LNotificationHandler<T>;
@@ -62,7 +63,9 @@ public:
     {
         if (!m_owner->IsCreated() || !notification || !HasHandler(sender, notification->GetID()))
             return false;
-        const VQRESULT result = m_table->Dispatch(sender, notification);
+        // Held: a handler may run Initialize again, which drops the table.
+        const RCPtr<Table> table = m_table;
+        const VQRESULT result = table->Dispatch(sender, notification);
         return OnFalse == HandlerFalse::Handled || result != S_FALSE;
     }
 

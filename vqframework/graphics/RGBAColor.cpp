@@ -1,5 +1,7 @@
 #include "vqframework/graphics/RGBAColor.h"
 
+#include "platform/text/HexDigit.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -30,17 +32,10 @@ uint32_t ParseHex(const char* text)
 {
     uint32_t value = 0;
     for (int i = 0; i < 8; ++i) {
-        const char c = text[i];
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        else
+        const int digit = Platform::HexDigitValue(text[i]);
+        if (digit < 0)
             break;
-        value = value << 4 | digit;
+        value = value << 4 | static_cast<uint32_t>(digit);
     }
     return value;
 }
