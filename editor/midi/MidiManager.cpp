@@ -7,6 +7,9 @@
 #include "vqframework/storage/Array.h"
 #include "vqframework/storage/ParamValue.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace VQ {
 
 namespace {
@@ -97,7 +100,7 @@ int32_t LMidiManager::GetPresetFromMidiDevice(uint8_t program)
     }
     const bool sent = SendSysEx(request, output) >= 0;
     if (sent && !m_programReply.IsSignaled())
-        (void)m_programReply.Wait(GetReplyTimeout());
+        WaitForProgramReply();
     int32_t result = -1;
     {
         MutexLock lock(m_replyLock);
@@ -110,6 +113,24 @@ int32_t LMidiManager::GetPresetFromMidiDevice(uint8_t program)
     const bool removed = UnregisterCaptures(comm, unregistered);
     VQ_CHECK_RESULT(!removed ? E_FAIL : unregistered);
     return result;
+}
+
+void LMidiManager::WaitForProgramReply()
+{
+    const auto timeout = std::chrono::milliseconds(GetReplyTimeout());
+    const auto start = std::chrono::steady_clock::now();
+    const auto left = [&] {
+        return std::max(std::chrono::milliseconds(0), timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                     std::chrono::steady_clock::now() - start));
+    };
+    // The window stays painted and shows hover on the way, but takes no clicks until the outcome.
+    IApplicationServices* services = GetApplicationServices();
+    if (services && services->WaitWithWindowsPainting(
+                        [&] { return m_programReply.IsSignaled() || left() == std::chrono::milliseconds(0); }))
+        return;
+    // Where the windows cannot wait along, or a quit cut their wait short, the rest of it blocks.
+    if (!m_programReply.IsSignaled())
+        (void)m_programReply.Wait(static_cast<uint32_t>(left().count()));
 }
 
 VQRESULT LMidiManager::TestOutputPort(const String&)

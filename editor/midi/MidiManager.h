@@ -74,6 +74,9 @@ protected:
 private:
     // On the port layer's pool thread.
     VQRESULT OnMidiDataCaptured(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
+    // Up to the reply time-out for the program reply, the application's windows painting meanwhile
+    // where they can.
+    void WaitForProgramReply();
     // Unregisters from the layer and erases the table entry; false when there was no entry.
     bool UnregisterCaptures(const RCPtr<LMidiComm>& comm, VQRESULT& unregistered);
 

@@ -56,6 +56,8 @@ uint32_t g_buttonMask = 0;
 // The last pointer position a motion event carried: a motion that does not move resets no idle.
 int32_t g_lastMotionX = INT32_MIN;
 int32_t g_lastMotionY = INT32_MIN;
+// Set while a dialog loop lets the pointer's moves reach the windows it disabled.
+bool g_disabledFollowPointer = false;
 
 uint32_t ButtonsFromSdl(uint32_t mask)
 {
@@ -261,7 +263,7 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
         }
         break;
     case SDL_WINDOWEVENT_LEAVE: {
-        if (!window.IsEnabled())
+        if (!window.IsEnabled() && !g_disabledFollowPointer)
             break;
         // One move to where the pointer went, so the window sees it leave.
         int32_t x = 0;
@@ -365,7 +367,8 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         window->GetEventHandler()->OnClosePosted();
         return result;
     }
-    if (IsInputEvent(event.type) && !window->IsEnabled()) {
+    if (IsInputEvent(event.type) && !window->IsEnabled() &&
+        !(event.type == SDL_MOUSEMOTION && g_disabledFollowPointer)) {
         // A click on a window behind its modal dialog brings the dialog forward.
         if (event.type == SDL_MOUSEBUTTONDOWN)
             if (Window* dialog = window->GetModalDialog())
@@ -609,8 +612,14 @@ bool IsLoopThread()
     return video.started && video.thread == std::this_thread::get_id();
 }
 
-DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished)
+DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input)
 {
+    // A dialog nested in this one sets its own, and the outer one's comes back with it.
+    struct FollowPointer {
+        bool outer = g_disabledFollowPointer;
+        ~FollowPointer() { g_disabledFollowPointer = outer; }
+    } followPointer;
+    g_disabledFollowPointer = input == DialogInput::PointerMoves;
     // The windows whose input this dialog takes away, by id: any of them may be destroyed meanwhile.
     std::vector<uint32_t> disabled;
     for (Window* window : owner ? std::vector<Window*>{owner} : AllWindows()) {

@@ -79,10 +79,20 @@ enum class DialogLoopEnd {
     OwnerGone,
 };
 
+// What the windows whose input a dialog loop takes away still follow.
+enum class DialogInput {
+    // Nothing, as under a modal window of ours.
+    None,
+    // The pointer's moves, so that the controls under it keep showing their hover looks; clicks, keys
+    // and the wheel are dropped all the same.
+    PointerMoves,
+};
+
 // Runs the loop for a dialog that another process or thread shows, until finished() says it has
 // ended (asked after every event and at every tick). The owner's input is disabled meanwhile (every
 // window's when there is no owner), as with a modal window of ours, and all the windows keep
 // repainting and answering the window manager. Loop thread only.
-DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished);
+DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished,
+                            DialogInput input = DialogInput::None);
 
 } // namespace VQ::Platform

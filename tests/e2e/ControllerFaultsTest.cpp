@@ -5,6 +5,8 @@
 
 #include "tests/e2e/E2EHarness.h"
 
+#include <X11/Xlib.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,6 +28,10 @@ struct Area {
 constexpr Area GetProgram2Button{40 + 120, 24 + 176 + 88, 64, 28};
 constexpr Area GetProgram3Button{40 + 120, 24 + 176 + 136, 64, 28};
 constexpr Area SendToRamButton{40 + 16, 24 + 176 + 240, 240, 40};
+constexpr Area SendProgram3Button{40 + 192, 24 + 176 + 136, 64, 28};
+constexpr Area SendProgram4Button{40 + 192, 24 + 176 + 184, 64, 28};
+// Part of the knob bank that nothing in these scenarios changes.
+constexpr Area KnobBankPart{600, 70, 120, 80};
 
 constexpr const char* GetFailedCaption = "Retrieve Program Error";
 constexpr const char* GetFailedText = "Error retrieving program from device.  Connect controller and try again.";
@@ -210,6 +216,95 @@ TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndT
     }
     E2E_STEP("close");
     EXPECT_EQ(0, CloseEditor());
+}
+
+// While a get waits for a silent controller the window keeps its looks up to date, and takes no
+// clicks: each step runs inside one get's wait, which it must not outlast.
+TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTakesNoClicks)
+{
+    peer.SetMode(PeerMode::Silent);
+    ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
+    ::Display* server = XOpenDisplay(nullptr);
+    ASSERT_TRUE(server);
+    const std::vector<uint32_t> before = GrabWindow();
+    ASSERT_FALSE(before.empty()) << "the window cannot be read";
+    const std::vector<uint32_t> send3Normal = Pixels(before, SendProgram3Button);
+    const std::vector<uint32_t> send4Normal = Pixels(before, SendProgram4Button);
+    const std::vector<uint32_t> knobsShown = Pixels(before, KnobBankPart);
+
+    // Starts a get and returns once its request reached the controller; the step that follows must
+    // see what it checks before the get's box comes.
+    int gets = 0;
+    const auto startGet = [&] {
+        ++gets;
+        Click(GetProgram2Button.CentreX(), GetProgram2Button.CentreY());
+        return WaitUntil([&] { return peer.Requests() == gets; });
+    };
+    const auto boxCame = [&] { return Dialogs().size() >= size_t(gets); };
+    const milliseconds withinWait{800 * SlowFactor};
+    {
+        E2E_STEP("hover over SEND 3, then SEND 4, while a get waits");
+        ASSERT_TRUE(startGet()) << "no request reached the controller";
+        MoveTo(SendProgram3Button.CentreX(), SendProgram3Button.CentreY());
+        EXPECT_TRUE(WaitUntil([&] { return boxCame() || Pixels(GrabWindow(), SendProgram3Button) != send3Normal; },
+                              withinWait) &&
+                    !boxCame())
+            << "SEND 3 kept its look under the pointer while the get waited";
+        MoveTo(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
+        EXPECT_TRUE(WaitUntil(
+                        [&] {
+                            const std::vector<uint32_t> now = GrabWindow();
+                            return boxCame() || (Pixels(now, SendProgram4Button) != send4Normal &&
+                                                 Pixels(now, SendProgram3Button) == send3Normal);
+                        },
+                        withinWait) &&
+                    !boxCame())
+            << "the hover did not pass from SEND 3 to SEND 4 while the get waited";
+        EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
+    }
+    {
+        E2E_STEP("uncover part of the window while a get waits");
+        MoveTo(SendProgram4Button.CentreX(), SendProgram4Button.y + SendProgram4Button.height + 60);
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(server, window, DefaultRootWindow(server), KnobBankPart.x, KnobBankPart.y, &x, &y,
+                              &child);
+        // Magenta, which the window does not show there: a part left stale stays magenta.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0xFF00FF;
+        const ::Window cover =
+            XCreateWindow(server, DefaultRootWindow(server), x, y, unsigned(KnobBankPart.width),
+                          unsigned(KnobBankPart.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWBackPixel, &attributes);
+        ASSERT_TRUE(startGet()) << "no request reached the controller";
+        XMapRaised(server, cover);
+        XSync(server, False);
+        XUnmapWindow(server, cover);
+        XSync(server, False);
+        EXPECT_TRUE(WaitUntil([&] { return boxCame() || Pixels(GrabWindow(), KnobBankPart) == knobsShown; },
+                              withinWait) &&
+                    !boxCame())
+            << "the uncovered part was not repainted while the get waited";
+        XDestroyWindow(server, cover);
+        XSync(server, False);
+        EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
+    }
+    {
+        E2E_STEP("click SEND 4 while a get waits");
+        ASSERT_TRUE(startGet()) << "no request reached the controller";
+        Click(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
+        EXPECT_FALSE(boxCame()) << "the click came after the get's wait";
+        EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
+        ASSERT_TRUE(Repaint());
+        // Only the three get requests reached the controller.
+        EXPECT_EQ(27u, peer.Received().size()) << Describe(peer.Received());
+    }
+    XCloseDisplay(server);
+    E2E_STEP("close");
+    EXPECT_EQ(0, CloseEditor());
+    EXPECT_EQ(size_t(gets), Dialogs().size());
 }
 
 TEST_F(ControllerFaultsTest, AShortReplyOrOneWithAHighDataByteShowsTheErrorBoxAndLeavesThePanels)

@@ -379,6 +379,15 @@ int32_t LApplicationBaseCore::MessageBox(const String& text, const String& capti
     return Platform::ShowMessageBox(ToUTF8(caption), ToUTF8(text), style, GetMessageBoxOwner());
 }
 
+bool LApplicationBaseCore::WaitWithWindowsPainting(const std::function<bool()>& finished)
+{
+    if (!m_mainWindow || !Platform::IsLoopThread())
+        return false;
+    // Every window waits: nothing may act before the wait's outcome is known.
+    return Platform::RunDialogLoop(nullptr, finished, Platform::DialogInput::PointerMoves) ==
+           Platform::DialogLoopEnd::Finished;
+}
+
 // Root windows of dialogs ------------------------------------------------------------------------
 
 bool LApplicationBaseCore::IsResizable(const LControlDescriptor& descriptor)

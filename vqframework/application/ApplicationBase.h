@@ -135,6 +135,7 @@ public:
 
     RectT<int32_t> GetWorkArea() override;
     void HoldWorkArea(bool hold) override;
+    bool WaitWithWindowsPainting(const std::function<bool()>& finished) override;
     VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override;
     VQRESULT WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,
                                 uint32_t size) override;

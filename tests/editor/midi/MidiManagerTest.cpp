@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace VQ::test {
@@ -237,6 +239,52 @@ TEST_F(MidiManagerTest, AReplyRacingTheTimeOutIsWrittenWhollyOrNotAtAll)
     const int32_t result = manager->GetPresetFromMidiDevice(1);
     ASSERT_TRUE(result == 0 || result == -3) << result;
     EXPECT_EQ(EngineProgram(), result == 0 ? stored : DefaultProgram);
+}
+
+// The windows' loop stands in for the blocking wait: it runs until the reply or the time-out, and a
+// loop cut short (a quit) leaves the rest of the wait to block, so the outcome is the same.
+TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
+{
+    const struct {
+        const char* what;
+        bool silent;
+        bool loopCutShort;
+        int32_t result;
+    } Cases[] = {
+        {"an answer", false, false, 0},
+        {"no answer", true, false, -3},
+        {"an answer, the loop cut short", false, true, 0},
+        {"no answer, the loop cut short", true, true, -3},
+    };
+    Controller& controller = Connect();
+    const Bytes stored = OtherProgram(17);
+    controller.SetProgram(3, stored);
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        controller.SetMode(c.silent ? Controller::Mode::Silent : Controller::Mode::Answer);
+        manager->SetReplyTimeout(c.silent ? ShortReplyWaitMs : LongReplyWaitMs);
+        int32_t loops = 0;
+        bool finishedInLoop = false;
+        application.waitWithWindowsPainting = [&](const std::function<bool()>& finished) {
+            ++loops;
+            if (c.loopCutShort)
+                return false;
+            while (!finished())
+                std::this_thread::yield();
+            finishedInLoop = true;
+            return true;
+        };
+
+        const Bytes before = EngineProgram();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(manager->GetPresetFromMidiDevice(3), c.result);
+        if (c.silent)
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ShortReplyWaitMs));
+        EXPECT_EQ(loops, 1);
+        EXPECT_EQ(finishedInLoop, !c.loopCutShort);
+        EXPECT_EQ(EngineProgram(), c.result == 0 ? stored : before);
+    }
+    application.waitWithWindowsPainting = nullptr;
 }
 
 TEST_F(MidiManagerTest, SendRefusesAProgramThatWouldBreakTheMessageAndSendsNothing)

@@ -34,6 +34,7 @@ public:
             onPaint();
     }
     void OnKey(const KeyInput&) override { ++keys; }
+    void OnPointerMove(const PointerMoveInput& input) override { moves.push_back({input.x, input.y}); }
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
     void OnFocusGained() override { ++focusGained; }
     void OnFocusLost() override { ++focusLost; }
@@ -49,6 +50,7 @@ public:
     std::function<void()> onDisplayChange;
     std::vector<WindowRect> paints;
     std::vector<ButtonInput> buttons;
+    std::vector<std::pair<int32_t, int32_t>> moves;
     int32_t keys = 0;
     int32_t focusGained = 0;
     int32_t focusLost = 0;
@@ -154,6 +156,56 @@ TEST_F(WindowTest, ADisabledWindowDropsInputAndCloseRequestsAndAClickRaisesItsDi
     // The dialog goes first: the owner forgets it.
     dialog.reset();
     EXPECT_EQ(nullptr, window->GetModalDialog());
+}
+
+// A click, a key and a close request during the loop are dropped, not kept for after it; the
+// window repaints what is exposed, and follows the pointer only when the loop lets it.
+TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenAsked)
+{
+    const struct {
+        const char* what;
+        DialogInput input;
+        int32_t x;
+        size_t moves;
+    } Cases[] = {
+        {"nothing", DialogInput::None, 20, 0},
+        {"pointer moves", DialogInput::PointerMoves, 30, 1},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        events = RecordingEvents();
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = window->GetId();
+        motion.motion.x = c.x;
+        motion.motion.y = 7;
+        ASSERT_EQ(1, SDL_PushEvent(&motion));
+        PushButton(window->GetId(), SDL_BUTTON_LEFT);
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = window->GetId();
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = SDL_SCANCODE_A;
+        ASSERT_EQ(1, SDL_PushEvent(&key));
+        SDL_Event windowEvent{};
+        windowEvent.type = SDL_WINDOWEVENT;
+        windowEvent.window.windowID = window->GetId();
+        windowEvent.window.event = SDL_WINDOWEVENT_CLOSE;
+        ASSERT_EQ(1, SDL_PushEvent(&windowEvent));
+        windowEvent.window.event = SDL_WINDOWEVENT_EXPOSED;
+        ASSERT_EQ(1, SDL_PushEvent(&windowEvent));
+        bool drained = false;
+        ASSERT_TRUE(PostToLoop([&drained] { drained = true; }));
+
+        EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(nullptr, [&drained] { return drained; }, c.input));
+        EXPECT_EQ(c.moves, events.moves.size());
+        EXPECT_EQ((std::vector<WindowRect>{{0, 0, 200, 100}}), events.paints);
+        EXPECT_TRUE(window->IsEnabled());
+        PumpEvents();
+        EXPECT_TRUE(events.buttons.empty());
+        EXPECT_EQ(0, events.keys);
+        EXPECT_EQ(0, events.closeRequests);
+    }
 }
 
 TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)

@@ -62,6 +62,10 @@ public:
         return workArea;
     }
     void HoldWorkArea(bool hold) override { workAreaHolds += hold ? 1 : -1; }
+    bool WaitWithWindowsPainting(const std::function<bool()>& finished) override
+    {
+        return waitWithWindowsPainting ? waitWithWindowsPainting(finished) : false;
+    }
     LRootWindow* GetActiveRootWindow() override { return activeRootWindow; }
     LRootWindow* GetRootWindow(int32_t index) override
     {
@@ -221,6 +225,9 @@ public:
     // The name of every CreateTopLevelControl request, in order, and what answers it.
     std::vector<StringT<char16_t, char>> createdTopLevelControls;
     std::function<RCPtr<LControl>(const StringT<char16_t, char>& name)> createTopLevelControl;
+    // Stands in for the windows' loop while a wait of the UI thread keeps them painting; unset, there
+    // are no windows and the wait blocks.
+    std::function<bool(const std::function<bool()>& finished)> waitWithWindowsPainting;
 };
 
 } // namespace VQ::test
