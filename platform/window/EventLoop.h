@@ -34,6 +34,9 @@ struct LoopClient {
     // still queued). False lets the loop wait for the next event without a time-out. Without it the
     // loop always ticks (a dialog's tool is polled at every tick).
     std::function<bool()> ticking;
+    // Asked before a wait without ticks: milliseconds until the client next needs an idle pass (0 when
+    // it is due), or -1 when only an event needs one. The wait ends then and idle passes restart.
+    std::function<int32_t()> idleDue;
 };
 
 // How long the loop waits for the next event: until the next tick when ticking, else without a

@@ -1,9 +1,11 @@
 #include "tests/harness/UIHarness.h"
 
+#include "platform/window/EventLoop.h"
 #include "vqframework/control/DialogControl.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
 #include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/notification/NotificationQueue.h"
 #include "vqframework/storage/RCPtrArray.h"
 #include "tests/support/TestPaths.h"
 
@@ -256,6 +258,8 @@ bool UIHarness::IdlePass(bool sendIdle)
 {
     // Centres first, newest first, then the windows from the newest, as the application's idle
     // processing does.
+    if (sendIdle)
+        LNotificationQueue::BeginIdleRound();
     bool queued = LNotificationCenterManager::GetInstance()->ProcessNotifications(sendIdle);
     queued = m_app.center->ProcessNotifications(sendIdle) || queued;
     if (const RCPtr<LRootWindow> dialog = m_dialogWindow)
@@ -271,6 +275,33 @@ int32_t UIHarness::RunIdle(int32_t maxPasses)
     while (queued && passes < maxPasses)
         queued = IdlePass(passes++ == 0);
     return passes;
+}
+
+int32_t UIHarness::RunLoopFor(uint32_t spanMs, const std::function<void(uint32_t elapsedMs)>& awake)
+{
+    int32_t wakeUps = 0;
+    uint32_t elapsed = 0;
+    RunIdle();
+    for (;;) {
+        uint32_t wait = Platform::LoopTickMs;
+        if (!LNotificationQueue::NeedsIdleTicks()) {
+            const int32_t due = LNotificationQueue::GetIdleDueMs(m_app.timeMs);
+            if (due < 0)
+                break;
+            // A due time that never moves on still costs a wake-up per millisecond, which shows.
+            wait = uint32_t(std::max(due, 1));
+        }
+        if (wait > spanMs - elapsed)
+            break;
+        AdvanceClock(wait);
+        elapsed += wait;
+        ++wakeUps;
+        RunIdle();
+        if (awake)
+            awake(elapsed);
+    }
+    AdvanceClock(spanMs - elapsed);
+    return wakeUps;
 }
 
 void UIHarness::HoldModifiers(uint32_t modifiers)

@@ -93,6 +93,11 @@ public:
     // An idle period: a first pass with "NID_IDLE", then passes without while notifications remain,
     // at most maxPasses in all. The number of passes run.
     int32_t RunIdle(int32_t maxPasses = 10);
+    // The program's main loop over spanMs of the clock, from an idle period: it sleeps a tick while an
+    // idle client needs every tick, otherwise until the earliest time the clients gave, and for the
+    // rest of the span when none gave one. Each wake-up runs an idle period, then awake(elapsedMs).
+    // The number of wake-ups.
+    int32_t RunLoopFor(uint32_t spanMs, const std::function<void(uint32_t elapsedMs)>& awake = {});
 
     // Pointer input (client pixels; modifiers 1 Ctrl, 8 Shift, 0x40 Alt) ------------------------------
 

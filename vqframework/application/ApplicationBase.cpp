@@ -565,6 +565,7 @@ void LApplicationBaseCore::MainLoop()
     Platform::LoopClient client;
     client.idle = [this](int32_t idleCount) { return OnIdle(idleCount); };
     client.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
+    client.idleDue = [this] { return LNotificationQueue::GetIdleDueMs(GetMilliseconds()); };
     client.exitRequested = [this] { (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr); };
     (void)Platform::RunEventLoop(client);
 }

@@ -198,6 +198,8 @@ void LFrameworkApp::SwitchSkin(int32_t index)
 
 bool LFrameworkApp::ProcessNotifications(bool sendIdle)
 {
+    if (sendIdle)
+        LNotificationQueue::BeginIdleRound();
     bool pending = LNotificationCenterManager::GetInstance()->ProcessNotifications(sendIdle);
     // A copy: a window that closes during its drain leaves the list.
     const std::vector<RCPtr<LRootWindow>> windows = m_rootWindows;

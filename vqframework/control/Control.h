@@ -227,6 +227,9 @@ public:
     virtual VQRESULT OnParentScroll(const PointT<double>& oldOffset, const PointT<double>& newOffset);
     virtual VQRESULT OnChildChanged(const RCPtr<LControl>& child);
     virtual void OnIdle();
+    // Milliseconds until the work of the control's timed idle requests is due, or -1 when only an
+    // event brings it.
+    virtual int32_t GetIdleDueMs();
     virtual VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer);
     virtual VQRESULT RenderAfterChildren(const RCPtr<LRenderer>& renderer);
     virtual VQRESULT RecreateChildren(const RCPtr<LControlDescriptor>& descriptor);
@@ -433,6 +436,10 @@ public:
     VQRESULT RequestIdle();
     // 1 when no request is held.
     VQRESULT ReleaseIdle();
+    // A request whose work is due only at the time GetIdleDueMs gives: while a control holds no other
+    // kind, the loop sleeps until then rather than ticking.
+    VQRESULT RequestTimedIdle();
+    VQRESULT ReleaseTimedIdle();
     // Whether the first line of the shown look's text is wider than the look's text area.
     bool IsTextClipped();
     // Commands of the menu's items run as their hot keys do. Returns 0.
@@ -554,6 +561,8 @@ protected:
     // right after, so the font's own relayout would be done twice.
     bool m_placementPending = false;
     int32_t m_idleRequests = 0;
+    // Of m_idleRequests.
+    int32_t m_timedIdleRequests = 0;
 
     // Kinetic scrolling, per axis (0 X, 1 Y).
     struct KineticAxis {

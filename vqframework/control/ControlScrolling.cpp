@@ -135,6 +135,11 @@ RectT<double> LControl::GetVisibleRect()
 
 void LControl::OnIdle() {}
 
+int32_t LControl::GetIdleDueMs()
+{
+    return -1;
+}
+
 VQRESULT LControl::RequestIdle()
 {
     if (++m_idleRequests != 1)
@@ -159,12 +164,28 @@ VQRESULT LControl::ReleaseIdle()
         return S_FALSE;
     if (--m_idleRequests > 0)
         return S_OK;
+    m_timedIdleRequests = 0;
     const RCPtr<LRootWindow> window = GetRootWindow();
     if (!window)
         return S_OK;
     if (!m_handlerTable || !m_handlerTable->HasHandler(window, u"NID_IDLE"))
         return E_FAIL;
     return Unregister(window, LNotification::InternID(u"NID_IDLE"));
+}
+
+VQRESULT LControl::RequestTimedIdle()
+{
+    const VQRESULT result = RequestIdle();
+    if (Succeeded(result))
+        ++m_timedIdleRequests;
+    return result;
+}
+
+VQRESULT LControl::ReleaseTimedIdle()
+{
+    if (m_timedIdleRequests > 0)
+        --m_timedIdleRequests;
+    return ReleaseIdle();
 }
 
 VQRESULT LControl::OnIdleTick(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
@@ -174,6 +195,8 @@ VQRESULT LControl::OnIdleTick(const RCPtr<LNotificationDistributor>&, const RCPt
     KineticStep();
     CloseQueuedControls();
     OnIdle();
+    if (m_idleRequests > 0 && m_idleRequests <= m_timedIdleRequests)
+        LNotificationQueue::NoteIdleDue(GetIdleDueMs(), GetApplicationTimeMs());
     return S_OK;
 }
 

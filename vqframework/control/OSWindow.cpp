@@ -457,6 +457,7 @@ int32_t OSWindow::RunModalLoop()
     client.done = [this] { return !m_continueModal || !Native(); };
     // Without idle clients and queued notifications the loop sleeps until an event or a post.
     client.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
+    client.idleDue = [] { return LNotificationQueue::GetIdleDueMs(GetApplicationTimeMs()); };
     client.exitRequested = [] {
         if (IApplicationServices* application = GetApplicationServices())
             if (const RCPtr<LNotificationCenter> center = application->GetNotificationCenter())

@@ -582,12 +582,21 @@ void LTextBox::OnIdle()
     LScrollView::OnIdle();
     if (!m_hasFocus)
         return;
-    const double now = GetApplicationTimeSeconds();
-    if (now < m_nextBlinkTime)
+    // On the millisecond grid the loop wakes by: a sum of seconds that misses the blink time by a
+    // rounding error would otherwise cost a wake-up of its own.
+    if (GetIdleDueMs() > 0)
         return;
+    const double now = GetApplicationTimeSeconds();
     m_caretVisible = !m_caretVisible;
     m_nextBlinkTime = now + (m_caretVisible ? textbox::CaretShownSeconds : textbox::CaretHiddenSeconds);
     InvalidateWholeBox();
+}
+
+int32_t LTextBox::GetIdleDueMs()
+{
+    if (!m_hasFocus)
+        return -1;
+    return int32_t(std::lround(std::max(0.0, m_nextBlinkTime - GetApplicationTimeSeconds()) * 1000.0));
 }
 
 VQRESULT LTextBox::RenderOverlay(const RCPtr<LRenderer>& renderer)

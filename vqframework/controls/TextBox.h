@@ -96,6 +96,7 @@ public:
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
     void LeftClickAction(const RCPtr<LMouseButtonParam>& param) override;
     void OnIdle() override;
+    int32_t GetIdleDueMs() override;
     VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer) override;
     VQRESULT Initialize() override;
     String GetTooltipText() override;

@@ -421,14 +421,14 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         m_caretVisible = true;
         m_nextBlinkTime = GetApplicationTimeSeconds() + 0.5;
         Invalidate(whole, false);
-        RequestIdle();
+        RequestTimedIdle();
         return;
     }
     if (turnedOff & TextInputFocusBit) {
         if (window)
             window->SetTextInputFocus(false, self, m_text);
         m_pendingHighSurrogate = 0;
-        ReleaseIdle();
+        ReleaseTimedIdle();
         m_caretVisible = false;
         SetScrollOffset({0, 0});
         UpdateLooks();

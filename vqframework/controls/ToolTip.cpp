@@ -62,7 +62,7 @@ VQRESULT LToolTip::Show()
         m_state = StateWaiting;
     }
     if (requestIdle)
-        RequestIdle();
+        RequestTimedIdle();
     return S_OK;
 }
 
@@ -72,7 +72,7 @@ VQRESULT LToolTip::Hide()
     const RCPtr<LControl> self(this);
     if (m_state != StateHidden) {
         m_state = StateHidden;
-        ReleaseIdle();
+        ReleaseTimedIdle();
     }
     if (IsVisible(false)) {
         g_lastToolTipHideTime = GetApplicationTimeMs();
@@ -145,6 +145,16 @@ void LToolTip::OnIdle()
     } else if (m_state == StateShown && now - m_stateTime > ToolTipHideDelayMs) {
         Hide();
     }
+}
+
+int32_t LToolTip::GetIdleDueMs()
+{
+    if (m_state == StateHidden)
+        return -1;
+    const uint32_t delay = m_state == StateWaiting ? ToolTipShowDelayMs : ToolTipHideDelayMs;
+    // OnIdle acts once the delay is exceeded, a millisecond after it ends.
+    const uint32_t elapsed = GetApplicationTimeMs() - m_stateTime;
+    return elapsed > delay ? 0 : int32_t(delay + 1 - elapsed);
 }
 
 } // namespace VQ

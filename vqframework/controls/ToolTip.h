@@ -35,6 +35,7 @@ public:
     // Never see-through: wherever its rectangle lies, the tooltip is under the pointer.
     bool IsTransparentAt(const PointT<int32_t>& point) override;
     void OnIdle() override;
+    int32_t GetIdleDueMs() override;
 
     // state: 0 hidden, 1 waiting to be shown, 2 shown.
     static constexpr int32_t StateHidden = 0;

@@ -2,6 +2,8 @@
 
 #include "vqframework/objectbase/Mutex.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -27,6 +29,11 @@ std::atomic<void (*)()> g_wakeHook{nullptr};
 // holds notifications while that lock is held.
 std::atomic<uint32_t> g_pendingQueues{0};
 
+// What the clients of the last idle round said; the loop's thread only.
+uint32_t g_timedIdleClients = 0;
+bool g_idleDueSet = false;
+uint32_t g_idleDueAt = 0;
+
 } // namespace
 
 LNotificationQueue::WakeHook LNotificationQueue::SetWakeHook(WakeHook wake)
@@ -49,7 +56,34 @@ void LNotificationQueue::HoldIdleTicks(bool hold)
 
 bool LNotificationQueue::NeedsIdleTicks()
 {
-    return GetPendingQueueCount() > 0 || LNotificationDistributor::GetIdleClientCount() > 0;
+    // A client registered since the round, or one that said nothing, may need every tick.
+    const uint32_t clients = LNotificationDistributor::GetIdleClientCount();
+    return GetPendingQueueCount() > 0 || (clients > 0 && clients != g_timedIdleClients);
+}
+
+void LNotificationQueue::BeginIdleRound()
+{
+    g_timedIdleClients = 0;
+    g_idleDueSet = false;
+}
+
+void LNotificationQueue::NoteIdleDue(int32_t inMs, uint32_t nowMs)
+{
+    ++g_timedIdleClients;
+    if (inMs < 0)
+        return;
+    const uint32_t at = nowMs + uint32_t(inMs);
+    // Signed: the comparison stays right across the clock's wrap.
+    if (!g_idleDueSet || int32_t(at - g_idleDueAt) < 0)
+        g_idleDueAt = at;
+    g_idleDueSet = true;
+}
+
+int32_t LNotificationQueue::GetIdleDueMs(uint32_t nowMs)
+{
+    if (!g_idleDueSet)
+        return -1;
+    return std::max(0, int32_t(g_idleDueAt - nowMs));
 }
 
 LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(u"NID_IDLE"))

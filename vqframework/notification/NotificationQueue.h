@@ -32,9 +32,18 @@ public:
     // a queue fills or empties, so that a post to a queue that holds some already touches no count
     // shared by all queues.
     static uint32_t GetPendingQueueCount();
-    // True while a client is registered for "NID_IDLE" anywhere or a notification is queued: the loop
-    // then keeps its tick, which restarts idle passes; otherwise it may wait for the next event.
+    // True while a notification is queued, or a client is registered for "NID_IDLE" anywhere and not
+    // every client of the last idle pass said when it next needs one (NoteIdleDue): the loop then keeps
+    // its tick, which restarts idle passes; otherwise it may wait for the next event or the due time.
     static bool NeedsIdleTicks();
+    // An idle pass that sends "NID_IDLE" to every window starts a fresh count of what its clients say.
+    static void BeginIdleRound();
+    // Said by a client as it takes "NID_IDLE": its next pass is needed inMs after nowMs (the
+    // application's clock), or only after an event or a post when inMs is negative. Loop thread only.
+    static void NoteIdleDue(int32_t inMs, uint32_t nowMs);
+    // Milliseconds from nowMs until the earliest time said in the last pass, 0 once it has passed; -1
+    // when none was said.
+    static int32_t GetIdleDueMs(uint32_t nowMs);
 
     // Unbound; its posting receiver holds it, counted as a cyclic reference.
     LNotificationQueue();

@@ -552,6 +552,48 @@ TEST(EventLoopTest, AWakeFromAnotherThreadEndsAWaitWithoutTimeOut)
     EXPECT_EQ(2, starts);
 }
 
+TEST(EventLoopTest, AnIdleDueTimeEndsAWaitWithoutTicksAndRestartsTheIdlePasses)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    std::mutex mutex;
+    std::condition_variable condition;
+    int32_t starts = 0;
+    std::vector<int32_t> dueAsked;
+    LoopClient client;
+    client.ticking = [] { return false; };
+    // Due at once after the first run, then never.
+    client.idleDue = [&] {
+        dueAsked.push_back(starts);
+        return starts == 1 ? 0 : -1;
+    };
+    client.idle = [&](int32_t count) {
+        if (count == 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++starts;
+            condition.notify_all();
+        }
+        return false;
+    };
+    client.done = [&] { return starts >= 2; };
+    bool watchdogFired = false;
+    // A quit ends the loop should the due time never end its wait, so the test cannot hang.
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!condition.wait_for(lock, std::chrono::seconds(5), [&] { return starts >= 2; })) {
+            watchdogFired = true;
+            PostQuit(1);
+        }
+    });
+    const bool quit = RunEventLoop(client);
+    watchdog.join();
+    EXPECT_FALSE(quit);
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(2, starts);
+    ASSERT_FALSE(dueAsked.empty());
+    EXPECT_EQ(1, dueAsked.front());
+}
+
 TEST(EventLoopTest, TasksPostedFromAnotherThreadRunInOrderOnTheLoopThreadAndEndAWait)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());

@@ -10,6 +10,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ {
@@ -589,6 +590,27 @@ TEST_F(TextBoxTest, TheCaretBlinksHalfASecondOnAndThreeTenthsOffAndShowsOnEveryM
         bench.harness.RunIdle();
         EXPECT_EQ(steps[i].shown ? 1u : 0u, CaretLines(box).size());
     }
+}
+
+TEST_F(TextBoxTest, TheLoopWakesAFocusedBoxOnlyForItsBlinks)
+{
+    box->SetText(String(u"abc"));
+    ASSERT_FALSE(Failed(box->SetFocus(true)));
+    std::vector<std::pair<uint32_t, bool>> toggles;
+    bool shown = true;
+    const int32_t wakeUps = bench.harness.RunLoopFor(3000, [&](uint32_t elapsed) {
+        const bool now = !CaretLines(box).empty();
+        if (now != shown)
+            toggles.emplace_back(elapsed, now);
+        shown = now;
+    });
+    EXPECT_LE(wakeUps, 18);
+    const std::vector<std::pair<uint32_t, bool>> expected{{500, false}, {800, true},  {1300, false}, {1600, true},
+                                                          {2100, false}, {2400, true}, {2900, false}};
+    EXPECT_EQ(expected, toggles);
+
+    bench.Unfocus();
+    EXPECT_EQ(0, bench.harness.RunLoopFor(1000)) << "nothing blinks without the focus";
 }
 
 TEST_F(TextBoxTest, TheCaretIsWhiteOnADarkBackgroundAndBlackOnALightOne)

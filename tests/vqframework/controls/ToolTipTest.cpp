@@ -146,6 +146,27 @@ TEST_F(ToolTipTest, ShowsAfterMoreThan500MsOfRestAndHidesAfterMoreThan5000MsShow
     EXPECT_EQ(0, first->GetIdleRequests());
 }
 
+TEST_F(ToolTipTest, TheLoopWakesARestingPointerOnlyToShowAndHideTheTooltip)
+{
+    Build();
+    harness.Move(UIHarness::CenterOf(first));
+    const RCPtr<LToolTip> tip = TipOf(first);
+    ASSERT_TRUE(tip);
+    uint32_t shownAt = 0;
+    uint32_t hiddenAt = 0;
+    const int32_t wakeUps = harness.RunLoopFor(6000, [&](uint32_t elapsed) {
+        if (!shownAt && Shown(tip))
+            shownAt = elapsed;
+        if (shownAt && !hiddenAt && !Shown(tip))
+            hiddenAt = elapsed;
+    });
+    EXPECT_EQ(501u, shownAt);
+    EXPECT_EQ(501u + 5001u, hiddenAt);
+    EXPECT_LE(wakeUps, 22) << "4 a second at most while the tooltip waits or shows";
+    EXPECT_FALSE(TipOf(first));
+    EXPECT_EQ(0, harness.RunLoopFor(10000)) << "the pointer still rests where the tooltip went";
+}
+
 TEST_F(ToolTipTest, ShowsAtOnceOnlyWhenTheLastShownTooltipWentLessThan50MsBefore)
 {
     Build();
