@@ -72,6 +72,7 @@ public:
     VQRESULT OnKey(const RCPtr<LKeyParam>& param) override;
     // Runs the hover delay.
     void OnIdle() override;
+    int32_t GetIdleDueMs() override;
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;
 

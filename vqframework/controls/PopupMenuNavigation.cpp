@@ -231,6 +231,15 @@ void LPopupMenu::OnIdle()
         OpenSubmenu(selected);
 }
 
+int32_t LPopupMenu::GetIdleDueMs()
+{
+    if (!m_hoverPending)
+        return -1;
+    // OnIdle acts once the delay is exceeded, a millisecond after it ends.
+    const uint32_t elapsed = GetApplicationTimeMs() - m_hoverStart;
+    return elapsed > HoverDelayMs ? 0 : int32_t(HoverDelayMs + 1 - elapsed);
+}
+
 void LPopupMenu::OnSelectionChanged()
 {
     LCheckedListBox::OnSelectionChanged();
@@ -379,7 +388,7 @@ VQRESULT LPopupMenu::StartHoverDelay()
     m_hoverStart = GetApplicationTimeMs();
     if (!m_hoverPending) {
         m_hoverPending = true;
-        RequestIdle();
+        RequestTimedIdle();
     }
     return S_OK;
 }
@@ -389,7 +398,7 @@ void LPopupMenu::CancelHoverDelay()
     if (!m_hoverPending)
         return;
     m_hoverPending = false;
-    ReleaseIdle();
+    ReleaseTimedIdle();
 }
 
 VQRESULT LPopupMenu::ReselectOpenSubmenuItem()

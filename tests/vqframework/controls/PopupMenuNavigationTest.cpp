@@ -228,6 +228,22 @@ TEST_P(HoverDelayTest, ASubMenuOpensOnTheIdlePassAfterMoreThan250ms)
     EXPECT_EQ(0, popup->GetIdleRequests()) << "the delay lets its idle ticks go";
 }
 
+TEST_P(HoverDelayTest, TheLoopSleepsThroughTheDelayAndWakesWhenItPasses)
+{
+    const RCPtr<LPopupMenu> popup = OpenContextMenu();
+    ASSERT_TRUE(popup);
+    harness.AdvanceClock(GetParam() - harness.App().GetTimeMs());
+    harness.Move(RowCenter(*popup, SendProgram));
+    ASSERT_TRUE(popup->IsHoverPending());
+    uint32_t openedAt = 0;
+    const int32_t wakeUps = harness.RunLoopFor(1000, [&](uint32_t elapsed) {
+        if (!openedAt && popup->GetOpenSubmenu())
+            openedAt = elapsed;
+    });
+    EXPECT_EQ(251u, openedAt);
+    EXPECT_LE(wakeUps, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(ClockStart, HoverDelayTest, ::testing::Values(100000u, 0xFFFFFFFFu - 100u));
 
 TEST_F(PopupMenuNavigationTest, AnOpenSubMenuClosesWhenTheSelectionRestsOnAnotherEntry)
