@@ -551,5 +551,59 @@ TEST_F(NotificationQueueTest, IdleClientsAreCountedWhileRegistered)
     EXPECT_EQ(LNotificationDistributor::GetIdleClientCount(), before);
 }
 
+TEST_F(NotificationQueueTest, TheLoopSleepsUntilTheEarliestDueTimeOnlyWhileEveryIdleClientGaveOne)
+{
+    // What each client says as it takes "NID_IDLE"; Silent says nothing, as a client needing every
+    // tick does.
+    constexpr int32_t Silent = -2;
+    const struct {
+        const char* name;
+        uint32_t now;
+        int32_t first;
+        int32_t second;
+        bool ticking;
+        int32_t due;
+    } cases[] = {
+        {"the earlier of two", 1000, 300, 100, false, 100},
+        {"one needs nothing but an event", 1000, -1, 250, false, 250},
+        {"neither needs a time", 1000, -1, -1, false, -1},
+        {"one says nothing", 1000, Silent, 100, true, 100},
+        {"across the clock's wrap", 0xFFFFFFF0u, 50, 5, false, 5},
+    };
+    ASSERT_EQ(0u, LNotificationDistributor::GetIdleClientCount()) << "registrations left by other tests";
+    RCPtr<RecordingClient> other{new RecordingClient("o", &log)};
+    int32_t said[2] = {};
+    uint32_t now = 0;
+    const auto say = [&](int32_t index) {
+        return [&said, &now, index](RecordingClient&, const RCPtr<LNotificationDistributor>&,
+                                    const RCPtr<LNotification>& n) {
+            if (n->GetID() == LNotification::InternID(u"NID_IDLE") && said[index] != Silent)
+                LNotificationQueue::NoteIdleDue(said[index], now);
+        };
+    };
+    client->action = say(0);
+    other->action = say(1);
+    Listen(u"NID_IDLE");
+    ASSERT_NE(other->Register(distributor, u"NID_IDLE", 0), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = c.now;
+        said[0] = c.first;
+        said[1] = c.second;
+        LNotificationQueue::BeginIdleRound();
+        queue->ProcessNotifications(true);
+        EXPECT_EQ(c.ticking, LNotificationQueue::NeedsIdleTicks());
+        EXPECT_EQ(c.due, LNotificationQueue::GetIdleDueMs(now));
+        if (c.due > 0)
+            EXPECT_EQ(0, LNotificationQueue::GetIdleDueMs(now + uint32_t(c.due) + 10)) << "a passed time is due at once";
+    }
+    // A client registered after the round has said nothing yet.
+    RCPtr<RecordingClient> late{new RecordingClient("l", &log)};
+    ASSERT_NE(late->Register(distributor, u"NID_IDLE", 0), nullptr);
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks());
+    late->UnregisterAll();
+    other->UnregisterAll();
+}
+
 } // namespace
 } // namespace VQ
