@@ -144,6 +144,8 @@ VQRESULT LControl::RequestIdle()
 {
     if (++m_idleRequests != 1)
         return S_OK;
+    // Timed requests left over from a count that a failed registration dropped are gone with it.
+    m_timedIdleRequests = 0;
     // Without a window (or before Initialize) the count waits for RegisterRootWindowHandlers.
     const RCPtr<LRootWindow>& window = GetRootWindow();
     if (!window || !m_handlersEnabled)
@@ -164,7 +166,6 @@ VQRESULT LControl::ReleaseIdle()
         return S_FALSE;
     if (--m_idleRequests > 0)
         return S_OK;
-    m_timedIdleRequests = 0;
     const RCPtr<LRootWindow> window = GetRootWindow();
     if (!window)
         return S_OK;
