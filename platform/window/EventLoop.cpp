@@ -714,6 +714,8 @@ bool RunEventLoop(const LoopClient& client, int32_t* quitCode)
         const bool ticking = !client.ticking || client.ticking();
         const int32_t due = !ticking && client.idleDue ? client.idleDue() : -1;
         const int32_t wait = due >= 0 ? due : LoopWaitMs(ticking, nextTick, SDL_GetTicks());
+        // Kept apart from the wait: events that reset no idle must not hold the due time off for ever.
+        const uint32_t dueAt = SDL_GetTicks() + uint32_t(std::max(due, 0));
         SDL_Event event;
         const bool received = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
         // After a wait without ticks the next tick is a whole period away, as after a tick.
@@ -736,7 +738,7 @@ bool RunEventLoop(const LoopClient& client, int32_t* quitCode)
             } while (SDL_PollEvent(&event));
         }
         // The tick, or the time a client asked for, is the timer message that restarts idle processing.
-        if ((due >= 0 && !received) || SDL_TICKS_PASSED(SDL_GetTicks(), nextTick)) {
+        if ((due >= 0 && SDL_TICKS_PASSED(SDL_GetTicks(), dueAt)) || SDL_TICKS_PASSED(SDL_GetTicks(), nextTick)) {
             nextTick = SDL_GetTicks() + LoopTickMs;
             idling = true;
             idleCount = 0;

@@ -265,6 +265,8 @@ bool UIHarness::IdlePass(bool sendIdle)
     if (const RCPtr<LRootWindow> dialog = m_dialogWindow)
         queued = dialog->ProcessNotifications(sendIdle) || queued;
     queued = m_window->ProcessNotifications(sendIdle) || queued;
+    if (sendIdle)
+        LNotificationQueue::EndIdleRound();
     return queued;
 }
 

@@ -198,8 +198,19 @@ void LFrameworkApp::SwitchSkin(int32_t index)
 
 bool LFrameworkApp::ProcessNotifications(bool sendIdle)
 {
-    if (sendIdle)
-        LNotificationQueue::BeginIdleRound();
+    struct IdleRound {
+        const bool counted;
+        explicit IdleRound(bool sendIdle) : counted(sendIdle)
+        {
+            if (counted)
+                LNotificationQueue::BeginIdleRound();
+        }
+        ~IdleRound()
+        {
+            if (counted)
+                LNotificationQueue::EndIdleRound();
+        }
+    } round(sendIdle);
     bool pending = LNotificationCenterManager::GetInstance()->ProcessNotifications(sendIdle);
     // A copy: a window that closes during its drain leaves the list.
     const std::vector<RCPtr<LRootWindow>> windows = m_rootWindows;

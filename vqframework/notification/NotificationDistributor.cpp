@@ -48,6 +48,9 @@ const char16_t* IdleId()
 
 // Changed under the lock of the distributor whose registrations change.
 std::atomic<uint32_t> g_idleClientCount{0};
+// Moves on with every registration and removal of an idle client, so that a set that changed is told
+// apart from one of the same size.
+std::atomic<uint32_t> g_idleClientGeneration{0};
 
 } // namespace
 
@@ -126,8 +129,10 @@ VQRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificat
     }
     m_records.Add(RCPtr<LNotificationRegisteredClientInfo>(new LNotificationRegisteredClientInfo(client, flags)));
     m_flags |= flags;
-    if (m_id == IdleId())
+    if (m_id == IdleId()) {
         g_idleClientCount.fetch_add(1);
+        g_idleClientGeneration.fetch_add(1);
+    }
     return S_OK;
 }
 
@@ -139,8 +144,10 @@ VQRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
     if (index < 0)
         return S_FALSE;
     m_records.RemoveItem(static_cast<uint32_t>(index), removed);
-    if (m_id == IdleId())
+    if (m_id == IdleId()) {
         g_idleClientCount.fetch_sub(1);
+        g_idleClientGeneration.fetch_add(1);
+    }
     // A delivery serving this registration stays, so that its next step is the registration below.
     for (DeliveryPosition* position = m_deliveries; position; position = position->next) {
         if (index < position->index)
@@ -251,6 +258,11 @@ LNotificationDistributor::~LNotificationDistributor() = default;
 uint32_t LNotificationDistributor::GetIdleClientCount()
 {
     return g_idleClientCount.load();
+}
+
+uint32_t LNotificationDistributor::GetIdleClientGeneration()
+{
+    return g_idleClientGeneration.load();
 }
 
 LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::FindPool(const char16_t* id) const

@@ -55,6 +55,8 @@ public:
 
     // The registrations for "NID_IDLE" at all distributors together.
     static uint32_t GetIdleClientCount();
+    // Changes whenever an idle client registers or is removed.
+    static uint32_t GetIdleClientGeneration();
 
 private:
     // Each coalescing registration a post changed, with the latest posted notification it had before.

@@ -33,6 +33,10 @@ std::atomic<uint32_t> g_pendingQueues{0};
 uint32_t g_timedIdleClients = 0;
 bool g_idleDueSet = false;
 uint32_t g_idleDueAt = 0;
+// The idle clients' generation when the round began: a client that came or went since was not asked.
+uint32_t g_roundGeneration = 0;
+int32_t g_roundDepth = 0;
+bool g_roundMixed = false;
 
 } // namespace
 
@@ -58,13 +62,26 @@ bool LNotificationQueue::NeedsIdleTicks()
 {
     // A client registered since the round, or one that said nothing, may need every tick.
     const uint32_t clients = LNotificationDistributor::GetIdleClientCount();
-    return GetPendingQueueCount() > 0 || (clients > 0 && clients != g_timedIdleClients);
+    return GetPendingQueueCount() > 0 ||
+           (clients > 0 && (g_roundMixed || clients != g_timedIdleClients ||
+                            LNotificationDistributor::GetIdleClientGeneration() != g_roundGeneration));
 }
 
 void LNotificationQueue::BeginIdleRound()
 {
+    if (g_roundDepth++ > 0) {
+        g_roundMixed = true;
+        return;
+    }
+    g_roundMixed = false;
     g_timedIdleClients = 0;
     g_idleDueSet = false;
+    g_roundGeneration = LNotificationDistributor::GetIdleClientGeneration();
+}
+
+void LNotificationQueue::EndIdleRound()
+{
+    --g_roundDepth;
 }
 
 void LNotificationQueue::NoteIdleDue(int32_t inMs, uint32_t nowMs)

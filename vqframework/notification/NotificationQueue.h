@@ -36,8 +36,11 @@ public:
     // every client of the last idle pass said when it next needs one (NoteIdleDue): the loop then keeps
     // its tick, which restarts idle passes; otherwise it may wait for the next event or the due time.
     static bool NeedsIdleTicks();
-    // An idle pass that sends "NID_IDLE" to every window starts a fresh count of what its clients say.
+    // An idle pass that sends "NID_IDLE" to every window starts a fresh count of what its clients say,
+    // and ends it. A round begun inside another (a modal loop run from a handler) leaves the counts
+    // mixed: the loop ticks until the next round of its own.
     static void BeginIdleRound();
+    static void EndIdleRound();
     // Said by a client as it takes "NID_IDLE": its next pass is needed inMs after nowMs (the
     // application's clock), or only after an event or a post when inMs is negative. Loop thread only.
     static void NoteIdleDue(int32_t inMs, uint32_t nowMs);

@@ -261,7 +261,9 @@ TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
     controller.SetProgram(3, stored);
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
-        controller.SetMode(c.silent ? Controller::Mode::Silent : Controller::Mode::Answer);
+        // An answer comes late enough that the get is waiting for it, however slow the machine.
+        controller.SetMode(c.silent ? Controller::Mode::Silent : Controller::Mode::Late);
+        controller.SetAnswerDelay(std::chrono::milliseconds(200));
         manager->SetReplyTimeout(c.silent ? ShortReplyWaitMs : LongReplyWaitMs);
         int32_t loops = 0;
         bool finishedInLoop = false;

@@ -592,6 +592,7 @@ TEST_F(NotificationQueueTest, TheLoopSleepsUntilTheEarliestDueTimeOnlyWhileEvery
         said[1] = c.second;
         LNotificationQueue::BeginIdleRound();
         queue->ProcessNotifications(true);
+        LNotificationQueue::EndIdleRound();
         EXPECT_EQ(c.ticking, LNotificationQueue::NeedsIdleTicks());
         EXPECT_EQ(c.due, LNotificationQueue::GetIdleDueMs(now));
         if (c.due > 0)
@@ -602,7 +603,30 @@ TEST_F(NotificationQueueTest, TheLoopSleepsUntilTheEarliestDueTimeOnlyWhileEvery
     ASSERT_NE(late->Register(distributor, u"NID_IDLE", 0), nullptr);
     EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks());
     late->UnregisterAll();
+
+    said[0] = said[1] = 100;
+    // A round run inside another (a modal loop's, from a handler) mixes the counts of both.
+    LNotificationQueue::BeginIdleRound();
+    LNotificationQueue::BeginIdleRound();
+    queue->ProcessNotifications(true);
+    LNotificationQueue::EndIdleRound();
+    queue->ProcessNotifications(true);
+    LNotificationQueue::EndIdleRound();
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks()) << "after nested rounds";
+    LNotificationQueue::BeginIdleRound();
+    queue->ProcessNotifications(true);
+    LNotificationQueue::EndIdleRound();
+    EXPECT_FALSE(LNotificationQueue::NeedsIdleTicks()) << "after a round of its own";
+
+    // One client goes and another comes during a round: as many clients as said when, but not the same.
+    RCPtr<RecordingClient> swapped{new RecordingClient("s", &log)};
+    LNotificationQueue::BeginIdleRound();
+    queue->ProcessNotifications(true);
     other->UnregisterAll();
+    ASSERT_NE(swapped->Register(distributor, u"NID_IDLE", 0), nullptr);
+    LNotificationQueue::EndIdleRound();
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks()) << "the client that came has said nothing";
+    swapped->UnregisterAll();
 }
 
 } // namespace
