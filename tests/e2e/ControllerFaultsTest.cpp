@@ -17,14 +17,6 @@ namespace {
 
 // Client coordinates of the program bank's buttons, from the skin: the device view starts below the
 // 24-pixel menu bar, the bank at (40, 176) of it; GET buttons at x 120, 64 x 28, a row every 48 pixels.
-struct Area {
-    int x;
-    int y;
-    int width;
-    int height;
-    int CentreX() const { return x + width / 2; }
-    int CentreY() const { return y + height / 2; }
-};
 constexpr Area GetProgram2Button{40 + 120, 24 + 176 + 88, 64, 28};
 constexpr Area GetProgram3Button{40 + 120, 24 + 176 + 136, 64, 28};
 constexpr Area SendToRamButton{40 + 16, 24 + 176 + 240, 240, 40};

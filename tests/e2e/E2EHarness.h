@@ -49,6 +49,16 @@ inline constexpr milliseconds DefaultWait{3000 * SlowFactor};
 // "F0 7D 7F ..." as bytes, for messages and comparisons.
 std::string Describe(const Bytes& bytes);
 
+// A rectangle of the editor's window in client pixels, as the scenarios aim at a button or a field.
+struct Area {
+    int x;
+    int y;
+    int width;
+    int height;
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+
 // The 57 bytes after pp of a program reply or send: channel, 8 x (note, program change, CC, CC mode),
 // 8 x (CC, low, high).
 struct Program {

@@ -15,21 +15,12 @@ namespace {
 // skin, a pad every 202 pixels of the pad bank at (360, 207) below the 24-pixel menu bar, each field
 // 30 x 20 at x 100 of its pad, a row every 26 pixels from y 28; the knob fields 35 x 14, a knob every
 // 101 pixels of the knob bank at (360, 40), the CC, LO and HI rows 19 pixels apart from y 88.
-struct Field {
-    int x;
-    int y;
-    int width;
-    int height;
-    int CentreX() const { return x + width / 2; }
-    int CentreY() const { return y + height / 2; }
-};
-
-Field PadField(int pad, int row)
+Area PadField(int pad, int row)
 {
     return {360 + 202 * (pad - 1) + 100, 24 + 207 + 28 + 26 * row, 30, 20};
 }
 
-Field KnobField(int knob, int row)
+Area KnobField(int knob, int row)
 {
     return {360 + 101 * (knob - 1) + 37, 24 + 40 + 88 + 19 * row, 35, 14};
 }
@@ -44,7 +35,7 @@ class TextFieldsTest : public EditorTest {
 protected:
     // The rightmost column of the field's text where its digits' ink shows, inside the border and its
     // padding; -1 when no ink shows.
-    int LastInkColumn(const Field& field)
+    int LastInkColumn(const Area& field)
     {
         const std::vector<uint32_t> pixels = GrabWindow();
         if (pixels.empty())
@@ -125,7 +116,7 @@ TEST_F(TextFieldsTest, AClickRightAfterAKnobsNumberPutsTheCaretBehindIt)
     // or not in the list.
     const struct {
         const char* step;
-        Field field;
+        Area field;
         std::vector<std::string> names;
         int notches;
         const char* before;
