@@ -4,3 +4,19 @@ find_program(VQ_LLD ld.lld)
 if(VQ_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+
+# The program's relative relocations (about 39,000: its vtables and tables of pointers) packed into a
+# few kilobytes, which the dynamic loader reads at every start instead of 0.9 MB. The GNU linker does
+# this: LLVM's linker of this release packs them too, but without marking the program as needing the
+# loader's support for it, which the loader then refuses.
+include(CheckLinkerFlag)
+set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VQ_HAS_PACKED_RELOCATIONS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+
+# For the programs a user starts.
+function(vq_pack_relocations target)
+  if(VQ_HAS_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
+  endif()
+endfunction()
