@@ -7,13 +7,14 @@
 #include "platform/window/EventLoop.h"
 #include "vqframework/application/MFCFrameworkApp.h"
 
+#include "bench/StartupFloorFrame.h"
+
 #ifdef VQ_BENCH_XVFB
 #include "tests/support/XvfbDisplay.h"
 #endif
 #include "tests/support/TemporaryFolder.h"
 
 #include <SDL.h>
-#include <cairo.h>
 #include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
@@ -27,9 +28,6 @@ namespace VQ {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int32_t WindowWidth = 1200;
-constexpr int32_t WindowHeight = 550;
 
 // The display and the folders, made before the video system starts (once per process).
 class StartupEnvironment {
@@ -105,39 +103,19 @@ void BM_FloorStartupToFirstFrame(benchmark::State& state)
         return;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        SDL_Window* window = SDL_CreateWindow("floor", 0, 0, WindowWidth, WindowHeight, SDL_WINDOW_SHOWN);
+        SDL_Window* window = SDL_CreateWindow("floor", 0, 0, Bench::FloorWindowWidth, Bench::FloorWindowHeight,
+                                              SDL_WINDOW_SHOWN);
         if (!window) {
             state.SkipWithError(SDL_GetError());
             return;
         }
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, WindowWidth, WindowHeight);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0.45, 0.47, 0.50);
-        for (int32_t i = 0; i < 16; ++i) {
-            cairo_rectangle(cr, 20.5 + i * 72, 300.5, 60, 60);
-            cairo_stroke(cr);
-        }
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 12);
-        cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
-        for (int32_t i = 0; i < 16; ++i) {
-            cairo_move_to(cr, 24 + i * 72, 380);
-            cairo_show_text(cr, "Pad");
-        }
-        cairo_surface_flush(surface);
-        bool presented = false;
-        if (SDL_Surface* target = SDL_GetWindowSurface(window))
-            presented = SDL_ConvertPixels(WindowWidth, WindowHeight, SDL_PIXELFORMAT_ARGB8888,
-                                          cairo_image_surface_get_data(surface),
-                                          cairo_image_surface_get_stride(surface), target->format->format,
-                                          target->pixels, target->pitch) == 0 &&
-                        SDL_UpdateWindowSurface(window) == 0;
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Bench::FloorWindowWidth, Bench::FloorWindowHeight);
+        Bench::DrawFloorFrame(surface);
+        const bool presented = Bench::PresentFloorFrame(window, surface);
         const Clock::time_point end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
 
-        cairo_destroy(cr);
         cairo_surface_destroy(surface);
         SDL_DestroyWindow(window);
         DrainEvents();
