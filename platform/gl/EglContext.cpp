@@ -1,14 +1,14 @@
 // The offscreen context: EGL on Mesa's surfaceless platform, current without any surface, so it needs
 // neither a display server nor a window.
 #include "platform/gl/GLContext.h"
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "platform/gl/GLEntryPoints.h"
 
 #include <cstring>
 #include <mutex>
 
 namespace VQ::Platform {
+
+using namespace GLEntryPoints;
 
 namespace {
 
@@ -114,6 +114,9 @@ std::unique_ptr<GLContext> GLContext::CreateOffscreen(GLContextError& error)
     // EGL keeps its state per thread, and Mesa's first initialisation is not safe to race.
     static std::mutex creation;
     std::lock_guard lock(creation);
+    error = GLContextError::LoadLibraries;
+    if (!LoadGLEntryPoints())
+        return nullptr;
     error = GLContextError::ChoosePixelFormat;
     const EGLDisplay display = SharedDisplay();
     if (display == EGL_NO_DISPLAY || !HasWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))

@@ -13,6 +13,8 @@ namespace VQ::Platform {
 // Why a context could not be made, in the order of the steps that make one.
 enum class GLContextError {
     None,
+    // The OpenGL, GLU or EGL library, or one of their entry points, is missing (LoadGLEntryPoints).
+    LoadLibraries,
     // No display, no configuration or format that draws with OpenGL.
     ChoosePixelFormat,
     // The format cannot be used with the target (a window without an OpenGL surface).
@@ -25,7 +27,7 @@ public:
     virtual ~GLContext() = default;
 
     // A context drawing into no window: only framebuffer objects are drawn into. Null on failure,
-    // with the error set.
+    // with the error set. Making a context loads the GL libraries, the first time.
     static std::unique_ptr<GLContext> CreateOffscreen(GLContextError& error);
     // A context for the target's OpenGL window; null on failure, with the error set.
     static std::unique_ptr<GLContext> CreateForWindow(IPresentTarget* window, GLContextError& error);

@@ -2,6 +2,7 @@
 // current on any OpenGL window of the same format, so one context serves all of a renderer's windows.
 // Windows are kept by id: the one the context was made on may be destroyed before the context.
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLEntryPoints.h"
 
 #include <SDL.h>
 
@@ -80,6 +81,10 @@ private:
 
 std::unique_ptr<GLContext> GLContext::CreateForWindow(IPresentTarget* target, GLContextError& error)
 {
+    // SDL loads its own GL library for the context; the renderer's calls need the entry points.
+    error = GLContextError::LoadLibraries;
+    if (!LoadGLEntryPoints())
+        return nullptr;
     error = GLContextError::SetPixelFormat;
     SDL_Window* window = target != nullptr ? target->GetGLWindow() : nullptr;
     if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0)

@@ -1,6 +1,6 @@
 #include "vqframework/renderer/fontrenderer/GLGlyphRenderer.h"
 
-#include <GL/gl.h>
+#include "platform/gl/GLEntryPoints.h"
 
 #include <algorithm>
 #include <cstring>

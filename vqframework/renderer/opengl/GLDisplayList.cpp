@@ -1,8 +1,10 @@
 #include "vqframework/renderer/opengl/GLDisplayList.h"
 
-#include <GL/gl.h>
+#include "platform/gl/GLEntryPoints.h"
 
 namespace VQ {
+
+using namespace Platform::GLEntryPoints;
 
 RCPtr<LGLDisplayList> LGLDisplayList::Create(int32_t count)
 {

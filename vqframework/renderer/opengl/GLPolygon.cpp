@@ -1,7 +1,6 @@
 #include "vqframework/renderer/opengl/GLPolygon.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl/GLEntryPoints.h"
 
 #include <array>
 #include <cmath>
@@ -9,6 +8,8 @@
 #include <vector>
 
 namespace VQ {
+
+using namespace Platform::GLEntryPoints;
 
 namespace {
 

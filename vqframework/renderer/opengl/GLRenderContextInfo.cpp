@@ -1,14 +1,13 @@
 #include "vqframework/renderer/opengl/GLRenderContextInfo.h"
 
 #include "platform/gl/GLContext.h"
-
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "platform/gl/GLEntryPoints.h"
 
 #include <algorithm>
 
 namespace VQ {
+
+using namespace Platform::GLEntryPoints;
 
 RCPtr<LGLRenderContextInfo> LGLRenderContextInfo::Create(const RectT<int32_t>& rect, Platform::IPresentTarget* window,
                                                          bool offscreen, bool framebufferBacked,

@@ -2,14 +2,11 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLEntryPoints.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/renderer/fontrenderer/FontRenderer.h"
 #include "vqframework/renderer/opengl/GLPolygon.h"
 #include "vqframework/services/ApplicationServices.h"
-
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +16,8 @@
 
 namespace VQ {
 
+using namespace Platform::GLEntryPoints;
+
 namespace {
 
 constexpr char16_t CaptionId[] = u"GL_ERROR_CAPTION";
@@ -26,6 +25,7 @@ constexpr char16_t HintId[] = u"GL_ERROR_UPDATE_DRIVER";
 constexpr char16_t SetPixelFormatId[] = u"GL_ERROR_MESSAGE_SET_PIXEL_FORMAT";
 constexpr char16_t CreateContextId[] = u"GL_ERROR_MESSAGE_CREATE_CONTEXT";
 constexpr char16_t ChoosePixelFormatId[] = u"GL_ERROR_MESSAGE_CHOOSE_PIXEL_FORMAT";
+constexpr char16_t LoadLibrariesId[] = u"GL_ERROR_MESSAGE_LOAD_LIBRARIES";
 
 // The English texts, for a string table without the ids.
 constexpr char16_t CaptionText[] = u"OpenGL Error";
@@ -35,6 +35,7 @@ constexpr char16_t HintText[] =
 constexpr char16_t SetPixelFormatText[] = u"SetPixelFormat failed.";
 constexpr char16_t CreateContextText[] = u"wglCreateContext failed.";
 constexpr char16_t ChoosePixelFormatText[] = u"ChoosePixelFormat failed.";
+constexpr char16_t LoadLibrariesText[] = u"The OpenGL libraries could not be loaded:";
 
 StringT<char16_t, char> Localized(const char16_t* id, const char16_t* english)
 {
@@ -106,6 +107,12 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, Platform::IPr
     switch (error) {
     case Platform::GLContextError::None:
         break;
+    case Platform::GLContextError::LoadLibraries: {
+        std::string reason;
+        (void)Platform::LoadGLEntryPoints(&reason);
+        ShowError(LoadLibrariesId, LoadLibrariesText, reason);
+        VQ_THROW(std::runtime_error);
+    }
     case Platform::GLContextError::ChoosePixelFormat:
         ShowError(ChoosePixelFormatId, ChoosePixelFormatText);
         VQ_THROW(std::runtime_error);
@@ -139,9 +146,16 @@ LGLRenderer::~LGLRenderer()
     m_fontRenderer.Release();
 }
 
-void LGLRenderer::ShowError(const char16_t* messageId, const char16_t* englishText)
+void LGLRenderer::ShowError(const char16_t* messageId, const char16_t* englishText, const std::string& detail)
 {
     StringT<char16_t, char> text = Localized(messageId, englishText);
+    if (!detail.empty()) {
+        StringT<char16_t, char> converted;
+        converted.AssignUTF8(detail.c_str(), int32_t(detail.size()));
+        text += u' ';
+        text += converted;
+        text += u'.';
+    }
     text += m_errorHint;
     if (IApplicationServices* services = GetApplicationServices()) {
         (void)services->ShowMessageBox(m_errorCaption, text, Platform::MessageBoxIconWarning);

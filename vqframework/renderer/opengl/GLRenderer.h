@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace VQ {
 
@@ -97,8 +98,9 @@ private:
 
     LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, Platform::IPresentTarget* window);
 
-    // The message of the id, then the driver hint, in a warning box with the GL error caption.
-    void ShowError(const char16_t* messageId, const char16_t* englishText);
+    // The message of the id, the detail when there is one, then the driver hint, in a warning box
+    // with the GL error caption.
+    void ShowError(const char16_t* messageId, const char16_t* englishText, const std::string& detail = {});
     // The initial state of the GL context and its limits, once, while it is current.
     void PrepareContext();
     void SetInitialState();

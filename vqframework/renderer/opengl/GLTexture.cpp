@@ -1,12 +1,13 @@
 #include "vqframework/renderer/opengl/GLTexture.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl/GLEntryPoints.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace VQ {
+
+using namespace Platform::GLEntryPoints;
 
 RCPtr<LGLTexture> LGLTexture::Create()
 {

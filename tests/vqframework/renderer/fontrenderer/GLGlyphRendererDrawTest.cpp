@@ -1,3 +1,4 @@
+#include "platform/gl/GLEntryPoints.h"
 #include "vqframework/renderer/fontrenderer/FreetypeFontRenderer.h"
 #include "vqframework/renderer/fontrenderer/GLGlyphRenderer.h"
 
@@ -9,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <string>
 #include <vector>
 
 // Upload and drawing against Mesa's software GL: a surfaceless EGL context of our own drawing into
@@ -23,6 +25,11 @@ class GLGlyphDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The glyph sink draws through the entry points a context of the platform layer loads; this
+        // context is the test's own.
+        std::string missing;
+        if (!Platform::LoadGLEntryPoints(&missing))
+            GTEST_SKIP() << "the GL libraries cannot be loaded: " << missing;
         m_display = Display();
         if (m_display == EGL_NO_DISPLAY)
             GTEST_SKIP() << "no surfaceless EGL display (Mesa's EGL is not installed)";
