@@ -36,5 +36,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The OpenGL renderer loads its libraries when it is chosen, so dpkg-shlibdeps does not see them; the
+# computed dependencies are appended to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopengl0, libglu1-mesa, libegl1")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -19,8 +19,10 @@ if(CPACK)
   endif()
   execute_process(COMMAND dpkg-deb -x ${package} ${DESTDIR} RESULT_VARIABLE result)
   execute_process(COMMAND dpkg-deb -f ${package} Depends OUTPUT_VARIABLE depends)
-  # Read from the libraries the program links: the C library and SDL at least.
-  if(NOT result EQUAL 0 OR NOT depends MATCHES "libc6 \\(>= " OR NOT depends MATCHES "libsdl2-")
+  # Read from the libraries the program links: the C library and SDL at least; and the libraries the
+  # OpenGL renderer loads, named by hand.
+  if(NOT result EQUAL 0 OR NOT depends MATCHES "libc6 \\(>= " OR NOT depends MATCHES "libsdl2-"
+     OR NOT depends MATCHES "libopengl0" OR NOT depends MATCHES "libglu1-mesa" OR NOT depends MATCHES "libegl1")
     message(FATAL_ERROR "${package} unpacked with ${result}; it depends on: ${depends}")
   endif()
 else()
