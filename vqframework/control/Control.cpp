@@ -286,7 +286,7 @@ VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
         const RCPtrArray<LControlDescriptor>& childDescriptors = descriptor->GetChildren();
         for (uint32_t i = 0; i < childDescriptors.GetCount(); ++i) {
             const RCPtr<LControlDescriptor>& childDescriptor = childDescriptors.GetAt(i);
-            if (const String* deferred = GetCreationParams(childDescriptor).deferCreate; deferred && IsTrue(*deferred))
+            if (IsChildCreationDeferred(childDescriptor))
                 continue;
             // The child joins this control in its constructor.
             RCPtr<LControl> child;
@@ -297,6 +297,12 @@ VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
     if (hadChildren || m_children.GetCount() > 0)
         UpdateLayout();
     return S_OK;
+}
+
+bool LControl::IsChildCreationDeferred(const RCPtr<LControlDescriptor>& childDescriptor)
+{
+    const String* deferred = GetCreationParams(childDescriptor).deferCreate;
+    return deferred && IsTrue(*deferred);
 }
 
 VQRESULT LControl::AddChildFromDescriptor(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor)

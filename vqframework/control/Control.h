@@ -233,6 +233,9 @@ public:
     virtual VQRESULT RenderOverlay(const RCPtr<LRenderer>& renderer);
     virtual VQRESULT RenderAfterChildren(const RCPtr<LRenderer>& renderer);
     virtual VQRESULT RecreateChildren(const RCPtr<LControlDescriptor>& descriptor);
+    // Whether RecreateChildren leaves the child out, for the control to make when it needs it: the
+    // child's DEFER_CREATE says so.
+    virtual bool IsChildCreationDeferred(const RCPtr<LControlDescriptor>& childDescriptor);
     virtual VQRESULT Initialize();
     virtual VQRESULT ApplyCreateParams();
     // E_FAIL when either is empty; else the child's SetParent result.
