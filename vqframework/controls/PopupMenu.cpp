@@ -294,12 +294,17 @@ int32_t LPopupMenu::MeasureEntryWidth(uint32_t index)
 
 VQRESULT LPopupMenu::SetNotificationTarget(const RCPtr<LNotificationQueue>& queue)
 {
-    if (!queue)
+    return queue ? SetNotificationReceiver(queue->GetPostingReceiver()) : E_INVALIDARG;
+}
+
+VQRESULT LPopupMenu::SetNotificationReceiver(const RCPtr<LNotificationReceiver>& receiver)
+{
+    if (!receiver)
         return E_INVALIDARG;
     if (m_target)
         return E_FAIL;
     const RCPtr<LControl> self(this);
-    m_target = queue->GetPostingReceiver();
+    m_target = receiver;
     if (m_menu) {
         AssignHotKeyLabels(m_menu);
         RebuildItems();

@@ -103,6 +103,8 @@ public:
     const RCPtr<LMenuDescriptor>& GetMenuDescriptor() const { return m_menu; }
     // E_INVALIDARG for no queue, E_FAIL when a target is set already; else 0.
     VQRESULT SetNotificationTarget(const RCPtr<LNotificationQueue>& queue);
+    // The same with the queue's posting receiver, which does not hold the queue past its shutdown.
+    VQRESULT SetNotificationReceiver(const RCPtr<LNotificationReceiver>& receiver);
     // The target set, else the nearest ancestor that is no popup; empty without either.
     RCPtr<LNotificationReceiver> GetNotificationTarget();
     void SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater) { m_menuItemUpdater = updater; }
