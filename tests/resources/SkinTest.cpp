@@ -5,7 +5,9 @@
 #include "vqframework/control/Panel.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/ComboBox.h"
+#include "vqframework/controls/ComboMenu.h"
 #include "vqframework/controls/ListBox.h"
+#include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/graphics/Bitmap.h"
@@ -50,6 +52,13 @@ protected:
         EXPECT_EQ(S_OK, RegisterFrameworkControls(harness.Factory()));
         for (const char16_t* className : EditorClasses)
             harness.RegisterControlClass(className, &LControl::Create<StandInPanel>);
+    }
+
+    // The popup of the main menu's first title, made as opening the title makes it.
+    RCPtr<LPopupMenu> FirstTitlePopup()
+    {
+        const RCPtr<LMainMenu> bar = harness.Find<LMainMenu>(u"mainMenu");
+        return bar ? LMainMenu::GetPopupMenu(bar->GetMenuControlAt(0)) : RCPtr<LPopupMenu>();
     }
 
     // The descriptor at a path of names from a top-level control ("mainControl/viewDevice"); null when
@@ -457,7 +466,7 @@ TEST_F(SkinTest, PopupEntriesEndWhereTheScrollBarBegins)
     }
 
     ASSERT_TRUE(harness.Build(u"mainControl"));
-    const RCPtr<LPopupMenu> popup = harness.Find<LPopupMenu>(u"popupMenu");
+    const RCPtr<LPopupMenu> popup = FirstTitlePopup();
     ASSERT_TRUE(popup);
     popup->SetAutoDismiss(false);
     LStringTable::Entries entries;
@@ -494,7 +503,7 @@ TEST_F(SkinTest, PopupEntriesEndWhereTheScrollBarBegins)
 TEST_F(SkinTest, PopupShortcutsKeepAClearGapFromTheLabels)
 {
     ASSERT_TRUE(harness.Build(u"mainControl"));
-    const RCPtr<LPopupMenu> popup = harness.Find<LPopupMenu>(u"popupMenu");
+    const RCPtr<LPopupMenu> popup = FirstTitlePopup();
     ASSERT_TRUE(popup);
     popup->SetAutoDismiss(false);
     const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::CreateFromStrings(

@@ -3,9 +3,11 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/PopupMenu.h"
+#include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace VQ {
@@ -15,6 +17,7 @@ namespace {
 constexpr uint32_t TitleMouseOverBit = 0x4;
 constexpr uint32_t TitleLeftDownBit = 0x10;
 constexpr uint32_t TitleEnabledBit = 0x400;
+constexpr std::u16string_view PopupName = u"popupMenu";
 
 } // namespace
 
@@ -29,7 +32,7 @@ VQRESULT LComboMenu::RegisterCreateFunctions(LControlFactory& factory)
 
 bool LComboMenu::IsDroppedDown()
 {
-    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu();
     if (!popup)
         return false;
     const RectT<double>& rect = popup->GetRect();
@@ -38,10 +41,14 @@ bool LComboMenu::IsDroppedDown()
 
 VQRESULT LComboMenu::SetDroppedDown(bool open)
 {
-    const RCPtr<LPopupMenu> popup = GetPopupMenu();
-    if (!popup)
-        return S_OK;
     const RCPtr<LControl> self(this);
+    // Only opening makes the popup: a title loses the focus, and closes, far more often.
+    const RCPtr<LPopupMenu> popup = open ? GetPopupMenu() : GetBuiltPopupMenu();
+    if (!popup) {
+        if (!open && FindPopupDescriptor())
+            SelectRestingLook();
+        return S_OK;
+    }
     if (open) {
         // The skin's position, moved left as far as needed to keep the menu inside the top-level
         // control, but never past its left edge.
@@ -96,25 +103,34 @@ VQRESULT LComboMenu::Initialize()
 {
     if (Failed(LDropDownControl::Initialize()))
         return E_FAIL;
-    const RCPtr<LPopupMenu> popup = GetPopupMenu();
-    if (!popup)
+    const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu();
+    if (!popup && !FindPopupDescriptor())
         return E_FAIL;
     m_handlers.Enable();
-    const RCPtr<LNotificationDistributor> sender(popup.Get());
-    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupVisibilityChange, sender, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
-    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupItemActivated, sender, u"NID_ITEM_ACTIVATED", 0);
-    // A title's menu is only shown and hidden, never removed.
-    popup->SetAutoDismiss(false);
+    if (popup)
+        AttachPopup(popup);
     return S_OK;
+}
+
+bool LComboMenu::IsChildCreationDeferred(const RCPtr<LControlDescriptor>& childDescriptor)
+{
+    return (childDescriptor && childDescriptor->GetName().View() == PopupName) ||
+           LDropDownControl::IsChildCreationDeferred(childDescriptor);
 }
 
 VQRESULT LComboMenu::OnCreated()
 {
     const VQRESULT result = LDropDownControl::OnCreated();
-    if (const RCPtr<LPopupMenu> popup = GetPopupMenu(); popup && popup->GetLayout()) {
+    // The skin's place of the popup, which the popup has too once made.
+    RCPtr<LLayoutDescriptor> layout;
+    if (const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu())
+        layout = popup->GetLayout();
+    else if (const RCPtr<LControlDescriptor> description = FindPopupDescriptor())
+        layout = description->GetLayout();
+    if (layout) {
         LayoutPositionSpec position;
         LayoutSizeSpec size;
-        popup->GetLayout()->GetPlacement(0, position, size);
+        layout->GetPlacement(0, position, size);
         m_popupBaseX = position.abs;
     }
     return result;
@@ -137,7 +153,7 @@ void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
             if (open && open.Get() != this) {
                 // The focus goes on to this menu, not back to where the bar took it from.
                 const bool moving = std::exchange(open->m_focusMovingOn, true);
-                if (const RCPtr<LPopupMenu> popup = open->GetPopupMenu())
+                if (const RCPtr<LPopupMenu> popup = open->GetBuiltPopupMenu())
                     popup->SetVisible(false);
                 open->m_focusMovingOn = moving;
                 open->SelectRestingLook();
@@ -163,9 +179,94 @@ VQRESULT LComboMenu::Unregister(const RCPtr<LNotificationDistributor>& distribut
     return m_handlers.Unregister(distributor, id);
 }
 
-RCPtr<LPopupMenu> LComboMenu::GetPopupMenu() const
+RCPtr<LPopupMenu> LComboMenu::GetPopupMenu()
+{
+    if (RCPtr<LPopupMenu> popup = GetBuiltPopupMenu(); popup || m_popupMade)
+        return popup;
+    const RCPtr<LControlDescriptor> description = FindPopupDescriptor();
+    IApplicationServices* services = GetApplicationServices();
+    LControlFactory* factory = services ? services->GetControlFactory() : nullptr;
+    if (!description || !factory || !m_created)
+        return {};
+    const RCPtr<LControl> self(this);
+    m_popupMade = true;
+    RCPtr<LControl> control;
+    factory->CreateControl(control, description, self);
+    const RCPtr<LPopupMenu> popup(dynamic_cast<LPopupMenu*>(control.Get()));
+    if (!popup || control->GetParent().Get() != this) {
+        if (control && control->GetParent().Get() == this)
+            control->Close();
+        return {};
+    }
+    AttachPopup(popup);
+    // In the order the bar gave them, as a popup made with the title had them.
+    const RCPtr<LMenuDescriptor> menu = std::move(m_pendingMenu);
+    const RCPtr<LNotificationReceiver> target = std::move(m_pendingTarget);
+    popup->SetMenuItemUpdater(std::exchange(m_pendingUpdater, {}));
+    if (target && !m_pendingMenuFirst)
+        popup->SetNotificationReceiver(target);
+    if (menu)
+        popup->SetMenuDescriptor(menu);
+    if (target && m_pendingMenuFirst)
+        popup->SetNotificationReceiver(target);
+    return popup;
+}
+
+RCPtr<LPopupMenu> LComboMenu::GetBuiltPopupMenu() const
 {
     return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(FindChild(u"popupMenu").Get()));
+}
+
+void LComboMenu::SetPopupMenuDescriptor(const RCPtr<LMenuDescriptor>& menu)
+{
+    if (const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu()) {
+        popup->SetMenuDescriptor(menu);
+        return;
+    }
+    if (!menu || m_popupMade || !FindPopupDescriptor())
+        return;
+    // A copy, as the popup keeps one: later changes of the caller's menu do not reach it.
+    m_pendingMenu = menu->Clone();
+    if (m_pendingTarget)
+        m_pendingMenuFirst = false;
+}
+
+RCPtr<LMenuDescriptor> LComboMenu::GetPopupMenuDescriptor()
+{
+    if (const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu())
+        return popup->GetMenuDescriptor();
+    if (m_pendingMenu || m_popupMade)
+        return m_pendingMenu;
+    // A popup with a string table of its own reads its menu from it when made.
+    IApplicationServices* services = GetApplicationServices();
+    LControlFactory* factory = services ? services->GetControlFactory() : nullptr;
+    if (factory && factory->GetStringTable(RCPtr<LControl>(this), String(u"popupMenu")))
+        if (const RCPtr<LPopupMenu> popup = GetPopupMenu())
+            return popup->GetMenuDescriptor();
+    return {};
+}
+
+void LComboMenu::SetPopupMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater)
+{
+    if (const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu())
+        popup->SetMenuItemUpdater(updater);
+    else if (!m_popupMade && FindPopupDescriptor())
+        m_pendingUpdater = updater;
+}
+
+VQRESULT LComboMenu::SetPopupNotificationTarget(const RCPtr<LNotificationQueue>& queue)
+{
+    if (const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu())
+        return popup->SetNotificationTarget(queue);
+    if (!queue)
+        return E_INVALIDARG;
+    if (m_pendingTarget)
+        return E_FAIL;
+    if (m_popupMade || !FindPopupDescriptor())
+        return S_FALSE;
+    m_pendingTarget = queue->GetPostingReceiver();
+    m_pendingMenuFirst = bool(m_pendingMenu);
+    return S_OK;
 }
 
 RCPtr<LComboMenu> LComboMenu::FindOpenSiblingMenu()
@@ -212,10 +313,29 @@ void LComboMenu::ReturnFocusToBar()
 VQRESULT LComboMenu::OnPopupItemActivated(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
 {
     const RCPtr<LControl> self(this);
-    if (const RCPtr<LPopupMenu> popup = GetPopupMenu())
+    if (const RCPtr<LPopupMenu> popup = GetBuiltPopupMenu())
         popup->SetVisible(false);
     SelectRestingLook();
     return S_FALSE;
+}
+
+RCPtr<LControlDescriptor> LComboMenu::FindPopupDescriptor() const
+{
+    if (!m_descriptor)
+        return {};
+    for (const RCPtr<LControlDescriptor>& child : m_descriptor->GetChildren())
+        if (child && child->GetName().View() == PopupName)
+            return child;
+    return {};
+}
+
+void LComboMenu::AttachPopup(const RCPtr<LPopupMenu>& popup)
+{
+    const RCPtr<LNotificationDistributor> sender(popup.Get());
+    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupVisibilityChange, sender, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
+    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupItemActivated, sender, u"NID_ITEM_ACTIVATED", 0);
+    // A title's menu is only shown and hidden, never removed.
+    popup->SetAutoDismiss(false);
 }
 
 void LComboMenu::SelectRestingLook()

@@ -97,16 +97,14 @@ VQRESULT LMainMenu::InsertMenuBefore(const String& beforeName, const String& nam
     for (size_t b = titles.size() - 1; b > from; --b) {
         const RCPtr<LComboMenu>& later = titles[b];
         const RCPtr<LComboMenu>& earlier = titles[b - 1];
-        if (const RCPtr<LPopupMenu> popup = GetPopupMenu(later)) {
-            if (const RCPtr<LMenuDescriptor> moved = GetMenuDescriptorOf(earlier))
-                popup->SetMenuDescriptor(moved);
-        }
+        if (const RCPtr<LMenuDescriptor> moved = GetMenuDescriptorOf(earlier))
+            later->SetPopupMenuDescriptor(moved);
         later->SetText(earlier->GetText());
     }
     const RCPtr<LComboMenu>& title = titles[from];
     title->SetText(text);
-    if (const RCPtr<LPopupMenu> popup = GetPopupMenu(title); popup && descriptor)
-        popup->SetMenuDescriptor(descriptor);
+    if (descriptor)
+        title->SetPopupMenuDescriptor(descriptor);
     return position - m_staticMenuCount;
 }
 
@@ -149,10 +147,8 @@ VQRESULT LMainMenu::AddMenuControl(const String& name)
     }
     title->SetFocusRoot(true);
     SetPopupMenuItemUpdater(title, GetMenuItemUpdater());
-    if (const RCPtr<LNotificationQueue> queue = GetRootQueue()) {
-        if (const RCPtr<LPopupMenu> popup = GetPopupMenu(title))
-            popup->SetNotificationTarget(queue);
-    }
+    if (const RCPtr<LNotificationQueue> queue = GetRootQueue())
+        title->SetPopupNotificationTarget(queue);
     return S_OK;
 }
 
@@ -198,14 +194,13 @@ RCPtr<LPopupMenu> LMainMenu::GetPopupMenu(const RCPtr<LComboMenu>& title)
 
 RCPtr<LMenuDescriptor> LMainMenu::GetMenuDescriptorOf(const RCPtr<LComboMenu>& title)
 {
-    const RCPtr<LPopupMenu> popup = GetPopupMenu(title);
-    return popup ? popup->GetMenuDescriptor() : RCPtr<LMenuDescriptor>();
+    return title ? title->GetPopupMenuDescriptor() : RCPtr<LMenuDescriptor>();
 }
 
 void LMainMenu::SetPopupMenuItemUpdater(const RCPtr<LComboMenu>& title, const RCPtr<LMenuItemUpdater>& updater)
 {
-    if (const RCPtr<LPopupMenu> popup = GetPopupMenu(title))
-        popup->SetMenuItemUpdater(updater);
+    if (title)
+        title->SetPopupMenuItemUpdater(updater);
 }
 
 RCPtr<LControl> LMainMenu::GetFocusScope()
@@ -229,8 +224,7 @@ void LMainMenu::RegisterRootWindowHandlers()
 {
     if (const RCPtr<LNotificationQueue> queue = GetRootQueue()) {
         for (const RCPtr<LComboMenu>& title : GetTitles())
-            if (const RCPtr<LPopupMenu> popup = GetPopupMenu(title))
-                popup->SetNotificationTarget(queue);
+            title->SetPopupNotificationTarget(queue);
     }
     LControl::RegisterRootWindowHandlers();
 }
@@ -276,8 +270,8 @@ VQRESULT LMainMenu::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descri
         if (Failed(AddMenuControl(entry.name)))
             continue;
         const RCPtr<LComboMenu> title = GetMenuControlAt(CountMenuControls() - 1);
-        if (const RCPtr<LPopupMenu> popup = GetPopupMenu(title); popup && entry.menu)
-            popup->SetMenuDescriptor(entry.menu);
+        if (entry.menu)
+            title->SetPopupMenuDescriptor(entry.menu);
         title->SetText(entry.text);
     }
     return result;

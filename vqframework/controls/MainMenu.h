@@ -42,7 +42,9 @@ public:
     int32_t FindMenuControlIndex(const String& name);
     int32_t CountMenuControls();
     RCPtr<LComboMenu> GetMenuControlAt(int32_t index);
+    // The title's popup, made now when it was not yet.
     static RCPtr<LPopupMenu> GetPopupMenu(const RCPtr<LComboMenu>& title);
+    // The title's menu, whether its popup is made or not.
     static RCPtr<LMenuDescriptor> GetMenuDescriptorOf(const RCPtr<LComboMenu>& title);
     static void SetPopupMenuItemUpdater(const RCPtr<LComboMenu>& title, const RCPtr<LMenuItemUpdater>& updater);
 

@@ -111,6 +111,20 @@ protected:
     static PointT<double> WindowPosition(const RCPtr<LControl>& control) { return control->GetPositionInWindow(); }
     static RCPtr<LControl> AsControl(const RCPtr<LComboMenu>& title) { return RCPtr<LControl>(title.Get()); }
     static RCPtr<LPopupMenu> Popup(const RCPtr<LComboMenu>& title) { return LMainMenu::GetPopupMenu(title); }
+    // The popups made under the bar so far, sub-menus included.
+    int32_t CountPopups()
+    {
+        RCPtrArray<LControl> controls;
+        bar->GetDescendants(controls);
+        int32_t popups = 0;
+        for (uint32_t i = 0; i < controls.GetCount(); ++i)
+            popups += dynamic_cast<LPopupMenu*>(controls.GetAt(i).Get()) ? 1 : 0;
+        return popups;
+    }
+    static std::string RowText(const RCPtr<LPopupMenu>& popup, uint32_t item)
+    {
+        return popup->GetItemText(item).ToUTF8().GetString();
+    }
     static PointT<int32_t> RowCenter(const RCPtr<LComboMenu>& title, uint32_t position)
     {
         return UIHarness::CenterOf(RCPtr<LControl>(Popup(title)->GetItemControl(position).Get()));
@@ -176,6 +190,120 @@ TEST_F(MainMenuTest, LaysFileAndHelpSideBySideOnTheBar)
     EXPECT_EQ(7u, fileMenu->GetItemCount());
     EXPECT_EQ(1u, helpMenu->GetItemCount());
     EXPECT_FALSE(Popup(file)->GetAutoDismiss()) << "a title's menu is only shown and hidden";
+}
+
+// A title's popup is made when it first opens, with the menu, updater and target the bar gave the
+// title meanwhile, and the title's own handlers on it.
+TEST_F(MainMenuTest, MakesATitlesPopupOnlyWhenItOpensWithAllTheBarGaveIt)
+{
+    ASSERT_TRUE(bar && file && help && edit);
+    EXPECT_EQ(0, CountPopups()) << "the bar comes up without popups";
+    ASSERT_TRUE(LMainMenu::GetMenuDescriptorOf(file));
+    EXPECT_EQ(7u, LMainMenu::GetMenuDescriptorOf(file)->GetItemCount());
+    EXPECT_FALSE(file->IsDroppedDown());
+    harness.Move(UIHarness::CenterOf(AsControl(help)));
+    harness.Move({600, 400});
+    EXPECT_EQ(0, CountPopups()) << "the menu, hovering and closing make none";
+
+    bar->SetMenuItemUpdater(edit->GetMenuItemUpdater());
+    ListenToWindow({u"NID_MENU_FILE_LOAD_PRESET_FROM_FILE"});
+    edit->SetFocus(true);
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    ASSERT_TRUE(file->IsDroppedDown());
+    EXPECT_EQ(1, CountPopups()) << "only the opened title's";
+    EXPECT_FALSE(help->GetBuiltPopupMenu());
+    const RCPtr<LPopupMenu> popup = file->GetBuiltPopupMenu();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(LComboMenu::LookOpen, file->GetVisibleLookIndex());
+    EXPECT_EQ((PointT<double>{0, 24}), WindowPosition(RCPtr<LControl>(popup.Get())));
+    EXPECT_FALSE(popup->GetAutoDismiss());
+    EXPECT_EQ(bar->GetMenuItemUpdater(), popup->GetMenuItemUpdater());
+    EXPECT_EQ(harness.RootWindow()->GetPostingReceiver(), popup->GetNotificationTarget());
+    ASSERT_EQ(7u, popup->GetItemCount());
+    const char* labels[] = {"Send Program ", "Get Program ", "", "Open Program ", "Save Program ", "", "Exit"};
+    for (uint32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(labels[i], RowText(popup, i)) << i;
+    EXPECT_FALSE(popup->IsItemSelectable(6)) << "Exit disabled by the registered control";
+    EXPECT_GT(popup->GetRect().width, 70) << "as wide as its widest entry";
+
+    harness.Click(RowCenter(file, 3));
+    EXPECT_FALSE(file->IsDroppedDown()) << "the title heard the activation";
+    EXPECT_EQ(LComboMenu::LookNormal, file->GetVisibleLookIndex());
+    EXPECT_TRUE(edit->HasFocus());
+    harness.IdlePass();
+    EXPECT_EQ(std::vector<std::string>{"window:NID_MENU_FILE_LOAD_PRESET_FROM_FILE"}, delivered);
+    harness.Click(UIHarness::CenterOf(AsControl(file)));
+    EXPECT_EQ(popup, file->GetBuiltPopupMenu()) << "made once";
+    EXPECT_EQ(1, CountPopups());
+}
+
+// Menus moved by an insertion and kept across a rebuild reach popups made only afterwards.
+TEST_F(MainMenuTest, MenusMovedAndRebuiltBeforeTheirPopupsAreMadeStayWithTheirTitles)
+{
+    ASSERT_TRUE(bar && file && help);
+    RCPtr<LMenuDescriptor> edits = LMenuDescriptor::Create();
+    edits->InsertItem(0, u"Cut", u"NID_EDIT_CUT_REQ", true, false);
+    edits->InsertItem(1, u"Copy", u"NID_EDIT_COPY_REQ", true, false);
+    ASSERT_EQ(0, bar->InsertMenu(0, edits, u"Edit"));
+    edits->InsertItem(2, u"Paste", u"NID_EDIT_PASTE_REQ", true, false);
+    ASSERT_EQ(S_OK, bar->CreateFromDescriptor(bar->GetControlDescriptor()));
+    ASSERT_EQ(0, CountPopups());
+
+    const struct {
+        const char16_t* name;
+        std::vector<std::string> rows;
+    } titles[] = {
+        {u"Edit", {"Cut", "Copy"}},
+        {u"File", {"Send Program ", "Get Program ", "", "Open Program ", "Save Program ", "", "Exit"}},
+        {u"Help", {"About RKT4 Editor "}},
+    };
+    ASSERT_EQ(3, bar->CountMenuControls());
+    for (int32_t i = 0; i < 3; ++i) {
+        const RCPtr<LComboMenu> title = bar->GetMenuControlAt(i);
+        EXPECT_EQ(String(titles[i].name), title->GetName()) << i;
+        harness.Click(UIHarness::CenterOf(AsControl(title)));
+        ASSERT_TRUE(title->IsDroppedDown()) << i;
+        const RCPtr<LPopupMenu> popup = title->GetBuiltPopupMenu();
+        std::vector<std::string> rows;
+        for (uint32_t item = 0; item < popup->GetItemCount(); ++item)
+            rows.push_back(RowText(popup, item));
+        EXPECT_EQ(titles[i].rows, rows) << i;
+        harness.Click(UIHarness::CenterOf(AsControl(title)));
+    }
+}
+
+// Moving to a sibling while a menu is open makes and opens the sibling's popup; keys inside the open
+// menu stay inside it, as the bar has no keys of its own between titles.
+TEST_F(MainMenuTest, SwitchingFromAnOpenMenuMakesTheSiblingsPopup)
+{
+    ASSERT_TRUE(bar && file && help);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "dragged over" : "hovered");
+        // A rebuild gives titles whose popups are not made yet.
+        ASSERT_EQ(S_OK, bar->CreateFromDescriptor(bar->GetControlDescriptor()));
+        file = bar->GetMenuControlAt(0);
+        help = bar->GetMenuControlAt(1);
+        ASSERT_EQ(0, CountPopups());
+        if (held)
+            harness.Press(UIHarness::CenterOf(AsControl(file)));
+        else
+            harness.Click(UIHarness::CenterOf(AsControl(file)));
+        ASSERT_TRUE(file->IsDroppedDown());
+        harness.Key(UIHarness::VirtualKeyLeft);
+        harness.Key(UIHarness::VirtualKeyRight);
+        EXPECT_FALSE(help->GetBuiltPopupMenu()) << "the arrows do not leave the open menu";
+        harness.Move(UIHarness::CenterOf(AsControl(help)));
+        EXPECT_FALSE(file->IsDroppedDown());
+        ASSERT_TRUE(help->IsDroppedDown());
+        EXPECT_EQ(LComboMenu::LookOpen, help->GetVisibleLookIndex());
+        EXPECT_TRUE(help->GetBuiltPopupMenu()->HasFocus());
+        EXPECT_EQ(1u, help->GetBuiltPopupMenu()->GetItemCount());
+        if (held)
+            harness.Release({600, 400});
+        else
+            harness.Click(UIHarness::CenterOf(AsControl(help)));
+        EXPECT_FALSE(help->IsDroppedDown());
+    }
 }
 
 TEST_F(MainMenuTest, FindsTitlesByExactNameAndRefusesATakenOne)
@@ -811,6 +939,39 @@ TEST(MainMenuLifetimeTest, ATreeFreedThroughItsWindowAloneFreesTheBar)
     window->ReleaseCyclicReferences();
     window.Release();
     EXPECT_EQ(1, freedBars) << "the bar outlived its window";
+
+    // Titles whose popups were never made keep the bar's updater and the window's receiver for them
+    // instead; a window dropped without the release frees its tree by its own cycle count.
+    const struct {
+        const char* what;
+        bool openMenus;
+        bool releaseWindow;
+    } cases[] = {
+        {"no popups, window released", false, true},
+        {"no popups, window dropped", false, false},
+        {"popups made, window dropped", true, false},
+    };
+    for (const auto& k : cases) {
+        freedBars = 0;
+        window = LRootWindow::Create({}, &services);
+        {
+            RCPtr<LControl> root;
+            harness.Factory().CreateTopLevelControl(root, String(u"controls"), window.Get());
+            ASSERT_TRUE(root) << k.what;
+            window->SetRootControl(root);
+            if (k.openMenus) {
+                RCPtrArray<LControl> controls;
+                root->GetDescendants(controls);
+                for (uint32_t i = 0; i < controls.GetCount(); ++i)
+                    if (auto* title = dynamic_cast<LComboMenu*>(controls.GetAt(i).Get()))
+                        ASSERT_TRUE(LMainMenu::GetPopupMenu(RCPtr<LComboMenu>(title))) << k.what;
+            }
+        }
+        if (k.releaseWindow)
+            window->ReleaseCyclicReferences();
+        window.Release();
+        EXPECT_EQ(1, freedBars) << k.what << ": the bar outlived its window";
+    }
 }
 
 TEST(ComboMenuTest, ATitleWithoutItsMenuRefusesToInitializeAndNeverOpens)
