@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -258,6 +259,16 @@ std::optional<int> Reap(pid_t pid, int exited)
     return ended ? std::optional<int>(status) : std::nullopt;
 }
 
+// A program that cannot be started, watched, or that fails to paint or to end in order fails the run,
+// not just its figure: the smoke run of the benchmarks checks those as well. No display is a skip.
+int g_failures = 0;
+
+void Fail(benchmark::State& state, const std::string& why)
+{
+    ++g_failures;
+    state.SkipWithError(why.c_str());
+}
+
 void RunProcessStartup(benchmark::State& state, const char* relativePath, Ending ending)
 {
     if (!g_environment || !g_environment->IsReady()) {
@@ -272,12 +283,12 @@ void RunProcessStartup(benchmark::State& state, const char* relativePath, Ending
     // The file is written beside and renamed into place; a plain write shows as its closing.
     if (watch.Get() < 0 ||
         inotify_add_watch(watch.Get(), g_environment->SignalFolder().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-        state.SkipWithError(("cannot watch " + g_environment->SignalFolder() + ": " + strerror(errno)).c_str());
+        Fail(state, "cannot watch " + g_environment->SignalFolder() + ": " + strerror(errno));
         return;
     }
     const SpawnSettings settings(errorsPath);
     if (!settings.IsReady()) {
-        state.SkipWithError("cannot prepare the spawn");
+        Fail(state, "cannot prepare the spawn");
         return;
     }
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
@@ -290,15 +301,15 @@ void RunProcessStartup(benchmark::State& state, const char* relativePath, Ending
         const int spawned =
             posix_spawn(&pid, program.c_str(), settings.Actions(), settings.Attributes(), argv, environ);
         if (spawned != 0) {
-            state.SkipWithError(("cannot start " + program + ": " + strerror(spawned)).c_str());
-            return;
+            Fail(state, "cannot start " + program + ": " + strerror(spawned));
+            break;
         }
         const Descriptor exited(OpenProcess(pid));
         if (exited.Get() < 0) {
             kill(pid, SIGKILL);
             (void)waitpid(pid, nullptr, 0);
-            state.SkipWithError(("cannot watch the process: " + std::string(strerror(errno))).c_str());
-            return;
+            Fail(state, "cannot watch the process: " + std::string(strerror(errno)));
+            break;
         }
         // Waits on the watch and on the process at once, so a program that dies is not waited for.
         bool painted = false;
@@ -328,20 +339,17 @@ void RunProcessStartup(benchmark::State& state, const char* relativePath, Ending
             const std::string why =
                 ended ? " ended before its first frame, " + DescribeStatus(status.value_or(0))
                       : " wrote no " + signalPath + " within " + std::to_string(PaintWaitMilliseconds) + " ms";
-            state.SkipWithError((program + why + "; its errors: " + ErrorsOf(errorsPath)).c_str());
-            return;
+            Fail(state, program + why + "; its errors: " + ErrorsOf(errorsPath));
+            break;
         }
         if (!status) {
-            state.SkipWithError((program + " did not end within " + std::to_string(EndWaitMilliseconds) +
-                                 " ms after its first frame" +
-                                 (ending == Ending::OnTerminate ? " and SIGTERM" : ""))
-                                    .c_str());
-            return;
+            Fail(state, program + " did not end within " + std::to_string(EndWaitMilliseconds) +
+                            " ms after its first frame" + (ending == Ending::OnTerminate ? " and SIGTERM" : ""));
+            break;
         }
         if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-            state.SkipWithError(
-                (program + " ended with " + DescribeStatus(*status) + "; its errors: " + ErrorsOf(errorsPath)).c_str());
-            return;
+            Fail(state, program + " ended with " + DescribeStatus(*status) + "; its errors: " + ErrorsOf(errorsPath));
+            break;
         }
     }
     (void)unlink(signalPath.c_str());
@@ -377,5 +385,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     VQ::g_environment = nullptr;
+    if (VQ::g_failures > 0) {
+        std::fprintf(stderr, "%d start-up runs failed\n", VQ::g_failures);
+        return 1;
+    }
     return 0;
 }

@@ -37,7 +37,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The OpenGL renderer loads its libraries when it is chosen, so dpkg-shlibdeps does not see them; the
-# computed dependencies are appended to these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopengl0, libglu1-mesa, libegl1")
+# computed dependencies are appended to these, which are what the libraries' own packages ask for.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopengl0 (>= 1.6.0), libglu1-mesa | libglu1, libegl1 (>= 1.6.0)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -10,9 +10,7 @@ endif()
 # this: LLVM's linker of this release packs them too, but without marking the program as needing the
 # loader's support for it, which the loader then refuses.
 include(CheckLinkerFlag)
-set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd)
-check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VQ_HAS_PACKED_RELOCATIONS)
-unset(CMAKE_REQUIRED_LINK_OPTIONS)
+check_linker_flag(CXX "-fuse-ld=bfd;LINKER:-z,pack-relative-relocs" VQ_HAS_PACKED_RELOCATIONS)
 
 # For the programs a user starts.
 function(vq_pack_relocations target)

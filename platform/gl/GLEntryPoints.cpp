@@ -32,7 +32,7 @@ bool Find(const Library& library, const char* name, Function& slot, std::string&
 
 } // namespace
 
-bool ResolveGLEntryPoints(const GLLibraryNames& names, std::string& error)
+bool detail::ResolveGLEntryPoints(const GLLibraryNames& names, std::string& error)
 {
     error.clear();
     const Library libraries[] = {{names.openGL, LoadSharedLibrary(names.openGL)},
@@ -77,7 +77,7 @@ bool LoadGLEntryPoints(std::string* error)
     // A function-local static is made once, and other threads wait for it: the one attempt.
     static const std::string failure = [] {
         std::string reason;
-        (void)ResolveGLEntryPoints(GLLibraryNames{}, reason);
+        (void)detail::ResolveGLEntryPoints(GLLibraryNames{}, reason);
         return reason;
     }();
     if (error != nullptr)

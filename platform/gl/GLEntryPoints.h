@@ -5,7 +5,8 @@
 // libraries, so a call to a function missing from the lists below fails to link.
 #pragma once
 
-// The types of the entry points beyond OpenGL 1.1 come from their prototypes.
+// The types of the entry points beyond OpenGL 1.1 come from their prototypes, which only the first
+// inclusion of the GL headers declares: this header goes before any other that includes them.
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
 #endif
@@ -62,9 +63,12 @@ struct GLLibraryNames {
 // missing, with the reason in error when it is given; the entry points stay null then.
 bool LoadGLEntryPoints(std::string* error = nullptr);
 
+namespace detail {
 // One attempt with the named libraries: the entry points are set only when every one is found, and
-// the libraries are let go of otherwise. LoadGLEntryPoints makes the attempt that counts; tests try
-// libraries that are missing or lack the entry points.
+// the libraries are let go of otherwise. Only LoadGLEntryPoints may make an attempt that can succeed,
+// as the table is written without a lock; tests try libraries that are missing or lack the entry
+// points.
 bool ResolveGLEntryPoints(const GLLibraryNames& names, std::string& error);
+} // namespace detail
 
 } // namespace VQ::Platform

@@ -457,6 +457,27 @@ TEST_F(SkinTest, PadPartsStandApartWithinTheirCard)
 
 // A popup's entries end where its corner begins, the column its vertical bar takes, so a long menu's
 // entries never run under the bar: the menu-bar titles' popups and the context menu alike.
+// Popup menus in the tree below a control, the control included.
+int32_t CountPopupMenus(const LControl& control)
+{
+    int32_t count = dynamic_cast<const LPopupMenu*>(&control) ? 1 : 0;
+    const LControl::ChildControlList& children = control.GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+        if (const RCPtr<LControl>& child = children.GetAt(i, LControl::ChildControlList::OrderInsertion))
+            count += CountPopupMenus(*child);
+    return count;
+}
+
+// The main window comes up without the menus of its bar; a title makes its own when asked for it.
+TEST_F(SkinTest, MainWindowStartsWithoutItsMenuBarsPopups)
+{
+    const RCPtr<LControl> main = harness.Build(u"mainControl");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(0, CountPopupMenus(*main));
+    ASSERT_TRUE(FirstTitlePopup());
+    EXPECT_EQ(1, CountPopupMenus(*main));
+}
+
 TEST_F(SkinTest, PopupEntriesEndWhereTheScrollBarBegins)
 {
     for (const char16_t* path : {u"mainControl/mainMenu/templateMenu/popupMenu/templateItem", u"contextMenu/templateItem"}) {

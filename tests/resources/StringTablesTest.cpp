@@ -72,6 +72,7 @@ constexpr ExpectedText ApplicationTexts[] = {
     {u"|PresetEditor", u"GL_ERROR_MESSAGE_SET_PIXEL_FORMAT", "SetPixelFormat failed."},
     {u"|PresetEditor", u"GL_ERROR_MESSAGE_CREATE_CONTEXT", "wglCreateContext failed."},
     {u"|PresetEditor", u"GL_ERROR_MESSAGE_CHOOSE_PIXEL_FORMAT", "ChoosePixelFormat failed."},
+    {u"|PresetEditor", u"GL_ERROR_MESSAGE_LOAD_LIBRARIES", "The OpenGL libraries could not be loaded:"},
     {u"|PresetEditor", u"GL_ERROR_UPDATE_DRIVER",
      "Updating your video card driver, with the latest driver from the manufacturer of your video card, may "
      "solve this issue."},

@@ -196,6 +196,10 @@ RCPtr<LPopupMenu> LComboMenu::GetPopupMenu()
     if (!popup || control->GetParent().Get() != this) {
         if (control && control->GetParent().Get() == this)
             control->Close();
+        // Never made again: what was kept for it goes.
+        m_pendingMenu.Release();
+        m_pendingTarget.Release();
+        m_pendingUpdater.Release();
         return {};
     }
     AttachPopup(popup);

@@ -30,7 +30,7 @@ TEST_P(GLEntryPointsFailureTest, FailsWithTheReasonAndLeavesTheEntryPointsAsThey
     const auto tessellate = Platform::GLEntryPoints::gluNewTess;
     const auto makeCurrent = Platform::GLEntryPoints::eglMakeCurrent;
     std::string reason;
-    EXPECT_FALSE(Platform::ResolveGLEntryPoints(GetParam().libraries, reason));
+    EXPECT_FALSE(Platform::detail::ResolveGLEntryPoints(GetParam().libraries, reason));
     EXPECT_EQ(reason, GetParam().reason);
     EXPECT_EQ(Platform::GLEntryPoints::glBegin, begin);
     EXPECT_EQ(Platform::GLEntryPoints::gluNewTess, tessellate);
