@@ -72,12 +72,27 @@ bool detail::ResolveGLEntryPoints(const GLLibraryNames& names, std::string& erro
     return true;
 }
 
+namespace {
+
+GLLibraryNames& ChosenLibraryNames()
+{
+    static GLLibraryNames names;
+    return names;
+}
+
+} // namespace
+
+void detail::UseGLLibraryNames(const GLLibraryNames& names)
+{
+    ChosenLibraryNames() = names;
+}
+
 bool LoadGLEntryPoints(std::string* error)
 {
     // A function-local static is made once, and other threads wait for it: the one attempt.
     static const std::string failure = [] {
         std::string reason;
-        (void)detail::ResolveGLEntryPoints(GLLibraryNames{}, reason);
+        (void)detail::ResolveGLEntryPoints(ChosenLibraryNames(), reason);
         return reason;
     }();
     if (error != nullptr)

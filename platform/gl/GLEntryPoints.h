@@ -69,6 +69,9 @@ namespace detail {
 // as the table is written without a lock; tests try libraries that are missing or lack the entry
 // points.
 bool ResolveGLEntryPoints(const GLLibraryNames& names, std::string& error);
+// The libraries LoadGLEntryPoints opens, for a test process that has its one load fail; only before
+// that load.
+void UseGLLibraryNames(const GLLibraryNames& names);
 } // namespace detail
 
 } // namespace VQ::Platform
