@@ -8,6 +8,8 @@
 #ifdef VQ_BENCH_XVFB
 #include "tests/support/XvfbDisplay.h"
 #endif
+#include "platform/library/SharedLibrary.h"
+#include "platform/posix/FileDescriptor.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -28,7 +30,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,12 +60,7 @@ bool IsOnRam(const std::string& path)
 // holds the checkout's absolute path.
 std::string BuildTreePath(const char* relative)
 {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return relative;
-    const std::string executable(self, size_t(length));
-    return executable.substr(0, executable.rfind('/') + 1) + relative;
+    return Platform::GetExecutableFolder() + relative;
 }
 
 // The display, the folders and the environment both programs inherit (once per process).
@@ -135,24 +131,6 @@ private:
 };
 
 ProcessEnvironment* g_environment = nullptr;
-
-// A descriptor closed with its scope.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0)
-            close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 // How the program is started: no input, its output and errors into one file, signals as a fresh
 // program has them.
@@ -279,7 +257,7 @@ void RunProcessStartup(benchmark::State& state, const char* relativePath, Ending
     const std::string program = BuildTreePath(relativePath);
     const std::string& signalPath = g_environment->SignalPath();
     const std::string& errorsPath = g_environment->ErrorsPath();
-    const Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const Platform::FileDescriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     // The file is written beside and renamed into place; a plain write shows as its closing.
     if (watch.Get() < 0 ||
         inotify_add_watch(watch.Get(), g_environment->SignalFolder().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
@@ -304,7 +282,7 @@ void RunProcessStartup(benchmark::State& state, const char* relativePath, Ending
             Fail(state, "cannot start " + program + ": " + strerror(spawned));
             break;
         }
-        const Descriptor exited(OpenProcess(pid));
+        const Platform::FileDescriptor exited(OpenProcess(pid));
         if (exited.Get() < 0) {
             kill(pid, SIGKILL);
             (void)waitpid(pid, nullptr, 0);

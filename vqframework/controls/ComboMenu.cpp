@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t TitleMouseOverBit = 0x4;
 constexpr uint32_t TitleLeftDownBit = 0x10;
 constexpr uint32_t TitleEnabledBit = 0x400;
-constexpr std::u16string_view PopupName = u"popupMenu";
+constexpr char16_t PopupName[] = u"popupMenu";
 
 } // namespace
 
@@ -114,7 +114,7 @@ VQRESULT LComboMenu::Initialize()
 
 bool LComboMenu::IsChildCreationDeferred(const RCPtr<LControlDescriptor>& childDescriptor)
 {
-    return (childDescriptor && childDescriptor->GetName().View() == PopupName) ||
+    return (childDescriptor && childDescriptor->GetName().View() == std::u16string_view(PopupName)) ||
            LDropDownControl::IsChildCreationDeferred(childDescriptor);
 }
 
@@ -218,7 +218,7 @@ RCPtr<LPopupMenu> LComboMenu::GetPopupMenu()
 
 RCPtr<LPopupMenu> LComboMenu::GetBuiltPopupMenu() const
 {
-    return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(FindChild(u"popupMenu").Get()));
+    return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(FindChild(PopupName).Get()));
 }
 
 void LComboMenu::SetPopupMenuDescriptor(const RCPtr<LMenuDescriptor>& menu)
@@ -244,7 +244,7 @@ RCPtr<LMenuDescriptor> LComboMenu::GetPopupMenuDescriptor()
     // A popup with a string table of its own reads its menu from it when made.
     IApplicationServices* services = GetApplicationServices();
     LControlFactory* factory = services ? services->GetControlFactory() : nullptr;
-    if (factory && factory->GetStringTable(RCPtr<LControl>(this), String(u"popupMenu")))
+    if (factory && factory->GetStringTable(RCPtr<LControl>(this), String(PopupName)))
         if (const RCPtr<LPopupMenu> popup = GetPopupMenu())
             return popup->GetMenuDescriptor();
     return {};
@@ -328,7 +328,7 @@ RCPtr<LControlDescriptor> LComboMenu::FindPopupDescriptor() const
     if (!m_descriptor)
         return {};
     for (const RCPtr<LControlDescriptor>& child : m_descriptor->GetChildren())
-        if (child && child->GetName().View() == PopupName)
+        if (child && child->GetName().View() == std::u16string_view(PopupName))
             return child;
     return {};
 }
