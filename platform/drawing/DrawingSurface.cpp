@@ -212,6 +212,14 @@ DrawingSurface::~DrawingSurface()
     delete m_native;
 }
 
+std::span<uint8_t> DrawingSurface::GetPixelMemory()
+{
+    unsigned char* data = cairo_image_surface_get_data(m_native->surface);
+    if (!data)
+        return {};
+    return {data, size_t(cairo_image_surface_get_stride(m_native->surface)) * size_t(GetHeight())};
+}
+
 int32_t DrawingSurface::GetWidth() const { return cairo_image_surface_get_width(m_native->surface); }
 
 int32_t DrawingSurface::GetHeight() const { return cairo_image_surface_get_height(m_native->surface); }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -98,6 +99,9 @@ public:
     int32_t GetHeight() const;
     // Finishes pending drawing and shows the pixels, premultiplied.
     PixelView GetPixels();
+    // The memory the pixels lie in, for another thread to ready its pages before anything is drawn;
+    // nothing may draw into the surface, or free it, meanwhile.
+    std::span<uint8_t> GetPixelMemory();
     // The straight colour of one pixel; 0 outside the surface.
     uint32_t GetPixel(int32_t x, int32_t y);
 

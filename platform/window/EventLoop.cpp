@@ -473,6 +473,11 @@ bool IsVideoUnavailable()
     return Video().failed;
 }
 
+bool IsVideoStarted()
+{
+    return Video().started;
+}
+
 uint32_t PaintEventType()
 {
     return Video().firstEvent;

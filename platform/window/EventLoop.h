@@ -19,6 +19,8 @@ bool StartVideo(std::string* error = nullptr);
 // The video system was asked to start and could not: no window, and no box that needs the display,
 // can be shown.
 bool IsVideoUnavailable();
+// The video system has started: windows can be made.
+bool IsVideoStarted();
 
 // The period of the loop's tick, which wakes idle processing as a timer message would.
 inline constexpr uint32_t LoopTickMs = 33;

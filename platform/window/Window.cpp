@@ -37,13 +37,15 @@ void PushWindowEvent(uint32_t type, uint32_t windowId)
 // Below this a first copy costs less than starting a thread.
 constexpr size_t PreparedSurfaceMinimumBytes = 256 * 1024;
 
-// Makes every page of [pixels, pixels + size) present and writable without changing a byte: one call
-// maps them all, and a write to each settles what a virtual machine still defers to a first touch.
-void SupplyPages(uint8_t* pixels, size_t size)
+// Makes every page of the memory present and writable without changing a byte: one call maps them
+// all, and a write to each settles what a virtual machine still defers to a first touch.
+void SupplyPages(std::span<uint8_t> memory)
 {
+    if (memory.empty())
+        return;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(pixels);
-    const uintptr_t end = begin + size;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(memory.data());
+    const uintptr_t end = begin + memory.size();
     const uintptr_t firstPage = begin & ~(page - 1);
 #ifdef MADV_POPULATE_WRITE
     // Older kernels refuse it; the writes below do it all then.
@@ -320,23 +322,32 @@ void Window::PaintNow()
             window.FlushPresented();
         }
     } scope(*this);
+    // The handler draws into the memory being readied.
+    FinishPreparingSurface();
     m_events->OnPaint(update);
 }
 
-void Window::PrepareSurface()
+void Window::PrepareSurface(std::span<uint8_t> drawingMemory)
 {
     FinishPreparingSurface();
     // Made now at the window's size; the video system keeps it until the size changes.
-    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-    if (!surface || !surface->pixels)
-        return;
-    const size_t size = size_t(surface->pitch) * size_t(surface->h);
-    if (size < PreparedSurfaceMinimumBytes)
+    std::span<uint8_t> windowMemory;
+    if (SDL_Surface* surface = SDL_GetWindowSurface(m_window); surface && surface->pixels)
+        windowMemory = {static_cast<uint8_t*>(surface->pixels), size_t(surface->pitch) * size_t(surface->h)};
+    if (windowMemory.size() < PreparedSurfaceMinimumBytes)
+        windowMemory = {};
+    if (drawingMemory.size() < PreparedSurfaceMinimumBytes)
+        drawingMemory = {};
+    if (windowMemory.empty() && drawingMemory.empty())
         return;
     try {
-        m_surfacePreparer = std::thread(SupplyPages, static_cast<uint8_t*>(surface->pixels), size);
+        // The drawing memory first: the frame is drawn before it is copied to the window.
+        m_surfacePreparer = std::thread([windowMemory, drawingMemory] {
+            SupplyPages(drawingMemory);
+            SupplyPages(windowMemory);
+        });
     } catch (const std::system_error&) {
-        // Without a thread the first copy supplies the pages itself.
+        // Without a thread the first frame supplies the pages itself.
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,10 +209,13 @@ public:
     // window is painting already.
     void PaintNow();
     bool Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    // Before a large window's first paint: makes its pixel memory ready on another thread while the
-    // caller goes on building what it will show, so the first frame's copy does not stop at every
-    // page the system has yet to supply. Present and the destructor wait for it.
-    void PrepareSurface();
+    // Before a large window's first paint: makes its pixel memory, and the memory its frames are drawn
+    // into when given, ready on another thread while the caller goes on building what it will show, so
+    // the first frame does not stop at every page the system has yet to supply. Painting, Present and
+    // the destructor wait for it; whoever frees the drawing memory waits first.
+    void PrepareSurface(std::span<uint8_t> drawingMemory = {});
+    // Waits until the memory PrepareSurface readies is ready; at once when none is being readied.
+    void FinishPreparingSurface();
 
     // Posting --------------------------------------------------------------------------------------
 
@@ -236,7 +240,6 @@ public:
 private:
     Window(SDL_Window* window, const WindowOptions& options, IWindowEvents* events);
     void FlushPresented();
-    void FinishPreparingSurface();
 
     SDL_Window* m_window;
     uint32_t m_id;

@@ -116,6 +116,7 @@ public:
     }
     uint32_t GetMouseButtons() override { return mouseButtons; }
     Platform::Window* GetWindowHandle() override { return nullptr; }
+    void PrepareFirstFrame() override {}
     VQRESULT SetTextInputFocus(bool active, const String& value) override
     {
         textInputCalls.push_back({active, value});

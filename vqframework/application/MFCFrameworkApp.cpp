@@ -3,6 +3,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/locale/UserLanguage.h"
+#include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 #include "vqframework/application/Version.h"
 #include "vqframework/objectbase/Exception.h"
@@ -96,6 +97,14 @@ bool MFCFrameworkAppCore::InitInstance()
 {
     ApplyDebugConsoleOption(m_commandLine);
     return true;
+}
+
+void MFCFrameworkAppCore::StartVideoFirst()
+{
+    // Before the application starts its threads: the input method the video system opens reads the
+    // compose table a character at a time, which glibc's stream locks make several times slower once
+    // the process has a second thread.
+    (void)Platform::StartVideo();
 }
 
 void MFCFrameworkAppCore::ShowStartupError()

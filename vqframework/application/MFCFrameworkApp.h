@@ -62,6 +62,9 @@ protected:
 
     // The start-up error box, owned by no window; the exit code becomes ExitStartupError.
     void ShowStartupError();
+    // Starts the video system while the process has no other thread; a failure is reported where the
+    // first window is made.
+    static void StartVideoFirst();
     void SetStartupFailed() { m_startupFailed = true; }
 
     RCPtr<LControlFactory> m_controlFactory;
@@ -86,6 +89,7 @@ public:
     void Run() override
     {
         try {
+            StartVideoFirst();
             const StringT<char16_t, char> commandLine(GetCommandLine().c_str());
             m_application = TApp::Create(m_controlFactory, m_frameworkStringTable, commandLine);
             TApp& app = *m_application;

@@ -167,6 +167,8 @@ VQRESULT OSWindow::AttachRenderer(const RCPtr<LRenderer>& renderer)
     RectT<int32_t> client;
     if (!window || !renderer || Failed(GetClientRect(client)))
         return E_FAIL;
+    // The context this replaces may be having its memory readied.
+    window->FinishPreparingSurface();
     RCPtr<LRenderContextInfo> context;
     const VQRESULT made = renderer->InitRenderContextInfo(client, window, false, context);
     // A window without its context would fail at its first paint; it fails here instead.
@@ -178,6 +180,12 @@ VQRESULT OSWindow::AttachRenderer(const RCPtr<LRenderer>& renderer)
     if (IApplicationServices* application = GetApplicationServices())
         application->AddRootWindow(m_rootWindow);
     return S_OK;
+}
+
+void OSWindow::PrepareFirstFrame()
+{
+    if (Platform::Window* window = Native())
+        window->PrepareSurface(m_context ? m_context->GetDrawingMemory() : std::span<uint8_t>{});
 }
 
 void OSWindow::ShowOrHide(bool show)
@@ -276,6 +284,8 @@ VQRESULT OSWindow::DestroyWindow()
             (void)application->RemoveRootWindow(root.Get());
         root->ReleaseCyclicReferences();
     }
+    // The context's memory may be being readied.
+    window->FinishPreparingSurface();
     m_context.Release();
     m_renderer.Release();
     delete m_window.exchange(nullptr);

@@ -94,6 +94,7 @@ public:
     uint32_t GetMouseButtons() override;
     Platform::Window* GetWindowHandle() override { return Native(); }
     VQRESULT SetTextInputFocus(bool, const String&) override { return S_OK; }
+    void PrepareFirstFrame() override;
 
     // Platform::IWindowEvents --------------------------------------------------------------------------
     void OnPaint(const Platform::WindowRect& update) override;

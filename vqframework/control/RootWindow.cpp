@@ -266,8 +266,7 @@ VQRESULT LRootWindow::LoadRootControl(const StringT<char16_t, char>& name)
         (void)application->GetWorkArea();
     // While the tree is built, another thread readies the pixels its first frame goes to.
     if (IWindowOSServices* services = GetOSServices())
-        if (Platform::Window* window = services->GetWindowHandle())
-            window->PrepareSurface();
+        services->PrepareFirstFrame();
     if (factory && !name.IsEmpty())
         factory->CreateTopLevelControl(control, name, this);
     return SetRootControl(control);

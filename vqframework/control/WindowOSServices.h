@@ -51,6 +51,9 @@ public:
     // The platform window, which owns dialogs and the clipboard; null while there is none.
     virtual Platform::Window* GetWindowHandle() = 0;
     virtual VQRESULT SetTextInputFocus(bool active, const String& value) = 0;
+    // Before the content of the window's first frame is built: readies the memory that frame is drawn
+    // into and shown from, where that pays.
+    virtual void PrepareFirstFrame() = 0;
 
 protected:
     ~IWindowOSServices() = default;

@@ -9,6 +9,7 @@
 #include "vqframework/storage/RectT.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace VQ {
@@ -49,6 +50,8 @@ public:
 
     // The largest width and height the back end can draw into.
     virtual PointT<int32_t> GetMaximumSize() const = 0;
+    // The process memory the context's frames are drawn into; empty where they are drawn elsewhere.
+    virtual std::span<uint8_t> GetDrawingMemory() { return {}; }
 
 protected:
     LRenderContextInfo(const RectT<int32_t>& rect, Platform::IPresentTarget* window, bool offscreen)

@@ -1,8 +1,8 @@
 // The editor program as the user meets it, built over the fixture documents and started as a process
-// on an X server of the test's own: its window, a later start handing its command line over (also to a
-// further instance that outlived the first), the ways out (Alt+F4, the window manager's close) with the
-// placement saved, and the start-up error box with exit code 1 when the program's resources cannot
-// carry it.
+// on an X server of the test's own: its window, with the video system started before the
+// application's own start; a later start handing its command line over (also to a further instance
+// that outlived the first); the ways out (Alt+F4, the window manager's close) with the placement
+// saved; and the start-up error box with exit code 1 when the program's resources cannot carry it.
 // The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
 #include <gtest/gtest.h>
 
@@ -90,19 +90,22 @@ protected:
             return std::nullopt;
         return placement;
     }
-    std::string HandedOver() const
+    static std::string ReadText(const std::string& path)
     {
-        std::ifstream file(handOverPath);
+        std::ifstream file(path);
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
     }
+    std::string HandedOver() const { return ReadText(handOverPath); }
 
     test::ProgramEnvironment program;
     test::DialogScript& dialogs = program.dialogs;
     test::TemporaryFolder& folder = program.folder;
     std::string handOverPath = folder.Path() + "/handed-over.txt";
     test::ScopedEnvironmentVariable handOver{"TEST_SHELL_HANDOVER_FILE", handOverPath};
+    std::string startPath = folder.Path() + "/start.txt";
+    test::ScopedEnvironmentVariable start{"TEST_SHELL_START_FILE", startPath};
     const std::string shell = test::TestPath("TEST_SHELL_PATH");
 };
 
@@ -111,6 +114,8 @@ TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsO
     const std::unique_ptr<ChildProcess> first = Start(shell);
     const std::string window = FindWindow(shell);
     ASSERT_FALSE(window.empty()) << first->Wait().errors;
+    // Before the application's own start, and with it its threads.
+    EXPECT_EQ("video started\n", ReadText(startPath));
     std::map<std::string, int> geometry = Geometry(window);
     EXPECT_EQ(0, geometry["X"]);
     EXPECT_EQ(0, geometry["Y"]);

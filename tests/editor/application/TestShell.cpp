@@ -1,7 +1,9 @@
 // The editor program over the fixture documents embedded into it: its skin's main control is a plain
-// control registered here, and a command line handed over by a later start is written to the file
-// TEST_SHELL_HANDOVER_FILE names.
+// control registered here, a command line handed over by a later start is written to the file
+// TEST_SHELL_HANDOVER_FILE names, and whether the video system had started when the application's own
+// start began to the file TEST_SHELL_START_FILE names.
 #include "editor/application/Application.h"
+#include "platform/window/EventLoop.h"
 #include "vqframework/application/MFCFrameworkApp.h"
 
 #include <cstdlib>
@@ -29,6 +31,8 @@ public:
 
     VQRESULT Initialize() override
     {
+        if (const char* path = std::getenv("TEST_SHELL_START_FILE"))
+            std::ofstream(path) << (Platform::IsVideoStarted() ? "video started" : "video not started") << '\n';
         const VQRESULT result = LApplication::Initialize();
         if (Succeeded(result))
             (void)GetControlFactory()->RegisterControlCreateFunction(String(u"Test.MainControl"),

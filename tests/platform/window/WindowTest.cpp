@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -394,6 +395,38 @@ TEST_F(WindowTest, APreparedSurfaceKeepsItsPixelsAndAWindowMayGoBeforeItIsReady)
     ASSERT_TRUE(dropped);
     dropped->PrepareSurface();
     dropped.reset();
+    PumpEvents();
+}
+
+// The memory a window's frames are drawn into is readied with its surface: it keeps its bytes, and
+// the window's paint handler, which draws into it, runs only once it is ready (a race the thread
+// sanitizer would report otherwise).
+TEST_F(WindowTest, DrawingMemoryIsReadiedBeforeThePaintHandlerDrawsIntoIt)
+{
+    constexpr int32_t width = 640, height = 480;
+    RecordingEvents drawing;
+    std::unique_ptr<Window> large(Window::Create({"large", "", {0, 0, width, height}, false, false, nullptr}, &drawing));
+    ASSERT_TRUE(large);
+    PumpEvents();
+    std::vector<uint8_t> memory(size_t(width) * height * 4);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> before = memory;
+    drawing.onPaint = [&memory] { std::fill(memory.begin(), memory.begin() + 4096 * 3, uint8_t(0xEE)); };
+    large->PrepareSurface(memory);
+    large->Invalidate({0, 0, width, height});
+    large->PaintNow();
+    ASSERT_EQ(1u, drawing.paints.size());
+    EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 4096 * 3, [](uint8_t byte) { return byte == 0xEE; }));
+    EXPECT_TRUE(std::equal(memory.begin() + 4096 * 3, memory.end(), before.begin() + 4096 * 3))
+        << "readying changes no byte";
+
+    // Whoever frees the memory waits for it first.
+    std::vector<uint8_t> freed(memory.size());
+    large->PrepareSurface(freed);
+    large->FinishPreparingSurface();
+    freed = {};
+    large.reset();
     PumpEvents();
 }
 

@@ -574,6 +574,17 @@ TEST_F(OSWindowTest, AFailedRenderContextFailsTheAttachment)
     window->DestroyWindow();
 }
 
+// The first frame's memory is readied on another thread; a window that ends before that thread is
+// done waits for it rather than freeing memory the thread still touches.
+TEST_F(OSWindowTest, AWindowEndedWhileItsFirstFrameIsReadiedWaitsForIt)
+{
+    const RCPtr<OSWindow> window = OSWindow::Create({});
+    ASSERT_TRUE(window);
+    ASSERT_EQ(S_OK, window->CreateRenderer(LRenderer::GDIPlus));
+    window->PrepareFirstFrame();
+    EXPECT_EQ(S_OK, window->DestroyWindow());
+}
+
 TEST_F(OSWindowTest, ClientRectAndConversionsUseTheClientArea)
 {
     RectT<int32_t> rect;

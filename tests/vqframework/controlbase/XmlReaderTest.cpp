@@ -225,6 +225,40 @@ TEST(XmlDriver, AMalformedDocumentFailsWithTheParsersErrorAndKeepsWhatWasRead)
     EXPECT_FALSE(factory->FindColorizer(String(u"After")));
 }
 
+// A document many times longer than what the parser is given at once: read whole, and an error far
+// into it, or its end cut inside an element, fails at the right line keeping everything before.
+TEST(XmlDriver, ALongDocumentIsReadWholeAndAnErrorFarInFailsAtItsLine)
+{
+    std::string body;
+    for (int32_t i = 0; i < 4000; ++i)
+        body += "<Colorizer Name=\"C" + std::to_string(i) + "\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n";
+    const struct {
+        std::string document;
+        VQRESULT result;
+        const char* error;
+        int32_t line;
+    } cases[] = {
+        {"<Root>\n" + body + "<Colorizer Name=\"After\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n</Root>\n",
+         S_OK, "", 0},
+        {"<Root>\n" + body + "</Parts>\n<Colorizer Name=\"After\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n</Root>\n",
+         E_FAIL, "mismatched tag", 4002},
+        {"<Root>\n" + body + "<Colorizer Name=\"Aft", E_FAIL, "unclosed token", 4002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        RCPtr<LControlFactory> factory = NewFactory();
+        ASSERT_GT(c.document.size(), 256u * 1024u);
+        EXPECT_EQ(c.result, factory->ParseXML(c.document.data(), int32_t(c.document.size())));
+        EXPECT_TRUE(factory->FindColorizer(String(u"C0")));
+        EXPECT_TRUE(factory->FindColorizer(String(u"C3999")));
+        EXPECT_EQ(c.result == S_OK, bool(factory->FindColorizer(String(u"After"))));
+        if (c.result != S_OK) {
+            EXPECT_EQ(c.error, U8(factory->GetParseErrorText()));
+            EXPECT_EQ(c.line, factory->GetParseErrorLine());
+        }
+    }
+}
+
 TEST(XmlDriver, ABadSubControlFailsTheParseAndKeepsWhatWasRead)
 {
     RCPtr<LControlFactory> factory = NewFactory();

@@ -39,6 +39,7 @@ public:
                                                bool offscreen);
 
     PointT<int32_t> GetMaximumSize() const override { return {MaximumSide, MaximumSide}; }
+    std::span<uint8_t> GetDrawingMemory() override { return m_current->GetSurface().GetPixelMemory(); }
 
     LGDIRendererOffscreenSurface& GetCurrentSurface() { return *m_current; }
     // The spare, made at the context's size on first use: only scrolled contexts need one, and each
