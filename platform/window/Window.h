@@ -252,7 +252,8 @@ private:
     bool m_painting = false;
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
-    // Touches the pages of the window surface; joined before anything may use or free that surface.
+    // Touches the pages of the window surface and of the drawing memory given with it; joined before
+    // anything may use or free either.
     std::thread m_surfacePreparer;
 
     // Guards m_clientRect and m_restoredRect, which other threads read.

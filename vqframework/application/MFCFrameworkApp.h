@@ -62,8 +62,8 @@ protected:
 
     // The start-up error box, owned by no window; the exit code becomes ExitStartupError.
     void ShowStartupError();
-    // Starts the video system while the process has no other thread; a failure is reported where the
-    // first window is made.
+    // Starts the video system while the process has no other thread. A failure is written to standard
+    // error now; its box and exit code come where the first window is made.
     static void StartVideoFirst();
     void SetStartupFailed() { m_startupFailed = true; }
 

@@ -87,6 +87,9 @@ public:
     VQRESULT LoadSkins(const String& path);
     // Parses a whole document of length bytes; 0 or E_FAIL. The parse error text and line are kept.
     VQRESULT ParseXML(const char* buffer, int32_t length);
+    // ParseXML gives the parser this much at a time: a whole document given at once is first copied
+    // whole into the parser's own buffer.
+    static constexpr int32_t XmlPieceBytes = 64 * 1024;
 
     // Element handlers of both documents; they run inside ParseXML.
     void XMLStartElement(const String& name, const AttributeMap& attributes);

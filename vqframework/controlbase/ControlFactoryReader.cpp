@@ -316,11 +316,9 @@ VQRESULT LControlFactory::ParseXML(const char* buffer, int32_t length)
     XML_SetElementHandler(parser.get(), &ExpatCallbacks::OnStartElement, &ExpatCallbacks::OnEndElement);
     XML_SetCharacterDataHandler(parser.get(), &ExpatCallbacks::OnCharacterData);
 
-    // In pieces: a whole document given at once is first copied whole into the parser's own buffer.
-    constexpr int32_t PieceBytes = 64 * 1024;
     XML_Status status = XML_STATUS_OK;
     for (int32_t at = 0; status == XML_STATUS_OK;) {
-        const int32_t piece = std::min(PieceBytes, length - at);
+        const int32_t piece = std::min(XmlPieceBytes, length - at);
         const bool last = piece == length - at;
         status = XML_Parse(parser.get(), buffer + at, piece, last ? XML_TRUE : XML_FALSE);
         at += piece;

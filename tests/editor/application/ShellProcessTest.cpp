@@ -1,6 +1,6 @@
 // The editor program as the user meets it, built over the fixture documents and started as a process
 // on an X server of the test's own: its window, with the video system started before the
-// application's own start; a later start handing its command line over (also to a further instance
+// application's own start and any thread; a later start handing its command line over (also to a further instance
 // that outlived the first); the ways out (Alt+F4, the window manager's close) with the placement
 // saved; and the start-up error box with exit code 1 when the program's resources cannot carry it.
 // The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
@@ -115,7 +115,7 @@ TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsO
     const std::string window = FindWindow(shell);
     ASSERT_FALSE(window.empty()) << first->Wait().errors;
     // Before the application's own start, and with it its threads.
-    EXPECT_EQ("video started\n", ReadText(startPath));
+    EXPECT_EQ("video started, one thread\n", ReadText(startPath));
     std::map<std::string, int> geometry = Geometry(window);
     EXPECT_EQ(0, geometry["X"]);
     EXPECT_EQ(0, geometry["Y"]);

@@ -3,8 +3,11 @@
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 #include "tests/support/IgnoringWindowEvents.h"
+#include "tests/support/ResidentPages.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <span>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -398,36 +402,43 @@ TEST_F(WindowTest, APreparedSurfaceKeepsItsPixelsAndAWindowMayGoBeforeItIsReady)
     PumpEvents();
 }
 
-// The memory a window's frames are drawn into is readied with its surface: it keeps its bytes, and
-// the window's paint handler, which draws into it, runs only once it is ready (a race the thread
-// sanitizer would report otherwise).
-TEST_F(WindowTest, DrawingMemoryIsReadiedBeforeThePaintHandlerDrawsIntoIt)
+// The memory a window's frames are drawn into is readied with its surface: every page is present,
+// not a byte changed, by the time the paint handler draws into it (which the thread sanitizer would
+// report as a race did the handler not wait).
+TEST_F(WindowTest, DrawingMemoryIsReadiedUnchangedBeforeThePaintHandlerDrawsIntoIt)
 {
     constexpr int32_t width = 640, height = 480;
     RecordingEvents drawing;
     std::unique_ptr<Window> large(Window::Create({"large", "", {0, 0, width, height}, false, false, nullptr}, &drawing));
     ASSERT_TRUE(large);
     PumpEvents();
-    std::vector<uint8_t> memory(size_t(width) * height * 4);
-    for (size_t i = 0; i < memory.size(); ++i)
-        memory[i] = uint8_t(i * 7);
-    const std::vector<uint8_t> before = memory;
-    drawing.onPaint = [&memory] { std::fill(memory.begin(), memory.begin() + 4096 * 3, uint8_t(0xEE)); };
+    // Fresh pages, none present yet but the first, which carries a pattern.
+    constexpr size_t size = size_t(width) * height * 4;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, mapped);
+    const std::unique_ptr<void, std::function<void(void*)>> unmap(mapped, [](void* at) { munmap(at, size); });
+    const std::span<uint8_t> memory(static_cast<uint8_t*>(mapped), size);
+    ASSERT_FALSE(test::AllPagesResident(memory.subspan(page)));
+    for (size_t i = 0; i < page; ++i)
+        memory[i] = uint8_t(i * 7 + 1);
+
+    bool readyAtPaint = false;
+    drawing.onPaint = [&] {
+        readyAtPaint = test::AllPagesResident(memory);
+        memory[page] = 0xEE;
+    };
     large->PrepareSurface(memory);
     large->Invalidate({0, 0, width, height});
     large->PaintNow();
     ASSERT_EQ(1u, drawing.paints.size());
-    EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 4096 * 3, [](uint8_t byte) { return byte == 0xEE; }));
-    EXPECT_TRUE(std::equal(memory.begin() + 4096 * 3, memory.end(), before.begin() + 4096 * 3))
-        << "readying changes no byte";
-
-    // Whoever frees the memory waits for it first.
-    std::vector<uint8_t> freed(memory.size());
-    large->PrepareSurface(freed);
-    large->FinishPreparingSurface();
-    freed = {};
-    large.reset();
-    PumpEvents();
+    EXPECT_TRUE(readyAtPaint);
+    size_t changed = 0;
+    for (size_t i = 0; i < page; ++i)
+        changed += memory[i] != uint8_t(i * 7 + 1) ? 1 : 0;
+    EXPECT_EQ(0u, changed) << "readying changes no byte";
+    EXPECT_EQ(0xEE, memory[page]);
+    EXPECT_TRUE(std::all_of(memory.begin() + ptrdiff_t(page) + 1, memory.end(), [](uint8_t byte) { return byte == 0; }));
 }
 
 TEST_F(WindowTest, AnIconIsTakenFromPixelsOfAnySizeAndEmptyPixelsAreRefused)

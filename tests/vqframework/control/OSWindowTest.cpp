@@ -5,6 +5,7 @@
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "tests/vqframework/renderer/RecordingRenderer.h"
+#include "tests/support/ResidentPages.h"
 #include "platform/window/EventLoop.h"
 #include "vqframework/control/DialogControl.h"
 #include "vqframework/control/EventParams.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -574,15 +576,38 @@ TEST_F(OSWindowTest, AFailedRenderContextFailsTheAttachment)
     window->DestroyWindow();
 }
 
-// The first frame's memory is readied on another thread; a window that ends before that thread is
-// done waits for it rather than freeing memory the thread still touches.
-TEST_F(OSWindowTest, AWindowEndedWhileItsFirstFrameIsReadiedWaitsForIt)
+// The memory the first frame is drawn into is readied on another thread while the tree is built. A
+// window that replaces its renderer or ends before that thread is done waits for it rather than free
+// memory the thread still touches (which the address sanitizer would report).
+TEST_F(OSWindowTest, TheFirstFramesMemoryIsReadiedAndLetGoOnlyOnceReady)
 {
-    const RCPtr<OSWindow> window = OSWindow::Create({});
-    ASSERT_TRUE(window);
-    ASSERT_EQ(S_OK, window->CreateRenderer(LRenderer::GDIPlus));
-    window->PrepareFirstFrame();
-    EXPECT_EQ(S_OK, window->DestroyWindow());
+    {
+        const RCPtr<OSWindow> window = OSWindow::Create({});
+        ASSERT_TRUE(window);
+        ASSERT_EQ(S_OK, window->CreateRenderer(LRenderer::GDIPlus));
+        const std::span<uint8_t> memory = window->GetRenderContext()->GetDrawingMemory();
+        ASSERT_GE(memory.size(), 640u * 480u * 4u);
+        window->PrepareFirstFrame();
+        window->GetWindowHandle()->FinishPreparingSurface();
+        EXPECT_TRUE(test::AllPagesResident(memory));
+        EXPECT_EQ(S_OK, window->DestroyWindow());
+    }
+    const struct {
+        const char* ending;
+        std::function<VQRESULT(OSWindow&)> end;
+    } endings[] = {
+        {"a renderer in its place", [](OSWindow& window) { return window.CreateRenderer(LRenderer::GDIPlus); }},
+        {"the window's end", [](OSWindow& window) { return window.DestroyWindow(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.ending);
+        const RCPtr<OSWindow> window = OSWindow::Create({});
+        ASSERT_TRUE(window);
+        ASSERT_EQ(S_OK, window->CreateRenderer(LRenderer::GDIPlus));
+        window->PrepareFirstFrame();
+        EXPECT_EQ(S_OK, ending.end(*window));
+        (void)window->DestroyWindow();
+    }
 }
 
 TEST_F(OSWindowTest, ClientRectAndConversionsUseTheClientArea)

@@ -225,38 +225,59 @@ TEST(XmlDriver, AMalformedDocumentFailsWithTheParsersErrorAndKeepsWhatWasRead)
     EXPECT_FALSE(factory->FindColorizer(String(u"After")));
 }
 
-// A document many times longer than what the parser is given at once: read whole, and an error far
-// into it, or its end cut inside an element, fails at the right line keeping everything before.
+// Documents many times longer than what the parser is given at once: read whole, whatever falls on
+// a piece's edge; an error far in (the parser's own, a handler's, or an end cut inside an element)
+// fails at its line and keeps everything before it.
 TEST(XmlDriver, ALongDocumentIsReadWholeAndAnErrorFarInFailsAtItsLine)
 {
+    constexpr size_t Piece = size_t(LControlFactory::XmlPieceBytes);
+    constexpr int32_t Elements = 2500;
     std::string body;
-    for (int32_t i = 0; i < 4000; ++i)
+    for (int32_t i = 0; i < Elements; ++i)
         body += "<Colorizer Name=\"C" + std::to_string(i) + "\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n";
+    const std::string head = "<Root>\n" + body;
+    const std::string after = "<Colorizer Name=\"After\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n";
+    // A name ending in two-byte characters, the first of which starts on the last byte of a piece.
+    const std::string open = "<Colorizer Name=\"";
+    const std::string wideName(Piece - (head.size() + open.size() + 1) % Piece, 'x');
+    const std::string wide = open + wideName + "\xC3\xA9\xC3\xA9\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n";
+    ASSERT_EQ(Piece - 1, (head.size() + open.size() + wideName.size()) % Piece);
+    // Padding that makes the whole exactly a number of pieces.
+    const std::string tail = after + "</Root>\n";
+    const std::string exact = head + "<!--" + std::string(Piece - (head.size() + tail.size() + 8) % Piece, 'x') + "-->\n" + tail;
+    ASSERT_EQ(0u, exact.size() % Piece);
     const struct {
+        const char* what;
         std::string document;
         VQRESULT result;
         const char* error;
         int32_t line;
     } cases[] = {
-        {"<Root>\n" + body + "<Colorizer Name=\"After\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n</Root>\n",
-         S_OK, "", 0},
-        {"<Root>\n" + body + "</Parts>\n<Colorizer Name=\"After\" ColorType=\"SolidFill\" Color=\"0xFF000000\" />\n</Root>\n",
-         E_FAIL, "mismatched tag", 4002},
-        {"<Root>\n" + body + "<Colorizer Name=\"Aft", E_FAIL, "unclosed token", 4002},
+        {"whole", head + after + "</Root>\n", S_OK, "", 0},
+        {"a character across a piece's edge", head + wide + after + "</Root>\n", S_OK, "", 0},
+        {"exactly whole pieces", exact, S_OK, "", 0},
+        {"the parser's error", head + "</Parts>\n" + after + "</Root>\n", E_FAIL, "mismatched tag", Elements + 2},
+        {"a handler's error", head + "<Skins><Skin Name=\"S\">\n<SubControl Name=\"noClass\" />\n</Skin></Skins>\n" + after + "</Root>\n",
+         E_FAIL, "Bad Subcontrol Element", Elements + 3},
+        {"an end inside an element", head + "<Colorizer Name=\"Aft", E_FAIL, "unclosed token", Elements + 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.what);
         RCPtr<LControlFactory> factory = NewFactory();
-        ASSERT_GT(c.document.size(), 256u * 1024u);
+        ASSERT_GT(c.document.size(), 2 * Piece);
         EXPECT_EQ(c.result, factory->ParseXML(c.document.data(), int32_t(c.document.size())));
         EXPECT_TRUE(factory->FindColorizer(String(u"C0")));
-        EXPECT_TRUE(factory->FindColorizer(String(u"C3999")));
+        EXPECT_TRUE(factory->FindColorizer(String(("C" + std::to_string(Elements - 1)).c_str())));
         EXPECT_EQ(c.result == S_OK, bool(factory->FindColorizer(String(u"After"))));
         if (c.result != S_OK) {
-            EXPECT_EQ(c.error, U8(factory->GetParseErrorText()));
+            EXPECT_NE(std::string::npos, U8(factory->GetParseErrorText()).find(c.error)) << U8(factory->GetParseErrorText());
             EXPECT_EQ(c.line, factory->GetParseErrorLine());
         }
     }
+    RCPtr<LControlFactory> factory = NewFactory();
+    const std::string document = head + wide + "</Root>\n";
+    ASSERT_EQ(S_OK, factory->ParseXML(document.data(), int32_t(document.size())));
+    EXPECT_TRUE(factory->FindColorizer(String(wideName.c_str()) + String(u"\u00E9\u00E9")));
 }
 
 TEST(XmlDriver, ABadSubControlFailsTheParseAndKeepsWhatWasRead)
