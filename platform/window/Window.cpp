@@ -322,8 +322,8 @@ void Window::PaintNow()
             window.FlushPresented();
         }
     } scope(*this);
-    // The handler draws into the memory being readied.
-    FinishPreparingSurface();
+    // The handler draws into the memory being readied; the window surface may still be, until Present.
+    m_drawingMemoryReady.wait(false, std::memory_order_acquire);
     m_events->OnPaint(update);
 }
 
@@ -340,14 +340,18 @@ void Window::PrepareSurface(std::span<uint8_t> drawingMemory)
         drawingMemory = {};
     if (windowMemory.empty() && drawingMemory.empty())
         return;
+    // The drawing memory first: the frame is drawn before it is copied to the window.
+    m_drawingMemoryReady.store(false);
     try {
-        // The drawing memory first: the frame is drawn before it is copied to the window.
-        m_surfacePreparer = std::thread([windowMemory, drawingMemory] {
+        m_surfacePreparer = std::thread([this, windowMemory, drawingMemory] {
             SupplyPages(drawingMemory);
+            m_drawingMemoryReady.store(true, std::memory_order_release);
+            m_drawingMemoryReady.notify_all();
             SupplyPages(windowMemory);
         });
     } catch (const std::system_error&) {
         // Without a thread the first frame supplies the pages itself.
+        m_drawingMemoryReady.store(true);
     }
 }
 

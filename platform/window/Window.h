@@ -6,6 +6,7 @@
 
 #include "platform/drawing/PresentTarget.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -211,8 +212,8 @@ public:
     bool Present(const PixelView& source, int32_t x, int32_t y, int32_t width, int32_t height) override;
     // Before a large window's first paint: makes its pixel memory, and the memory its frames are drawn
     // into when given, ready on another thread while the caller goes on building what it will show, so
-    // the first frame does not stop at every page the system has yet to supply. Painting, Present and
-    // the destructor wait for it; whoever frees the drawing memory waits first.
+    // the first frame does not stop at every page the system has yet to supply. A paint waits for the
+    // drawing memory, Present and the destructor for all; whoever frees the drawing memory waits first.
     void PrepareSurface(std::span<uint8_t> drawingMemory = {});
     // Waits until the memory PrepareSurface readies is ready; at once when none is being readied.
     void FinishPreparingSurface();
@@ -252,9 +253,11 @@ private:
     bool m_painting = false;
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
-    // Touches the pages of the window surface and of the drawing memory given with it; joined before
-    // anything may use or free either.
+    // Touches the pages of the drawing memory given, then of the window surface; joined before anything
+    // may free either or use the surface.
     std::thread m_surfacePreparer;
+    // Set once the drawing memory is ready, which is all a paint needs to begin.
+    std::atomic<bool> m_drawingMemoryReady{true};
 
     // Guards m_clientRect and m_restoredRect, which other threads read.
     mutable std::mutex m_geometryLock;
