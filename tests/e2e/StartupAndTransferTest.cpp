@@ -5,6 +5,8 @@
 #include "tests/e2e/E2EHarness.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,40 @@ bool Near(uint32_t a, uint32_t b)
         if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2)
             return false;
     return true;
+}
+
+// Whether the system gives large pages to a program that asks for them.
+bool LargePagesOffered()
+{
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(file, modes);
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+// The kilobytes of the process's heap it asked to have in large pages.
+size_t HeapAskedInLargePagesKb(const std::string& pid)
+{
+    std::ifstream smaps("/proc/" + pid + "/smaps");
+    size_t total = 0;
+    size_t size = 0;
+    bool heap = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string name;
+            for (std::string field; fields >> field;)
+                name = field;
+            heap = name == "[heap]";
+        } else if (first == "Size:") {
+            fields >> size;
+        } else if (first == "VmFlags:" && heap && (line + " ").find(" hg ") != std::string::npos) {
+            total += size;
+        }
+    }
+    return total;
 }
 
 const Bytes GetProgram2Request = {0xF0, 0x7D, 0x7F, 0x3C, 0x63, 0x00, 0x01, 0x02, 0xF7};
@@ -111,6 +147,15 @@ TEST_F(StartupAndTransferTest, ShowsTheControllerArtworkInTheSkinsWindowSoonAfte
         return missing.empty();
     });
     EXPECT_EQ("", missing) << "not painted in the artwork's colours";
+
+    E2E_STEP("the heap");
+    if (LargePagesOffered()) {
+        const Platform::ChildProcessResult pid =
+            Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowpid", std::to_string(window)});
+        ASSERT_EQ(0, pid.exitStatus) << pid.errors;
+        EXPECT_GE(HeapAskedInLargePagesKb(pid.output.substr(0, pid.output.find('\n'))), 8u * 1024u)
+            << "the start's heap is asked for in large pages";
+    }
 
     E2E_STEP("close");
     EXPECT_EQ(0, CloseEditor());
