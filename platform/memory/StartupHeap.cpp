@@ -24,6 +24,9 @@ size_t PrepareStartupHeap(size_t bytes)
 {
     if (bytes == 0 || bytes > size_t(INT32_MAX) || mallopt(M_TOP_PAD, static_cast<int>(bytes)) == 0)
         return 0;
+    // Setting the pad also stops the allocator raising its threshold for blocks mapped on their own,
+    // which would have taken surfaces from the heap once the first was freed: it is set there instead.
+    (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
     char* const before = static_cast<char*>(sbrk(0));
     if (before == reinterpret_cast<char*>(-1))
         return 0;

@@ -352,6 +352,9 @@ void Window::PrepareSurface(std::span<uint8_t> drawingMemory)
     } catch (const std::system_error&) {
         // Without a thread the first frame supplies the pages itself.
         m_drawingMemoryReady.store(true);
+    } catch (...) {
+        m_drawingMemoryReady.store(true);
+        throw;
     }
 }
 

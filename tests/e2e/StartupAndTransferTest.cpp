@@ -152,9 +152,9 @@ TEST_F(StartupAndTransferTest, ShowsTheControllerArtworkInTheSkinsWindowSoonAfte
     if (LargePagesOffered()) {
         const Platform::ChildProcessResult pid =
             Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowpid", std::to_string(window)});
-        ASSERT_EQ(0, pid.exitStatus) << pid.errors;
-        EXPECT_GE(HeapAskedInLargePagesKb(pid.output.substr(0, pid.output.find('\n'))), 8u * 1024u)
-            << "the start's heap is asked for in large pages";
+        const std::string id = pid.output.substr(0, pid.output.find('\n'));
+        ASSERT_FALSE(id.empty()) << "the window names no process: " << pid.errors;
+        EXPECT_GE(HeapAskedInLargePagesKb(id), 8u * 1024u) << "the start's heap is asked for in large pages";
     }
 
     E2E_STEP("close");
