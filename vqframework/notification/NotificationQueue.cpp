@@ -33,6 +33,9 @@ std::atomic<uint32_t> g_pendingQueues{0};
 uint32_t g_timedIdleClients = 0;
 bool g_idleDueSet = false;
 uint32_t g_idleDueAt = 0;
+// A passed time restarts idle passes once: a pass that runs no round (the program ending) would
+// otherwise find it due again before every wait, and the loop would spin.
+bool g_idleDueTaken = false;
 // The idle clients' generation when the round began: a client that came or went since was not asked.
 uint32_t g_roundGeneration = 0;
 int32_t g_roundDepth = 0;
@@ -76,6 +79,7 @@ void LNotificationQueue::BeginIdleRound()
     g_roundMixed = false;
     g_timedIdleClients = 0;
     g_idleDueSet = false;
+    g_idleDueTaken = false;
     g_roundGeneration = LNotificationDistributor::GetIdleClientGeneration();
 }
 
@@ -98,9 +102,11 @@ void LNotificationQueue::NoteIdleDue(int32_t inMs, uint32_t nowMs)
 
 int32_t LNotificationQueue::GetIdleDueMs(uint32_t nowMs)
 {
-    if (!g_idleDueSet)
+    if (!g_idleDueSet || g_idleDueTaken)
         return -1;
-    return std::max(0, int32_t(g_idleDueAt - nowMs));
+    const int32_t left = std::max(0, int32_t(g_idleDueAt - nowMs));
+    g_idleDueTaken = left == 0;
+    return left;
 }
 
 LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(u"NID_IDLE"))

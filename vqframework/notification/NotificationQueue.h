@@ -45,7 +45,7 @@ public:
     // application's clock), or only after an event or a post when inMs is negative. Loop thread only.
     static void NoteIdleDue(int32_t inMs, uint32_t nowMs);
     // Milliseconds from nowMs until the earliest time said in the last pass, 0 once it has passed; -1
-    // when none was said.
+    // when none was said. A passed time is answered once: after that -1, until a round says a new one.
     static int32_t GetIdleDueMs(uint32_t nowMs);
 
     // Unbound; its posting receiver holds it, counted as a cyclic reference.

@@ -853,6 +853,49 @@ TEST_F(OSWindowTest, APostFromAnotherThreadIsDeliveredByALoopWaitingWithoutATime
     queue->Shutdown();
 }
 
+// An ending program's idle passes run no round, so the last round's time stays behind: once passed it
+// restarts the idle passes once, and the loop then sleeps until an event rather than spinning.
+TEST_F(OSWindowTest, APassedIdleDueTimeThatNoRoundRenewsRestartsIdlePassesOnce)
+{
+    const RCPtr<LNotificationDistributor> distributor = test::MakeDistributor();
+    const RCPtr<LNotificationQueue> queue(new LNotificationQueue());
+    ASSERT_EQ(S_OK, queue->SetDistributor(distributor));
+    const RCPtr<test::RecordingClient> client(new test::RecordingClient("c", nullptr));
+    client->action = [](test::RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
+        LNotificationQueue::NoteIdleDue(10, 0);
+    };
+    ASSERT_NE(nullptr, client->Register(distributor, u"NID_IDLE", 0));
+    LNotificationQueue::BeginIdleRound();
+    queue->ProcessNotifications(true);
+    LNotificationQueue::EndIdleRound();
+    ASSERT_FALSE(LNotificationQueue::NeedsIdleTicks()) << "a ticking loop would not ask for the due time";
+    Platform::PumpEvents();
+
+    int32_t waits = 0;
+    int32_t dueNow = 0;
+    bool ended = false;
+    Platform::LoopClient loop;
+    loop.idle = [](int32_t) { return false; };
+    loop.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
+    loop.idleDue = [&] {
+        ++waits;
+        const int32_t due = LNotificationQueue::GetIdleDueMs(1000);
+        dueNow += due == 0 ? 1 : 0;
+        // The loop is about to sleep without a time-out: a task of its own ends it from there.
+        if (due < 0 && !ended)
+            EXPECT_TRUE(Platform::PostToLoop([&ended] { ended = true; }));
+        return due;
+    };
+    loop.done = [&] { return ended || waits > 20; };
+    EXPECT_FALSE(Platform::RunEventLoop(loop));
+    EXPECT_TRUE(ended) << "spun through " << waits << " waits";
+    // A stray event of the system may add a pass.
+    EXPECT_LE(waits, 3);
+    EXPECT_EQ(1, dueNow);
+    client->UnregisterAll();
+    queue->Shutdown();
+}
+
 TEST_F(OSWindowTest, AModalLoopReturnsMinusOneWhenTheApplicationQuits)
 {
     const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, main.Get());

@@ -595,8 +595,11 @@ TEST_F(NotificationQueueTest, TheLoopSleepsUntilTheEarliestDueTimeOnlyWhileEvery
         LNotificationQueue::EndIdleRound();
         EXPECT_EQ(c.ticking, LNotificationQueue::NeedsIdleTicks());
         EXPECT_EQ(c.due, LNotificationQueue::GetIdleDueMs(now));
-        if (c.due > 0)
+        if (c.due > 0) {
             EXPECT_EQ(0, LNotificationQueue::GetIdleDueMs(now + uint32_t(c.due) + 10)) << "a passed time is due at once";
+            EXPECT_EQ(-1, LNotificationQueue::GetIdleDueMs(now + uint32_t(c.due) + 20))
+                << "and only once, until a round says a new time";
+        }
     }
     // A client registered after the round has said nothing yet.
     RCPtr<RecordingClient> late{new RecordingClient("l", &log)};
