@@ -123,10 +123,11 @@ void LMidiManager::WaitForProgramReply()
         return std::max(std::chrono::milliseconds(0), timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                                      std::chrono::steady_clock::now() - start));
     };
-    // The window stays painted and shows hover on the way, but takes no clicks until the outcome.
+    // The window stays painted and shows hover on the way, but takes no clicks until the outcome;
+    // the reply wakes the wait.
     IApplicationServices* services = GetApplicationServices();
-    if (services && services->WaitWithWindowsPainting(
-                        [&] { return m_programReply.IsSignaled() || left() == std::chrono::milliseconds(0); }))
+    if (services && services->WaitWithWindowsPainting([this] { return m_programReply.IsSignaled(); },
+                                                      static_cast<uint32_t>(left().count())))
         return;
     // Where the windows cannot wait along, or a quit cut their wait short, the rest of it blocks.
     if (!m_programReply.IsSignaled())
@@ -303,6 +304,8 @@ VQRESULT LMidiManager::OnMidiDataCaptured(const RCPtr<LNotificationDistributor>&
         (void)engine->SetParamValue(current.GetAt(i), values.GetAt(i));
     m_awaitingProgram = false;
     m_programReply.Set();
+    if (IApplicationServices* services = GetApplicationServices())
+        services->WakeWindowsWait();
     return 1;
 }
 

@@ -520,7 +520,7 @@ bool PostToLoop(std::function<void()> task)
 
 void WakeLoop()
 {
-    if (g_wakePending.load(std::memory_order_relaxed) || IsLoopThread())
+    if (!Video().started || g_wakePending.load(std::memory_order_relaxed) || IsLoopThread())
         return;
     if (g_wakePending.exchange(true))
         return;
@@ -617,7 +617,7 @@ bool IsLoopThread()
     return video.started && video.thread == std::this_thread::get_id();
 }
 
-DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input)
+DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input, int32_t limitMs)
 {
     // A dialog nested in this one sets its own, and the outer one's comes back with it.
     struct FollowPointer {
@@ -647,12 +647,21 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
 
     bool exitRequested = false;
     bool ownerGone = false;
+    bool limitReached = false;
+    const uint32_t limitAt = SDL_GetTicks() + uint32_t(std::max(limitMs, 0));
     LoopClient client;
     client.done = [&] {
         ownerGone = ownerId != 0 && !FindWindow(ownerId);
-        return exitRequested || ownerGone || finished();
+        if (exitRequested || ownerGone || finished())
+            return true;
+        limitReached = limitMs >= 0 && SDL_TICKS_PASSED(SDL_GetTicks(), limitAt);
+        return limitReached;
     };
     client.exitRequested = [&exitRequested] { exitRequested = true; };
+    if (limitMs >= 0) {
+        client.ticking = [] { return false; };
+        client.idleDue = [limitAt] { return std::max<int32_t>(0, int32_t(limitAt - SDL_GetTicks())); };
+    }
     int32_t quitCode = 0;
     if (RunEventLoop(client, &quitCode)) {
         PostQuit(quitCode);
@@ -664,7 +673,9 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
         (void)SDL_PushEvent(&event);
         return DialogLoopEnd::Quit;
     }
-    return ownerGone ? DialogLoopEnd::OwnerGone : DialogLoopEnd::Finished;
+    if (ownerGone)
+        return DialogLoopEnd::OwnerGone;
+    return limitReached ? DialogLoopEnd::LimitReached : DialogLoopEnd::Finished;
 }
 
 int32_t PumpEvents()

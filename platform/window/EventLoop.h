@@ -48,6 +48,7 @@ int32_t LoopWaitMs(bool ticking, uint32_t nextTick, uint32_t now);
 // Ends the loop's wait so that an idle pass runs soon; any thread. One wake is pending at a time, so
 // a burst of calls costs one event. On the loop's own thread it does nothing: the loop's idle passes
 // follow whatever that thread is doing, and its tick keeps them coming while notifications are queued.
+// Before the video system starts there is no loop to wake.
 void WakeLoop();
 
 // Runs until a quit is posted (true, with its code) or done() returns true (false). The quit is taken
@@ -82,6 +83,8 @@ enum class DialogLoopEnd {
     Quit,
     // The owner was destroyed while the dialog was open, which ends the dialog.
     OwnerGone,
+    // The loop's time limit passed first.
+    LimitReached,
 };
 
 // What the windows whose input a dialog loop takes away still follow.
@@ -97,7 +100,9 @@ enum class DialogInput {
 // ended (asked after every event and at every tick). The owner's input is disabled meanwhile (every
 // window's when there is no owner), as with a modal window of ours, and all the windows keep
 // repainting and answering the window manager. Loop thread only.
+// With a limit (limitMs >= 0) the loop does not tick: it sleeps until an event or the limit, so
+// whatever makes finished() true from another thread calls WakeLoop().
 DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished,
-                            DialogInput input = DialogInput::None);
+                            DialogInput input = DialogInput::None, int32_t limitMs = -1);
 
 } // namespace VQ::Platform

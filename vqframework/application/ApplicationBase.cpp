@@ -379,13 +379,20 @@ int32_t LApplicationBaseCore::MessageBox(const String& text, const String& capti
     return Platform::ShowMessageBox(ToUTF8(caption), ToUTF8(text), style, GetMessageBoxOwner());
 }
 
-bool LApplicationBaseCore::WaitWithWindowsPainting(const std::function<bool()>& finished)
+bool LApplicationBaseCore::WaitWithWindowsPainting(const std::function<bool()>& finished, uint32_t limitMs)
 {
     if (!m_mainWindow || !Platform::IsLoopThread())
         return false;
     // Every window waits: nothing may act before the wait's outcome is known.
-    return Platform::RunDialogLoop(nullptr, finished, Platform::DialogInput::PointerMoves) ==
-           Platform::DialogLoopEnd::Finished;
+    const Platform::DialogLoopEnd end =
+        Platform::RunDialogLoop(nullptr, finished, Platform::DialogInput::PointerMoves,
+                                int32_t(std::min<uint32_t>(limitMs, INT32_MAX)));
+    return end == Platform::DialogLoopEnd::Finished || end == Platform::DialogLoopEnd::LimitReached;
+}
+
+void LApplicationBaseCore::WakeWindowsWait()
+{
+    Platform::WakeLoop();
 }
 
 // Root windows of dialogs ------------------------------------------------------------------------

@@ -135,7 +135,8 @@ public:
 
     RectT<int32_t> GetWorkArea() override;
     void HoldWorkArea(bool hold) override;
-    bool WaitWithWindowsPainting(const std::function<bool()>& finished) override;
+    bool WaitWithWindowsPainting(const std::function<bool()>& finished, uint32_t limitMs) override;
+    void WakeWindowsWait() override;
     VQRESULT GetKeyState(uint32_t virtualKey, bool& pressed, bool& toggled) override;
     VQRESULT WriteProfileBinary(const String& section, const String& entry, const uint8_t* data,
                                 uint32_t size) override;

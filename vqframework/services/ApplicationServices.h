@@ -35,15 +35,21 @@ public:
     // the answer, or 0 when none could be shown.
     virtual int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text,
                                    uint32_t style) = 0;
-    // Keeps the windows repainting and following the pointer's moves while finished() is false,
-    // dropping their clicks and keys, for a wait of the UI thread that shows no box of its own;
-    // finished() is asked after every event and at every tick. False at once where no loop can run
-    // (another thread, no windows), and when a quit or the owner's end cut the wait short.
-    virtual bool WaitWithWindowsPainting(const std::function<bool()>& finished)
+    // Keeps the windows repainting and following the pointer's moves while finished() is false, for
+    // up to limitMs, dropping their clicks and keys, for a wait of the UI thread that shows no box of
+    // its own. The wait sleeps until an event or the limit and asks finished() after every event, so
+    // another thread that makes it true calls WakeWindowsWait. True when finished() or the limit ended
+    // it; false at once where no loop can run (another thread, no windows), and when a quit cut the
+    // wait short.
+    virtual bool WaitWithWindowsPainting(const std::function<bool()>& finished, uint32_t limitMs)
     {
         (void)finished;
+        (void)limitMs;
         return false;
     }
+    // Ends the sleep of a WaitWithWindowsPainting so that it asks finished() again; any thread, and
+    // harmless when no wait runs.
+    virtual void WakeWindowsWait() {}
     // The text of the id in the application's string table; empty when the table has no such id.
     virtual StringT<char16_t, char> GetLocalizedString(const char16_t* id) = 0;
     // The settings store the application loaded; empty when it holds none.

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,8 +243,8 @@ TEST_F(MidiManagerTest, AReplyRacingTheTimeOutIsWrittenWhollyOrNotAtAll)
     EXPECT_EQ(EngineProgram(), result == 0 ? stored : DefaultProgram);
 }
 
-// The windows' loop stands in for the blocking wait: it runs until the reply or the time-out, and a
-// loop cut short (a quit) leaves the rest of the wait to block, so the outcome is the same.
+// The windows' loop stands in for the blocking wait: it sleeps until the reply wakes it or its limit
+// passes, and a loop cut short (a quit) leaves the rest of the wait to block, so the outcome is the same.
 TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
 {
     const struct {
@@ -259,21 +261,39 @@ TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
     Controller& controller = Connect();
     const Bytes stored = OtherProgram(17);
     controller.SetProgram(3, stored);
+    std::mutex wakeLock;
+    std::condition_variable wakeCondition;
+    int32_t wakes = 0;
+    application.wakeWindowsWait = [&] {
+        const std::lock_guard<std::mutex> lock(wakeLock);
+        ++wakes;
+        wakeCondition.notify_all();
+    };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
         // An answer comes late enough that the get is waiting for it, however slow the machine.
         controller.SetMode(c.silent ? Controller::Mode::Silent : Controller::Mode::Late);
         controller.SetAnswerDelay(std::chrono::milliseconds(200));
-        manager->SetReplyTimeout(c.silent ? ShortReplyWaitMs : LongReplyWaitMs);
+        const uint32_t timeout = c.silent ? ShortReplyWaitMs : LongReplyWaitMs;
+        manager->SetReplyTimeout(timeout);
+        {
+            const std::lock_guard<std::mutex> lock(wakeLock);
+            wakes = 0;
+        }
         int32_t loops = 0;
+        uint32_t limit = 0;
+        bool woken = false;
         bool finishedInLoop = false;
-        application.waitWithWindowsPainting = [&](const std::function<bool()>& finished) {
+        application.waitWithWindowsPainting = [&](const std::function<bool()>& finished, uint32_t limitMs) {
             ++loops;
+            limit = limitMs;
             if (c.loopCutShort)
                 return false;
-            while (!finished())
-                std::this_thread::yield();
-            finishedInLoop = true;
+            // As the loop sleeps: nothing but a wake or the limit ends it.
+            std::unique_lock<std::mutex> lock(wakeLock);
+            woken = wakeCondition.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return wakes > 0; });
+            lock.unlock();
+            finishedInLoop = finished();
             return true;
         };
 
@@ -283,10 +303,18 @@ TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
         if (c.silent)
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ShortReplyWaitMs));
         EXPECT_EQ(loops, 1);
-        EXPECT_EQ(finishedInLoop, !c.loopCutShort);
+        EXPECT_GT(limit, 0u);
+        EXPECT_LE(limit, timeout) << "the wait's limit is what is left of the reply's";
+        EXPECT_EQ(woken, !c.silent && !c.loopCutShort) << "the reply wakes the wait";
+        EXPECT_EQ(finishedInLoop, !c.silent && !c.loopCutShort);
+        {
+            const std::lock_guard<std::mutex> lock(wakeLock);
+            EXPECT_EQ(wakes, c.silent ? 0 : 1);
+        }
         EXPECT_EQ(EngineProgram(), c.result == 0 ? stored : before);
     }
     application.waitWithWindowsPainting = nullptr;
+    application.wakeWindowsWait = nullptr;
 }
 
 TEST_F(MidiManagerTest, SendRefusesAProgramThatWouldBreakTheMessageAndSendsNothing)

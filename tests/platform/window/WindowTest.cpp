@@ -170,11 +170,14 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
     const struct {
         const char* what;
         DialogInput input;
+        int32_t limitMs;
         int32_t x;
         size_t moves;
     } Cases[] = {
-        {"nothing", DialogInput::None, 20, 0},
-        {"pointer moves", DialogInput::PointerMoves, 30, 1},
+        {"nothing", DialogInput::None, -1, 20, 0},
+        {"pointer moves", DialogInput::PointerMoves, -1, 30, 1},
+        // The limit only ends the loop should the task never run.
+        {"pointer moves, without ticks until a limit", DialogInput::PointerMoves, 10000, 40, 1},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
@@ -202,7 +205,8 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
         bool drained = false;
         ASSERT_TRUE(PostToLoop([&drained] { drained = true; }));
 
-        EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(nullptr, [&drained] { return drained; }, c.input));
+        EXPECT_EQ(DialogLoopEnd::Finished,
+                  RunDialogLoop(nullptr, [&drained] { return drained; }, c.input, c.limitMs));
         EXPECT_EQ(c.moves, events.moves.size());
         EXPECT_EQ((std::vector<WindowRect>{{0, 0, 200, 100}}), events.paints);
         EXPECT_TRUE(window->IsEnabled());
@@ -636,6 +640,59 @@ TEST(EventLoopTest, AnIdleDueTimeEndsAWaitWithoutTicksAndRestartsTheIdlePasses)
     EXPECT_EQ(2, starts);
     ASSERT_FALSE(dueAsked.empty());
     EXPECT_EQ(1, dueAsked.front());
+}
+
+// With a limit the dialog loop does not tick: it sleeps until a wake from another thread or until the
+// limit, and asks finished() only after what woke it.
+TEST(EventLoopTest, ADialogLoopWithALimitSleepsUntilAWakeOrItsLimitWithoutTicks)
+{
+    ASSERT_TRUE(g_offscreen && StartVideo());
+    PumpEvents();
+    const struct {
+        const char* what;
+        bool wake;
+        int32_t limitMs;
+        DialogLoopEnd end;
+    } Cases[] = {
+        // A wake that failed to end the sleep would show as the limit's end.
+        {"a wake from another thread", true, 10000, DialogLoopEnd::Finished},
+        {"the limit", false, 300, DialogLoopEnd::LimitReached},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool asleep = false;
+        std::atomic<bool> replied = false;
+        int32_t asked = 0;
+        const auto finished = [&] {
+            if (++asked == 1) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                asleep = true;
+                condition.notify_all();
+            }
+            return replied.load();
+        };
+        // Once the loop has asked the first time it is asleep or about to be; the wake is queued either way.
+        std::thread waker([&] {
+            if (!c.wake)
+                return;
+            std::unique_lock<std::mutex> lock(mutex);
+            condition.wait(lock, [&] { return asleep; });
+            replied = true;
+            WakeLoop();
+        });
+        const uint32_t start = SDL_GetTicks();
+        EXPECT_EQ(c.end, RunDialogLoop(nullptr, finished, DialogInput::PointerMoves, c.limitMs));
+        const uint32_t elapsed = SDL_GetTicks() - start;
+        waker.join();
+        // A loop that ticked would ask at every tick, nine times within the 300 ms limit. A stray event
+        // of the system may add one.
+        EXPECT_LE(asked, 3);
+        if (!c.wake)
+            EXPECT_GE(elapsed, uint32_t(c.limitMs)) << "not before the limit";
+    }
+    PumpEvents();
 }
 
 TEST(EventLoopTest, TasksPostedFromAnotherThreadRunInOrderOnTheLoopThreadAndEndAWait)

@@ -62,9 +62,14 @@ public:
         return workArea;
     }
     void HoldWorkArea(bool hold) override { workAreaHolds += hold ? 1 : -1; }
-    bool WaitWithWindowsPainting(const std::function<bool()>& finished) override
+    bool WaitWithWindowsPainting(const std::function<bool()>& finished, uint32_t limitMs) override
     {
-        return waitWithWindowsPainting ? waitWithWindowsPainting(finished) : false;
+        return waitWithWindowsPainting ? waitWithWindowsPainting(finished, limitMs) : false;
+    }
+    void WakeWindowsWait() override
+    {
+        if (wakeWindowsWait)
+            wakeWindowsWait();
     }
     LRootWindow* GetActiveRootWindow() override { return activeRootWindow; }
     LRootWindow* GetRootWindow(int32_t index) override
@@ -227,7 +232,9 @@ public:
     std::function<RCPtr<LControl>(const StringT<char16_t, char>& name)> createTopLevelControl;
     // Stands in for the windows' loop while a wait of the UI thread keeps them painting; unset, there
     // are no windows and the wait blocks.
-    std::function<bool(const std::function<bool()>& finished)> waitWithWindowsPainting;
+    std::function<bool(const std::function<bool()>& finished, uint32_t limitMs)> waitWithWindowsPainting;
+    // Called on the thread that wakes, which is not the test's.
+    std::function<void()> wakeWindowsWait;
 };
 
 } // namespace VQ::test
