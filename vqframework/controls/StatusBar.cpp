@@ -46,7 +46,9 @@ VQRESULT LStatusBar::Initialize()
             AddCyclicReferences(1);
         }
     }
-    RequestIdle();
+    // Timed, with no time of its own: a post wakes the loop and keeps it ticking until drained, so the
+    // loop need not tick for the bar otherwise.
+    RequestTimedIdle();
     return result;
 }
 

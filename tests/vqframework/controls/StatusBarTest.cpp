@@ -92,6 +92,16 @@ TEST_F(StatusBarTest, TextPostedFromAnotherThreadShowsOnTheUIThread)
     EXPECT_EQ(String(u"From the worker"), Shown());
 }
 
+TEST_F(StatusBarTest, TheLoopTicksForTheBarOnlyWhileATextWaits)
+{
+    ASSERT_TRUE(bar && label1);
+    EXPECT_EQ(0, harness.RunLoopFor(1000)) << "a bar with nothing to show keeps the loop asleep";
+    EXPECT_EQ(S_OK, bar->SetStatusText(String(u"Saved")));
+    EXPECT_TRUE(LNotificationQueue::NeedsIdleTicks()) << "a waiting text keeps the tick";
+    EXPECT_EQ(0, harness.RunLoopFor(1000));
+    EXPECT_EQ(String(u"Saved"), Shown());
+}
+
 TEST_F(StatusBarTest, ImmediateTextRepaintsAtOnceAndAnEarlierPostCannotOverwriteIt)
 {
     ASSERT_TRUE(bar && label1);
