@@ -7,6 +7,7 @@
 #include "platform/window/X11Errors.h"
 
 #include <SDL.h>
+#include <sys/single_threaded.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,8 @@ struct VideoState {
     // Set once, in the start's one call, when it failed.
     std::atomic<bool> failed = false;
     uint32_t firstEvent = 0;
+    // Written in the start's one call, read after it.
+    bool startedAlone = false;
 };
 
 // Immortal: windows may be destroyed by objects that outlive main.
@@ -430,6 +433,8 @@ bool StartVideo(std::string* error)
     static std::once_flag once;
     std::call_once(once, [] {
         VideoState& video = Video();
+        // glibc's flag turns false at the process's first thread and stays so.
+        video.startedAlone = __libc_single_threaded;
         // The framework needs screen coordinates, which Wayland does not give.
         const char* chosen = std::getenv("SDL_VIDEODRIVER");
         if (!chosen || !*chosen)
@@ -476,6 +481,12 @@ bool IsVideoUnavailable()
 bool IsVideoStarted()
 {
     return Video().started;
+}
+
+bool WasVideoStartedAlone()
+{
+    const VideoState& video = Video();
+    return video.started && video.startedAlone;
 }
 
 uint32_t PaintEventType()

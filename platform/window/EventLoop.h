@@ -21,6 +21,9 @@ bool StartVideo(std::string* error = nullptr);
 bool IsVideoUnavailable();
 // The video system has started: windows can be made.
 bool IsVideoStarted();
+// It started while the process had no other thread: its input method read the compose table without
+// the stream locks a second thread turns on.
+bool WasVideoStartedAlone();
 
 // The period of the loop's tick, which wakes idle processing as a timer message would.
 inline constexpr uint32_t LoopTickMs = 33;

@@ -100,6 +100,13 @@ VQRESULT LFrameworkApp::RunApplicationStartup()
         VQ_CHECK_RESULT(RegisterFrameworkControls(*m_controlFactory));
         (void)m_hotKeyManager->GetHotKeyMap().Load(m_applicationStringTable.Get(), String(u"GHK"));
         (void)m_clipboard->Initialize();
+        // Asked first while the skins may still be read beside: the first asks are the slow ones.
+        String fontName;
+        float fontSize = 0;
+        int32_t fontStyle = 0;
+        (void)GetUIFontDescription(fontName, fontSize, fontStyle);
+        (void)OpenSettingsFile(SettingsFileUser);
+        VQ_CHECK_RESULT(m_controlFactory->FinishLoadingSkins());
         const int32_t skinCount = int32_t(m_controlFactory->GetSkins().GetCount());
         // Nothing could be shown without a skin.
         if (skinCount <= 0)

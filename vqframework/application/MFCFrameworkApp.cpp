@@ -59,7 +59,9 @@ bool MFCFrameworkAppCore::InitApplication()
     try {
         // The documents replace the name by their application's.
         m_controlFactory = RCPtr<LControlFactory>(new LControlFactory(Version().GetProductName()));
-        const VQRESULT loaded = m_controlFactory->LoadResources(StringT<char16_t, char>(u"::"), m_language);
+        // The skins are read once the application starts (BeginLoadingSkins): a later start that hands
+        // its command line over never needs them.
+        const VQRESULT loaded = m_controlFactory->LoadStringResources(StringT<char16_t, char>(u"::"), m_language);
         if (Failed(loaded))
             ThrowFailedResult(loaded, InitApplicationFunction, __FILE__, __LINE__);
         m_frameworkStringTable = m_controlFactory->GetFrameworkStringTable();

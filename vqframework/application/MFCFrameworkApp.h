@@ -45,8 +45,9 @@ public:
     // instance did not answer.
     int WinMain(int argc, const char* const* argv, int32_t language = -1);
 
-    // The factory with the program's resources, then the instance check: false ends the program (the
-    // start-up error was shown, a running instance took the command line, or did not answer in time).
+    // The factory with the program's string tables (Run has its skins read), then the instance check:
+    // false ends the program (the start-up error was shown, a running instance took the command line,
+    // or did not answer in time).
     bool InitApplication();
     // The debug-trace option of the command line; true.
     bool InitInstance();
@@ -90,6 +91,8 @@ public:
     {
         try {
             StartVideoFirst();
+            // Read beside the application's start, which waits for them only where it needs them.
+            m_controlFactory->BeginLoadingSkins();
             const StringT<char16_t, char> commandLine(GetCommandLine().c_str());
             m_application = TApp::Create(m_controlFactory, m_frameworkStringTable, commandLine);
             TApp& app = *m_application;

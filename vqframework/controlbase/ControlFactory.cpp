@@ -8,7 +8,13 @@ namespace VQ {
 
 LControlFactory::LControlFactory(const String& applicationName) : m_applicationName(applicationName) {}
 
-LControlFactory::~LControlFactory() = default;
+LControlFactory::~LControlFactory()
+{
+    // Skins begun and never taken: their reading is waited for, as a thread left running would end
+    // the program.
+    if (m_skinReader.joinable())
+        m_skinReader.join();
+}
 
 const RCPtr<LControlDescriptor>& LControlFactory::GetCurrentRoot() const
 {

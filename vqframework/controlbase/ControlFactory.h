@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,18 @@ public:
     // FRAMEWORK_STRINGS and APP_SKINS; any other folder the files StringTables.xml,
     // FrameworkStrings.xml and Skins.xml in it. Returns the first negative result, else LoadSkins'.
     VQRESULT LoadResources(const String& folder, int32_t language);
+    // LoadResources in two steps, for a start that reads the skins while it does other work: the
+    // folder's string tables now (its result as LoadResources gives it for them), the skins with
+    // BeginLoadingSkins and FinishLoadingSkins.
+    VQRESULT LoadStringResources(const String& folder, int32_t language);
+    // Starts reading the skins of the folder LoadStringResources named on a thread of their own, into
+    // a factory of their own: nothing of this one is touched until FinishLoadingSkins. A factory that
+    // holds skin state already (a document may refer to it) or cannot start a thread leaves the
+    // reading to FinishLoadingSkins.
+    void BeginLoadingSkins();
+    // Waits for the skins BeginLoadingSkins began and takes them as LoadSkins would have read them here,
+    // with LoadSkins' result; S_OK when none were begun.
+    VQRESULT FinishLoadingSkins();
 
     // Skins ------------------------------------------------------------------------------------------
 
@@ -184,6 +197,12 @@ private:
     // or empty document or an unreadable file, E_OUTOFMEMORY when the file does not fit.
     VQRESULT ReadDocument(const String& path, std::vector<char>& storage, std::span<const char>& bytes);
 
+    // The skins document of the folder LoadStringResources named.
+    String SkinsPath() const;
+    // Leaves what reading the reader's document here would have left; E_OUTOFMEMORY when the skins do
+    // not fit.
+    VQRESULT TakeSkinsOf(LControlFactory& reader);
+
     // The root descriptor at the current skin index; null when the index is out of range.
     const RCPtr<LControlDescriptor>& GetCurrentRoot() const;
     // A copy of the table of that name; null when absent. The key may be a view of a caller's buffer.
@@ -270,6 +289,13 @@ private:
     String* m_collectedText = nullptr;
     bool m_collecting = false;
     int32_t m_stringsTaken = 0;
+
+    // Skins being read beside (BeginLoadingSkins): the thread and the factory it reads into, which
+    // holds the reading's result.
+    bool m_skinsPending = false;
+    std::thread m_skinReader;
+    RCPtr<LControlFactory> m_skinReaderFactory;
+    VQRESULT m_skinReadResult = S_OK;
 
     String m_parseErrorText;
     int32_t m_parseErrorLine = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace VQ {
 
@@ -294,6 +295,65 @@ VQRESULT LControlFactory::LoadSkins(const String& path)
     }
     m_currentSkinIndex = 0;
     return result;
+}
+
+void LControlFactory::BeginLoadingSkins()
+{
+    if (m_skinsPending)
+        return;
+    m_skinsPending = true;
+    // A document read beside could not refer to what this factory holds.
+    if (m_skins.GetCount() != 0 || !m_colorizers.empty() || !m_parts.empty() || !m_looks.empty() ||
+        !m_lookLists.empty())
+        return;
+    try {
+        RCPtr<LControlFactory> reader(new LControlFactory(m_applicationName));
+        reader->m_language = m_language;
+        reader->m_resourcePrefix = m_resourcePrefix;
+        m_skinReader = std::thread([reader, path = SkinsPath()] {
+            try {
+                reader->m_skinReadResult = reader->LoadSkins(path);
+            } catch (const std::bad_alloc&) {
+                reader->m_skinReadResult = E_OUTOFMEMORY;
+            } catch (...) {
+                reader->m_skinReadResult = E_FAIL;
+            }
+        });
+        m_skinReaderFactory = std::move(reader);
+    } catch (const std::exception&) {
+        // No thread or no memory for one: FinishLoadingSkins reads them here.
+    }
+}
+
+VQRESULT LControlFactory::FinishLoadingSkins()
+{
+    if (!std::exchange(m_skinsPending, false))
+        return S_OK;
+    if (!m_skinReader.joinable())
+        return LoadSkins(SkinsPath());
+    m_skinReader.join();
+    const RCPtr<LControlFactory> reader = std::move(m_skinReaderFactory);
+    const VQRESULT taken = TakeSkinsOf(*reader);
+    return Failed(taken) ? taken : reader->m_skinReadResult;
+}
+
+VQRESULT LControlFactory::TakeSkinsOf(LControlFactory& reader)
+{
+    // This factory held no skins when the reading began.
+    if (m_skins.Append(reader.m_skins) < 0)
+        return E_OUTOFMEMORY;
+    // The document may name the application, as it would have here.
+    m_applicationName = reader.m_applicationName;
+    m_currentSkinIndex = reader.m_currentSkinIndex;
+    m_colorizers = std::move(reader.m_colorizers);
+    m_parts = std::move(reader.m_parts);
+    m_looks = std::move(reader.m_looks);
+    m_lookLists = std::move(reader.m_lookLists);
+    m_fontTranslations = std::move(reader.m_fontTranslations);
+    m_fontLocale = reader.m_fontLocale;
+    m_parseErrorText = reader.m_parseErrorText;
+    m_parseErrorLine = reader.m_parseErrorLine;
+    return S_OK;
 }
 
 VQRESULT LControlFactory::ParseXML(const char* buffer, int32_t length)

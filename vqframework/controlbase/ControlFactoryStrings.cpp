@@ -26,24 +26,31 @@ int32_t NeutralLanguage(int32_t language)
 
 VQRESULT LControlFactory::LoadResources(const String& folder, int32_t language)
 {
+    const VQRESULT result = LoadStringResources(folder, language);
+    if (Failed(result))
+        return result;
+    return LoadSkins(SkinsPath());
+}
+
+VQRESULT LControlFactory::LoadStringResources(const String& folder, int32_t language)
+{
     String applicationStrings;
     String frameworkStrings;
-    String skins;
     if (folder == u"::") {
         m_resourcePrefix = String(u"::");
         applicationStrings = String(u"::APP_STRINGS");
         frameworkStrings = String(u"::FRAMEWORK_STRINGS");
-        skins = String(u"::APP_SKINS");
     } else {
         m_resourcePrefix = folder + String(u"/");
         applicationStrings = m_resourcePrefix + String(u"StringTables.xml");
         frameworkStrings = m_resourcePrefix + String(u"FrameworkStrings.xml");
-        skins = m_resourcePrefix + String(u"Skins.xml");
     }
-    const VQRESULT result = LoadStringTables(applicationStrings, frameworkStrings, language);
-    if (Failed(result))
-        return result;
-    return LoadSkins(skins);
+    return LoadStringTables(applicationStrings, frameworkStrings, language);
+}
+
+LControlFactory::String LControlFactory::SkinsPath() const
+{
+    return m_resourcePrefix == u"::" ? String(u"::APP_SKINS") : m_resourcePrefix + String(u"Skins.xml");
 }
 
 VQRESULT LControlFactory::LoadStringTables(const String& applicationPath, const String& frameworkPath,

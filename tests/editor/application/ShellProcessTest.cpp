@@ -211,8 +211,8 @@ TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAn
         const char* caption;
         const char* text;
     } Cases[] = {
-        // Before the framework's strings are taken, the built-in texts.
-        {"TEST_SHELL_NOSKIN_PATH", "C", "Error", "The application encountered problems during startup and will now close."},
+        // No skin: the string tables are read before the skins, so their texts.
+        {"TEST_SHELL_NOSKIN_PATH", "C", "Shell Error", "The test shell could not start."},
         {"TEST_SHELL_NOROOT_PATH", "C", "Shell Error", "The test shell could not start."},
         {"TEST_SHELL_NOROOT_PATH", "de_DE.UTF-8", "Schalenfehler", "Die Testschale konnte nicht starten."},
         // The main window's root control cannot find its device view.

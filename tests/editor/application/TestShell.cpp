@@ -1,12 +1,11 @@
 // The editor program over the fixture documents embedded into it: its skin's main control is a plain
 // control registered here, a command line handed over by a later start is written to the file
-// TEST_SHELL_HANDOVER_FILE names, and whether the video system had started, and the process still had
-// one thread, when the application's own start began to the file TEST_SHELL_START_FILE names.
+// TEST_SHELL_HANDOVER_FILE names, and whether the video system had started when the application's own
+// start began, and had started while the process had one thread, to the file TEST_SHELL_START_FILE
+// names.
 #include "editor/application/Application.h"
 #include "platform/window/EventLoop.h"
 #include "vqframework/application/MFCFrameworkApp.h"
-
-#include <sys/single_threaded.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,10 +32,9 @@ public:
 
     VQRESULT Initialize() override
     {
-        // glibc's flag turns false at the process's first thread and stays so.
         if (const char* path = std::getenv("TEST_SHELL_START_FILE"))
             std::ofstream(path) << (Platform::IsVideoStarted() ? "video started" : "video not started")
-                                << (__libc_single_threaded ? ", one thread" : ", more threads") << '\n';
+                                << (Platform::WasVideoStartedAlone() ? ", one thread" : ", more threads") << '\n';
         const VQRESULT result = LApplication::Initialize();
         if (Succeeded(result))
             (void)GetControlFactory()->RegisterControlCreateFunction(String(u"Test.MainControl"),
