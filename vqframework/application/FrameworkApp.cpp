@@ -98,7 +98,6 @@ VQRESULT LFrameworkApp::RunApplicationStartup()
         if (!m_controlFactory)
             VQ_CHECK_RESULT(E_FAIL);
         VQ_CHECK_RESULT(RegisterFrameworkControls(*m_controlFactory));
-        (void)m_hotKeyManager->GetHotKeyMap().Load(m_applicationStringTable.Get(), String(u"GHK"));
         (void)m_clipboard->Initialize();
         // Asked first while the skins may still be read beside: the first asks are the slow ones.
         String fontName;
@@ -107,6 +106,9 @@ VQRESULT LFrameworkApp::RunApplicationStartup()
         (void)GetUIFontDescription(fontName, fontSize, fontStyle);
         (void)OpenSettingsFile(SettingsFileUser);
         VQ_CHECK_RESULT(m_controlFactory->FinishLoadingSkins());
+        // The skins document may name the application, and with it its table.
+        m_applicationStringTable = m_controlFactory->GetApplicationStringTable();
+        (void)m_hotKeyManager->GetHotKeyMap().Load(m_applicationStringTable.Get(), String(u"GHK"));
         const int32_t skinCount = int32_t(m_controlFactory->GetSkins().GetCount());
         // Nothing could be shown without a skin.
         if (skinCount <= 0)

@@ -302,9 +302,10 @@ void LControlFactory::BeginLoadingSkins()
     if (m_skinsPending)
         return;
     m_skinsPending = true;
-    // A document read beside could not refer to what this factory holds.
+    // A document read beside could not refer to what this factory holds; without a folder named there
+    // is no document to read beside.
     if (m_skins.GetCount() != 0 || !m_colorizers.empty() || !m_parts.empty() || !m_looks.empty() ||
-        !m_lookLists.empty())
+        !m_lookLists.empty() || m_resourcePrefix.IsEmpty())
         return;
     try {
         RCPtr<LControlFactory> reader(new LControlFactory(m_applicationName));
@@ -351,8 +352,11 @@ VQRESULT LControlFactory::TakeSkinsOf(LControlFactory& reader)
     m_lookLists = std::move(reader.m_lookLists);
     m_fontTranslations = std::move(reader.m_fontTranslations);
     m_fontLocale = reader.m_fontLocale;
-    m_parseErrorText = reader.m_parseErrorText;
-    m_parseErrorLine = reader.m_parseErrorLine;
+    // A good parse leaves the last error as it was.
+    if (!reader.m_parseErrorText.IsEmpty()) {
+        m_parseErrorText = reader.m_parseErrorText;
+        m_parseErrorLine = reader.m_parseErrorLine;
+    }
     return S_OK;
 }
 

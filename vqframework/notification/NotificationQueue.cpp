@@ -95,8 +95,11 @@ void LNotificationQueue::NoteIdleDue(int32_t inMs, uint32_t nowMs)
         return;
     const uint32_t at = nowMs + uint32_t(inMs);
     // Signed: the comparison stays right across the clock's wrap.
-    if (!g_idleDueSet || int32_t(at - g_idleDueAt) < 0)
+    // A time said after the earliest was taken (by a pass nested in the round) replaces it.
+    if (!g_idleDueSet || g_idleDueTaken || int32_t(at - g_idleDueAt) < 0) {
         g_idleDueAt = at;
+        g_idleDueTaken = false;
+    }
     g_idleDueSet = true;
 }
 

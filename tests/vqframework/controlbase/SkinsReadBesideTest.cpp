@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -118,11 +119,13 @@ TEST(SkinsReadBeside, LeaveWhatReadingInPlaceLeaves)
         EXPECT_NE(std::string::npos, inPlace.find(c.shows)) << inPlace;
         EXPECT_EQ(inPlace, ReadBeside(folder.Path()));
     }
-    SCOPED_TRACE("the fixtures");
-    const String fixtures(test::SourcePath(FixtureFolder).c_str());
-    const std::string inPlace = ReadInPlace(fixtures);
-    EXPECT_NE(std::string::npos, inPlace.find("title Framework.Label font Tahoma")) << inPlace;
-    EXPECT_EQ(inPlace, ReadBeside(fixtures));
+    // The fixtures, as files and as the program's own resources (the program's case).
+    for (const String& folder : {String(test::SourcePath(FixtureFolder).c_str()), String(u"::")}) {
+        SCOPED_TRACE(U8(folder));
+        const std::string inPlace = ReadInPlace(folder);
+        EXPECT_NE(std::string::npos, inPlace.find("title Framework.Label font Tahoma")) << inPlace;
+        EXPECT_EQ(inPlace, ReadBeside(folder));
+    }
 }
 
 TEST(SkinsReadBeside, AFactoryThatHoldsSkinsReadsTheNextOnesInPlace)
@@ -164,10 +167,18 @@ TEST(SkinsReadBeside, NothingBegunIsNothingToFinishAndAnUnfinishedReadingEndsWit
 
 TEST(SkinsReadBeside, TheFactoryServesItsStringsAndTakesClassesWhileTheSkinsAreRead)
 {
-    const String fixtures(test::SourcePath(FixtureFolder).c_str());
+    // The fixture skins, naming an application of their own.
+    std::ifstream fixture(test::SourcePath(FixtureFolder) + "/Skins.xml", std::ios::binary);
+    std::string skins((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    const std::string named = R"(<Application Name="PresetEditor" />)";
+    ASSERT_NE(std::string::npos, skins.find(named));
+    skins.replace(skins.find(named), named.size(), R"(<Application Name="Other" />)");
+    const SkinsFolder folder(skins.c_str());
+
     const RCPtr<LControlFactory> factory = NewFactory();
-    ASSERT_EQ(S_OK, factory->LoadStringResources(fixtures, German));
+    ASSERT_EQ(S_OK, factory->LoadStringResources(folder.Path(), German));
     const std::string application = U8(factory->GetApplicationName());
+    ASSERT_EQ("PresetEditor", application) << "named by the string tables";
     factory->BeginLoadingSkins();
     // What the application's start does meanwhile.
     for (int i = 0; i < 50; ++i) {
@@ -181,7 +192,7 @@ TEST(SkinsReadBeside, TheFactoryServesItsStringsAndTakesClassesWhileTheSkinsAreR
     ASSERT_EQ(S_OK, factory->FinishLoadingSkins());
     EXPECT_EQ(1u, factory->GetSkins().GetCount());
     EXPECT_TRUE(factory->FindLook(U16("Frame")));
-    EXPECT_EQ("PresetEditor", U8(factory->GetApplicationName()));
+    EXPECT_EQ("Other", U8(factory->GetApplicationName())) << "named by the skins, once they are taken";
 }
 
 } // namespace

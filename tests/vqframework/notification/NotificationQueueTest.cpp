@@ -599,6 +599,9 @@ TEST_F(NotificationQueueTest, TheLoopSleepsUntilTheEarliestDueTimeOnlyWhileEvery
             EXPECT_EQ(0, LNotificationQueue::GetIdleDueMs(now + uint32_t(c.due) + 10)) << "a passed time is due at once";
             EXPECT_EQ(-1, LNotificationQueue::GetIdleDueMs(now + uint32_t(c.due) + 20))
                 << "and only once, until a round says a new time";
+            // A time said later in the same round, by a pass nested in it.
+            LNotificationQueue::NoteIdleDue(40, now + uint32_t(c.due) + 20);
+            EXPECT_EQ(40, LNotificationQueue::GetIdleDueMs(now + uint32_t(c.due) + 20));
         }
     }
     // A client registered after the round has said nothing yet.
