@@ -73,13 +73,27 @@ run: setup
 	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
 
 # Built as the user who runs it, so that the build tree stays theirs; only the copy into a prefix they
-# cannot write (/usr/local for most) asks for root. The layout is cmake/Install.cmake's.
+# cannot write (/usr/local for most) asks for root. The layout is cmake/Install.cmake's. The copy writes
+# its record of the installed files into the build tree: whatever root wrote there (that record, and
+# under `sudo make install` the build itself) and the logs of this checkout go back to the owner of the
+# folder holding the tree, so that their later builds and installs can replace it. A record root left
+# before is removed first, which the tree's owner may do.
 install: setup
-	@$(RELEASE_CONFIGURE) >/dev/null && \
-	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) && \
+	@status=0; as_root=""; \
+	$(RELEASE_CONFIGURE) >/dev/null && \
+	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) || status=$$?; \
+	if [ $$status = 0 ]; then \
 	  target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
 	  if [ -w "$$target" ]; then as_root=""; else as_root="$(SUDO)"; fi; \
-	  $$as_root env DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)"
+	  rm -f $(RELEASE_BUILD_DIR)/install_manifest.txt; \
+	  $$as_root env DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)" || status=$$?; \
+	fi; \
+	owner=$$(stat -c %u:%g "$$(dirname "$(RELEASE_BUILD_DIR)")"); \
+	if [ "$${owner%%:*}" != 0 ] && { [ -n "$$as_root" ] || [ "$$(id -u)" = 0 ]; }; then \
+	  $$as_root chown -R -h --from=0 "$$owner" $(RELEASE_BUILD_DIR) \
+	    $$(ls -d $(STAGE_TIMES) $(CCACHE_STATSLOG) 2>/dev/null) || status=1; \
+	fi; \
+	exit $$status
 
 # The Debian package of the same tree under /usr, in the optimised build's folder.
 package: setup

@@ -1,0 +1,70 @@
+# `sudo make install` in a user's checkout, then that user's own installs: nothing in the checkout may
+# belong to root after the first, and the others must succeed. The checkout is the Makefile beside a
+# small project of the targets it builds, owned by an unprivileged user; the Makefile builds and
+# installs whatever project its folder holds. Only root can play both parts: elsewhere it is skipped.
+#   cmake -DMAKEFILE=... -P InstallAfterRootInstall.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT MAKEFILE)
+  message(FATAL_ERROR "MAKEFILE is not set")
+endif()
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT uid STREQUAL "0")
+  message("Skipped: only root can install as root and as another user")
+  return()
+endif()
+set(user 65534)
+
+# Under the temporary folder: every folder above it must let the user through.
+execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(CHMOD ${work} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+set(checkout ${work}/checkout)
+set(home ${work}/home)
+file(MAKE_DIRECTORY ${checkout} ${home} ${work}/system)
+file(COPY_FILE ${MAKEFILE} ${checkout}/Makefile)
+file(WRITE ${checkout}/CMakeLists.txt [[
+cmake_minimum_required(VERSION 3.25)
+project(Fixture NONE)
+add_custom_target(rkt4editor ALL COMMAND ${CMAKE_COMMAND} -E touch built)
+add_custom_target(IniFileManager)
+install(FILES payload.txt DESTINATION share/fixture)
+]])
+file(WRITE ${checkout}/payload.txt "installed\n")
+execute_process(COMMAND chown -R ${user}:${user} ${checkout} ${home})
+
+function(fail text)
+  file(REMOVE_RECURSE ${work})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# run(who step command...): runs the command in the checkout as root or as the user.
+function(run who step)
+  set(command ${ARGN})
+  if(who STREQUAL "user")
+    set(command setpriv --reuid=${user} --regid=${user} --clear-groups env HOME=${home} ${command})
+  endif()
+  execute_process(COMMAND ${command} WORKING_DIRECTORY ${checkout}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    fail("${step} failed (${result}):\n${output}")
+  endif()
+endfunction()
+
+run(user "the user's build" make release JOBS=1)
+run(root "sudo make install" make install PREFIX=/usr DESTDIR=${work}/system)
+execute_process(COMMAND find ${checkout} -user 0 OUTPUT_VARIABLE roots)
+if(roots)
+  fail("after the install as root, root owns:\n${roots}")
+endif()
+run(user "make install PREFIX=~/.local" make install PREFIX=${home}/.local)
+run(user "cmake --install into a DESTDIR" ${CMAKE_COMMAND} -E env DESTDIR=${home}/stage
+  ${CMAKE_COMMAND} --install build-release --prefix /usr)
+# A record that root left in the tree before is replaced all the same.
+execute_process(COMMAND chown 0:0 ${checkout}/build-release/install_manifest.txt)
+run(user "make install over root's record" make install PREFIX=${home}/.local)
+foreach(file system/usr home/.local home/stage/usr)
+  if(NOT EXISTS ${work}/${file}/share/fixture/payload.txt)
+    fail("nothing was installed in ${file}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${work})
