@@ -31,13 +31,16 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The RKT4 is a MIDI pad controller with 8 p
 The editor shows a program on screen, gets it from the controller or sends it back over MIDI SysEx, and opens \
 and saves it as an rkt4 file.")
 # The open and save dialogs are these tools' own; without either they fail with a box that says so.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
+# The OpenGL renderer's libraries are loaded only when that renderer is made, and the program always
+# draws with Cairo: without them the program runs, and the renderer, asked for, fails with a box that
+# names the missing library. So they are recommended, as what the libraries' own packages ask for: the
+# GLX library (libGL), through which SDL makes the renderer's window context, besides the OpenGL, GLU
+# and EGL libraries the renderer calls. dpkg-shlibdeps cannot see them, as nothing links them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "zenity | kdialog, libgl1 (>= 1.6.0), libopengl0 (>= 1.6.0), libglu1-mesa | libglu1, libegl1 (>= 1.6.0)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The OpenGL renderer loads its libraries when it is chosen, so dpkg-shlibdeps does not see them; the
-# computed dependencies are appended to these, which are what the libraries' own packages ask for.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopengl0 (>= 1.6.0), libglu1-mesa | libglu1, libegl1 (>= 1.6.0)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

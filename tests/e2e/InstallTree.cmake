@@ -19,12 +19,19 @@ if(CPACK)
   endif()
   execute_process(COMMAND dpkg-deb -x ${package} ${DESTDIR} RESULT_VARIABLE result)
   execute_process(COMMAND dpkg-deb -f ${package} Depends OUTPUT_VARIABLE depends)
-  # Read from the libraries the program links: the C library and SDL at least; and the libraries the
-  # OpenGL renderer loads, named by hand.
+  execute_process(COMMAND dpkg-deb -f ${package} Recommends OUTPUT_VARIABLE recommends)
+  # Read from the libraries the program links: the C library and SDL at least, and no GL library, as
+  # the program runs without them.
   if(NOT result EQUAL 0 OR NOT depends MATCHES "libc6 \\(>= " OR NOT depends MATCHES "libsdl2-"
-     OR NOT depends MATCHES "libopengl0" OR NOT depends MATCHES "libglu1-mesa" OR NOT depends MATCHES "libegl1")
+     OR depends MATCHES "(^|[,|] )lib(gl1|glx|opengl|egl|glu)")
     message(FATAL_ERROR "${package} unpacked with ${result}; it depends on: ${depends}")
   endif()
+  # The dialog tools, and every library the OpenGL renderer and its window context load, by package.
+  foreach(recommended "zenity [|] kdialog" "libgl1 " "libopengl0 " "libglu1-mesa " "libegl1 ")
+    if(NOT recommends MATCHES "(^|, )${recommended}")
+      message(FATAL_ERROR "${package} does not recommend ${recommended}; it recommends: ${recommends}")
+    endif()
+  endforeach()
 else()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DESTDIR} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
