@@ -13,18 +13,12 @@ template <class F> bool Resolve(void* module, const char* name, F& function)
     return function != nullptr;
 }
 
-// The program's own folders only: a bare name would be looked up in the system's search path.
-std::vector<std::string> DefaultLibraryPaths()
-{
-    std::vector<std::string> paths;
-    for (const std::string& folder : Platform::GetProgramLibraryFolders())
-        paths.push_back(folder + DeviceControlClientApi::LibraryFileName);
-    return paths;
-}
-
 } // namespace
 
-DeviceControlClientInterface::DeviceControlClientInterface() : DeviceControlClientInterface(DefaultLibraryPaths()) {}
+DeviceControlClientInterface::DeviceControlClientInterface()
+    : DeviceControlClientInterface(Platform::GetProgramLibraryPaths(DeviceControlClientApi::LibraryFileName))
+{
+}
 
 DeviceControlClientInterface::DeviceControlClientInterface(const std::vector<std::string>& paths)
 {

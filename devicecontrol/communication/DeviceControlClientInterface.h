@@ -12,7 +12,7 @@ namespace VQ {
 
 class DeviceControlClientInterface {
 public:
-    // The library in the program's library folders (Platform::GetProgramLibraryFolders).
+    // The program's own library, where Platform::GetProgramLibraryPaths says.
     DeviceControlClientInterface();
     // The first library of the paths that is complete. A library that is missing, lies at too long a
     // path or lacks any entry point counts as none.

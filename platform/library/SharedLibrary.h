@@ -1,19 +1,23 @@
-// Loading the external client libraries of the program: one module handle, its symbols, and the
-// folders the program looks for them in.
+// Loading the external client libraries of the program: one module handle, its symbols, and where the
+// program looks for them.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VQ::Platform {
 
-// The folder of the running executable, with a trailing '/'; empty when it cannot be found.
+// The folder of the program's own executable file, symbolic links resolved, with a trailing '/'; empty
+// when it cannot be found. It is the file the program's code was mapped from, so a start through the
+// dynamic loader (`ld.so program`) still names the program's folder, not the loader's.
 std::string GetExecutableFolder();
 
-// Where the program's own libraries are looked for, in order, each with a trailing '/': beside the
-// executable (the build tree), then the library folder of the installed tree, reached from the
-// executable's folder. Empty when the executable's folder cannot be found.
-std::vector<std::string> GetProgramLibraryFolders();
+// Where the program's own library of that file name is looked for, in order: beside the executable
+// (the build tree), then in the installed tree's library folder reached from the executable's folder.
+// Never the bare name: the system's search path could give another make's library of the same name.
+// Empty when the executable's folder cannot be found.
+std::vector<std::string> GetProgramLibraryPaths(std::string_view fileName);
 
 // The longest path the system accepts, terminator excluded.
 size_t GetMaxPathLength();

@@ -16,9 +16,9 @@ public:
 
     virtual ~IIniFileManager() = default;
 
-    // Loads the library from the folder (empty: the program's library folders, beside the executable
-    // and in the installed tree, else the system's library search) and resolves its entry points: 0,
-    // 1 when already loaded, E_FAIL when the library or any entry point is missing.
+    // Loads the library from the folder (empty: the program's own, beside the executable, else in the
+    // installed tree; never from the system's library search) and resolves its entry points: 0, 1
+    // when already loaded, E_FAIL when no complete library is found.
     virtual VQRESULT Load(const String& folder) = 0;
     // 0, 1 when not loaded, E_FAIL when the library could not be let go of.
     virtual VQRESULT Unload() = 0;

@@ -88,30 +88,27 @@ VQRESULT CIniFileManagerProxy::Load(const String& folder)
 {
     if (m_library)
         return S_FALSE;
+    std::vector<std::string> paths;
     if (folder.IsEmpty()) {
-        // The program's own folders first, then wherever the system looks for libraries.
-        for (const std::string& programFolder : VQ::Platform::GetProgramLibraryFolders()) {
-            m_library = m_loader.load(programFolder + IniFileManagerApi::LibraryFileName);
-            if (m_library)
-                break;
-        }
-        if (!m_library)
-            m_library = m_loader.load(IniFileManagerApi::LibraryFileName);
+        paths = VQ::Platform::GetProgramLibraryPaths(IniFileManagerApi::LibraryFileName);
     } else {
         std::string path = ToUTF8(folder);
         if (!path.empty() && path.back() != '/')
             path += '/';
         path += IniFileManagerApi::LibraryFileName;
-        m_library = m_loader.load(path);
+        paths.push_back(std::move(path));
     }
-    if (!m_library)
-        return E_FAIL;
-    if (ResolveEntryPoints())
-        return S_OK;
-    // A library lacking an entry point is of another make or version: none of it is kept, so the
-    // store reads as not loaded and a later Load tries again.
-    m_loader.unload(m_library);
-    Forget();
+    // The first complete library: one lacking an entry point is of another make or version, and none
+    // of it is kept, so the store reads as not loaded and a later Load tries again.
+    for (const std::string& path : paths) {
+        m_library = m_loader.load(path);
+        if (!m_library)
+            continue;
+        if (ResolveEntryPoints())
+            return S_OK;
+        m_loader.unload(m_library);
+        Forget();
+    }
     return E_FAIL;
 }
 

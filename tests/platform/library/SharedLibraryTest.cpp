@@ -1,9 +1,14 @@
 #include "platform/library/SharedLibrary.h"
+
+#include "platform/dialogs/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <link.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace VQ::test {
@@ -24,11 +29,57 @@ TEST(SharedLibraryTest, ExecutableFolderIsTheProgramsOwnWithATrailingSlash)
     EXPECT_EQ(Platform::GetExecutableFolder(), TestPath("TEST_EXECUTABLE_FOLDER"));
 }
 
-// The installed tree puts the program in bin/ and its libraries in lib/rkt4editor/.
-TEST(SharedLibraryTest, ProgramLibrariesAreLookedForBesideTheExecutableThenInTheInstalledFolder)
+// The dynamic loader the programs of this build name, to start one through it as some wrappers do.
+std::string DynamicLoader()
 {
-    const std::string beside = TestPath("TEST_EXECUTABLE_FOLDER");
-    EXPECT_EQ(Platform::GetProgramLibraryFolders(), (std::vector<std::string>{beside, beside + "../lib/rkt4editor/"}));
+    std::string loader;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type == PT_INTERP)
+                    *static_cast<std::string*>(out) =
+                        reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            }
+            return 1; // the first object is the program
+        },
+        &loader);
+    return loader;
+}
+
+// Beside the program, then the installed tree's library folder reached from it (bin/ to
+// lib/rkt4editor/), whichever way the program was started; never a bare name.
+TEST(SharedLibraryTest, ProgramLibrariesAreLookedForFromTheProgramsOwnFolderHoweverItStarts)
+{
+    const std::string folder = TestPath("TEST_EXECUTABLE_FOLDER");
+    const std::string probe = TestPath("TEST_LIBRARY_PROBE");
+    const std::string name = "libSomeLibrary.so";
+    const std::string expected = folder + name + "\n" + folder + "../lib/rkt4editor/" + name + "\n";
+    const std::string loader = DynamicLoader();
+    ASSERT_FALSE(loader.empty());
+    TemporaryFolder elsewhere;
+    const std::string link = elsewhere.Path() + "/linked_probe";
+    ASSERT_EQ(symlink(probe.c_str(), link.c_str()), 0);
+    const std::string relative = "./" + probe.substr(folder.size());
+
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"by its path", {probe, name}},
+        {"by a path from the folder it starts in",
+         {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", folder, relative, name}},
+        {"by its name on PATH", {"env", "PATH=" + folder, relative.substr(2), name}},
+        {"through a link in another folder", {link, name}},
+        {"through the dynamic loader", {loader, probe, name}},
+        {"through the dynamic loader by a path from the folder it starts in",
+         {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", folder, loader, relative, name}},
+        {"through the dynamic loader and a link", {loader, link, name}},
+    };
+    for (const auto& c : cases) {
+        const Platform::ChildProcessResult result = Platform::RunChildProcess(c.command);
+        EXPECT_EQ(result.exitStatus, 0) << c.what << ": " << result.errors;
+        EXPECT_EQ(result.output, expected) << c.what;
+    }
 }
 
 TEST(SharedLibraryTest, RefusesPathsThatNameNoLoadableLibrary)

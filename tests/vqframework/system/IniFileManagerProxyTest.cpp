@@ -33,6 +33,9 @@ struct FakeLibrary {
     // The number of loads to refuse before one succeeds.
     int loadsToRefuse = 0;
     std::string missingEntryPoint;
+    // How many of the loaded libraries lack missingEntryPoint; the ones loaded after them have it.
+    int incompleteLibraries = INT_MAX;
+    int librariesLoaded = 0;
     bool unloadFails = false;
     std::vector<std::string> loadedPaths;
     std::vector<std::string> resolvedNames;
@@ -209,6 +212,7 @@ void* FakeLoad(const std::string& path)
         --g_library.loadsToRefuse;
         return nullptr;
     }
+    ++g_library.librariesLoaded;
     return &g_libraryHandle;
 }
 
@@ -216,7 +220,7 @@ void* FakeFind(void* library, const char* name)
 {
     EXPECT_EQ(library, &g_libraryHandle);
     g_library.resolvedNames.push_back(name);
-    if (name == g_library.missingEntryPoint)
+    if (name == g_library.missingEntryPoint && g_library.librariesLoaded <= g_library.incompleteLibraries)
         return nullptr;
     for (const auto& entryPoint : EntryPoints) {
         if (std::strcmp(entryPoint.name, name) == 0)
@@ -422,28 +426,37 @@ TEST_F(IniFileManagerProxyTest, LoadBuildsTheLibraryPathFromTheFolder)
     }
 }
 
-TEST_F(IniFileManagerProxyTest, EmptyFolderTriesTheProgramsLibraryFoldersBeforeTheSystemSearch)
+// The program's own library, beside it or in the installed tree, and never one the system's search
+// path would find under the same name.
+TEST_F(IniFileManagerProxyTest, EmptyFolderTakesTheFirstCompleteOfTheProgramsOwnLibrariesOnly)
 {
-    const std::vector<std::string> folders = Platform::GetProgramLibraryFolders();
-    ASSERT_EQ(folders.size(), 2u) << "the test needs the executable's folder";
-    const std::string beside = folders[0] + LibraryName;
-    const std::string installed = folders[1] + LibraryName;
+    const std::vector<std::string> paths = Platform::GetProgramLibraryPaths(LibraryName);
+    ASSERT_EQ(paths.size(), 2u) << "the test needs the executable's folder";
+    const std::string& beside = paths[0];
+    const std::string& installed = paths[1];
     const struct {
         int refused;
+        int incomplete;
         VQRESULT result;
         std::vector<std::string> paths;
+        int unloads;
     } cases[] = {
-        {0, S_OK, {beside}},
-        {1, S_OK, {beside, installed}},
-        {2, S_OK, {beside, installed, LibraryName}},
-        {3, E_FAIL, {beside, installed, LibraryName}},
+        {0, 0, S_OK, {beside}, 0},
+        {1, 0, S_OK, {beside, installed}, 0},
+        {2, 0, E_FAIL, {beside, installed}, 0},
+        {0, 1, S_OK, {beside, installed}, 1},
+        {1, 1, E_FAIL, {beside, installed}, 1},
+        {0, 2, E_FAIL, {beside, installed}, 2},
     };
     for (const auto& c : cases) {
         g_library = FakeLibrary();
         g_library.loadsToRefuse = c.refused;
+        g_library.missingEntryPoint = "RemoveArrayItemAt";
+        g_library.incompleteLibraries = c.incomplete;
         CIniFileManagerProxy store(FakeLoader);
-        EXPECT_EQ(store.Load(String()), c.result) << c.refused;
-        EXPECT_EQ(g_library.loadedPaths, c.paths) << c.refused;
+        EXPECT_EQ(store.Load(String()), c.result) << c.refused << " refused, " << c.incomplete << " incomplete";
+        EXPECT_EQ(g_library.loadedPaths, c.paths) << c.refused << " refused, " << c.incomplete << " incomplete";
+        EXPECT_EQ(g_library.unloads, c.unloads) << c.refused << " refused, " << c.incomplete << " incomplete";
     }
 }
 
