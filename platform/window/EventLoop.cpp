@@ -1,6 +1,7 @@
 #include "platform/window/EventLoop.h"
 
 #include "platform/clipboard/Clipboard.h"
+#include "platform/scope/ScopedValue.h"
 #include "platform/window/InputTranslation.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowRegistry.h"
@@ -631,11 +632,7 @@ bool IsLoopThread()
 DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input, int32_t limitMs)
 {
     // A dialog nested in this one sets its own, and the outer one's comes back with it.
-    struct FollowPointer {
-        bool outer = g_disabledFollowPointer;
-        ~FollowPointer() { g_disabledFollowPointer = outer; }
-    } followPointer;
-    g_disabledFollowPointer = input == DialogInput::PointerMoves;
+    const ScopedValue followPointer(g_disabledFollowPointer, input == DialogInput::PointerMoves);
     // The windows whose input this dialog takes away, by id: any of them may be destroyed meanwhile.
     std::vector<uint32_t> disabled;
     for (Window* window : owner ? std::vector<Window*>{owner} : AllWindows()) {

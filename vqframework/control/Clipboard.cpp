@@ -1,6 +1,7 @@
 #include "vqframework/control/Clipboard.h"
 
 #include "platform/clipboard/Clipboard.h"
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/Control.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/objectbase/Exception.h"
@@ -96,11 +97,7 @@ VQRESULT LClipboard::SetText(const RCPtr<LRefCountedObject>& content)
     // A clipboard update arriving while the clipboard is written comes back here.
     if (m_busy)
         return S_FALSE;
-    struct BusyScope {
-        bool& busy;
-        explicit BusyScope(bool& flag) : busy(flag) { busy = true; }
-        ~BusyScope() { busy = false; }
-    } busyScope(m_busy);
+    const Platform::ScopedValue busy(m_busy, true);
 
     m_content = content;
     if (!content)

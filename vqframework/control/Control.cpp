@@ -1,7 +1,7 @@
 // Creation, re-creation and teardown of a control.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/control/LayoutSuspension.h"
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
@@ -196,7 +196,7 @@ VQRESULT LControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
         applyFont();
     } else {
         // The control is placed once below, with its looks, font and text in.
-        const LayoutSuspension pending(m_placementPending);
+        const Platform::ScopedValue pending(m_placementPending, true);
         applyFont();
     }
 
@@ -230,7 +230,7 @@ VQRESULT LControl::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
 
     // Children whose names the new descriptor still lists keep their identity; the rest are dropped.
     {
-        const LayoutSuspension suspension(m_layoutSuspended);
+        const Platform::ScopedValue suspension(m_layoutSuspended, true);
         const RCPtrArray<LControlDescriptor>& childDescriptors = descriptor->GetChildren();
         for (uint32_t i = 0; i < childDescriptors.GetCount(); ++i) {
             const RCPtr<LControlDescriptor>& childDescriptor = childDescriptors.GetAt(i);
@@ -282,7 +282,7 @@ VQRESULT LControl::RecreateChildren(const RCPtr<LControlDescriptor>& descriptor)
     if (descriptor && factory && descriptor->GetChildren().GetCount() > 0) {
         const RCPtr<LControl> self(this);
         // Laid out once below, with every child in, rather than again as each one arrives.
-        const LayoutSuspension suspension(m_layoutSuspended);
+        const Platform::ScopedValue suspension(m_layoutSuspended, true);
         const RCPtrArray<LControlDescriptor>& childDescriptors = descriptor->GetChildren();
         for (uint32_t i = 0; i < childDescriptors.GetCount(); ++i) {
             const RCPtr<LControlDescriptor>& childDescriptor = childDescriptors.GetAt(i);

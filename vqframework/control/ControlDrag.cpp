@@ -1,6 +1,7 @@
 // Moving, resizing and content drags of a control, drop targets and kinetic scrolling.
 #include "vqframework/control/Control.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/services/ApplicationServices.h"
 
@@ -77,18 +78,6 @@ void SetCursorById(const RCPtr<LRootWindow>& window, const char16_t* id)
 struct EdgeRequest {
     int32_t direction = 0;
     double amount = 0;
-};
-
-// Keeps the dragged control out of hit tests for its lifetime, even when the search throws.
-class HitTestExclusion {
-public:
-    explicit HitTestExclusion(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~HitTestExclusion() { m_flag = false; }
-    HitTestExclusion(const HitTestExclusion&) = delete;
-    HitTestExclusion& operator=(const HitTestExclusion&) = delete;
-
-private:
-    bool& m_flag;
 };
 
 } // namespace
@@ -281,7 +270,8 @@ VQRESULT LControl::DragMove(const RCPtr<LPointWithModifiersParam>& param)
         if (window) {
             RCPtr<LControl> hit;
             {
-                const HitTestExclusion exclusion(m_hitTestExcluded);
+                // The dragged control stays out of the hit test, even when the search throws.
+                const Platform::ScopedValue exclusion(m_hitTestExcluded, true);
                 PointT<int32_t> localPoint;
                 hit = window->ControlAtPoint(windowPoint, localPoint, false);
             }

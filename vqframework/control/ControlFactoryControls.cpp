@@ -3,13 +3,13 @@
 // so that the skin and string-table reader does not depend on the controls it describes.
 #include "vqframework/controlbase/ControlFactory.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/Control.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace VQ {
 
@@ -41,11 +41,7 @@ RCPtr<LControl>& LControlFactory::CreateTopLevelControl(RCPtr<LControl>& control
     {
         // Restored also when the creation throws; a top-level control created inside this one's
         // creation sets its own window.
-        struct Filling {
-            WindowBeingFilled& slot;
-            WindowBeingFilled saved;
-            ~Filling() { slot = saved; }
-        } filling{m_windowBeingFilled, std::exchange(m_windowBeingFilled, {descriptor.Get(), rootWindow})};
+        const Platform::ScopedValue filling(m_windowBeingFilled, {descriptor.Get(), rootWindow});
         CreateControl(control, descriptor, RCPtr<LControl>());
     }
     if (control)

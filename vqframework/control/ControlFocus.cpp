@@ -326,19 +326,16 @@ void LControl::KeyInput(const RCPtr<LKeyParam>& param)
     if (m_wantsTab)
         return;
     const RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window) {
+        if (parent)
+            parent->TabNavigate(param);
+        return;
+    }
     // Put back also when the navigation throws.
-    struct KeyboardMove {
-        const RCPtr<LRootWindow>& window;
-        bool saved;
-        ~KeyboardMove()
-        {
-            if (window)
-                window->SetKeyboardFocusMove(saved);
-        }
-    } keyboardMove{window, window && window->SetKeyboardFocusMove(true)};
+    const auto keyboardMove = window->MarkKeyboardFocusMove();
     if (parent)
         parent->TabNavigate(param);
-    else if (window)
+    else
         window->FocusNextWindow(param);
 }
 

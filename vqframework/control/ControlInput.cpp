@@ -1,6 +1,7 @@
 // Pointer input of a control: the root window's calls, the press, click and wheel hooks.
 #include "vqframework/control/Control.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
@@ -25,18 +26,6 @@ int32_t ButtonIndex(int32_t button)
 {
     return button == ButtonLeft ? 0 : button == ButtonMiddle ? 1 : button == ButtonRight ? 2 : -1;
 }
-
-// Sets a flag for its lifetime, clearing it again even when the scope throws.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 bool IsClippedByParent(const LControl& control)
 {
@@ -187,7 +176,7 @@ VQRESULT LControl::MouseMove(const RCPtr<LPointWithModifiersParam>& param)
             // The move to the press point sees the same down flags; with a threshold of 0 it would
             // cross the threshold again itself, so it skips this test.
             {
-                const FlagScope pressPointMove(m_pressPointMove);
+                const Platform::ScopedValue pressPointMove(m_pressPointMove, true);
                 MouseMove(LPointWithModifiersParam::Create(press, param->modifiers, param->pointerIndex));
             }
             if (m_leftDown)

@@ -2,7 +2,7 @@
 // siblings, its children, its text or, at top level, its window, the screen and the pointer.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/control/LayoutSuspension.h"
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -496,7 +496,7 @@ VQRESULT LControl::SetRect(const PointT<double>& position, const PointT<double>&
 
     if (!sizeKept && !m_layoutSuspended) {
         // Cleared also when a child list that shrank under the walk throws.
-        const LayoutSuspension suspension(m_layoutSuspended);
+        const Platform::ScopedValue suspension(m_layoutSuspended, true);
         const uint32_t count = m_children.GetCount();
         for (uint32_t i = 0; i < count; ++i) {
             const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::OrderInsertion);

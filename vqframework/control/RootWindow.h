@@ -3,6 +3,7 @@
 // of its window. It reaches the platform window only through IWindowOSServices.
 #pragma once
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/WindowOSServices.h"
 #include "vqframework/graphics/RectRegion.h"
@@ -117,9 +118,9 @@ public:
     // Tab left the first or last control of the window: the focus goes round this window, or to the
     // next (with Shift the previous) root window of the application.
     void FocusNextWindow(const RCPtr<LKeyParam>& param);
-    // Set while Tab or Shift+Tab moves the focus, so that the control taking it knows the user came by
-    // keyboard; returns the previous setting.
-    bool SetKeyboardFocusMove(bool keyboard);
+    // Set for the guard's scope while Tab or Shift+Tab moves the focus, so that the control taking it
+    // knows the user came by keyboard.
+    Platform::ScopedValue<bool> MarkKeyboardFocusMove() { return {m_keyboardFocusMove, true}; }
     bool IsKeyboardFocusMove() const { return m_keyboardFocusMove; }
     // E_INVALIDARG for none; a previous capture control is released first.
     VQRESULT SetCaptureControl(const RCPtr<LControl>& control);

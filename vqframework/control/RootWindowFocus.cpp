@@ -131,11 +131,6 @@ void LRootWindow::FocusNextWindow(const RCPtr<LKeyParam>& param)
         nextServices->SetFocus();
 }
 
-bool LRootWindow::SetKeyboardFocusMove(bool keyboard)
-{
-    return std::exchange(m_keyboardFocusMove, keyboard);
-}
-
 void LRootWindow::SetTextInputFocus(bool active, const RCPtr<LControl>& control, const StringT<char16_t, char>& value)
 {
     IWindowOSServices* services = GetOSServices();

@@ -2,6 +2,8 @@
 // link between the bars' values and the scroll offset.
 #include "vqframework/control/ScrollView.h"
 
+#include "platform/scope/ScopedValue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,18 +37,6 @@ double Extent(const RectT<double>& rect, int32_t axis)
 {
     return axis == 0 ? rect.width : rect.height;
 }
-
-// Sets a flag for a scope and clears it again, also when the scope is left by an exception.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-    ~FlagScope() { m_flag = false; }
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -232,7 +222,7 @@ VQRESULT LScrollView::LayoutScrollBars()
     if (m_layingOutBars)
         return S_FALSE;
     const RCPtr<LControl> self(this);
-    const FlagScope layingOut(m_layingOutBars);
+    const Platform::ScopedValue layingOut(m_layingOutBars, true);
 
     const double vThickness = m_corner ? m_corner->GetRect().width : m_vBar ? m_vBar->GetRect().width : 0.0;
     const double hThickness = m_corner ? m_corner->GetRect().height : m_hBar ? m_hBar->GetRect().height : 0.0;
@@ -428,7 +418,7 @@ VQRESULT LScrollView::CreateFromDescriptor(const RCPtr<LControlDescriptor>& desc
 
 PointT<double> LScrollView::SetScrollOffset(const PointT<double>& offset)
 {
-    const FlagScope setting(m_settingScrollOffset);
+    const Platform::ScopedValue setting(m_settingScrollOffset, true);
     return LControl::SetScrollOffset(offset);
 }
 

@@ -2,6 +2,7 @@
 // parts, and drives the clip light from the caller's clip counter.
 #include "vqframework/controls/LevelMeter.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ControlParts.h"
 
@@ -72,12 +73,8 @@ VQRESULT LLevelMeter::SetLevelAndClip(double level, double peak, int32_t clipCou
     }
     m_clipCounter = clipCounter;
     {
-        // Cleared however SetValue leaves, so that a throwing listener cannot mute OnValueChanged.
-        m_inSetLevel = true;
-        struct ClearOnExit {
-            bool& flag;
-            ~ClearOnExit() { flag = false; }
-        } clear{m_inSetLevel};
+        // Put back however SetValue leaves, so that a throwing listener cannot mute OnValueChanged.
+        const Platform::ScopedValue settingLevel(m_inSetLevel, true);
         SetValue(level);
     }
     ShowLevel(level);

@@ -1,8 +1,9 @@
 // The list box's item records: their count, order, fields and text, sorting and item loading.
 #include "vqframework/controls/ListBox.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
-#include "vqframework/controls/ListBoxShared.h"
+#include "vqframework/controls/ListBoxItemNumber.h"
 #include "vqframework/notification/Notification.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ bool ChangeItem(LListBox& list, uint32_t index, Change change)
 
 } // namespace listbox_model
 
-using listbox::FlagSave;
+using Platform::ScopedValue;
 using listbox_model::ChangeItem;
 
 LListBox::LListBox(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}
@@ -116,7 +117,7 @@ int32_t LListBox::SetItemCount(uint32_t count)
     const RCPtr<LControl> self(this);
     bool outer = false;
     {
-        const FlagSave bulk(m_bulkUpdate, true);
+        const ScopedValue bulk(m_bulkUpdate, true);
         outer = bulk.Saved();
         if (count > current) {
             for (uint32_t i = current; i < count; ++i)
@@ -197,7 +198,7 @@ VQRESULT LListBox::RemoveAllItems()
     bool outer = false;
     {
         // One measurement of the widths at the end, not one per removal.
-        const FlagSave bulk(m_bulkUpdate, true);
+        const ScopedValue bulk(m_bulkUpdate, true);
         outer = bulk.Saved();
         // A listener may remove items too: always take the last one left.
         while (GetItemCount() > 0) {
@@ -473,7 +474,7 @@ VQRESULT LListBox::LoadItemsFromStringTable(const RCPtr<LStringTable>& table)
         texts[size_t(n)] = text;
     }
     {
-        const FlagSave bulk(m_bulkUpdate, true);
+        const ScopedValue bulk(m_bulkUpdate, true);
         SetItemCount(uint32_t(texts.size()));
         for (uint32_t i = 0; i < texts.size() && i < GetItemCount(); ++i)
             SetItemData(i, MakeTextItemData(texts[i]));

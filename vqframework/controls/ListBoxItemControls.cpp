@@ -2,9 +2,10 @@
 // row height, the content size and the layout that follows it, and the off-screen cache's scrolling.
 #include "vqframework/controls/ListBox.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ListBoxItem.h"
-#include "vqframework/controls/ListBoxShared.h"
+#include "vqframework/controls/ListBoxItemNumber.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/notification/Notification.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -39,7 +40,7 @@ bool Contains(const RectT<double>& rect, const PointT<int32_t>& point)
 
 } // namespace listbox_controls
 
-using listbox::FlagSave;
+using Platform::ScopedValue;
 
 // Overrides ----------------------------------------------------------------------------------------------
 
@@ -106,7 +107,7 @@ VQRESULT LListBox::CreateFromDescriptor(const RCPtr<LControlDescriptor>& descrip
     m_templateDescriptor = nullptr;
     VQRESULT result = S_OK;
     {
-        const FlagSave creating(m_creating, true);
+        const ScopedValue creating(m_creating, true);
         result = LScrollView::CreateFromDescriptor(descriptor);
     }
     EnsureItemControls();
@@ -505,7 +506,7 @@ VQRESULT LListBox::EnsureItemControls()
     if (!m_heightMeasured || !m_templateDescriptor)
         return S_FALSE;
     const RCPtr<LControl> self(this);
-    const FlagSave ensuring(m_ensuringItemControls, true);
+    const ScopedValue ensuring(m_ensuringItemControls, true);
     // Docked rows lie at the scroll offset in the list's content coordinates.
     const double bottom = GetLookClientRect(-1).height + m_scrollOffset.y;
     double reached = -1;

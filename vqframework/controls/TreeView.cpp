@@ -2,6 +2,7 @@
 // the switches' handlers.
 #include "vqframework/controls/TreeView.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
@@ -13,22 +14,6 @@
 #include <vector>
 
 namespace VQ {
-namespace {
-
-// Sets the tree's binding flag for a scope and puts back the value it had.
-class TreeBindingScope {
-public:
-    explicit TreeBindingScope(bool& flag) : m_flag(flag), m_saved(std::exchange(flag, true)) {}
-    ~TreeBindingScope() { m_flag = m_saved; }
-    TreeBindingScope(const TreeBindingScope&) = delete;
-    TreeBindingScope& operator=(const TreeBindingScope&) = delete;
-
-private:
-    bool& m_flag;
-    const bool m_saved;
-};
-
-} // namespace
 
 LTreeView::LTreeView(const RCPtr<LControl>& parent, const String& name) : LCheckedListBox(parent, name) {}
 
@@ -121,7 +106,7 @@ VQRESULT LTreeView::SortItemRange(uint32_t, uint32_t)
 
 VQRESULT LTreeView::BindItemControl(uint32_t item, int32_t& controlIndex)
 {
-    const TreeBindingScope binding(m_updating);
+    const Platform::ScopedValue binding(m_updating, true);
     const VQRESULT result = LCheckedListBox::BindItemControl(item, controlIndex);
     if (result < 0 || controlIndex < 0)
         return result;

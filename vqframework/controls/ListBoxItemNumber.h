@@ -1,24 +1,10 @@
-// What the list box's source files share: a flag set for a scope, and the number in an item's name.
+// The number in a list item's name: a fixed row's "itemN" and a string table's "ITEM.N" entry.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
 namespace VQ::listbox {
-
-// Sets a flag for a scope and puts back the value it had.
-class FlagSave {
-public:
-    FlagSave(bool& flag, bool value) : m_flag(flag), m_saved(flag) { flag = value; }
-    ~FlagSave() { m_flag = m_saved; }
-    FlagSave(const FlagSave&) = delete;
-    FlagSave& operator=(const FlagSave&) = delete;
-    bool Saved() const { return m_saved; }
-
-private:
-    bool& m_flag;
-    const bool m_saved;
-};
 
 // The number after "ITEM." as the C run-time's wide atoi reads it: blanks, a sign, digits up to the
 // first other character; no digits give 0. Saturates instead of overflowing.
