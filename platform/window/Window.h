@@ -237,6 +237,9 @@ public:
     void RefreshGeometry();
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
     bool IsPainting() const { return m_painting; }
+    // The handler was last told the window is minimised: it hears the size again when the window shows.
+    bool WasReportedMinimized() const { return m_reportedMinimized; }
+    void SetReportedMinimized(bool minimized) { m_reportedMinimized = minimized; }
 
 private:
     Window(SDL_Window* window, const WindowOptions& options, IWindowEvents* events);
@@ -251,6 +254,7 @@ private:
     bool m_enabled = true;
     bool m_hasFocus = false;
     bool m_painting = false;
+    bool m_reportedMinimized = false;
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
     // Touches the pages of the drawing memory given, then of the window surface; joined before anything
