@@ -139,6 +139,31 @@ struct WindowOptions {
     class Window* owner = nullptr;
 };
 
+// What the window manager's frame offers a window: the function and decoration words of the Motif hints
+// that X11 window managers read.
+struct FrameHints {
+    static constexpr uint32_t ResizeFunction = 0x02;
+    static constexpr uint32_t MoveFunction = 0x04;
+    static constexpr uint32_t MinimizeFunction = 0x08;
+    static constexpr uint32_t MaximizeFunction = 0x10;
+    static constexpr uint32_t CloseFunction = 0x20;
+    static constexpr uint32_t BorderDecoration = 0x02;
+    static constexpr uint32_t ResizeHandleDecoration = 0x04;
+    static constexpr uint32_t TitleDecoration = 0x08;
+    static constexpr uint32_t MenuDecoration = 0x10;
+    static constexpr uint32_t MinimizeDecoration = 0x20;
+    static constexpr uint32_t MaximizeDecoration = 0x40;
+
+    uint32_t functions = 0;
+    uint32_t decorations = 0;
+    bool operator==(const FrameHints&) const = default;
+};
+
+// Every window has a caption and a close box; a resizable one a sizing frame. A window without an owner
+// also has a minimise box, and a maximise box when it is resizable; a dialog (with an owner) is never
+// minimised or maximised apart from its owner.
+FrameHints FrameHintsFor(const WindowOptions& options);
+
 class Window final : public IPresentTarget {
 public:
     static constexpr const char* MainWindowClassName = "RKT4EditorMainWindowClass";

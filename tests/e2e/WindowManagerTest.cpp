@@ -1,5 +1,5 @@
 // The editor under a real window manager (openbox): the main window comes back whole from minimised,
-// however it is brought back.
+// however it is brought back, and each window's frame offers only what the window allows.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
@@ -20,6 +20,9 @@
 namespace VQ::e2e {
 namespace {
 
+// The Help title and its About row, in client coordinates.
+constexpr int HelpTitleX = 60, MenuBarY = 12;
+constexpr int AboutRowX = 80, AboutRowY = 37;
 constexpr const char* PackageSettings = "/etc/xdg/openbox/rc.xml";
 
 class WindowManagerTest : public EditorTest {
@@ -91,6 +94,19 @@ protected:
     std::vector<unsigned long> Windows(::Window which, const char* name) const
     {
         return Property(which, name, XA_WINDOW);
+    }
+
+    // The actions the window manager allows the window, by name.
+    std::vector<std::string> AllowedActions(::Window which) const
+    {
+        std::vector<std::string> names;
+        for (const unsigned long atom : Property(which, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+            char* name = XGetAtomName(server, Atom(atom));
+            if (name)
+                names.emplace_back(name);
+            XFree(name);
+        }
+        return names;
     }
 
     // The ICCCM state the window manager gives the window: 1 normal, 3 iconic, 0 none yet.
@@ -200,6 +216,74 @@ TEST_F(WindowManagerTest, TheMainWindowComesBackFromMinimisedShowingItsContentHo
     }
     E2E_STEP("close");
     EXPECT_EQ(0, CloseEditor());
+}
+
+// What each window tells the window manager its frame offers, as window managers read it (Motif hints),
+// and what openbox allows then. Openbox keeps minimising for every window and draws a disabled maximise
+// box beside a minimise box whatever a window asks, so the boxes themselves are read from the hints.
+TEST_F(WindowManagerTest, TheMainWindowOffersMinimiseAndCloseAndTheAboutBoxCloseOnly)
+{
+    constexpr unsigned long FunctionsFlag = 1, DecorationsFlag = 2;
+    constexpr unsigned long Move = 0x04, Minimize = 0x08, Close = 0x20;
+    constexpr unsigned long MinimizeBox = 0x20, MaximizeBox = 0x40;
+    const auto has = [](const std::vector<std::string>& actions, const char* action) {
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    const auto listed = [](const std::vector<std::string>& actions) {
+        std::string text;
+        for (const std::string& action : actions)
+            text += " " + action;
+        return text;
+    };
+    // Functions, then decorations; empty when the window gives no such hints.
+    const auto hints = [&](::Window which) -> std::vector<unsigned long> {
+        const Atom motif = XInternAtom(server, "_MOTIF_WM_HINTS", False);
+        const std::vector<unsigned long> words = Property(which, "_MOTIF_WM_HINTS", motif);
+        if (words.size() < 3 || (words[0] & (FunctionsFlag | DecorationsFlag)) != (FunctionsFlag | DecorationsFlag))
+            return {};
+        return {words[1], words[2]};
+    };
+    ASSERT_TRUE(StartManaged());
+    {
+        E2E_STEP("the main window");
+        const std::vector<unsigned long> main = hints(window);
+        ASSERT_EQ(2u, main.size()) << "the main window gives no functions and decorations";
+        EXPECT_EQ(Move | Minimize | Close, main[0]);
+        EXPECT_EQ(MinimizeBox, main[1] & (MinimizeBox | MaximizeBox));
+        const std::vector<std::string> actions = AllowedActions(window);
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_MINIMIZE") && has(actions, "_NET_WM_ACTION_CLOSE") &&
+                    has(actions, "_NET_WM_ACTION_MOVE"))
+            << listed(actions);
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") || has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") ||
+                     has(actions, "_NET_WM_ACTION_RESIZE"))
+            << listed(actions);
+    }
+    ::Window about = 0;
+    {
+        E2E_STEP("Help > About RKT4 Editor");
+        Click(HelpTitleX, MenuBarY);
+        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
+        Click(AboutRowX, AboutRowY);
+        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+    }
+    {
+        E2E_STEP("the About box");
+        const std::vector<unsigned long> box = hints(about);
+        ASSERT_EQ(2u, box.size()) << "the About box gives no functions and decorations";
+        EXPECT_EQ(Move | Close, box[0]);
+        EXPECT_EQ(0u, box[1] & (MinimizeBox | MaximizeBox));
+        const std::vector<std::string> actions = AllowedActions(about);
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_CLOSE") && has(actions, "_NET_WM_ACTION_MOVE")) << listed(actions);
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") || has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") ||
+                     has(actions, "_NET_WM_ACTION_RESIZE"))
+            << listed(actions);
+    }
+    {
+        E2E_STEP("close the About box, then the program");
+        RequestClose(about);
+        EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About window stayed";
+        EXPECT_EQ(0, CloseEditor());
+    }
 }
 
 } // namespace

@@ -554,6 +554,35 @@ TEST_F(WindowTest, AHiddenWindowAlreadyAtTheRectangleStillReportsIt)
     EXPECT_FALSE(window->IsVisible());
 }
 
+TEST(FrameHintsTest, TheFrameOffersMinimisingAndMaximisingOnlyToWindowsThatHaveThem)
+{
+    using H = FrameHints;
+    constexpr uint32_t Moves = H::MoveFunction | H::CloseFunction;
+    constexpr uint32_t Caption = H::BorderDecoration | H::TitleDecoration | H::MenuDecoration;
+    // Only whether there is an owner counts; it is never used.
+    Window* const owner = reinterpret_cast<Window*>(uintptr_t(16));
+    const struct {
+        const char* window;
+        bool resizable;
+        Window* owner;
+        FrameHints hints;
+    } Cases[] = {
+        {"main window of fixed size", false, nullptr,
+         {Moves | H::MinimizeFunction, Caption | H::MinimizeDecoration}},
+        {"resizable main window", true, nullptr,
+         {Moves | H::MinimizeFunction | H::MaximizeFunction | H::ResizeFunction,
+          Caption | H::MinimizeDecoration | H::MaximizeDecoration | H::ResizeHandleDecoration}},
+        {"dialog", false, owner, {Moves, Caption}},
+        {"resizable dialog", true, owner, {Moves | H::ResizeFunction, Caption | H::ResizeHandleDecoration}},
+    };
+    for (const auto& row : Cases) {
+        WindowOptions options;
+        options.resizable = row.resizable;
+        options.owner = row.owner;
+        EXPECT_EQ(row.hints, FrameHintsFor(options)) << row.window;
+    }
+}
+
 TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)
 {
     ASSERT_TRUE(g_offscreen && StartVideo());
