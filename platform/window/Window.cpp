@@ -39,7 +39,7 @@ void PushWindowEvent(uint32_t type, uint32_t windowId)
 constexpr size_t PreparedSurfaceMinimumBytes = 256 * 1024;
 
 // Makes every page of the memory present and writable without changing a byte: one call maps them
-// all, and a write to each settles what a virtual machine still defers to a first touch.
+// all, or where the kernel refuses it a write to each.
 void SupplyPages(std::span<uint8_t> memory)
 {
     if (memory.empty())
@@ -50,7 +50,8 @@ void SupplyPages(std::span<uint8_t> memory)
     const uintptr_t firstPage = begin & ~(page - 1);
 #ifdef MADV_POPULATE_WRITE
     // Older kernels refuse it; the writes below do it all then.
-    (void)madvise(reinterpret_cast<void*>(firstPage), end - firstPage, MADV_POPULATE_WRITE);
+    if (madvise(reinterpret_cast<void*>(firstPage), end - firstPage, MADV_POPULATE_WRITE) == 0)
+        return;
 #endif
     for (uintptr_t at = begin; at < end; at = (at & ~(page - 1)) + page) {
         volatile uint8_t* byte = reinterpret_cast<volatile uint8_t*>(at);
