@@ -227,12 +227,30 @@ SizeKind SizeKindOf(const Window& window)
     return window.IsMaximized() ? SizeKind::Maximized : SizeKind::Restored;
 }
 
+void ReportSize(Window& window, uint32_t id)
+{
+    window.RefreshGeometry();
+    const WindowRect client = window.GetClientRect();
+    const SizeKind kind = SizeKindOf(window);
+    window.SetReportedMinimized(kind == SizeKind::Minimized);
+    window.GetEventHandler()->OnSize(kind, client.width, client.height);
+    // A new size shows the whole client area anew.
+    if (Window* target = FindWindow(id))
+        target->InvalidateAll();
+}
+
 void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
 {
     IWindowEvents* events = window.GetEventHandler();
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
+        // A minimised window that the program maps again itself comes back without a restore event:
+        // it reports its size as after any other restore, or its handler keeps drawing into nothing.
+        if (window.WasReportedMinimized() && !window.IsMinimized()) {
+            ReportSize(window, event.windowID);
+            break;
+        }
         window.InvalidateAll();
         break;
     case SDL_WINDOWEVENT_MOVED:
@@ -241,16 +259,11 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED: {
-        window.RefreshGeometry();
-        const WindowRect client = window.GetClientRect();
-        events->OnSize(SizeKindOf(window), client.width, client.height);
-        // A new size shows the whole client area anew.
-        if (Window* target = FindWindow(event.windowID))
-            target->InvalidateAll();
+    case SDL_WINDOWEVENT_RESTORED:
+        ReportSize(window, event.windowID);
         break;
-    }
     case SDL_WINDOWEVENT_MINIMIZED:
+        window.SetReportedMinimized(true);
         events->OnSize(SizeKind::Minimized, 0, 0);
         break;
     // Only changes count: a click may have moved the activation before the system's focus events.

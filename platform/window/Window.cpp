@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,7 +39,7 @@ void PushWindowEvent(uint32_t type, uint32_t windowId)
 constexpr size_t PreparedSurfaceMinimumBytes = 256 * 1024;
 
 // Makes every page of the memory present and writable without changing a byte: one call maps them
-// all, and a write to each settles what a virtual machine still defers to a first touch.
+// all, or where the kernel refuses it a write to each.
 void SupplyPages(std::span<uint8_t> memory)
 {
     if (memory.empty())
@@ -49,7 +50,8 @@ void SupplyPages(std::span<uint8_t> memory)
     const uintptr_t firstPage = begin & ~(page - 1);
 #ifdef MADV_POPULATE_WRITE
     // Older kernels refuse it; the writes below do it all then.
-    (void)madvise(reinterpret_cast<void*>(firstPage), end - firstPage, MADV_POPULATE_WRITE);
+    if (madvise(reinterpret_cast<void*>(firstPage), end - firstPage, MADV_POPULATE_WRITE) == 0)
+        return;
 #endif
     for (uintptr_t at = begin; at < end; at = (at & ~(page - 1)) + page) {
         volatile uint8_t* byte = reinterpret_cast<volatile uint8_t*>(at);
@@ -57,7 +59,43 @@ void SupplyPages(std::span<uint8_t> memory)
     }
 }
 
+// Replaces the hints SDL gives every window, which leave the window manager's whole frame on it.
+void SetFrameHints(SDL_Window* window, const FrameHints& hints)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    constexpr unsigned long FunctionsFlag = 1;
+    constexpr unsigned long DecorationsFlag = 2;
+    // Flags, functions, decorations, input mode, status: Xlib takes 32-bit items as longs.
+    const unsigned long words[5] = {FunctionsFlag | DecorationsFlag, hints.functions, hints.decorations, 0, 0};
+    Display* display = info.info.x11.display;
+    const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(words), 5);
+}
+
 } // namespace
+
+FrameHints FrameHintsFor(const WindowOptions& options)
+{
+    FrameHints hints{FrameHints::MoveFunction | FrameHints::CloseFunction,
+                     FrameHints::BorderDecoration | FrameHints::TitleDecoration | FrameHints::MenuDecoration};
+    if (options.resizable) {
+        hints.functions |= FrameHints::ResizeFunction;
+        hints.decorations |= FrameHints::ResizeHandleDecoration;
+    }
+    if (!options.owner) {
+        hints.functions |= FrameHints::MinimizeFunction;
+        hints.decorations |= FrameHints::MinimizeDecoration;
+        if (options.resizable) {
+            hints.functions |= FrameHints::MaximizeFunction;
+            hints.decorations |= FrameHints::MaximizeDecoration;
+        }
+    }
+    return hints;
+}
 
 bool InputState::IsPressed(uint32_t virtualKey) const
 {
@@ -96,6 +134,8 @@ Window* Window::Create(const WindowOptions& options, IWindowEvents* events, std:
             *error = SDL_GetError();
         return nullptr;
     }
+    // Before the first map, when window managers read them.
+    SetFrameHints(native, FrameHintsFor(options));
     Window* window = new Window(native, options, events);
     if (options.owner)
         (void)SDL_SetWindowModalFor(native, options.owner->m_window);

@@ -139,6 +139,31 @@ struct WindowOptions {
     class Window* owner = nullptr;
 };
 
+// What the window manager's frame offers a window: the function and decoration words of the Motif hints
+// that X11 window managers read.
+struct FrameHints {
+    static constexpr uint32_t ResizeFunction = 0x02;
+    static constexpr uint32_t MoveFunction = 0x04;
+    static constexpr uint32_t MinimizeFunction = 0x08;
+    static constexpr uint32_t MaximizeFunction = 0x10;
+    static constexpr uint32_t CloseFunction = 0x20;
+    static constexpr uint32_t BorderDecoration = 0x02;
+    static constexpr uint32_t ResizeHandleDecoration = 0x04;
+    static constexpr uint32_t TitleDecoration = 0x08;
+    static constexpr uint32_t MenuDecoration = 0x10;
+    static constexpr uint32_t MinimizeDecoration = 0x20;
+    static constexpr uint32_t MaximizeDecoration = 0x40;
+
+    uint32_t functions = 0;
+    uint32_t decorations = 0;
+    bool operator==(const FrameHints&) const = default;
+};
+
+// Every window has a caption and a close box; a resizable one a sizing frame. A window without an owner
+// also has a minimise box, and a maximise box when it is resizable; a dialog (with an owner) is never
+// minimised or maximised apart from its owner.
+FrameHints FrameHintsFor(const WindowOptions& options);
+
 class Window final : public IPresentTarget {
 public:
     static constexpr const char* MainWindowClassName = "RKT4EditorMainWindowClass";
@@ -237,6 +262,9 @@ public:
     void RefreshGeometry();
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
     bool IsPainting() const { return m_painting; }
+    // The handler was last told the window is minimised: it hears the size again when the window shows.
+    bool WasReportedMinimized() const { return m_reportedMinimized; }
+    void SetReportedMinimized(bool minimized) { m_reportedMinimized = minimized; }
 
 private:
     Window(SDL_Window* window, const WindowOptions& options, IWindowEvents* events);
@@ -251,6 +279,7 @@ private:
     bool m_enabled = true;
     bool m_hasFocus = false;
     bool m_painting = false;
+    bool m_reportedMinimized = false;
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
     // Touches the pages of the drawing memory given, then of the window surface; joined before anything

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <span>
 #include <functional>
 #include <memory>
@@ -43,6 +44,7 @@ public:
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
     void OnFocusGained() override { ++focusGained; }
     void OnFocusLost() override { ++focusLost; }
+    void OnSize(SizeKind kind, int32_t width, int32_t height) override { sizes.push_back({kind, width, height}); }
     void OnCloseRequest() override { ++closeRequests; }
     void OnClosePosted() override { ++closesPosted; }
     void OnDisplayChange() override
@@ -53,7 +55,19 @@ public:
 
     std::function<void()> onPaint;
     std::function<void()> onDisplayChange;
+    struct Size {
+        SizeKind kind;
+        int32_t width;
+        int32_t height;
+        bool operator==(const Size&) const = default;
+        friend void PrintTo(const Size& size, std::ostream* out)
+        {
+            *out << "kind " << int(size.kind) << " " << size.width << "x" << size.height;
+        }
+    };
+
     std::vector<WindowRect> paints;
+    std::vector<Size> sizes;
     std::vector<ButtonInput> buttons;
     std::vector<std::pair<int32_t, int32_t>> moves;
     int32_t keys = 0;
@@ -227,6 +241,47 @@ TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)
     window->Invalidate({5, 5, 10, 10});
     PumpEvents();
     EXPECT_EQ((std::vector<WindowRect>{{0, 0, 200, 100}}), events.paints);
+}
+
+// However a minimised window comes back, its handler hears its size before it paints: SDL tells of
+// no restore when the program maps a minimised window itself, as the hand-over does.
+TEST_F(WindowTest, AWindowBackFromMinimisedReportsItsSizeAndRepaintsWhicheverEventBringsIt)
+{
+    using Size = RecordingEvents::Size;
+    const auto push = [&](SDL_WindowEventID which) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = uint8_t(which);
+        event.window.windowID = window->GetId();
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    };
+    const struct {
+        const char* way;
+        bool minimisedBefore;
+        SDL_WindowEventID back;
+        std::vector<Size> sizes;
+    } Ways[] = {
+        {"the window manager's restore", true, SDL_WINDOWEVENT_RESTORED,
+         {{SizeKind::Minimized, 0, 0}, {SizeKind::Restored, 200, 100}}},
+        {"mapped by the program", true, SDL_WINDOWEVENT_SHOWN,
+         {{SizeKind::Minimized, 0, 0}, {SizeKind::Restored, 200, 100}}},
+        {"exposed", true, SDL_WINDOWEVENT_EXPOSED, {{SizeKind::Minimized, 0, 0}, {SizeKind::Restored, 200, 100}}},
+        {"shown, never minimised", false, SDL_WINDOWEVENT_SHOWN, {}},
+    };
+    for (const auto& way : Ways) {
+        SCOPED_TRACE(way.way);
+        events = RecordingEvents();
+        if (way.minimisedBefore) {
+            push(SDL_WINDOWEVENT_MINIMIZED);
+            PumpEvents();
+        }
+        push(way.back);
+        // The exposure that follows reports nothing more.
+        push(SDL_WINDOWEVENT_EXPOSED);
+        PumpEvents();
+        EXPECT_EQ(way.sizes, events.sizes);
+        EXPECT_EQ((std::vector<WindowRect>{{0, 0, 200, 100}}), events.paints);
+    }
 }
 
 TEST_F(WindowTest, AHandlerMayDestroyAWindowTheLoopHasStillToVisit)
@@ -497,6 +552,35 @@ TEST_F(WindowTest, AHiddenWindowAlreadyAtTheRectangleStillReportsIt)
     EXPECT_EQ(wanted, window->GetClientRect());
     EXPECT_EQ(wanted, window->GetRestoredClientRect());
     EXPECT_FALSE(window->IsVisible());
+}
+
+TEST(FrameHintsTest, TheFrameOffersMinimisingAndMaximisingOnlyToWindowsThatHaveThem)
+{
+    using H = FrameHints;
+    constexpr uint32_t Moves = H::MoveFunction | H::CloseFunction;
+    constexpr uint32_t Caption = H::BorderDecoration | H::TitleDecoration | H::MenuDecoration;
+    // Only whether there is an owner counts; it is never used.
+    Window* const owner = reinterpret_cast<Window*>(uintptr_t(16));
+    const struct {
+        const char* window;
+        bool resizable;
+        Window* owner;
+        FrameHints hints;
+    } Cases[] = {
+        {"main window of fixed size", false, nullptr,
+         {Moves | H::MinimizeFunction, Caption | H::MinimizeDecoration}},
+        {"resizable main window", true, nullptr,
+         {Moves | H::MinimizeFunction | H::MaximizeFunction | H::ResizeFunction,
+          Caption | H::MinimizeDecoration | H::MaximizeDecoration | H::ResizeHandleDecoration}},
+        {"dialog", false, owner, {Moves, Caption}},
+        {"resizable dialog", true, owner, {Moves | H::ResizeFunction, Caption | H::ResizeHandleDecoration}},
+    };
+    for (const auto& row : Cases) {
+        WindowOptions options;
+        options.resizable = row.resizable;
+        options.owner = row.owner;
+        EXPECT_EQ(row.hints, FrameHintsFor(options)) << row.window;
+    }
 }
 
 TEST(EventLoopTest, IdlePassesCountUpUntilTheyStopAndAQuitEndsTheLoop)

@@ -1,0 +1,290 @@
+// The editor under a real window manager (openbox): the main window comes back whole from minimised,
+// however it is brought back, and each window's frame offers only what the window allows.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/E2EHarness.h"
+#include "tests/support/TestPaths.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VQ::e2e {
+namespace {
+
+// The Help title and its About row, in client coordinates.
+constexpr int HelpTitleX = 60, MenuBarY = 12;
+constexpr int AboutRowX = 80, AboutRowY = 37;
+constexpr const char* PackageSettings = "/etc/xdg/openbox/rc.xml";
+
+class WindowManagerTest : public EditorTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        EditorTest::SetUpTestSuite();
+        if (!display->IsRunning() || Platform::FindProgramOnPath("openbox").empty())
+            return;
+        std::vector<std::string> command = {"openbox", "--sm-disable"};
+        // The package's own settings, whatever the user running the tests has set.
+        if (std::filesystem::exists(PackageSettings))
+            command.insert(command.end(), {"--config-file", PackageSettings});
+        manager = new Platform::ChildProcess(command);
+    }
+    static void TearDownTestSuite()
+    {
+        // Ends the window manager before its server.
+        delete manager;
+        manager = nullptr;
+        EditorTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!manager) {
+            const char* ci = std::getenv("CI");
+            if (!ci || std::string(ci) != "true")
+                GTEST_SKIP() << "openbox is not installed";
+            FAIL() << "openbox is not installed";
+        }
+        server = XOpenDisplay(nullptr);
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(WaitUntil([&] { return ManagerReady() || manager->Poll(); }) && !manager->HasExited())
+            << "openbox did not take the screen: " << manager->Result().errors;
+    }
+    void TearDown() override
+    {
+        if (server)
+            XCloseDisplay(server);
+        EditorTest::TearDown();
+    }
+
+    // The window manager holds the screen's selection and names its check window on the root.
+    bool ManagerReady() const
+    {
+        return XGetSelectionOwner(server, XInternAtom(server, "WM_S0", False)) != 0 &&
+               !Windows(DefaultRootWindow(server), "_NET_SUPPORTING_WM_CHECK").empty();
+    }
+
+    std::vector<unsigned long> Property(::Window which, const char* name, Atom type) const
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> items;
+        if (XGetWindowProperty(server, which, XInternAtom(server, name, False), 0, 1024, False, type, &actualType,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        if (data)
+            XFree(data);
+        return items;
+    }
+    std::vector<unsigned long> Windows(::Window which, const char* name) const
+    {
+        return Property(which, name, XA_WINDOW);
+    }
+
+    // The actions the window manager allows the window, by name.
+    std::vector<std::string> AllowedActions(::Window which) const
+    {
+        std::vector<std::string> names;
+        for (const unsigned long atom : Property(which, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+            char* name = XGetAtomName(server, Atom(atom));
+            if (name)
+                names.emplace_back(name);
+            XFree(name);
+        }
+        return names;
+    }
+
+    // The ICCCM state the window manager gives the window: 1 normal, 3 iconic, 0 none yet.
+    unsigned long WmState(::Window which) const
+    {
+        const std::vector<unsigned long> state = Property(which, "WM_STATE", XInternAtom(server, "WM_STATE", False));
+        return state.empty() ? 0 : state[0];
+    }
+
+    // A window of the program that the window manager manages and shows, other than the one given;
+    // 0 when there is none.
+    ::Window ShownWindowOtherThan(::Window other) const
+    {
+        const std::string editor = test::TestPath("TEST_EDITOR_PATH");
+        const std::string className = editor.substr(editor.rfind('/') + 1);
+        for (const unsigned long client : Windows(DefaultRootWindow(server), "_NET_CLIENT_LIST")) {
+            XClassHint hint{};
+            if (client == other || !XGetClassHint(server, client, &hint))
+                continue;
+            const bool ours = hint.res_name && className == hint.res_name;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            if (ours && WmState(client) == NormalState && WindowMapped(client))
+                return client;
+        }
+        return 0;
+    }
+
+    // Starts the program and waits until the window manager shows its main window and it has painted.
+    bool StartManaged()
+    {
+        program = std::make_unique<Platform::ChildProcess>(
+            ProgramCommand(launcher, test::TestPath("TEST_EDITOR_PATH"), {}, environment->folder.Path()));
+        if (!WaitUntil([&] { return (window = ShownWindowOtherThan(0)) != 0 || program->Poll(); }, DefaultWait * 2) ||
+            !window) {
+            ADD_FAILURE() << "the window manager showed no window of the program; its errors: " << Errors();
+            return false;
+        }
+        if (!WaitUntil([&] { return !Dump().empty(); })) {
+            ADD_FAILURE() << "the program never painted";
+            return false;
+        }
+        return true;
+    }
+
+    static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        if (a.size() != b.size())
+            return std::max(a.size(), b.size());
+        size_t count = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            count += a[i] != b[i];
+        return count;
+    }
+
+    static Platform::ChildProcess* manager;
+    ::Display* server = nullptr;
+};
+
+Platform::ChildProcess* WindowManagerTest::manager = nullptr;
+
+TEST_F(WindowManagerTest, TheMainWindowComesBackFromMinimisedShowingItsContentHoweverItIsRestored)
+{
+    ASSERT_TRUE(StartManaged());
+    // The first frame, once the window shows the same picture twice.
+    std::vector<uint32_t> first;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<uint32_t> now = GrabWindow();
+        const bool settled = !now.empty() && now == first;
+        first = now;
+        return settled;
+    })) << "the window cannot be read";
+
+    const struct {
+        const char* way;
+        std::function<void()> restore;
+    } Ways[] = {
+        {"a second start hands over",
+         [&] {
+             Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {},
+                                                          environment->folder.Path()));
+             ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(2000 * SlowFactor)))
+                 << "the second start still runs";
+             EXPECT_EQ(0, second.Wait().exitStatus) << Errors();
+         }},
+        {"the window manager activates it",
+         [&] {
+             ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "10", "xdotool", "windowactivate",
+                                                     std::to_string(window)})
+                              .exitStatus);
+         }},
+    };
+    for (const auto& way : Ways) {
+        E2E_STEP(std::string("minimise, then ") + way.way);
+        ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "10", "xdotool", "windowminimize", std::to_string(window)})
+                         .exitStatus);
+        ASSERT_TRUE(WaitUntil([&] { return WmState(window) == IconicState && !WindowMapped(window); }))
+            << "the window was not minimised";
+        ASSERT_NO_FATAL_FAILURE(way.restore());
+        ASSERT_TRUE(WaitUntil([&] { return WmState(window) == NormalState && WindowMapped(window); }))
+            << "the window did not come back";
+        std::vector<uint32_t> now;
+        EXPECT_TRUE(WaitUntil([&] { return (now = GrabWindow()) == first; }))
+            << Differing(now, first) << " of " << first.size() << " pixels differ from the first frame";
+        KeepPicture("restored");
+        EXPECT_TRUE(EditorRuns());
+    }
+    E2E_STEP("close");
+    EXPECT_EQ(0, CloseEditor());
+}
+
+// What each window tells the window manager its frame offers, as window managers read it (Motif hints),
+// and what openbox allows then. Openbox keeps minimising for every window and draws a disabled maximise
+// box beside a minimise box whatever a window asks, so the boxes themselves are read from the hints.
+TEST_F(WindowManagerTest, TheMainWindowOffersMinimiseAndCloseAndTheAboutBoxCloseOnly)
+{
+    constexpr unsigned long FunctionsFlag = 1, DecorationsFlag = 2;
+    constexpr unsigned long Move = 0x04, Minimize = 0x08, Close = 0x20;
+    constexpr unsigned long MinimizeBox = 0x20, MaximizeBox = 0x40;
+    const auto has = [](const std::vector<std::string>& actions, const char* action) {
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    const auto listed = [](const std::vector<std::string>& actions) {
+        std::string text;
+        for (const std::string& action : actions)
+            text += " " + action;
+        return text;
+    };
+    // Functions, then decorations; empty when the window gives no such hints.
+    const auto hints = [&](::Window which) -> std::vector<unsigned long> {
+        const Atom motif = XInternAtom(server, "_MOTIF_WM_HINTS", False);
+        const std::vector<unsigned long> words = Property(which, "_MOTIF_WM_HINTS", motif);
+        if (words.size() < 3 || (words[0] & (FunctionsFlag | DecorationsFlag)) != (FunctionsFlag | DecorationsFlag))
+            return {};
+        return {words[1], words[2]};
+    };
+    ASSERT_TRUE(StartManaged());
+    {
+        E2E_STEP("the main window");
+        const std::vector<unsigned long> main = hints(window);
+        ASSERT_EQ(2u, main.size()) << "the main window gives no functions and decorations";
+        EXPECT_EQ(Move | Minimize | Close, main[0]);
+        EXPECT_EQ(MinimizeBox, main[1] & (MinimizeBox | MaximizeBox));
+        const std::vector<std::string> actions = AllowedActions(window);
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_MINIMIZE") && has(actions, "_NET_WM_ACTION_CLOSE") &&
+                    has(actions, "_NET_WM_ACTION_MOVE"))
+            << listed(actions);
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") || has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") ||
+                     has(actions, "_NET_WM_ACTION_RESIZE"))
+            << listed(actions);
+    }
+    ::Window about = 0;
+    {
+        E2E_STEP("Help > About RKT4 Editor");
+        Click(HelpTitleX, MenuBarY);
+        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
+        Click(AboutRowX, AboutRowY);
+        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+    }
+    {
+        E2E_STEP("the About box");
+        const std::vector<unsigned long> box = hints(about);
+        ASSERT_EQ(2u, box.size()) << "the About box gives no functions and decorations";
+        EXPECT_EQ(Move | Close, box[0]);
+        EXPECT_EQ(0u, box[1] & (MinimizeBox | MaximizeBox));
+        const std::vector<std::string> actions = AllowedActions(about);
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_CLOSE") && has(actions, "_NET_WM_ACTION_MOVE")) << listed(actions);
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") || has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") ||
+                     has(actions, "_NET_WM_ACTION_RESIZE"))
+            << listed(actions);
+    }
+    {
+        E2E_STEP("close the About box, then the program");
+        RequestClose(about);
+        EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About window stayed";
+        EXPECT_EQ(0, CloseEditor());
+    }
+}
+
+} // namespace
+} // namespace VQ::e2e
