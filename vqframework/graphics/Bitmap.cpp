@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace VQ {
@@ -18,7 +19,12 @@ namespace VQ {
 namespace {
 
 using PathString = StringT<char16_t, char>;
-using BitmapCache = std::map<PathString, ConstRCPtr<LBitmap>, std::less<>>;
+
+// Any thread may load a bitmap or let go of one, so the entries are looked at only under the lock.
+struct BitmapCache {
+    std::mutex lock;
+    std::map<PathString, ConstRCPtr<LBitmap>, std::less<>> entries;
+};
 
 // Never destroyed: bitmaps still held at exit must not find their cache gone.
 BitmapCache& Cache()
@@ -122,13 +128,21 @@ RCPtr<LBitmap> LBitmap::Load(const PathString& name)
     }
 
     BitmapCache& cache = Cache();
-    if (auto found = cache.find(key); found != cache.end())
-        return RCPtr<LBitmap>(const_cast<LBitmap*>(found->second.Get()));
+    {
+        const std::lock_guard<std::mutex> held(cache.lock);
+        if (auto found = cache.entries.find(key); found != cache.entries.end())
+            return RCPtr<LBitmap>(const_cast<LBitmap*>(found->second.Get()));
+    }
 
+    // Decoded outside the lock: a look-up of another name need not wait for this file.
     RCPtr<LBitmap> bitmap(new LBitmap(name, key));
     if (!bitmap->m_image && !bitmap->m_parent)
         return nullptr;
-    cache.emplace(key, bitmap);
+    const std::lock_guard<std::mutex> held(cache.lock);
+    // Another thread may have loaded the name meanwhile: the bitmap cached first is everyone's.
+    const auto [entry, added] = cache.entries.try_emplace(key, bitmap);
+    if (!added)
+        return RCPtr<LBitmap>(const_cast<LBitmap*>(entry->second.Get()));
     bitmap->AddCyclicReferences(1);
     return bitmap;
 }
@@ -136,11 +150,16 @@ RCPtr<LBitmap> LBitmap::Load(const PathString& name)
 VQRESULT LBitmap::ReleaseCyclicReferences()
 {
     BitmapCache& cache = Cache();
-    auto found = m_cacheKey.IsEmpty() ? cache.end() : cache.find(m_cacheKey);
-    if (found == cache.end() || found->second.Get() != this)
+    const std::lock_guard<std::mutex> held(cache.lock);
+    auto found = m_cacheKey.IsEmpty() ? cache.entries.end() : cache.entries.find(m_cacheKey);
+    if (found == cache.entries.end() || found->second.Get() != this)
         return LRefCountedObject::ReleaseCyclicReferences();
+    // A load on another thread found the entry after the releasing holder looked at the count: the
+    // bitmap is that thread's now, and stays cached.
+    if (GetRefCount() != GetCyclicCount() + 1)
+        return E_FAIL;
     // The entry's release comes back into Release, which lowers the count without deleting.
-    cache.erase(found);
+    cache.entries.erase(found);
     m_name.Clear();
     m_cacheKey.Clear();
     AddCyclicReferences(-1);

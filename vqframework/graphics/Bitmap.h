@@ -26,7 +26,7 @@ public:
     LBitmap(const StringT<char16_t, char>& name, const StringT<char16_t, char>& cacheKey);
     ~LBitmap() override;
 
-    // The shared bitmap of a name; empty when the image cannot be loaded. UI thread only.
+    // The shared bitmap of a name; empty when the image cannot be loaded. Any thread.
     static RCPtr<LBitmap> Load(const StringT<char16_t, char>& name);
 
     // A width or height of 0 or less means the whole bitmap. The rectangle is not clipped to the root.

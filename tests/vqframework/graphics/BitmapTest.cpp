@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace VQ {
@@ -128,6 +132,49 @@ TEST(BitmapCache, ResourcesThatCannotBeDecodedLoadNothing)
     RCPtr<LBitmap> direct(new LBitmap(Text("::CE.png"), Text("::CE.PNG")));
     EXPECT_EQ(0, direct->GetCyclicCount());
     EXPECT_NE(LBitmap::Load(Text("::CE.png")).Get(), direct.Get());
+}
+
+// Threads that load one name and let it go at once: while one holds the bitmap the others get that
+// one, a bitmap found while its last holder lets go of it keeps its name, and the cache ends as one
+// entry. Under ThreadSanitizer an unguarded entry shows as a race.
+TEST(BitmapCache, ThreadsLoadingAndLettingGoOfOneNameShareItsEntry)
+{
+    constexpr int Threads = 4;
+    constexpr int Rounds = 500;
+    const Text name("::CE.png");
+    std::atomic<int> strangers{0};
+    std::atomic<int> failures{0};
+    const auto loadAndLetGo = [&](std::latch& start, const LBitmap* held) {
+        start.arrive_and_wait();
+        for (int round = 0; round < Rounds; ++round) {
+            const RCPtr<LBitmap> bitmap = LBitmap::Load(name);
+            if (!bitmap || !(bitmap->GetName() == "::CE.png") || !(bitmap->GetCacheKey() == "::CE.PNG") ||
+                bitmap->GetPixel(3, 3).a != ColorOf(CEPixel(3, 3)).a)
+                ++failures;
+            else if (held && bitmap.Get() != held)
+                ++strangers;
+        }
+    };
+    for (const bool holding : {true, false}) {
+        SCOPED_TRACE(holding ? "one held throughout" : "none held");
+        RCPtr<LBitmap> held = holding ? LBitmap::Load(name) : nullptr;
+        std::latch start(Threads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Threads; ++i)
+            threads.emplace_back(loadAndLetGo, std::ref(start), held.Get());
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(0, failures.exchange(0));
+        EXPECT_EQ(0, strangers.exchange(0));
+        if (held) {
+            EXPECT_EQ(2, held->GetRefCount());
+            EXPECT_EQ(1, held->GetCyclicCount());
+        }
+    }
+    const RCPtr<LBitmap> last = LBitmap::Load(name);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(2, last->GetRefCount()) << "one holder and the cache";
+    EXPECT_EQ(1, last->GetCyclicCount());
 }
 
 TEST(BitmapFiles, SpellingsOfOneFileShareOneBitmapKeyedByItsCanonicalPath)
