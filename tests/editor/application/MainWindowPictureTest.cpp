@@ -46,8 +46,11 @@ constexpr int ChannelTolerance = 24;
 // As many differing pixels as about four glyphs have: a control moved by one pixel changes its whole
 // outline (hundreds of pixels), a changed text at least one glyph's worth.
 constexpr size_t AllowedDifferingPixels = 250;
-// From the program's start; it paints well within a second without sanitizers.
-constexpr auto PaintDeadline = std::chrono::seconds(10);
+// From the program's start; it paints well within a second without sanitizers, and a sanitized start
+// on a loaded two-core machine may take tens of seconds. Only a program that never paints waits this
+// long; its whole life is bounded further out.
+constexpr auto PaintDeadline = std::chrono::seconds(120);
+const std::string LifeBoundSeconds = "240";
 constexpr auto GrabInterval = std::chrono::milliseconds(40);
 
 // 0xAARRGGBB words, rows top to bottom, as the project's PNG decoder gives them.
@@ -251,7 +254,7 @@ TEST_F(MainWindowPictureTest, ShowsEveryControlOfTheSkinAtItsPlaceAsTheReference
     XSync(server.display, False);
 
     const auto start = std::chrono::steady_clock::now();
-    Platform::ChildProcess program({"timeout", "30", editor});
+    Platform::ChildProcess program({"timeout", LifeBoundSeconds, editor});
     const std::string className = editor.substr(editor.rfind('/') + 1);
     const ::Window window = AwaitMappedWindow(server.display, className, start + PaintDeadline);
     ASSERT_NE(0u, window) << "the program showed no window: " << program.Wait().errors;

@@ -33,6 +33,12 @@ namespace {
 using Platform::ChildProcess;
 using Platform::RunChildProcess;
 
+// Bounds far above what a step takes on a loaded two-core machine, where a start of a sanitized
+// program may take tens of seconds: a step (a start that hands over or fails, a window to appear, one
+// xdotool run) and a started program's whole life. Only a hung step waits this long.
+const std::string StepBoundSeconds = "120";
+const std::string LifeBoundSeconds = "240";
+
 // Asks the window, named by its id in decimal, to close as a window manager's close button does.
 bool SendCloseRequest(const std::string& windowId)
 {
@@ -54,7 +60,7 @@ protected:
     // The program with the arguments, ended by force should it outlive the bound.
     std::unique_ptr<ChildProcess> Start(const std::string& program, const std::vector<std::string>& arguments = {})
     {
-        std::vector<std::string> command = {"timeout", "20", program};
+        std::vector<std::string> command = {"timeout", LifeBoundSeconds, program};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<ChildProcess>(command);
     }
@@ -62,8 +68,8 @@ protected:
     static std::string FindWindow(const std::string& program)
     {
         const std::string name = program.substr(program.rfind('/') + 1);
-        const Platform::ChildProcessResult found =
-            RunChildProcess({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--classname", name});
+        const Platform::ChildProcessResult found = RunChildProcess(
+            {"timeout", StepBoundSeconds, "xdotool", "search", "--sync", "--onlyvisible", "--classname", name});
         std::istringstream lines(found.output);
         std::string id;
         std::getline(lines, id);
@@ -72,7 +78,7 @@ protected:
     static std::map<std::string, int> Geometry(const std::string& windowId)
     {
         const Platform::ChildProcessResult result =
-            RunChildProcess({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", windowId});
+            RunChildProcess({"timeout", StepBoundSeconds, "xdotool", "getwindowgeometry", "--shell", windowId});
         std::map<std::string, int> values;
         std::istringstream lines(result.output);
         for (std::string line; std::getline(lines, line);)
@@ -123,13 +129,14 @@ TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsO
     EXPECT_EQ(550, geometry["HEIGHT"]);
 
     // A later start shows nothing and ends at once, its whole command line with the running window.
-    const Platform::ChildProcessResult second = RunChildProcess({"timeout", "10", shell, "-open", "Song.rkt4"});
+    const Platform::ChildProcessResult second =
+        RunChildProcess({"timeout", StepBoundSeconds, shell, "-open", "Song.rkt4"});
     EXPECT_EQ(0, second.exitStatus) << second.errors;
     EXPECT_EQ(shell + " -open Song.rkt4\n", HandedOver());
     EXPECT_FALSE(first->Poll()) << "the first instance runs on";
 
     const Platform::ChildProcessResult keys =
-        RunChildProcess({"timeout", "10", "xdotool", "windowfocus", "--sync", window, "key", "alt+F4"});
+        RunChildProcess({"timeout", StepBoundSeconds, "xdotool", "windowfocus", "--sync", window, "key", "alt+F4"});
     ASSERT_EQ(0, keys.exitStatus) << keys.errors;
     const Platform::ChildProcessResult& ended = first->Wait();
     EXPECT_EQ(0, ended.exitStatus) << ended.errors;
@@ -150,7 +157,8 @@ TEST_F(ShellProcessTest, ALaterStartHandsOverToAFurtherInstanceThatOutlivedTheFi
     ASSERT_FALSE(window.empty()) << further->Wait().errors;
     starting.reset();
 
-    const Platform::ChildProcessResult later = RunChildProcess({"timeout", "10", shell, "-open", "Song.rkt4"});
+    const Platform::ChildProcessResult later =
+        RunChildProcess({"timeout", StepBoundSeconds, shell, "-open", "Song.rkt4"});
     EXPECT_EQ(0, later.exitStatus) << later.errors;
     EXPECT_EQ(shell + " -open Song.rkt4\n", HandedOver());
 
@@ -161,7 +169,8 @@ TEST_F(ShellProcessTest, ALaterStartHandsOverToAFurtherInstanceThatOutlivedTheFi
 // The system's request to end the program, as a session's end sends it.
 bool SendTerminate(const std::string& windowId)
 {
-    const Platform::ChildProcessResult pid = RunChildProcess({"timeout", "10", "xdotool", "getwindowpid", windowId});
+    const Platform::ChildProcessResult pid =
+        RunChildProcess({"timeout", StepBoundSeconds, "xdotool", "getwindowpid", windowId});
     const int number = std::atoi(pid.output.c_str());
     return number > 0 && kill(number, SIGTERM) == 0;
 }
@@ -224,7 +233,8 @@ TEST_F(ShellProcessTest, ResourcesThatCannotCarryTheProgramShowTheStartupErrorAn
         SCOPED_TRACE(std::string(c.program) + " " + c.language);
         test::DialogScript script;
         test::ScopedEnvironmentVariable all("LC_ALL", c.language);
-        const Platform::ChildProcessResult run = RunChildProcess({"timeout", "10", test::TestPath(c.program)});
+        const Platform::ChildProcessResult run =
+            RunChildProcess({"timeout", StepBoundSeconds, test::TestPath(c.program)});
         EXPECT_EQ(1, run.exitStatus) << run.errors;
         EXPECT_EQ(std::string::npos, run.errors.find("LeakSanitizer")) << run.errors;
         const std::vector<test::DialogRecord> records = script.Records();

@@ -271,9 +271,9 @@ TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
-        // An answer comes late enough that the get is waiting for it, however slow the machine.
-        controller.SetMode(c.silent ? Controller::Mode::Silent : Controller::Mode::Late);
-        controller.SetAnswerDelay(std::chrono::milliseconds(200));
+        // The reply is fed from inside the wait (the controller stays silent), so the get is waiting for
+        // it however slow the machine; it arrives on the driver's thread.
+        controller.SetMode(Controller::Mode::Silent);
         const uint32_t timeout = c.silent ? ShortReplyWaitMs : LongReplyWaitMs;
         manager->SetReplyTimeout(timeout);
         {
@@ -287,6 +287,8 @@ TEST_F(MidiManagerTest, TheGetWaitsInTheWindowsLoopUntilTheReplyOrTheTimeOut)
         application.waitWithWindowsPainting = [&](const std::function<bool()>& finished, uint32_t limitMs) {
             ++loops;
             limit = limitMs;
+            if (!c.silent)
+                driver.Feed(inputId, Reply(3, stored));
             if (c.loopCutShort)
                 return false;
             // As the loop sleeps: nothing but a wake or the limit ends it.

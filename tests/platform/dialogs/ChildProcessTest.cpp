@@ -1,6 +1,8 @@
 #include "platform/dialogs/ChildProcess.h"
 
+#include "platform/posix/FileDescriptor.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +10,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -19,6 +24,7 @@ namespace VQ::Platform {
 namespace {
 
 using test::ScopedEnvironmentVariable;
+using test::TemporaryFolder;
 
 ChildProcessResult Shell(const std::string& script)
 {
@@ -156,20 +162,31 @@ TEST(ChildProcessTest, AProgramEndedEarlyIsReaped)
 // program it started still holds the pipes.
 TEST(ChildProcessTest, StoppingKeepsWhatTheProgramWroteLast)
 {
-    for (const std::string& rest : {std::string("exec sleep 60"), std::string("sleep 60 & echo $! >&2; exec sleep 60")}) {
-        ChildProcess child({"sh", "-c", "echo early >&2; sleep 0.2; echo late; echo late >&2; " + rest});
+    const TemporaryFolder folder;
+    for (const std::string& daemon : {std::string(), std::string("sleep 60 & echo $! >&2; ")}) {
+        // The program says on a pipe of its own when it has written all, so that the caller stops it
+        // then without reading its output.
+        const std::string written = folder.Path() + "/written";
+        ASSERT_EQ(0, mkfifo(written.c_str(), 0600));
+        const FileDescriptor told(open(written.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(told.IsOpen());
+        ChildProcess child({"sh", "-c",
+                            "echo early >&2; sleep 0.2; echo late; echo late >&2; " + daemon + "echo > '" + written +
+                                "'; exec sleep 60"});
         ASSERT_TRUE(PollUntil(child, [&] { return !child.Result().errors.empty(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        pollfd ready{told.Get(), POLLIN, 0};
+        EXPECT_EQ(1, poll(&ready, 1, 60000)) << "the program never said it had written all";
         child.Stop();
         const ChildProcessResult& result = child.Result();
-        EXPECT_EQ("late\n", result.output) << rest;
-        EXPECT_EQ(0u, result.errors.find("early\nlate\n")) << rest << ": " << result.errors;
+        EXPECT_EQ("late\n", result.output) << daemon;
+        EXPECT_EQ(0u, result.errors.find("early\nlate\n")) << daemon << ": " << result.errors;
         const size_t daemonAt = result.errors.rfind("late\n");
-        if (rest.find('&') != std::string::npos && daemonAt != std::string::npos) {
-            const pid_t daemon = std::atoi(result.errors.c_str() + daemonAt + 5);
-            if (daemon > 0)
-                kill(daemon, SIGKILL);
+        if (!daemon.empty() && daemonAt != std::string::npos) {
+            const pid_t pid = std::atoi(result.errors.c_str() + daemonAt + 5);
+            if (pid > 0)
+                kill(pid, SIGKILL);
         }
+        ASSERT_EQ(0, unlink(written.c_str()));
     }
 }
 

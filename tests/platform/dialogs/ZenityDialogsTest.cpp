@@ -3,6 +3,7 @@
 
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TopLevelWindows.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@ using test::XvfbDisplay;
 // waits together (window, three xdotool runs, result, teardown: about 150 s) stay well within the
 // test's time limit.
 constexpr auto LongWait = 30s;
-const std::string SearchWaitSeconds = "10";
 const std::string KeysWaitSeconds = "20";
 
 // Ends the processes of this name that this process started, by their id.
@@ -57,8 +57,8 @@ void KillOwnChildren(const std::string& name)
 }
 
 // A dialog shown on a thread of its own while the test plays the user. Should the test stop midway,
-// stopping the display ends the dialog (the toolkit exits without its server), so the thread is
-// always joined and zenity reaped.
+// stopping the display ends the dialog (the toolkit exits without its server), or else its process
+// is killed, so the thread is always joined and the dialog's process reaped.
 template <typename Result>
 class DialogThread {
 public:
@@ -73,8 +73,14 @@ public:
         if (!m_result.valid() || m_result.wait_for(0s) == std::future_status::ready)
             return;
         m_display.Stop();
-        if (m_result.wait_for(LongWait) != std::future_status::ready)
+        if (m_result.wait_for(LongWait) != std::future_status::ready) {
             KillOwnChildren("zenity");
+            // SDL's box runs in a copy of this process, which may hang before it ever reaches the server.
+            std::ifstream own("/proc/self/comm");
+            std::string name;
+            if (std::getline(own, name))
+                KillOwnChildren(name);
+        }
     }
 
     // The dialog's result once the user has closed it; none when it stays open too long.
@@ -103,21 +109,16 @@ protected:
         if (display->IsMissing())
             GTEST_SKIP() << display->Problem();
         ASSERT_TRUE(display->IsRunning()) << display->Problem();
+        // Before any dialog starts, as the search's connection must be.
+        windows.emplace();
+        ASSERT_TRUE(windows->IsConnected()) << "no connection to " << display->Name();
     }
 
-    // The visible window of this title once it has appeared; empty when none did in time. xdotool
-    // exits on the X error of a window that closes while it reads the window list (a dialog tool's
-    // short-lived helper windows do), so a failed search is run again until the time is up.
+    // The visible window of this title once it has appeared; empty when none did in time.
     std::string WaitForWindow(const std::string& title)
     {
-        const auto deadline = std::chrono::steady_clock::now() + LongWait;
-        do {
-            const ChildProcessResult found = RunChildProcess(
-                {"timeout", SearchWaitSeconds, "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
-            if (found.exitStatus == 0)
-                return found.output.substr(0, found.output.find('\n'));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return std::string();
+        const unsigned long window = windows->WaitFor(title, std::chrono::steady_clock::now() + LongWait);
+        return window ? std::to_string(window) : std::string();
     }
 
     // Gives the window the keyboard (there is no window manager to ask), then runs xdotool once for
@@ -147,6 +148,7 @@ protected:
     ScopedEnvironmentVariable accessibility{"NO_AT_BRIDGE", "1"};
     TemporaryFolder folder;
     std::optional<XvfbDisplay> display;
+    std::optional<test::TopLevelWindows> windows;
 };
 
 TEST_F(ZenityDialogsTest, SaveDialogAddsTheDefaultExtensionToTheTypedName)

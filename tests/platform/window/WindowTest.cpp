@@ -726,6 +726,28 @@ TEST(EventLoopTest, AnIdleDueTimeEndsAWaitWithoutTicksAndRestartsTheIdlePasses)
     EXPECT_EQ(1, dueAsked.front());
 }
 
+// Drops the system's events while it lives, so that what the loop does is all a test counts; the
+// loop's own events (wakes, tasks, paints) are registered types and pass, and so does the marker
+// that ends a round of polling.
+class OnlyTheLoopsOwnEvents {
+public:
+    OnlyTheLoopsOwnEvents()
+    {
+        SDL_GetEventFilter(&m_filter, &m_data);
+        SDL_SetEventFilter(&Keep, nullptr);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_USEREVENT - 1);
+    }
+    ~OnlyTheLoopsOwnEvents() { SDL_SetEventFilter(m_filter, m_data); }
+    OnlyTheLoopsOwnEvents(const OnlyTheLoopsOwnEvents&) = delete;
+    OnlyTheLoopsOwnEvents& operator=(const OnlyTheLoopsOwnEvents&) = delete;
+
+private:
+    static int Keep(void*, SDL_Event* event) { return event->type >= SDL_USEREVENT || event->type == SDL_POLLSENTINEL; }
+
+    SDL_EventFilter m_filter = nullptr;
+    void* m_data = nullptr;
+};
+
 // With a limit the dialog loop does not tick: it sleeps until a wake from another thread or until the
 // limit, and asks finished() only after what woke it.
 TEST(EventLoopTest, ADialogLoopWithALimitSleepsUntilAWakeOrItsLimitWithoutTicks)
@@ -742,6 +764,7 @@ TEST(EventLoopTest, ADialogLoopWithALimitSleepsUntilAWakeOrItsLimitWithoutTicks)
         {"a wake from another thread", true, 10000, DialogLoopEnd::Finished},
         {"the limit", false, 300, DialogLoopEnd::LimitReached},
     };
+    const OnlyTheLoopsOwnEvents onlyTheLoop;
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
         std::mutex mutex;
@@ -750,12 +773,14 @@ TEST(EventLoopTest, ADialogLoopWithALimitSleepsUntilAWakeOrItsLimitWithoutTicks)
         std::atomic<bool> replied = false;
         int32_t asked = 0;
         const auto finished = [&] {
-            if (++asked == 1) {
-                const std::lock_guard<std::mutex> lock(mutex);
-                asleep = true;
-                condition.notify_all();
-            }
-            return replied.load();
+            if (++asked > 1)
+                return replied.load();
+            // Not finished at the first ask whenever the waker runs, so that its wake is what ends the
+            // loop and none is left queued for the next case.
+            const std::lock_guard<std::mutex> lock(mutex);
+            asleep = true;
+            condition.notify_all();
+            return false;
         };
         // Once the loop has asked the first time it is asleep or about to be; the wake is queued either way.
         std::thread waker([&] {
@@ -770,9 +795,9 @@ TEST(EventLoopTest, ADialogLoopWithALimitSleepsUntilAWakeOrItsLimitWithoutTicks)
         EXPECT_EQ(c.end, RunDialogLoop(nullptr, finished, DialogInput::PointerMoves, c.limitMs));
         const uint32_t elapsed = SDL_GetTicks() - start;
         waker.join();
-        // A loop that ticked would ask at every tick, nine times within the 300 ms limit. A stray event
-        // of the system may add one.
-        EXPECT_LE(asked, 3);
+        // Once before the sleep and once after what ended it. A loop that ticked would ask again at
+        // every tick, nine ticks within the 300 ms limit.
+        EXPECT_EQ(asked, 2);
         if (!c.wake)
             EXPECT_GE(elapsed, uint32_t(c.limitMs)) << "not before the limit";
     }
