@@ -195,16 +195,16 @@ TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndT
         const std::vector<uint32_t> normal = Pixels(GrabWindow(), GetProgram3Button);
         ASSERT_FALSE(normal.empty()) << "the window cannot be read";
         MoveTo(GetProgram3Button.CentreX(), GetProgram3Button.CentreY());
-        EXPECT_TRUE(WaitUntil([&] { return Pixels(GrabWindow(), GetProgram3Button) != normal; }, milliseconds(1000)))
+        EXPECT_TRUE(WaitUntil([&] { return Pixels(GrabWindow(), GetProgram3Button) != normal; }))
             << "the button kept its look under the pointer";
         MoveTo(GetProgram3Button.CentreX(), GetProgram3Button.y + GetProgram3Button.height + 20);
-        EXPECT_TRUE(WaitUntil([&] { return Pixels(GrabWindow(), GetProgram3Button) == normal; }, milliseconds(1000)))
+        EXPECT_TRUE(WaitUntil([&] { return Pixels(GrabWindow(), GetProgram3Button) == normal; }))
             << "the button kept its hover look after the pointer left";
     }
     {
         E2E_STEP("turn knob 1's low value up by two notches");
         Wheel(Knob1LowX, Knob1LowY, 2);
-        EXPECT_TRUE(WaitForShown({"knob1", "minNumericUpDown"}, "2", milliseconds(1000)));
+        EXPECT_TRUE(WaitForShown({"knob1", "minNumericUpDown"}, "2"));
     }
     E2E_STEP("close");
     EXPECT_EQ(0, CloseEditor());
