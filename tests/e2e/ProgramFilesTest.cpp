@@ -29,7 +29,7 @@ constexpr int MenuItemX = 60, SaveProgramY = 37 + 2 * 24 + 8 + 24;
 
 constexpr uint32_t ErrorIcon = 16;
 const std::string LoadCaption = "Preset File Load";
-const std::string LoadRefused = "Program file is not compatible with this vesion of the program editor";
+const std::string LoadRefused = "Program file is not compatible with this version of the program editor";
 const std::string SaveCaption = "Preset File Save";
 
 void PutWord(Bytes& bytes, uint32_t word)

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using String = StringT<char16_t, char>;
 using Program = std::vector<Bytes>;
 
-constexpr const char16_t* English = u"Program file is not compatible with this vesion of the program editor";
+constexpr const char16_t* English = u"Program file is not compatible with this version of the program editor";
 
 Bytes Le(uint32_t word)
 {

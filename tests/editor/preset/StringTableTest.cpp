@@ -29,7 +29,7 @@ TEST(StringTableTest, HoldsTheLoadCaptionAndTheFiveLoadMessagesInEnglish)
     for (const char16_t* id : {u"SETTINGS_FILE_LOAD_OLDER_MESSAGE", u"SETTINGS_FILE_LOAD_NEWER_MESSAGE",
                                u"SETTINGS_FILE_LOAD_CORRUPT_MESSAGE", u"SETTINGS_FILE_LOAD_WRONG_DEVICE_MESSAGE",
                                u"SETTINGS_FILE_TRANSLATION_FAILURE_MESSAGE"}) {
-        EXPECT_EQ(text(id), u"Program file is not compatible with this vesion of the program editor")
+        EXPECT_EQ(text(id), u"Program file is not compatible with this version of the program editor")
             << String(id).ToUTF8().GetString();
     }
     // The table holds the program's other texts too; of the load texts, these are all.

@@ -138,20 +138,20 @@ TEST(DeviceViewTest, EachButtonAndEachMenuRequestRunsItsTransferOnce)
         const char* caption;
     };
     const Case cases[] = {
-        {u"sendToRam", true, "send 0", "Send Sucess"},
-        {u"sendProgram1", true, "send 1", "Send Sucess"},
-        {u"sendProgram2", true, "send 2", "Send Sucess"},
-        {u"sendProgram3", true, "send 3", "Send Sucess"},
-        {u"sendProgram4", true, "send 4", "Send Sucess"},
+        {u"sendToRam", true, "send 0", "Send Success"},
+        {u"sendProgram1", true, "send 1", "Send Success"},
+        {u"sendProgram2", true, "send 2", "Send Success"},
+        {u"sendProgram3", true, "send 3", "Send Success"},
+        {u"sendProgram4", true, "send 4", "Send Success"},
         {u"getProgram1", true, "get 1", "Retrieve Successful"},
         {u"getProgram2", true, "get 2", "Retrieve Successful"},
         {u"getProgram3", true, "get 3", "Retrieve Successful"},
         {u"getProgram4", true, "get 4", "Retrieve Successful"},
-        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4", "Send Sucess"},
+        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4", "Send Success"},
         {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", false, "get 0", "Retrieve Successful"},
         {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", false, "get 1", "Retrieve Successful"},
         {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", false, "get 2", "Retrieve Successful"},
@@ -479,7 +479,7 @@ TEST_F(DeviceViewFileTest, AFileTheEditorCannotReadShowsTheLoadBoxAndKeepsTheVal
         EXPECT_EQ(Values(), before);
         ASSERT_EQ(window.Boxes().size(), 1u);
         EXPECT_EQ(window.Boxes()[0].caption, "Preset File Load");
-        EXPECT_EQ(window.Boxes()[0].text, "Program file is not compatible with this vesion of the program editor");
+        EXPECT_EQ(window.Boxes()[0].text, "Program file is not compatible with this version of the program editor");
         EXPECT_EQ(window.Boxes()[0].style, 16u);
     }
 }
@@ -606,7 +606,7 @@ TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToR
     EXPECT_EQ(program, stored);
     ASSERT_EQ(window.Boxes().size(), 1u);
     EXPECT_EQ(window.Boxes()[0].caption, "Retrieve Successful");
-    EXPECT_EQ(window.Boxes()[0].text, "The program has been successfully retreived.");
+    EXPECT_EQ(window.Boxes()[0].text, "The program has been successfully retrieved.");
 
     // A pad edited through the engine goes out with the rest of the program.
     ASSERT_EQ(engine->SetParamValue(ParamDescriptor(1), Blob({37, 1, 2, 0})), S_OK);
@@ -624,7 +624,7 @@ TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToR
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back(), expected);
     ASSERT_EQ(window.Boxes().size(), 1u);
-    EXPECT_EQ(window.Boxes()[0].caption, "Send Sucess");
+    EXPECT_EQ(window.Boxes()[0].caption, "Send Success");
 }
 
 } // namespace
