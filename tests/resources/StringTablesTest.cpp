@@ -91,7 +91,6 @@ constexpr ExpectedText ApplicationTexts[] = {
      "Get Program | Get Program from the controller"},
     {u"PresetEditor.MainControl|mainMenu", u"CONTEXT_MENU1.00.NID_MENU_HELP_ABOUT_REQ",
      "About RKT4 Editor | About RKT4 Editor"},
-    {u"PresetEditor.MainControl|mainMenu", u"TOOLTIP", "mainMenu"},
     {u"PresetEditor.ProgramBankPanel|program1Label", u"LABEL", "PROGRAM 1"},
     {u"PresetEditor.ProgramBankPanel|program2Label", u"LABEL", "PROGRAM 2"},
     {u"PresetEditor.ProgramBankPanel|program3Label", u"LABEL", "PROGRAM 3"},
@@ -134,6 +133,10 @@ TEST(StringTablesTest, ApplicationTextsReadWordForWord)
     const RCPtr<LStringTable> toolTip = factory->GetStringTable(String(u"PresetEditor|toolTip"));
     ASSERT_TRUE(toolTip);
     EXPECT_EQ(0u, toolTip->GetCount());
+    // The menu bar explains itself by its titles: no tooltip over its empty part.
+    const RCPtr<LStringTable> menuBar = factory->GetStringTable(String(u"PresetEditor.MainControl|mainMenu"));
+    ASSERT_TRUE(menuBar);
+    EXPECT_FALSE(menuBar->HasString(u"TOOLTIP"));
 }
 
 // The labels show the entries by their place in id order, so a table may hold nothing else.
