@@ -1,5 +1,5 @@
-// The menu bar as a user works it with the mouse and the keys, the About box, and the language the
-// menus speak.
+// The menu bar as a user works it with the mouse and the keys, its tooltips, the About box, and the
+// language the menus speak.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
@@ -20,6 +20,10 @@ const std::vector<int> FileRowYs = {37, 61, 93, 117, 149}; // Send, Get, Open, S
 constexpr int SubmenuMarginX = 212;
 const std::vector<int> SubmenuRowYs = {62, 86, 110, 134};
 constexpr int AboutRowX = 80, AboutRowY = 37;
+// The bar right of its titles, where nothing is.
+constexpr int EmptyBarX = 600;
+// The program bank's GET of program 2 (the device view starts below the 24-pixel menu bar).
+constexpr int GetProgram2X = 40 + 120 + 32, GetProgram2Y = 24 + 176 + 88 + 14;
 // Pad 1's note field, where a right click opens the text box's own menu.
 constexpr int Pad1NoteX = 360 + 100 + 15, Pad1NoteY = 24 + 207 + 28 + 10;
 
@@ -169,6 +173,33 @@ TEST_F(MenusAndLanguageTest, TheFileMenuOpensByClickMovesWithTheArrowKeysAndClos
         EXPECT_TRUE(WaitUntil([&] { return !MenuOpen("File"); }));
         EXPECT_TRUE(peer.Received().empty()) << Describe(peer.Received());
         EXPECT_TRUE(Dialogs().empty());
+    }
+    EXPECT_EQ(0, CloseEditor());
+}
+
+// Tooltips come from the string tables: a button's explains it, and the bar's empty part has none.
+TEST_F(MenusAndLanguageTest, TheMenuBarsEmptyPartShowsNoTooltipWhereAButtonShowsItsOwn)
+{
+    ASSERT_TRUE(StartEditor());
+    ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1"));
+    {
+        E2E_STEP("rest on program 2's GET button");
+        MoveTo(GetProgram2X, GetProgram2Y);
+        ASSERT_TRUE(WaitForShown({"getProgram2", "toolTip"}, "Get program 2 from the controller")) << DumpText();
+    }
+    {
+        E2E_STEP("on to the bar's empty part");
+        // The button's tooltip goes as the pointer leaves it, and a tooltip that follows one at once
+        // shows without the wait: the bar's would be in the first dump without the button's.
+        MoveTo(EmptyBarX, MenuBarY);
+        ASSERT_TRUE(WaitUntil([&] { return !Shown(Dump(), {"getProgram2", "toolTip"}).has_value(); }))
+            << "the button's tooltip stayed";
+        std::map<std::string, std::string> tooltips;
+        for (const auto& [path, text] : Dump())
+            if (("/" + path + "/").find("/toolTip/") != std::string::npos)
+                tooltips[path] = text;
+        EXPECT_TRUE(tooltips.empty()) << "tooltips shown:" << Listed(tooltips);
+        KeepPicture("menu-bar-hovered");
     }
     EXPECT_EQ(0, CloseEditor());
 }
