@@ -20,8 +20,9 @@ const std::vector<int> FileRowYs = {37, 61, 93, 117, 149}; // Send, Get, Open, S
 constexpr int SubmenuMarginX = 212;
 const std::vector<int> SubmenuRowYs = {62, 86, 110, 134};
 constexpr int AboutRowX = 80, AboutRowY = 37;
-// The bar right of its titles, where nothing is.
+// The bar right of its titles, where nothing is; the About box's middle (it is centred on the window).
 constexpr int EmptyBarX = 600;
+constexpr int AboutMiddleX = 600, AboutMiddleY = 275;
 // The program bank's GET of program 2 (the device view starts below the 24-pixel menu bar).
 constexpr int GetProgram2X = 40 + 120 + 32, GetProgram2Y = 24 + 176 + 88 + 14;
 // Pad 1's note field, where a right click opens the text box's own menu.
@@ -204,18 +205,21 @@ TEST_F(MenusAndLanguageTest, TheMenuBarsEmptyPartShowsNoTooltipWhereAButtonShows
     EXPECT_EQ(0, CloseEditor());
 }
 
-TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithItsCloseButton)
+TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithAltF4AndWithItsCloseButton)
 {
     ASSERT_TRUE(StartEditor());
     ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1"));
     unsigned long about = 0;
-    {
-        E2E_STEP("Help > About RKT4 Editor");
+    const auto openAbout = [&] {
         Click(HelpTitleX, MenuBarY);
         ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
         Click(AboutRowX, AboutRowY);
         about = WaitForOtherWindow();
         ASSERT_NE(0ul, about) << "no About window";
+    };
+    {
+        E2E_STEP("Help > About RKT4 Editor");
+        ASSERT_NO_FATAL_FAILURE(openAbout());
     }
     {
         E2E_STEP("the About box's texts");
@@ -232,6 +236,20 @@ TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithI
             Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowname", std::to_string(about)});
         EXPECT_EQ("About Tuvex RKT4 Editor\n", name.output);
         KeepPicture("about");
+    }
+    {
+        // Where no window manager takes the key, the program gets it in the About box's window.
+        E2E_STEP("Alt+F4 over the About box");
+        MoveTo(AboutMiddleX, AboutMiddleY);
+        Key("alt+F4");
+        EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About window stayed";
+        EXPECT_TRUE(WaitUntil([&] { return !Shown(Dump(), {"labelProduct"}).has_value(); }));
+    }
+    {
+        // Only a program that kept running opens the box again.
+        E2E_STEP("Help > About RKT4 Editor again");
+        ASSERT_NO_FATAL_FAILURE(openAbout());
+        EXPECT_TRUE(WaitForShown({"dialogAbout", "labelProduct"}, VQ_E2E_PROJECT_VERSION));
     }
     {
         E2E_STEP("its window's close button");
