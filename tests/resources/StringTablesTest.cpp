@@ -48,6 +48,7 @@ constexpr ExpectedText ApplicationTexts[] = {
      "Program file is not compatible with this version of the program editor"},
     {u"|PresetEditor", u"SETTINGS_FILE_TRANSLATION_FAILURE_MESSAGE",
      "Program file is not compatible with this version of the program editor"},
+    {u"|PresetEditor", u"SETTINGS_FILE_LOAD_UNREADABLE_MESSAGE", "The program file %s could not be read: %s."},
     {u"|PresetEditor", u"SETTINGS_FILE_SAVE_CAPTION", "Preset File Save"},
     {u"|PresetEditor", u"SETTINGS_FILE_SAVE_FAILED_MESSAGE",
      "The program file could not be saved. Check that the folder exists and is writable, and try again."},

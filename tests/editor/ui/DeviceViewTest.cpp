@@ -5,12 +5,14 @@
 #include "editor/ui/DeviceView.h"
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
+#include "editor/preset/PresetManager.h"
 #include "editor/ui/MainControl.h"
 #include "platform/midi/virtual/VirtualMidiDriver.h"
 #include "tests/devicecontrol/generatedcode/engine/ModelTestSupport.h"
 #include "tests/editor/ui/EditorWindowTestSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestPaths.h"
+#include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controlbase/MenuDescriptor.h"
@@ -24,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -482,6 +485,68 @@ TEST_F(DeviceViewFileTest, AFileTheEditorCannotReadShowsTheLoadBoxAndKeepsTheVal
         EXPECT_EQ(window.Boxes()[0].text, "Program file is not compatible with this version of the program editor");
         EXPECT_EQ(window.Boxes()[0].style, 16u);
     }
+}
+
+// A chosen file the system then would not give (gone, or something else in its place by the time it
+// is read) gets a box that names it and says why; the values stay.
+TEST_F(DeviceViewFileTest, AChosenFileTheSystemWillNotGiveGetsABoxNamingItAndTheCauseAndKeepsTheValues)
+{
+    namespace fs = std::filesystem;
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    SaveOtherProgram(view);
+    const std::string folder = files.Path() + "/Kept";
+    const std::string chosen = folder + "/Chosen.rkt4";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"removed", [&] { fs::remove(chosen); }, "No such file or directory"},
+        {"a folder in its place",
+         [&] {
+             fs::remove(chosen);
+             fs::create_directory(chosen);
+         },
+         "Is a directory"},
+        {"a link to itself in its place",
+         [&] {
+             fs::remove(chosen);
+             fs::create_symlink("Chosen.rkt4", chosen);
+         },
+         "Too many levels of symbolic links"},
+        {"a file in its folder's place",
+         [&] {
+             fs::remove_all(folder);
+             WriteFile("Kept", {1});
+         },
+         "Not a directory"},
+    };
+    // The load announces itself before it reads: the file changes then.
+    const Case* current = nullptr;
+    RCPtr<test::RecordingClient> changer(new test::RecordingClient("change", nullptr));
+    changer->action = [&](auto&, auto&, auto&) { current->change(); };
+    changer->Register(RCPtr<LNotificationDistributor>(view->GetPresetManager()), u"NID_PRESETFILE_PRE_LOAD", 0);
+    const std::vector<Bytes> before = Values();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::copy_file(files.Path() + "/other.rkt4", chosen);
+        current = &c;
+        window.Boxes().clear();
+        DialogScript script({chosen});
+
+        EXPECT_EQ(view->LoadPreset(), -3);
+
+        EXPECT_EQ(Values(), before);
+        ASSERT_EQ(window.Boxes().size(), 1u);
+        EXPECT_EQ(window.Boxes()[0].caption, "Preset File Load");
+        EXPECT_EQ(window.Boxes()[0].text, "The program file " + chosen + " could not be read: " + c.cause + ".");
+        EXPECT_EQ(window.Boxes()[0].style, 16u);
+    }
+    changer->UnregisterAll();
 }
 
 TEST_F(DeviceViewFileTest, SaveWritesTheEnginesProgramAndRemembersTheFolder)
