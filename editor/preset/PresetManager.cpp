@@ -23,13 +23,17 @@ constexpr const char16_t* PreLoadID = u"NID_PRESETFILE_PRE_LOAD";
 constexpr const char16_t* PostLoadID = u"NID_PRESETFILE_POST_LOAD";
 
 // The whole file, or false when it cannot be opened or read, or gives fewer bytes than it had when
-// opened. Of a file too big to be a program file one byte more than a program file may hold is read:
-// enough for its header to be judged.
-bool ReadWholeFile(const StringT<char16_t, char>& path, std::vector<uint8_t>& bytes)
+// opened; error is then the system's error number, 0 when the system reported none. Of a file too big
+// to be a program file one byte more than a program file may hold is read: enough for its header to
+// be judged.
+bool ReadWholeFile(const StringT<char16_t, char>& path, std::vector<uint8_t>& bytes, int& error)
 {
+    error = 0;
     try {
         File file(path, StringT<char16_t, char>(), File::OpenRead);
-        return file.IsOpen() && ReadFileBytes(file, PresetFile::MaxFileSize + 1, bytes);
+        const bool read = file.IsOpen() && ReadFileBytes(file, PresetFile::MaxFileSize + 1, bytes);
+        error = read ? 0 : file.GetError();
+        return read;
     } catch (const std::exception&) {
         return false;
     }
@@ -73,18 +77,22 @@ VQRESULT LPresetManager::SavePresetFile(const String& path)
     return Failed(WriteFileReplacing(path, bytes.data(), static_cast<uint32_t>(bytes.size()))) ? E_FAIL : S_OK;
 }
 
-int32_t LPresetManager::LoadPresetFile(const String& path)
+int32_t LPresetManager::LoadPresetFile(const String& path, int* readError)
 {
     Send(LNotification::Create(PreLoadID));
-    const int32_t result = ReadPresetFile(path);
+    const int32_t result = ReadPresetFile(path, readError);
     Send(LNotification::Create(PostLoadID, LPresetFileLoadNotificationData::Create(result)));
     return result;
 }
 
-int32_t LPresetManager::ReadPresetFile(const String& path)
+int32_t LPresetManager::ReadPresetFile(const String& path, int* readError)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
+    int error = 0;
+    const bool read = ReadWholeFile(path, bytes, error);
+    if (readError)
+        *readError = error;
+    if (!read)
         return PresetFile::ReadCorruptFile;
     std::vector<PresetFile::Record> records;
     const int32_t result = PresetFile::Read(bytes.data(), bytes.size(), records);
@@ -140,6 +148,12 @@ void LPresetManager::ShowWrongDeviceMessage()
 void LPresetManager::ShowTranslationFailureMessage()
 {
     ShowLoadMessage(u"SETTINGS_FILE_TRANSLATION_FAILURE_MESSAGE");
+}
+
+void LPresetManager::ShowUnreadableFileMessage(const String& path, int readError)
+{
+    (void)ShowApplicationMessage(u"SETTINGS_FILE_LOAD_CAPTION", u"SETTINGS_FILE_LOAD_UNREADABLE_MESSAGE",
+                                 MessageBoxStyle::IconError, {path, GetSystemErrorText(readError)});
 }
 
 void LPresetManager::ShowLoadMessage(const char16_t* textId)

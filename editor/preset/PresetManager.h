@@ -44,11 +44,12 @@ public:
     // leaves an existing file as it was.
     VQRESULT SavePresetFile(const String& path);
     // Sends "NID_PRESETFILE_PRE_LOAD", reads the file, then sends "NID_PRESETFILE_POST_LOAD" with
-    // the result, which it returns.
-    int32_t LoadPresetFile(const String& path);
+    // the result, which it returns; readError as ReadPresetFile's.
+    int32_t LoadPresetFile(const String& path, int* readError = nullptr);
     // 0 loaded; -1 older format, -2 newer format, -3 unreadable or corrupt, -4 another device's file.
-    // Any result but 0 leaves every value as it was.
-    int32_t ReadPresetFile(const String& path);
+    // Any result but 0 leaves every value as it was. readError, when given, receives the system's
+    // error number of a file that could not be opened or read, else 0.
+    int32_t ReadPresetFile(const String& path, int* readError = nullptr);
     // Stores the dialog's folder as "PresetLastFolderPath" in the user settings file.
     void SaveLastFolderPath(const RCPtr<LFileDialog>& dialog);
 
@@ -57,6 +58,8 @@ public:
     void ShowCorruptFileMessage();
     void ShowWrongDeviceMessage();
     void ShowTranslationFailureMessage();
+    // The box of a file that could not be read: it names the file and the system's error.
+    void ShowUnreadableFileMessage(const String& path, int readError);
 
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
     VQRESULT Unregister(const RCPtr<LNotificationDistributor>& distributor, const char16_t* id) override;

@@ -235,7 +235,8 @@ VQRESULT LDeviceView::LoadPreset()
     if (!m_presetManager)
         return E_FAIL;
 
-    const int32_t result = m_presetManager->LoadPresetFile(path);
+    int readError = 0;
+    const int32_t result = m_presetManager->LoadPresetFile(path, &readError);
     switch (result) {
     case -1:
         m_presetManager->ShowOlderFileMessage();
@@ -244,7 +245,11 @@ VQRESULT LDeviceView::LoadPreset()
         m_presetManager->ShowNewerFileMessage();
         break;
     case -3:
-        m_presetManager->ShowCorruptFileMessage();
+        // A file the system would not give is no file of another version: the box says why.
+        if (readError != 0)
+            m_presetManager->ShowUnreadableFileMessage(path, readError);
+        else
+            m_presetManager->ShowCorruptFileMessage();
         break;
     case -4:
         m_presetManager->ShowWrongDeviceMessage();

@@ -46,6 +46,8 @@ public:
     // The device view's own operations ---------------------------------------------------------------
 
     virtual VQ::RCPtr<LStatusView> GetStatusView();
+    // The manager that loads and saves the view's program files; null before Initialize.
+    const VQ::RCPtr<VQ::LPresetManager>& GetPresetManager() const { return m_presetManager; }
     // "rkt4".
     virtual String GetPresetFileExtension();
     // "RKT4 Editor (*.rkt4)|*.rkt4|All Files (*.*)|*.*" with the application's texts; the flag (1 for

@@ -28,7 +28,7 @@ constexpr Area KnobBankPart{600, 70, 120, 80};
 constexpr const char* GetFailedCaption = "Retrieve Program Error";
 constexpr const char* GetFailedText = "Error retrieving program from device.  Connect controller and try again.";
 constexpr const char* GetDoneCaption = "Retrieve Successful";
-constexpr const char* GetDoneText = "The program has been successfully retreived.";
+constexpr const char* GetDoneText = "The program has been successfully retrieved.";
 constexpr const char* SendFailedCaption = "Send Preset Error";
 constexpr const char* SendFailedText =
     "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again.";

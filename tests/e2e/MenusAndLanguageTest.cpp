@@ -1,5 +1,5 @@
-// The menu bar as a user works it with the mouse and the keys, the About box, and the language the
-// menus speak.
+// The menu bar as a user works it with the mouse and the keys, its tooltips, the About box, and the
+// language the menus speak.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
@@ -20,6 +20,11 @@ const std::vector<int> FileRowYs = {37, 61, 93, 117, 149}; // Send, Get, Open, S
 constexpr int SubmenuMarginX = 212;
 const std::vector<int> SubmenuRowYs = {62, 86, 110, 134};
 constexpr int AboutRowX = 80, AboutRowY = 37;
+// The bar right of its titles, where nothing is; the About box's middle (it is centred on the window).
+constexpr int EmptyBarX = 600;
+constexpr int AboutMiddleX = 600, AboutMiddleY = 275;
+// The program bank's GET of program 2 (the device view starts below the 24-pixel menu bar).
+constexpr int GetProgram2X = 40 + 120 + 32, GetProgram2Y = 24 + 176 + 88 + 14;
 // Pad 1's note field, where a right click opens the text box's own menu.
 constexpr int Pad1NoteX = 360 + 100 + 15, Pad1NoteY = 24 + 207 + 28 + 10;
 
@@ -173,18 +178,48 @@ TEST_F(MenusAndLanguageTest, TheFileMenuOpensByClickMovesWithTheArrowKeysAndClos
     EXPECT_EQ(0, CloseEditor());
 }
 
-TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithItsCloseButton)
+// Tooltips come from the string tables: a button's explains it, and the bar's empty part has none.
+TEST_F(MenusAndLanguageTest, TheMenuBarsEmptyPartShowsNoTooltipWhereAButtonShowsItsOwn)
+{
+    ASSERT_TRUE(StartEditor());
+    ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1"));
+    {
+        E2E_STEP("rest on program 2's GET button");
+        MoveTo(GetProgram2X, GetProgram2Y);
+        ASSERT_TRUE(WaitForShown({"getProgram2", "toolTip"}, "Get program 2 from the controller")) << DumpText();
+    }
+    {
+        E2E_STEP("on to the bar's empty part");
+        // The button's tooltip goes as the pointer leaves it, and a tooltip that follows one at once
+        // shows without the wait: the bar's would be in the first dump without the button's.
+        MoveTo(EmptyBarX, MenuBarY);
+        ASSERT_TRUE(WaitUntil([&] { return !Shown(Dump(), {"getProgram2", "toolTip"}).has_value(); }))
+            << "the button's tooltip stayed";
+        std::map<std::string, std::string> tooltips;
+        for (const auto& [path, text] : Dump())
+            if (("/" + path + "/").find("/toolTip/") != std::string::npos)
+                tooltips[path] = text;
+        EXPECT_TRUE(tooltips.empty()) << "tooltips shown:" << Listed(tooltips);
+        KeepPicture("menu-bar-hovered");
+    }
+    EXPECT_EQ(0, CloseEditor());
+}
+
+TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithAltF4AndWithItsCloseButton)
 {
     ASSERT_TRUE(StartEditor());
     ASSERT_TRUE(WaitForShown({"midiChannel", "midiChannelComboBox"}, "Channel 1"));
     unsigned long about = 0;
-    {
-        E2E_STEP("Help > About RKT4 Editor");
+    const auto openAbout = [&] {
         Click(HelpTitleX, MenuBarY);
         ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
         Click(AboutRowX, AboutRowY);
         about = WaitForOtherWindow();
         ASSERT_NE(0ul, about) << "no About window";
+    };
+    {
+        E2E_STEP("Help > About RKT4 Editor");
+        ASSERT_NO_FATAL_FAILURE(openAbout());
     }
     {
         E2E_STEP("the About box's texts");
@@ -201,6 +236,20 @@ TEST_F(MenusAndLanguageTest, HelpAboutShowsTheVersionAndLegalTextsAndClosesWithI
             Platform::RunChildProcess({"timeout", "10", "xdotool", "getwindowname", std::to_string(about)});
         EXPECT_EQ("About Tuvex RKT4 Editor\n", name.output);
         KeepPicture("about");
+    }
+    {
+        // Where no window manager takes the key, the program gets it in the About box's window.
+        E2E_STEP("Alt+F4 over the About box");
+        MoveTo(AboutMiddleX, AboutMiddleY);
+        Key("alt+F4");
+        EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About window stayed";
+        EXPECT_TRUE(WaitUntil([&] { return !Shown(Dump(), {"labelProduct"}).has_value(); }));
+    }
+    {
+        // Only a program that kept running opens the box again.
+        E2E_STEP("Help > About RKT4 Editor again");
+        ASSERT_NO_FATAL_FAILURE(openAbout());
+        EXPECT_TRUE(WaitForShown({"dialogAbout", "labelProduct"}, VQ_E2E_PROJECT_VERSION));
     }
     {
         E2E_STEP("its window's close button");

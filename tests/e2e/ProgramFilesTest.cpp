@@ -1,6 +1,6 @@
 // Programs on disk as a user keeps them: saved by Ctrl+S and by the menu through the save dialog,
-// opened back by Ctrl+O, broken files refused with a box each, and a save that cannot be written
-// leaving the file that was there.
+// opened back by Ctrl+O, broken files refused with a box each, a file the user may not read named
+// with the cause, and a save that cannot be written leaving the file that was there.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
@@ -29,7 +29,7 @@ constexpr int MenuItemX = 60, SaveProgramY = 37 + 2 * 24 + 8 + 24;
 
 constexpr uint32_t ErrorIcon = 16;
 const std::string LoadCaption = "Preset File Load";
-const std::string LoadRefused = "Program file is not compatible with this vesion of the program editor";
+const std::string LoadRefused = "Program file is not compatible with this version of the program editor";
 const std::string SaveCaption = "Preset File Save";
 
 void PutWord(Bytes& bytes, uint32_t word)
@@ -249,6 +249,36 @@ TEST_F(ProgramFilesTest, RefusesBrokenFilesWithABoxEachAndKeepsThePanels)
         ASSERT_TRUE(Repaint());
         ASSERT_NO_FATAL_FAILURE(ExpectPanelsShow(shown));
     }
+    EXPECT_EQ(0, CloseEditor());
+}
+
+TEST_F(ProgramFilesTest, AFileTheUserMayNotReadGetsABoxNamingItAndTheCauseAndKeepsThePanels)
+{
+    // Permission bits stop every user but root; root is stopped by them too in a user namespace that
+    // does not map it, where it keeps its files but not its power over them.
+    const std::string locked = Folder() + "/Locked.rkt4";
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(locked, ProgramFile(Program::Defaults())));
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    if (geteuid() == 0) {
+        launcher = {"unshare", "--user"};
+        std::vector<std::string> probe = launcher;
+        probe.insert(probe.end(), {"cat", locked});
+        const Platform::ChildProcessResult tried = Platform::RunChildProcess(probe);
+        ASSERT_TRUE(tried.output.empty()) << "root reads the file even in a user namespace";
+        if (tried.errors.find("Permission denied") == std::string::npos)
+            GTEST_SKIP() << "no user namespace for root here: " << tried.errors;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartWithPanels());
+    const Program shown = Program::Varied(2);
+    ASSERT_NO_FATAL_FAILURE(GetFromPeer(shown));
+    E2E_STEP("Ctrl+O a file the user may not read");
+    const size_t before = Dialogs().size();
+    ASSERT_TRUE(AnswerNextDialog(locked, [&] { KeyOverWindow("ctrl+o"); }, "open"));
+    ASSERT_NO_FATAL_FAILURE(ExpectOneMoreErrorBox(
+        before + 1, LoadCaption, "The program file " + locked + " could not be read: Permission denied."));
+    ASSERT_TRUE(Repaint());
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelsShow(shown));
     EXPECT_EQ(0, CloseEditor());
 }
 

@@ -182,7 +182,7 @@ TEST_F(StartupAndTransferTest, GetsProgramTwoByTheBanksButtonAndByTheMenuAndShow
         const size_t boxes = Dialogs().size();
         ASSERT_NO_FATAL_FAILURE(way.ask());
         ASSERT_TRUE(peer.WaitForBytes(GetProgram2Request.size())) << Describe(peer.Received());
-        ASSERT_NO_FATAL_FAILURE(ExpectOneMoreBox(boxes, "Retrieve Successful", "The program has been successfully retreived."));
+        ASSERT_NO_FATAL_FAILURE(ExpectOneMoreBox(boxes, "Retrieve Successful", "The program has been successfully retrieved."));
         EXPECT_EQ(Describe(GetProgram2Request), Describe(peer.Received()));
         ASSERT_NO_FATAL_FAILURE(ExpectPanelsShow(program));
         // The window with a program from the controller, as the README shows it.
@@ -232,15 +232,15 @@ TEST_F(StartupAndTransferTest, SendsTheUsersOwnEditsToRamAndToProgramThree)
         const char* item;
         int row;
         uint8_t slot;
-    } Targets[] = {{"File > Send Program > Ram", 0, 0}, {"File > Send Program > Program 3", 3, 3}};
+    } Targets[] = {{"File > Send Program > RAM", 0, 0}, {"File > Send Program > Program 3", 3, 3}};
     for (const auto& target : Targets) {
         E2E_STEP(target.item);
         peer.ClearReceived();
         const size_t boxes = Dialogs().size();
-        ASSERT_NO_FATAL_FAILURE(ClickMenu(SendProgramRow, target.row, "Ram"));
+        ASSERT_NO_FATAL_FAILURE(ClickMenu(SendProgramRow, target.row, "RAM"));
         const Bytes message = expected.Message(0x61, target.slot);
         ASSERT_TRUE(peer.WaitForBytes(message.size())) << Describe(peer.Received());
-        ASSERT_NO_FATAL_FAILURE(ExpectOneMoreBox(boxes, "Send Sucess", "Preset has been sent sucessfully to the device."));
+        ASSERT_NO_FATAL_FAILURE(ExpectOneMoreBox(boxes, "Send Success", "Preset has been sent successfully to the device."));
         EXPECT_EQ(Describe(message), Describe(peer.Received()));
     }
     EXPECT_EQ(0, CloseEditor());

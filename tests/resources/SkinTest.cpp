@@ -573,6 +573,30 @@ TEST_F(SkinTest, ControlsTakeTheirTextsFromTheirTables)
     EXPECT_EQ(2u, mode->GetListBox()->GetItemCount());
 }
 
+// A tooltip is a text a table gave the control (or its own text cut off), never a name from the skin.
+TEST_F(SkinTest, NoControlOffersItsNameAsItsTooltip)
+{
+    ASSERT_TRUE(harness.Build(u"mainControl"));
+    const RCPtr<LControl> about = harness.CreateTopLevelControl(u"dialogAbout");
+    ASSERT_TRUE(about);
+    std::vector<std::string> named;
+    int withTooltip = 0;
+    const auto visit = [&](const auto& self, const RCPtr<LControl>& control) -> void {
+        const String tooltip = control->GetTooltipText();
+        withTooltip += !tooltip.IsEmpty();
+        if (!tooltip.IsEmpty() && tooltip == control->GetName())
+            named.push_back(SkinUtf8(tooltip));
+        for (uint32_t i = 0; i < control->GetChildren().GetCount(); ++i)
+            self(self, control->GetChildren().GetAt(i, LControl::ChildControlList::OrderInsertion));
+    };
+    visit(visit, harness.Root());
+    visit(visit, about);
+    EXPECT_EQ(std::vector<std::string>{}, named);
+    // The program bank's nine buttons have tooltips of their own.
+    EXPECT_GE(withTooltip, 9);
+    EXPECT_EQ("Get program 1 from the controller", SkinUtf8(harness.Find(u"getProgram1")->GetTooltipText()));
+}
+
 TEST_F(SkinTest, AboutBoxIsCentredOverTheMainWindow)
 {
     ASSERT_TRUE(harness.Build(u"mainControl"));

@@ -39,15 +39,16 @@ struct ExpectedText {
 constexpr ExpectedText ApplicationTexts[] = {
     {u"|PresetEditor", u"SETTINGS_FILE_LOAD_CAPTION", "Preset File Load"},
     {u"|PresetEditor", u"SETTINGS_FILE_LOAD_OLDER_MESSAGE",
-     "Program file is not compatible with this vesion of the program editor"},
+     "Program file is not compatible with this version of the program editor"},
     {u"|PresetEditor", u"SETTINGS_FILE_LOAD_NEWER_MESSAGE",
-     "Program file is not compatible with this vesion of the program editor"},
+     "Program file is not compatible with this version of the program editor"},
     {u"|PresetEditor", u"SETTINGS_FILE_LOAD_CORRUPT_MESSAGE",
-     "Program file is not compatible with this vesion of the program editor"},
+     "Program file is not compatible with this version of the program editor"},
     {u"|PresetEditor", u"SETTINGS_FILE_LOAD_WRONG_DEVICE_MESSAGE",
-     "Program file is not compatible with this vesion of the program editor"},
+     "Program file is not compatible with this version of the program editor"},
     {u"|PresetEditor", u"SETTINGS_FILE_TRANSLATION_FAILURE_MESSAGE",
-     "Program file is not compatible with this vesion of the program editor"},
+     "Program file is not compatible with this version of the program editor"},
+    {u"|PresetEditor", u"SETTINGS_FILE_LOAD_UNREADABLE_MESSAGE", "The program file %s could not be read: %s."},
     {u"|PresetEditor", u"SETTINGS_FILE_SAVE_CAPTION", "Preset File Save"},
     {u"|PresetEditor", u"SETTINGS_FILE_SAVE_FAILED_MESSAGE",
      "The program file could not be saved. Check that the folder exists and is writable, and try again."},
@@ -59,12 +60,12 @@ constexpr ExpectedText ApplicationTexts[] = {
     {u"|PresetEditor", u"LABEL_GET_PRESET_FAILED_MIDI_ERROR_MSGBOX_TEXT",
      "Error retrieving program from device.  Connect controller and try again."},
     {u"|PresetEditor", u"LABEL_GET_PRESET_SUCEESS_MSGBOX_CAPTION", "Retrieve Successful"},
-    {u"|PresetEditor", u"LABEL_GET_PRESET_SUCEESS_MSGBOX_TEXT", "The program has been successfully retreived."},
+    {u"|PresetEditor", u"LABEL_GET_PRESET_SUCEESS_MSGBOX_TEXT", "The program has been successfully retrieved."},
     {u"|PresetEditor", u"LABEL_SEND_PRESET_FAILED_MSGBOX_CAPTION", "Send Preset Error"},
     {u"|PresetEditor", u"LABEL_SEND_PRESET_FAILED_MIDI_ERROR_MSGBOX_TEXT",
      "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again."},
-    {u"|PresetEditor", u"LABEL_SEND_PRESET_SUCEESS_MSGBOX_CAPTION", "Send Sucess"},
-    {u"|PresetEditor", u"LABEL_SEND_PRESET_SUCEESS_MSGBOX_TEXT", "Preset has been sent sucessfully to the device."},
+    {u"|PresetEditor", u"LABEL_SEND_PRESET_SUCEESS_MSGBOX_CAPTION", "Send Success"},
+    {u"|PresetEditor", u"LABEL_SEND_PRESET_SUCEESS_MSGBOX_TEXT", "Preset has been sent successfully to the device."},
     {u"|PresetEditor", u"GL_ERROR_CAPTION", "OpenGL Error"},
     {u"|PresetEditor", u"GL_ERROR_MESSAGE_GET_PROC_ADDRESS",
      "wglGetProcAddress(\\\"wglGetExtensionsStringARB\\\") failed with error %d: %s."},
@@ -91,7 +92,6 @@ constexpr ExpectedText ApplicationTexts[] = {
      "Get Program | Get Program from the controller"},
     {u"PresetEditor.MainControl|mainMenu", u"CONTEXT_MENU1.00.NID_MENU_HELP_ABOUT_REQ",
      "About RKT4 Editor | About RKT4 Editor"},
-    {u"PresetEditor.MainControl|mainMenu", u"TOOLTIP", "mainMenu"},
     {u"PresetEditor.ProgramBankPanel|program1Label", u"LABEL", "PROGRAM 1"},
     {u"PresetEditor.ProgramBankPanel|program2Label", u"LABEL", "PROGRAM 2"},
     {u"PresetEditor.ProgramBankPanel|program3Label", u"LABEL", "PROGRAM 3"},
@@ -134,6 +134,10 @@ TEST(StringTablesTest, ApplicationTextsReadWordForWord)
     const RCPtr<LStringTable> toolTip = factory->GetStringTable(String(u"PresetEditor|toolTip"));
     ASSERT_TRUE(toolTip);
     EXPECT_EQ(0u, toolTip->GetCount());
+    // The menu bar explains itself by its titles: no tooltip over its empty part.
+    const RCPtr<LStringTable> menuBar = factory->GetStringTable(String(u"PresetEditor.MainControl|mainMenu"));
+    ASSERT_TRUE(menuBar);
+    EXPECT_FALSE(menuBar->HasString(u"TOOLTIP"));
 }
 
 // The labels show the entries by their place in id order, so a table may hold nothing else.
@@ -216,7 +220,7 @@ TEST(StringTablesTest, MainMenuEntriesBuildBothMenus)
     EXPECT_EQ((std::vector<std::string>{"Send Program ", "Get Program ", "-", "Open Program ", "Save Program ", "-",
                                         "Exit"}),
               Labels(file));
-    EXPECT_EQ((std::vector<std::string>{"Ram", "Program 1", "Program 2", "Program 3", "Program 4"}),
+    EXPECT_EQ((std::vector<std::string>{"RAM", "Program 1", "Program 2", "Program 3", "Program 4"}),
               Labels(RCPtr<LMenuDescriptor>(file->GetItem(0).Get())));
     EXPECT_EQ((std::vector<std::string>{"Program 1", "Program 2", "Program 3", "Program 4"}),
               Labels(RCPtr<LMenuDescriptor>(file->GetItem(1).Get())));

@@ -22,7 +22,9 @@ public:
     static RCPtr<LGlobalHotKeyManager> Create(const RCPtr<LNotificationReceiver>& receiver);
 
     // 1 when the key has no command. Otherwise the command goes to the receiver with the key
-    // parameter itself as payload, and the result is 0 whether or not there is a receiver.
+    // parameter itself as payload, and the result is 0 whether or not there is a receiver. Alt+F4
+    // bound to the exit, typed in a window other than the main one, closes that window as its
+    // frame's close does instead.
     VQRESULT HandleKey(const RCPtr<LKeyParam>& keyParam);
 
     // The first key bound to the command (menus show it as the shortcut), or the empty key code.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,6 +120,7 @@ VQRESULT File::Open(const PathString& folderOrPath, const PathString& name, uint
         m_path = folderOrPath;
     }
     m_flags = flags;
+    m_error = 0;
 
     int openFlags = ((flags & OpenReadWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (flags & OpenCreate) {
@@ -131,12 +133,16 @@ VQRESULT File::Open(const PathString& folderOrPath, const PathString& name, uint
     RCPtr<LHolder<int>> holder = LHolder<int>::Create(-1);
     auto utf8 = m_path.ToUTF8();
     const int descriptor = RetryInterrupted([&] { return ::open(utf8.GetString(), openFlags, 0666); });
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        m_error = errno;
         return E_FAIL;
+    }
 
     // A folder opens read-only here, but it is no file: reading it would only fail later.
     struct stat status;
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(descriptor, &status) == 0;
+    if (!known || S_ISDIR(status.st_mode)) {
+        m_error = known ? EISDIR : errno;
         ::close(descriptor);
         return E_FAIL;
     }
@@ -164,12 +170,16 @@ int32_t File::Read(void* buffer, uint32_t count, int32_t offset)
         VQ_THROW_DETAIL(std::runtime_error, "file is not open");
     const int descriptor = m_descriptor->GetValue();
 
-    if (offset != -1 && ::lseek(descriptor, offset, SEEK_SET) != offset)
+    if (offset != -1 && ::lseek(descriptor, offset, SEEK_SET) != offset) {
+        m_error = errno;
         VQ_THROW_DETAIL(std::runtime_error, "lseek");
+    }
 
     const ssize_t done = RetryInterrupted([&] { return ::read(descriptor, buffer, count); });
-    if (done < 0)
+    if (done < 0) {
+        m_error = errno;
         VQ_THROW_DETAIL(std::runtime_error, "read");
+    }
     return static_cast<int32_t>(done);
 }
 
@@ -230,6 +240,12 @@ int32_t File::GetLength() const
     if (status.st_size > INT32_MAX)
         VQ_THROW_DETAIL(std::runtime_error, "file too large");
     return static_cast<int32_t>(status.st_size);
+}
+
+StringT<char16_t, char> GetSystemErrorText(int error)
+{
+    // The standard library's text is the system's, without strerror's shared buffer.
+    return StringT<char16_t, char>(std::generic_category().message(error).c_str());
 }
 
 bool ReadFileBytes(File& file, size_t limit, std::vector<uint8_t>& bytes)

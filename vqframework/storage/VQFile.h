@@ -51,6 +51,9 @@ public:
     int32_t GetLength() const;
 
     bool IsOpen() const { return !m_descriptor.IsEmpty(); }
+    // The system's error number of the last opening or read that failed (a folder opened as a file
+    // counts as EISDIR); 0 while none has. A new opening starts again from 0.
+    int GetError() const { return m_error; }
     const StringT<char16_t, char>& GetName() const { return m_name; }
     const StringT<char16_t, char>& GetPath() const { return m_path; }
 
@@ -59,7 +62,11 @@ private:
     StringT<char16_t, char> m_name;
     StringT<char16_t, char> m_path;
     uint32_t m_flags = 0;
+    int m_error = 0;
 };
+
+// The system's text for an error number (GetError, errno), as its error messages say it.
+StringT<char16_t, char> GetSystemErrorText(int error);
 
 // Reads the first min(length, limit) bytes of an open file, the length being the one the file has
 // when the call begins. False, bytes empty, when the file gives fewer (it shrank while it was read) or

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 using String = StringT<char16_t, char>;
 using Program = std::vector<Bytes>;
 
-constexpr const char16_t* English = u"Program file is not compatible with this vesion of the program editor";
+constexpr const char16_t* English = u"Program file is not compatible with this version of the program editor";
 
 Bytes Le(uint32_t word)
 {
@@ -220,6 +221,35 @@ TEST_F(PresetManagerTest, ARejectedFileGivesItsResultAndChangesNoValue)
     EXPECT_EQ(Values(), before);
 }
 
+// The system's error comes back for a file it would not give; a file that was read has none.
+TEST_F(PresetManagerTest, AFileThatCannotBeReadGivesTheSystemsErrorAndAFileThatWasReadNone)
+{
+    ASSERT_EQ(manager->SavePresetFile(PathOf("good.rkt4")), S_OK);
+    WriteFile("short.rkt4", {1, 0, 0, 0});
+    fs::create_directory(folder.Path() + "/folder.rkt4");
+    struct Case {
+        std::string name;
+        int32_t result;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing.rkt4", -3, ENOENT},
+        {"folder.rkt4", -3, EISDIR},
+        {"good.rkt4/inner.rkt4", -3, ENOTDIR},
+        {"short.rkt4", -3, 0},
+        {"good.rkt4", 0, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        int error = -1;
+        EXPECT_EQ(manager->ReadPresetFile(PathOf(each.name), &error), each.result);
+        EXPECT_EQ(error, each.error);
+        error = -1;
+        EXPECT_EQ(manager->LoadPresetFile(PathOf(each.name), &error), each.result);
+        EXPECT_EQ(error, each.error);
+    }
+}
+
 TEST_F(PresetManagerTest, ALoadIsAnnouncedBeforeAndItsResultAfter)
 {
     ASSERT_EQ(manager->SavePresetFile(PathOf("default.rkt4")), S_OK);
@@ -272,6 +302,21 @@ TEST_F(PresetManagerTest, EachLoadMessageShowsItsOwnTextUnderTheLoadCaptionWithT
         EXPECT_EQ(application.messageBoxes[0].text, String(English).ToUTF8().GetString());
         EXPECT_EQ(application.messageBoxes[0].style, 16u);
     }
+}
+
+TEST_F(PresetManagerTest, TheUnreadableFileBoxNamesTheFileAndTheSystemsCauseOrIsNotShownWithoutItsText)
+{
+    application.strings = {{u"SETTINGS_FILE_LOAD_CAPTION", u"Preset File Load"}};
+    manager->ShowUnreadableFileMessage(u"/home/j\u00FCrgen/50% off.rkt4", EISDIR);
+    EXPECT_TRUE(application.messageBoxes.empty()) << "a box without its text";
+
+    application.strings[u"SETTINGS_FILE_LOAD_UNREADABLE_MESSAGE"] = u"The program file %s could not be read: %s.";
+    manager->ShowUnreadableFileMessage(u"/home/j\u00FCrgen/50% off.rkt4", EISDIR);
+    ASSERT_EQ(application.messageBoxes.size(), 1u);
+    EXPECT_EQ(application.messageBoxes[0].caption, "Preset File Load");
+    EXPECT_EQ(application.messageBoxes[0].text,
+              "The program file /home/j\xC3\xBCrgen/50% off.rkt4 could not be read: Is a directory.");
+    EXPECT_EQ(application.messageBoxes[0].style, 16u);
 }
 
 TEST_F(PresetManagerTest, TheApplicationsLoadRequestLoadsTheWrappedFile)

@@ -5,12 +5,14 @@
 #include "editor/ui/DeviceView.h"
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
+#include "editor/preset/PresetManager.h"
 #include "editor/ui/MainControl.h"
 #include "platform/midi/virtual/VirtualMidiDriver.h"
 #include "tests/devicecontrol/generatedcode/engine/ModelTestSupport.h"
 #include "tests/editor/ui/EditorWindowTestSupport.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestPaths.h"
+#include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controlbase/MenuDescriptor.h"
@@ -24,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -138,20 +141,20 @@ TEST(DeviceViewTest, EachButtonAndEachMenuRequestRunsItsTransferOnce)
         const char* caption;
     };
     const Case cases[] = {
-        {u"sendToRam", true, "send 0", "Send Sucess"},
-        {u"sendProgram1", true, "send 1", "Send Sucess"},
-        {u"sendProgram2", true, "send 2", "Send Sucess"},
-        {u"sendProgram3", true, "send 3", "Send Sucess"},
-        {u"sendProgram4", true, "send 4", "Send Sucess"},
+        {u"sendToRam", true, "send 0", "Send Success"},
+        {u"sendProgram1", true, "send 1", "Send Success"},
+        {u"sendProgram2", true, "send 2", "Send Success"},
+        {u"sendProgram3", true, "send 3", "Send Success"},
+        {u"sendProgram4", true, "send 4", "Send Success"},
         {u"getProgram1", true, "get 1", "Retrieve Successful"},
         {u"getProgram2", true, "get 2", "Retrieve Successful"},
         {u"getProgram3", true, "get 3", "Retrieve Successful"},
         {u"getProgram4", true, "get 4", "Retrieve Successful"},
-        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3", "Send Sucess"},
-        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4", "Send Sucess"},
+        {u"NID_MENU_FILE_SEND_PRESET0_TO_DEVICE", false, "send 0", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET1_TO_DEVICE", false, "send 1", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET2_TO_DEVICE", false, "send 2", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET3_TO_DEVICE", false, "send 3", "Send Success"},
+        {u"NID_MENU_FILE_SEND_PRESET4_TO_DEVICE", false, "send 4", "Send Success"},
         {u"NID_MENU_FILE_GET_PRESET0_TO_DEVICE", false, "get 0", "Retrieve Successful"},
         {u"NID_MENU_FILE_GET_PRESET1_TO_DEVICE", false, "get 1", "Retrieve Successful"},
         {u"NID_MENU_FILE_GET_PRESET2_TO_DEVICE", false, "get 2", "Retrieve Successful"},
@@ -479,9 +482,71 @@ TEST_F(DeviceViewFileTest, AFileTheEditorCannotReadShowsTheLoadBoxAndKeepsTheVal
         EXPECT_EQ(Values(), before);
         ASSERT_EQ(window.Boxes().size(), 1u);
         EXPECT_EQ(window.Boxes()[0].caption, "Preset File Load");
-        EXPECT_EQ(window.Boxes()[0].text, "Program file is not compatible with this vesion of the program editor");
+        EXPECT_EQ(window.Boxes()[0].text, "Program file is not compatible with this version of the program editor");
         EXPECT_EQ(window.Boxes()[0].style, 16u);
     }
+}
+
+// A chosen file the system then would not give (gone, or something else in its place by the time it
+// is read) gets a box that names it and says why; the values stay.
+TEST_F(DeviceViewFileTest, AChosenFileTheSystemWillNotGiveGetsABoxNamingItAndTheCauseAndKeepsTheValues)
+{
+    namespace fs = std::filesystem;
+    const RCPtr<LDeviceView> view = window.Build();
+    ASSERT_TRUE(view);
+    SaveOtherProgram(view);
+    const std::string folder = files.Path() + "/Kept";
+    const std::string chosen = folder + "/Chosen.rkt4";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"removed", [&] { fs::remove(chosen); }, "No such file or directory"},
+        {"a folder in its place",
+         [&] {
+             fs::remove(chosen);
+             fs::create_directory(chosen);
+         },
+         "Is a directory"},
+        {"a link to itself in its place",
+         [&] {
+             fs::remove(chosen);
+             fs::create_symlink("Chosen.rkt4", chosen);
+         },
+         "Too many levels of symbolic links"},
+        {"a file in its folder's place",
+         [&] {
+             fs::remove_all(folder);
+             WriteFile("Kept", {1});
+         },
+         "Not a directory"},
+    };
+    // The load announces itself before it reads: the file changes then.
+    const Case* current = nullptr;
+    RCPtr<test::RecordingClient> changer(new test::RecordingClient("change", nullptr));
+    changer->action = [&](auto&, auto&, auto&) { current->change(); };
+    changer->Register(RCPtr<LNotificationDistributor>(view->GetPresetManager()), u"NID_PRESETFILE_PRE_LOAD", 0);
+    const std::vector<Bytes> before = Values();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::copy_file(files.Path() + "/other.rkt4", chosen);
+        current = &c;
+        window.Boxes().clear();
+        DialogScript script({chosen});
+
+        EXPECT_EQ(view->LoadPreset(), -3);
+
+        EXPECT_EQ(Values(), before);
+        ASSERT_EQ(window.Boxes().size(), 1u);
+        EXPECT_EQ(window.Boxes()[0].caption, "Preset File Load");
+        EXPECT_EQ(window.Boxes()[0].text, "The program file " + chosen + " could not be read: " + c.cause + ".");
+        EXPECT_EQ(window.Boxes()[0].style, 16u);
+    }
+    changer->UnregisterAll();
 }
 
 TEST_F(DeviceViewFileTest, SaveWritesTheEnginesProgramAndRemembersTheFolder)
@@ -606,7 +671,7 @@ TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToR
     EXPECT_EQ(program, stored);
     ASSERT_EQ(window.Boxes().size(), 1u);
     EXPECT_EQ(window.Boxes()[0].caption, "Retrieve Successful");
-    EXPECT_EQ(window.Boxes()[0].text, "The program has been successfully retreived.");
+    EXPECT_EQ(window.Boxes()[0].text, "The program has been successfully retrieved.");
 
     // A pad edited through the engine goes out with the rest of the program.
     ASSERT_EQ(engine->SetParamValue(ParamDescriptor(1), Blob({37, 1, 2, 0})), S_OK);
@@ -624,7 +689,7 @@ TEST_F(DeviceViewTransferTest, GetProgramTwoLoadsTheControllersProgramAndSendToR
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back(), expected);
     ASSERT_EQ(window.Boxes().size(), 1u);
-    EXPECT_EQ(window.Boxes()[0].caption, "Send Sucess");
+    EXPECT_EQ(window.Boxes()[0].caption, "Send Success");
 }
 
 } // namespace

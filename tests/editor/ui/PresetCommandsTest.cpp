@@ -18,12 +18,12 @@ using Testing::UIHarness;
 constexpr const char* GetFailedCaption = "Retrieve Program Error";
 constexpr const char* GetFailedText = "Error retrieving program from device.  Connect controller and try again.";
 constexpr const char* GetDoneCaption = "Retrieve Successful";
-constexpr const char* GetDoneText = "The program has been successfully retreived.";
+constexpr const char* GetDoneText = "The program has been successfully retrieved.";
 constexpr const char* SendFailedCaption = "Send Preset Error";
 constexpr const char* SendFailedText =
     "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again.";
-constexpr const char* SendDoneCaption = "Send Sucess";
-constexpr const char* SendDoneText = "Preset has been sent sucessfully to the device.";
+constexpr const char* SendDoneCaption = "Send Success";
+constexpr const char* SendDoneText = "Preset has been sent successfully to the device.";
 
 class PresetCommandsTest : public ::testing::Test {
 protected:

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,29 +142,37 @@ TEST_F(VQFileTest, OpenReportsWhetherTheFileCouldBeOpened)
 {
     WriteFile("existing.txt", "content");
     std::filesystem::create_directory(PathOf("folder"));
+    std::filesystem::create_symlink("loop", PathOf("loop"));
     struct Case {
         const char* name;
         uint32_t flags;
         VQRESULT expected;
+        // The system's error number the file keeps.
+        int error;
     };
     const Case cases[] = {
-        {"existing.txt", File::OpenRead, S_OK},
-        {"existing.txt", File::OpenReadWrite, S_OK},
-        {"existing.txt", File::OpenReadWrite | File::OpenCreate, S_OK},
-        {"existing.txt", File::OpenReadWrite | File::OpenCreate | File::OpenExclusive, E_FAIL},
-        {"existing.txt", File::OpenRead | File::OpenExclusive, S_OK},
-        {"missing.txt", File::OpenRead, E_FAIL},
-        {"missing.txt", File::OpenReadWrite, E_FAIL},
-        {"missing.txt", File::OpenReadWrite | File::OpenCreate | File::OpenExclusive, S_OK},
-        {"missing/inner.txt", File::OpenReadWrite | File::OpenCreate, E_FAIL},
-        {"folder", File::OpenRead, E_FAIL},
+        {"existing.txt", File::OpenRead, S_OK, 0},
+        {"existing.txt", File::OpenReadWrite, S_OK, 0},
+        {"existing.txt", File::OpenReadWrite | File::OpenCreate, S_OK, 0},
+        {"existing.txt", File::OpenReadWrite | File::OpenCreate | File::OpenExclusive, E_FAIL, EEXIST},
+        {"existing.txt", File::OpenRead | File::OpenExclusive, S_OK, 0},
+        {"missing.txt", File::OpenRead, E_FAIL, ENOENT},
+        {"missing.txt", File::OpenReadWrite, E_FAIL, ENOENT},
+        {"missing.txt", File::OpenReadWrite | File::OpenCreate | File::OpenExclusive, S_OK, 0},
+        {"missing/inner.txt", File::OpenReadWrite | File::OpenCreate, E_FAIL, ENOENT},
+        {"existing.txt/inner.txt", File::OpenRead, E_FAIL, ENOTDIR},
+        {"folder", File::OpenRead, E_FAIL, EISDIR},
+        {"loop", File::OpenRead, E_FAIL, ELOOP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
         std::filesystem::remove(PathOf("missing.txt"));
+        // A file that failed once: a later opening tells its own outcome.
         File file(FromUtf8(PathOf("never")), u"", File::OpenRead);
+        ASSERT_EQ(file.GetError(), ENOENT);
         EXPECT_EQ(file.Open(FromUtf8(PathOf(c.name)), u"", c.flags), c.expected);
         EXPECT_EQ(file.IsOpen(), c.expected == S_OK);
+        EXPECT_EQ(file.GetError(), c.error) << std::strerror(file.GetError());
     }
     EXPECT_EQ(ReadFile("existing.txt"), "content");
 }
@@ -371,8 +381,17 @@ TEST_F(VQFileTest, ThrowsReadWhenDeviceFailsTheRead)
     if (!file.IsOpen())
         GTEST_SKIP() << "/proc/self/mem cannot be opened here";
     char buffer[16];
+    EXPECT_EQ(file.GetError(), 0);
     EXPECT_THAT(RuntimeErrorOf([&] { file.Read(buffer, sizeof buffer, 0); }),
                 ::testing::MatchesRegex(FileErrorPattern("read", "Read")));
+    EXPECT_EQ(file.GetError(), EIO);
+}
+
+TEST(VQFileErrorTextTest, SaysTheSystemsTextForTheErrorNumber)
+{
+    for (const int error : {ENOENT, EISDIR, ENOTDIR, EACCES, EIO})
+        EXPECT_EQ(GetSystemErrorText(error).ToUTF8().GetString(), std::string(std::strerror(error))) << error;
+    EXPECT_EQ(GetSystemErrorText(EISDIR).ToUTF8().GetString(), std::string("Is a directory"));
 }
 
 // A file whose size another process changes between the opening and the first read.
