@@ -87,6 +87,15 @@ int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milli
     return 0;
 }
 
+// Whether the socket file at the address was left by a listener that is gone: connecting is refused.
+// A live listener takes the connection at once, or keeps it waiting while its backlog is full, so the
+// probe need not wait long.
+bool IsAbandoned(const sockaddr_un& address)
+{
+    FileDescriptor probe;
+    return ConnectTo(address, probe, std::chrono::milliseconds(1)) == ECONNREFUSED;
+}
+
 // Waits until fd is ready for the events or the deadline passes; a readable stopFd (>= 0) ends the
 // wait too. True when fd is ready.
 bool WaitReady(int fd, short events, Clock::time_point deadline, int stopFd = -1)
@@ -494,8 +503,7 @@ HandOverListener::HandOverListener(const Window& window, std::chrono::millisecon
     if (!bindSocket()) {
         // A file left by a listener that is gone (an earlier process of the same number) may be replaced;
         // a live listener's may not.
-        FileDescriptor probe;
-        if (errno != EADDRINUSE || ConnectTo(address, probe, state.requestTimeout) != ECONNREFUSED) {
+        if (errno != EADDRINUSE || !IsAbandoned(address)) {
             state.listening.Close();
             return;
         }
@@ -573,7 +581,8 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
 void RemoveHandOverSockets(std::string_view className)
 {
     for (const std::string& path : SocketsOf(className))
-        (void)unlink(path.c_str());
+        if (sockaddr_un address; MakeAddress(path, address) && IsAbandoned(address))
+            (void)unlink(path.c_str());
 }
 
 } // namespace VQ::Platform

@@ -98,8 +98,9 @@ enum class HandOverResult {
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
 
-// Removes this user's hand-over sockets of the class. Only for InstanceLock's whileAlone: with no
-// instance alive, every one of them is stale.
+// Removes this user's hand-over sockets of the class whose listener is gone (a connection to it is
+// refused). For InstanceLock's whileAlone: a lock file removed while instances live (a cleaner of the
+// folder) makes a start think it is alone, and the live windows must keep their sockets.
 void RemoveHandOverSockets(std::string_view className);
 
 } // namespace VQ::Platform

@@ -64,13 +64,21 @@ sockaddr_un AddressOf(const std::string& path)
     return address;
 }
 
+// A socket listening at the path that never accepts by itself: connections wait in its backlog.
+FileDescriptor ListenAt(const std::string& path, int backlog = 1)
+{
+    FileDescriptor server(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = AddressOf(path);
+    EXPECT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)))
+        << std::strerror(errno);
+    EXPECT_EQ(0, listen(server.Get(), backlog));
+    return server;
+}
+
 // A socket file whose listener is gone, as a crashed program leaves it.
 void LeaveStaleSocket(const std::string& path)
 {
-    const FileDescriptor stale(socket(AF_UNIX, SOCK_STREAM, 0));
-    const sockaddr_un address = AddressOf(path);
-    ASSERT_EQ(0, bind(stale.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
-    ASSERT_EQ(0, listen(stale.Get(), 1));
+    (void)ListenAt(path);
 }
 
 // A client connected to the path, that speaks for itself.
@@ -156,6 +164,21 @@ TEST_F(InstanceLockTest, OnlyAFirstInstanceAloneClearsWhatEndedInstancesLeft)
     const InstanceLock later(InstanceLockName, clear);
     EXPECT_EQ(1, cleared) << "a later start cleared while the first lives";
     EXPECT_TRUE(std::filesystem::exists(StaleSocketPath(1)));
+}
+
+// A cleaner of the folder can remove the lock file while instances live: the next start then holds a
+// new lock alone, but the sockets it finds need not all be stale.
+TEST_F(InstanceLockTest, AStartAloneAfterTheLockFileWasRemovedKeepsTheSocketsOfLiveWindows)
+{
+    const InstanceLock running(InstanceLockName);
+    const FileDescriptor live = ListenAt(SocketPath(1, 9));
+    LeaveStaleSocket(StaleSocketPath(1));
+    ASSERT_EQ(0, unlink((folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock").c_str()));
+
+    const InstanceLock next(InstanceLockName, [] { RemoveHandOverSockets(Window::MainWindowClassName); });
+    ASSERT_TRUE(next.IsFirstInstance());
+    EXPECT_TRUE(std::filesystem::exists(SocketPath(1, 9))) << "a live window's socket was removed";
+    EXPECT_FALSE(std::filesystem::exists(StaleSocketPath(1)));
 }
 
 TEST_F(InstanceLockTest, IsHeldAgainstAnotherProcess)
