@@ -244,8 +244,9 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
-// Hands the message to the listener at the path, which answers each of its requests once.
-HandOverResult HandOverTo(const std::string& path, const std::vector<uint8_t>& message, size_t acknowledgements,
+// Hands the requests to the listener at the path, each once the one before is answered: a window passed
+// over for not answering never holds the command line that another window then takes.
+HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector<uint8_t>>& requests,
                           Clock::time_point deadline)
 {
     sockaddr_un address;
@@ -265,9 +266,9 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<uint8_t>& m
     const auto failed = [&] {
         return Clock::now() >= deadline ? HandOverResult::TimedOut : HandOverResult::NoWindow;
     };
-    if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
-        return failed();
-    for (size_t i = 0; i < acknowledgements; ++i) {
+    for (const std::vector<uint8_t>& request : requests) {
+        if (!WriteExactly(connection.Get(), request.data(), request.size(), deadline))
+            return failed();
         uint8_t answer = 0;
         if (!ReadExactly(connection.Get(), &answer, 1, deadline))
             return failed();
@@ -558,24 +559,41 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
     if (timeout <= std::chrono::milliseconds::zero())
         return HandOverResult::TimedOut;
     const Clock::time_point deadline = Clock::now() + timeout;
-    std::vector<uint8_t> message;
-    PutWord(message, ActivateRequest);
-    size_t acknowledgements = 1;
+    std::vector<std::vector<uint8_t>> requests(1);
+    PutWord(requests[0], ActivateRequest);
     // The window refuses a record over the limit unread, so such a line only brings it forward.
     const size_t size = commandLine.size() + 1;
     if (!commandLine.empty() && size <= HandOverMaxBytes) {
-        PutWord(message, HandOverDataId);
-        PutWord(message, HandOverDataId);
-        PutWord(message, uint32_t(size));
-        message.insert(message.end(), commandLine.begin(), commandLine.end());
-        message.push_back(0);
-        ++acknowledgements;
+        std::vector<uint8_t>& record = requests.emplace_back();
+        PutWord(record, HandOverDataId);
+        PutWord(record, HandOverDataId);
+        PutWord(record, uint32_t(size));
+        record.insert(record.end(), commandLine.begin(), commandLine.end());
+        record.push_back(0);
     }
-    for (const std::string& path : SocketsOf(className))
-        if (const HandOverResult result = HandOverTo(path, message, acknowledgements, deadline);
-            result != HandOverResult::NoWindow)
-            return result;
-    return HandOverResult::NoWindow;
+    // Files whose listener is gone take no share of the time.
+    std::vector<std::string> windows;
+    for (std::string& path : SocketsOf(className))
+        if (sockaddr_un address; MakeAddress(path, address) && !IsAbandoned(address))
+            windows.push_back(std::move(path));
+    bool timedOut = false;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        // Each window has the time left shared among it and those after it, so that one that hangs
+        // leaves the others their turn.
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point share = now + std::max(deadline - now, Clock::duration::zero()) /
+                                                  Clock::duration::rep(windows.size() - i);
+        switch (HandOverTo(windows[i], requests, share)) {
+        case HandOverResult::HandedOver:
+            return HandOverResult::HandedOver;
+        case HandOverResult::TimedOut:
+            timedOut = true;
+            break;
+        case HandOverResult::NoWindow:
+            break;
+        }
+    }
+    return timedOut ? HandOverResult::TimedOut : HandOverResult::NoWindow;
 }
 
 void RemoveHandOverSockets(std::string_view className)

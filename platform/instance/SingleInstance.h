@@ -86,15 +86,16 @@ enum class HandOverResult {
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // A running window did not answer in time.
+    // No window took it, and a running one did not answer in time.
     TimedOut,
 };
 
 // The sending half: asks a window of the class to come forward and hands it the command line (UTF-8)
 // with its terminating zero; the windows are asked oldest first until one takes it. An empty line, or
-// one that with its zero is over HandOverMaxBytes, is not sent: the window is only raised. Waits for
-// the acknowledgements up to the timeout, for all windows together; a timeout of zero or less is
-// TimedOut at once.
+// one that with its zero is over HandOverMaxBytes, is not sent: the window is only raised. The timeout
+// bounds the whole hand-over: each window in turn has the time left divided by the number of windows
+// still to ask, and one that does not answer within its share is passed over. A timeout of zero or
+// less is TimedOut at once.
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
 

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -79,6 +80,30 @@ FileDescriptor ListenAt(const std::string& path, int backlog = 1)
 void LeaveStaleSocket(const std::string& path)
 {
     (void)ListenAt(path);
+}
+
+// Makes the socket file the oldest, so that a later start asks it first.
+void MakeOldest(const std::string& path)
+{
+    const timespec times[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+// Everything the clients that waited in the listening socket's backlog sent before they ended.
+std::string ReadWaitingClients(const FileDescriptor& server)
+{
+    std::string got;
+    for (;;) {
+        pollfd waiting{server.Get(), POLLIN, 0};
+        if (poll(&waiting, 1, 0) != 1)
+            return got;
+        const FileDescriptor client(accept4(server.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!client.IsOpen())
+            return got;
+        char buffer[256];
+        for (ssize_t n; (n = recv(client.Get(), buffer, sizeof(buffer), 0)) > 0;)
+            got.append(buffer, size_t(n));
+    }
 }
 
 // A client connected to the path, that speaks for itself.
@@ -617,17 +642,16 @@ TEST_F(HandOverTest, EveryWindowListensAndALaterStartReachesOneWhileAnyLives)
 TEST_F(HandOverTest, AListenerThatEndsTheConnectionUnansweredIsPassedOver)
 {
     const std::string closing = StaleSocketPath();
-    const FileDescriptor server(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_un address = AddressOf(closing);
-    ASSERT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
-    ASSERT_EQ(0, listen(server.Get(), 1));
+    const FileDescriptor server = ListenAt(closing, 4);
     // The oldest, so asked first.
-    const timespec times[2] = {{1, 0}, {1, 0}};
-    ASSERT_EQ(0, utimensat(AT_FDCWD, closing.c_str(), times, AT_SYMLINK_NOFOLLOW));
+    MakeOldest(closing);
     std::thread closer([&] {
-        const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
-        uint8_t word[4];
-        (void)recv(client.Get(), word, sizeof(word), MSG_WAITALL);
+        // The first client only sees whether it listens.
+        for (int i = 0; i < 2; ++i) {
+            const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
+            uint8_t word[4];
+            (void)recv(client.Get(), word, sizeof(word), MSG_WAITALL);
+        }
     });
     const HandOverResult result = SendWhileLooping("editor");
     // Wakes the accept should the sender not have come.
@@ -636,6 +660,30 @@ TEST_F(HandOverTest, AListenerThatEndsTheConnectionUnansweredIsPassedOver)
     EXPECT_EQ(HandOverResult::HandedOver, result);
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("editor"), events.received[0].bytes);
+}
+
+// The start beside a program that hangs (stopped, or busy for long) gives that window only its share of
+// the time and then asks the next one; the line goes to one window only.
+TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsTheLine)
+{
+    const FileDescriptor hung = ListenAt(SocketPath(1, 1), 4);
+    MakeOldest(SocketPath(1, 1));
+    // Half of it for each window: far more than the running loop needs to answer.
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 4s));
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(Zeroed("/usr/bin/editor song.syx"), events.received[0].bytes);
+    EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(hung))
+        << "the window passed over got more than the activation";
+}
+
+TEST_F(HandOverTest, OnlyWhenNoWindowAnswersIsTheHandOverTimedOut)
+{
+    listener.reset();
+    const FileDescriptor first = ListenAt(SocketPath(1, 1), 4);
+    const FileDescriptor second = ListenAt(SocketPath(1, 2), 4);
+    EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 200ms));
+    EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(first)) << "each was asked in turn";
+    EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(second)) << "each was asked in turn";
 }
 
 } // namespace
