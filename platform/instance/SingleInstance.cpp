@@ -5,6 +5,7 @@
 #include "platform/window/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -365,6 +366,8 @@ struct HandOverListener::State {
         uint64_t handled = 0;
         bool windowFound = false;
         bool stopping = false;
+        // False while the window takes no requests (its program is being asked to end).
+        std::atomic<bool> taking{true};
     };
 
     uint32_t windowId = 0;
@@ -438,7 +441,9 @@ void HandOverListener::State::Serve(int connection)
         } else {
             return;
         }
-        const Outcome outcome = RunOnLoop(std::move(work));
+        // A window that takes nothing is passed over at once, without waiting for a loop that may be
+        // busy ending the program.
+        const Outcome outcome = channel->taking ? RunOnLoop(std::move(work)) : Outcome::WindowGone;
         if (outcome == Outcome::Failed)
             return;
         // Nothing took the request when the window has gone: the sender must not think it did.
@@ -471,7 +476,9 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
                 channel.changed.notify_all();
             }
         } handled{*channel, number, found};
-        found = work();
+        // Asked again here, on the loop's thread where the exit is asked for: a request that waited for
+        // the loop meanwhile is not taken either.
+        found = channel->taking && work();
     });
     if (!queued)
         return Outcome::Failed;
@@ -550,6 +557,11 @@ HandOverListener::~HandOverListener()
 bool HandOverListener::IsListening() const
 {
     return m_state->listening.IsOpen();
+}
+
+void HandOverListener::SetTaking(bool taking)
+{
+    m_state->channel->taking = taking;
 }
 
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,

@@ -60,8 +60,8 @@ private:
 // however their starts and ends interleave. It carries out, on the loop's thread, what later starts
 // ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
 // record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
-// when the window has gone the answer says so and the connection ends. Only clients of this user are
-// served.
+// when the window has gone, or takes no requests, the answer says so and the connection ends. Only
+// clients of this user are served.
 class HandOverListener {
 public:
     // Listens for the window; IsListening says whether it could. Each request must arrive whole within
@@ -74,6 +74,10 @@ public:
     HandOverListener& operator=(const HandOverListener&) = delete;
 
     bool IsListening() const;
+    // Whether the window takes requests (at first it does): one whose program is being asked to end
+    // takes none, so that a later start asks the next window or runs on its own. Set on the loop's
+    // thread, it holds for the requests already waiting for the loop too.
+    void SetTaking(bool taking);
 
 private:
     struct State;
@@ -82,7 +86,7 @@ private:
 
 enum class HandOverResult {
     // No window of the class listens (no socket, stale ones or another user's), or every one that
-    // did has gone or ended the connection unanswered: start as a full instance.
+    // did has gone, takes no requests or ended the connection unanswered: start as a full instance.
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,

@@ -6,6 +6,7 @@
 #include "platform/posix/FileDescriptor.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
+#include "tests/platform/instance/QueuedTaskWatch.h"
 #include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -441,8 +443,10 @@ protected:
             PumpEvents();
     }
 
-    // Sends from another thread while this one runs the loop, as the program's loop would.
-    HandOverResult SendWhileLooping(const std::string& commandLine, std::chrono::milliseconds timeout = 10s)
+    // Sends from another thread while this one runs the loop, as the program's loop would; what this
+    // thread does first runs once the sender has begun.
+    HandOverResult SendWhileLooping(const std::string& commandLine, std::chrono::milliseconds timeout = 10s,
+                                    const std::function<void()>& beforeLooping = {})
     {
         bool finished = false;
         HandOverResult result = HandOverResult::NoWindow;
@@ -454,6 +458,8 @@ protected:
                 finished = true;
             });
         });
+        if (beforeLooping)
+            beforeLooping();
         while (!finished)
             (void)PumpEventsWaiting(1000);
         sender.join();
@@ -684,6 +690,47 @@ TEST_F(HandOverTest, OnlyWhenNoWindowAnswersIsTheHandOverTimedOut)
     EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 200ms));
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(first)) << "each was asked in turn";
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(second)) << "each was asked in turn";
+}
+
+// A program that is being asked to end takes no later start: the start asks the next window, or finds
+// none and runs on its own, at once rather than after the time-out. Once the end is called off the
+// window takes them again.
+TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain)
+{
+    listener->SetTaking(false);
+    // Without the loop, which may be busy ending the program: here it does not run at all.
+    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 60s));
+
+    RecordingEvents otherEvents;
+    WindowOptions options;
+    options.className = Window::MainWindowClassName;
+    const std::unique_ptr<Window> other(Window::Create(options, &otherEvents));
+    ASSERT_TRUE(other);
+    auto otherListener = std::make_unique<HandOverListener>(*other);
+    ASSERT_TRUE(otherListener->IsListening());
+    // Asked first.
+    MakeOldest(ListenerPath());
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor", 60s));
+    EXPECT_TRUE(events.received.empty()) << "the window that takes none got the line";
+    EXPECT_EQ(1u, otherEvents.received.size());
+
+    otherListener.reset();
+    listener->SetTaking(true);
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(Zeroed("again"), events.received[0].bytes);
+}
+
+// The window stops taking requests on the loop's thread while a request already waits for the loop:
+// the request to come forward, which every start makes first and which alone decides a start without
+// a command line.
+TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheWindowStopsTakingIsNotTaken)
+{
+    test::QueuedTaskWatch queued;
+    EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
+                  EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
+                  listener->SetTaking(false);
+              }));
 }
 
 } // namespace
