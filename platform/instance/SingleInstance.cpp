@@ -4,6 +4,8 @@
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -217,6 +219,15 @@ std::vector<std::string> SocketsOf(std::string_view className)
     for (Found& file : found)
         paths.push_back(std::move(file.path));
     return paths;
+}
+
+// UI thread. Whether the system has asked the program to end and the loop has yet to hear of it. A
+// signal becomes the loop's quit event only as the events are gathered, behind a request that was
+// already queued: the request must not be taken before it.
+bool IsEndPending()
+{
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 
 // UI thread. False when the window has gone.
@@ -477,8 +488,8 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
             }
         } handled{*channel, number, found};
         // Asked again here, on the loop's thread where the exit is asked for: a request that waited for
-        // the loop meanwhile is not taken either.
-        found = channel->taking && work();
+        // the loop meanwhile is not taken either, nor one ahead of the system's request to end.
+        found = channel->taking && !IsEndPending() && work();
     });
     if (!queued)
         return Outcome::Failed;

@@ -60,8 +60,8 @@ private:
 // however their starts and ends interleave. It carries out, on the loop's thread, what later starts
 // ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
 // record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
-// when the window has gone, or takes no requests, the answer says so and the connection ends. Only
-// clients of this user are served.
+// when the window has gone, takes no requests or the system has asked the program to end, the answer
+// says so and the connection ends. Only clients of this user are served.
 class HandOverListener {
 public:
     // Listens for the window; IsListening says whether it could. Each request must arrive whole within

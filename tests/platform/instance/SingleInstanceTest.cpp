@@ -15,6 +15,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -721,16 +722,31 @@ TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain
     EXPECT_EQ(Zeroed("again"), events.received[0].bytes);
 }
 
-// The window stops taking requests on the loop's thread while a request already waits for the loop:
-// the request to come forward, which every start makes first and which alone decides a start without
-// a command line.
-TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheWindowStopsTakingIsNotTaken)
+// A request already waiting for the loop when the program is asked to end is not taken: the request
+// to come forward, which every start makes first and which alone decides a start without a command line.
+TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTaken)
 {
-    test::QueuedTaskWatch queued;
-    EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
-                  EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
-                  listener->SetTaking(false);
-              }));
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } Cases[] = {
+        {"the window stops taking requests on the loop's thread", [&] { listener->SetTaking(false); }},
+        {"the system's request to end waits behind it",
+         [] {
+             SDL_Event quit{};
+             quit.type = SDL_QUIT;
+             EXPECT_EQ(1, SDL_PushEvent(&quit));
+         }},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        listener->SetTaking(true);
+        test::QueuedTaskWatch queued;
+        EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
+                      EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
+                      c.ask();
+                  }));
+    }
 }
 
 } // namespace

@@ -500,9 +500,9 @@ Platform::HandOverResult HandOverWhilePumping(const std::string& commandLine)
 }
 
 // The system's request to end the program (a signal, as a session's end sends it) only posts the exit
-// request. A later start whose request reaches the loop in between must not be told the ending program
-// took it: it runs on its own. Should the application refuse the exit, the window takes later starts
-// again.
+// request. A later start whose request reaches the loop in between, or just before the loop hears of
+// the request, must not be told the ending program took it: it runs on its own. Should the application
+// refuse the exit, the window takes later starts again.
 TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStartUnlessTheExitIsRefused)
 {
     test::TemporaryFolder runtime;
@@ -510,7 +510,12 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
     const struct {
         const char* name;
         bool exits;
-    } Cases[] = {{"accepted", true}, {"refused", false}};
+        bool requestFirst;
+    } Cases[] = {
+        {"accepted", true, false},
+        {"refused", false, false},
+        {"accepted, the later start's request queued first", true, true},
+    };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -529,7 +534,8 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
 
         SDL_Event terminate{};
         terminate.type = SDL_QUIT;
-        ASSERT_EQ(1, SDL_PushEvent(&terminate));
+        if (!c.requestFirst)
+            ASSERT_EQ(1, SDL_PushEvent(&terminate));
         test::QueuedTaskWatch queued;
         Platform::HandOverResult result = Platform::HandOverResult::TimedOut;
         // Only the request to come forward, which every start makes first: were it taken, the start
@@ -538,6 +544,8 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
             result = Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, "", 60s);
         });
         const bool reachedLoop = queued.Wait(30s);
+        if (c.requestFirst)
+            EXPECT_EQ(1, SDL_PushEvent(&terminate));
         app->LApplicationBaseCore::MainLoop();
         later.join();
         ASSERT_TRUE(reachedLoop) << "the later start's request did not reach the loop";
