@@ -4,7 +4,10 @@
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -85,6 +88,15 @@ int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milli
         }
     }
     return 0;
+}
+
+// Whether the socket file at the address was left by a listener that is gone: connecting is refused.
+// A live listener takes the connection at once, or keeps it waiting while its backlog is full, so the
+// probe need not wait long.
+bool IsAbandoned(const sockaddr_un& address)
+{
+    FileDescriptor probe;
+    return ConnectTo(address, probe, std::chrono::milliseconds(1)) == ECONNREFUSED;
 }
 
 // Waits until fd is ready for the events or the deadline passes; a readable stopFd (>= 0) ends the
@@ -209,6 +221,15 @@ std::vector<std::string> SocketsOf(std::string_view className)
     return paths;
 }
 
+// UI thread. Whether the system has asked the program to end and the loop has yet to hear of it. A
+// signal becomes the loop's quit event only as the events are gathered, behind a request that was
+// already queued: the request must not be taken before it.
+bool IsEndPending()
+{
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
 // UI thread. False when the window has gone.
 bool ActivateWindow(uint32_t windowId)
 {
@@ -235,8 +256,9 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
-// Hands the message to the listener at the path, which answers each of its requests once.
-HandOverResult HandOverTo(const std::string& path, const std::vector<uint8_t>& message, size_t acknowledgements,
+// Hands the requests to the listener at the path, each once the one before is answered: a window passed
+// over for not answering never holds the command line that another window then takes.
+HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector<uint8_t>>& requests,
                           Clock::time_point deadline)
 {
     sockaddr_un address;
@@ -256,9 +278,9 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<uint8_t>& m
     const auto failed = [&] {
         return Clock::now() >= deadline ? HandOverResult::TimedOut : HandOverResult::NoWindow;
     };
-    if (!WriteExactly(connection.Get(), message.data(), message.size(), deadline))
-        return failed();
-    for (size_t i = 0; i < acknowledgements; ++i) {
+    for (const std::vector<uint8_t>& request : requests) {
+        if (!WriteExactly(connection.Get(), request.data(), request.size(), deadline))
+            return failed();
         uint8_t answer = 0;
         if (!ReadExactly(connection.Get(), &answer, 1, deadline))
             return failed();
@@ -355,6 +377,8 @@ struct HandOverListener::State {
         uint64_t handled = 0;
         bool windowFound = false;
         bool stopping = false;
+        // False while the window takes no requests (its program is being asked to end).
+        std::atomic<bool> taking{true};
     };
 
     uint32_t windowId = 0;
@@ -428,7 +452,9 @@ void HandOverListener::State::Serve(int connection)
         } else {
             return;
         }
-        const Outcome outcome = RunOnLoop(std::move(work));
+        // A window that takes nothing is passed over at once, without waiting for a loop that may be
+        // busy ending the program.
+        const Outcome outcome = channel->taking ? RunOnLoop(std::move(work)) : Outcome::WindowGone;
         if (outcome == Outcome::Failed)
             return;
         // Nothing took the request when the window has gone: the sender must not think it did.
@@ -461,7 +487,9 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
                 channel.changed.notify_all();
             }
         } handled{*channel, number, found};
-        found = work();
+        // Asked again here, on the loop's thread where the exit is asked for: a request that waited for
+        // the loop meanwhile is not taken either, nor one ahead of the system's request to end.
+        found = channel->taking && !IsEndPending() && work();
     });
     if (!queued)
         return Outcome::Failed;
@@ -494,8 +522,7 @@ HandOverListener::HandOverListener(const Window& window, std::chrono::millisecon
     if (!bindSocket()) {
         // A file left by a listener that is gone (an earlier process of the same number) may be replaced;
         // a live listener's may not.
-        FileDescriptor probe;
-        if (errno != EADDRINUSE || ConnectTo(address, probe, state.requestTimeout) != ECONNREFUSED) {
+        if (errno != EADDRINUSE || !IsAbandoned(address)) {
             state.listening.Close();
             return;
         }
@@ -543,6 +570,11 @@ bool HandOverListener::IsListening() const
     return m_state->listening.IsOpen();
 }
 
+void HandOverListener::SetTaking(bool taking)
+{
+    m_state->channel->taking = taking;
+}
+
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout)
 {
@@ -550,30 +582,48 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
     if (timeout <= std::chrono::milliseconds::zero())
         return HandOverResult::TimedOut;
     const Clock::time_point deadline = Clock::now() + timeout;
-    std::vector<uint8_t> message;
-    PutWord(message, ActivateRequest);
-    size_t acknowledgements = 1;
+    std::vector<std::vector<uint8_t>> requests(1);
+    PutWord(requests[0], ActivateRequest);
     // The window refuses a record over the limit unread, so such a line only brings it forward.
     const size_t size = commandLine.size() + 1;
     if (!commandLine.empty() && size <= HandOverMaxBytes) {
-        PutWord(message, HandOverDataId);
-        PutWord(message, HandOverDataId);
-        PutWord(message, uint32_t(size));
-        message.insert(message.end(), commandLine.begin(), commandLine.end());
-        message.push_back(0);
-        ++acknowledgements;
+        std::vector<uint8_t>& record = requests.emplace_back();
+        PutWord(record, HandOverDataId);
+        PutWord(record, HandOverDataId);
+        PutWord(record, uint32_t(size));
+        record.insert(record.end(), commandLine.begin(), commandLine.end());
+        record.push_back(0);
     }
-    for (const std::string& path : SocketsOf(className))
-        if (const HandOverResult result = HandOverTo(path, message, acknowledgements, deadline);
-            result != HandOverResult::NoWindow)
-            return result;
-    return HandOverResult::NoWindow;
+    // Files whose listener is gone take no share of the time.
+    std::vector<std::string> windows;
+    for (std::string& path : SocketsOf(className))
+        if (sockaddr_un address; MakeAddress(path, address) && !IsAbandoned(address))
+            windows.push_back(std::move(path));
+    bool timedOut = false;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        // Each window has the time left shared among it and those after it, so that one that hangs
+        // leaves the others their turn.
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point share = now + std::max(deadline - now, Clock::duration::zero()) /
+                                                  Clock::duration::rep(windows.size() - i);
+        switch (HandOverTo(windows[i], requests, share)) {
+        case HandOverResult::HandedOver:
+            return HandOverResult::HandedOver;
+        case HandOverResult::TimedOut:
+            timedOut = true;
+            break;
+        case HandOverResult::NoWindow:
+            break;
+        }
+    }
+    return timedOut ? HandOverResult::TimedOut : HandOverResult::NoWindow;
 }
 
 void RemoveHandOverSockets(std::string_view className)
 {
     for (const std::string& path : SocketsOf(className))
-        (void)unlink(path.c_str());
+        if (sockaddr_un address; MakeAddress(path, address) && IsAbandoned(address))
+            (void)unlink(path.c_str());
 }
 
 } // namespace VQ::Platform

@@ -60,8 +60,8 @@ private:
 // however their starts and ends interleave. It carries out, on the loop's thread, what later starts
 // ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
 // record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
-// when the window has gone the answer says so and the connection ends. Only clients of this user are
-// served.
+// when the window has gone, takes no requests or the system has asked the program to end, the answer
+// says so and the connection ends. Only clients of this user are served.
 class HandOverListener {
 public:
     // Listens for the window; IsListening says whether it could. Each request must arrive whole within
@@ -74,6 +74,10 @@ public:
     HandOverListener& operator=(const HandOverListener&) = delete;
 
     bool IsListening() const;
+    // Whether the window takes requests (at first it does): one whose program is being asked to end
+    // takes none, so that a later start asks the next window or runs on its own. Set on the loop's
+    // thread, it holds for the requests already waiting for the loop too.
+    void SetTaking(bool taking);
 
 private:
     struct State;
@@ -82,24 +86,26 @@ private:
 
 enum class HandOverResult {
     // No window of the class listens (no socket, stale ones or another user's), or every one that
-    // did has gone or ended the connection unanswered: start as a full instance.
+    // did has gone, takes no requests or ended the connection unanswered: start as a full instance.
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // A running window did not answer in time.
+    // No window took it, and a running one did not answer in time.
     TimedOut,
 };
 
 // The sending half: asks a window of the class to come forward and hands it the command line (UTF-8)
 // with its terminating zero; the windows are asked oldest first until one takes it. An empty line, or
-// one that with its zero is over HandOverMaxBytes, is not sent: the window is only raised. Waits for
-// the acknowledgements up to the timeout, for all windows together; a timeout of zero or less is
-// TimedOut at once.
+// one that with its zero is over HandOverMaxBytes, is not sent: the window is only raised. The timeout
+// bounds the whole hand-over: each window in turn has the time left divided by the number of windows
+// still to ask, and one that does not answer within its share is passed over. A timeout of zero or
+// less is TimedOut at once.
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
 
-// Removes this user's hand-over sockets of the class. Only for InstanceLock's whileAlone: with no
-// instance alive, every one of them is stale.
+// Removes this user's hand-over sockets of the class whose listener is gone (a connection to it is
+// refused). For InstanceLock's whileAlone: a lock file removed while instances live (a cleaner of the
+// folder) makes a start think it is alone, and the live windows must keep their sockets.
 void RemoveHandOverSockets(std::string_view className);
 
 } // namespace VQ::Platform

@@ -573,7 +573,12 @@ void LApplicationBaseCore::MainLoop()
     client.idle = [this](int32_t idleCount) { return OnIdle(idleCount); };
     client.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
     client.idleDue = [this] { return LNotificationQueue::GetIdleDueMs(GetMilliseconds()); };
-    client.exitRequested = [this] { (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr); };
+    client.exitRequested = [this] {
+        // At once, not when the request is handled: a later start that came between would be told its
+        // command line was taken by a program that is ending.
+        TakeHandOvers(false);
+        (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr);
+    };
     (void)Platform::RunEventLoop(client);
 }
 
@@ -588,8 +593,13 @@ void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender
                                    const RCPtr<LNotification>& notification)
 {
     if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == ExitRequestNotification) {
-        if (!CanExit())
+        // Whatever CanExit asks the user, no later start's command line goes to a program that may end.
+        TakeHandOvers(false);
+        if (!CanExit()) {
+            if (!IsExiting())
+                TakeHandOvers(true);
             return;
+        }
         // What the user typed into the main window's focused field is taken, as Enter takes it, before
         // the window goes; a field that refuses its text, or whose listeners fail on it, keeps nothing
         // and does not hold the exit up.
@@ -616,6 +626,12 @@ void LApplicationBaseCore::OnExitRequested()
         if (Platform::Window* window = m_mainWindow->GetWindowHandle())
             window->PostClose();
     Platform::PostQuit(0);
+}
+
+void LApplicationBaseCore::TakeHandOvers(bool take)
+{
+    if (m_handOverListener)
+        m_handOverListener->SetTaking(take);
 }
 
 VQRESULT LApplicationBaseCore::Shutdown()

@@ -52,7 +52,8 @@ public:
     // The loop ended by an exception, which showed the start-up error.
     bool HasShownStartupError() const { return m_startupErrorShown; }
     virtual void OnBeforeMainLoop() {}
-    // The event loop until the exit request's quit arrives.
+    // The event loop until the exit request's quit arrives. The system's request to end the program
+    // posts the exit request, and from then on the main window takes no later start's command line.
     virtual void MainLoop();
     // One idle pass of the loop: none once the exit has begun, "NID_IDLE" only on the first pass of
     // an idle period, and at most three passes per period. True asks for another pass.
@@ -146,8 +147,9 @@ public:
 
     // LNotificationClient ----------------------------------------------------------------------------
 
-    // An exit request that CanExit refuses is dropped; an accepted one first has the main window's
-    // focused control take what the user typed into it.
+    // An exit request that CanExit refuses is dropped, and the main window takes later starts' command
+    // lines again; none while CanExit decides. An accepted one first has the main window's focused
+    // control take what the user typed into it.
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
 
 protected:
@@ -171,6 +173,8 @@ private:
     std::string GetProfilePath();
     // The base folder with the company and product folders under it, each created.
     String AppendCompanyFolders(const std::string& base);
+    // Whether the main window takes later starts' command lines.
+    void TakeHandOvers(bool take);
 
     OSWindow* m_mainWindow = nullptr;
     int32_t m_language = 0;
@@ -180,7 +184,7 @@ private:
     RectT<int32_t> m_heldWorkArea;
     Platform::DecodedImage m_icon;
     bool m_iconLoaded = false;
-    // Later starts hand their command line to the main window until the exit begins.
+    // Later starts hand their command line to the main window until an exit is asked for.
     std::unique_ptr<Platform::HandOverListener> m_handOverListener;
     bool m_quitPosted = false;
     bool m_startupErrorShown = false;

@@ -6,6 +6,7 @@
 #include "platform/posix/FileDescriptor.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
+#include "tests/platform/instance/QueuedTaskWatch.h"
 #include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/LeakCheckPause.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,8 +24,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -64,13 +68,45 @@ sockaddr_un AddressOf(const std::string& path)
     return address;
 }
 
+// A socket listening at the path that never accepts by itself: connections wait in its backlog.
+FileDescriptor ListenAt(const std::string& path, int backlog = 1)
+{
+    FileDescriptor server(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = AddressOf(path);
+    EXPECT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)))
+        << std::strerror(errno);
+    EXPECT_EQ(0, listen(server.Get(), backlog));
+    return server;
+}
+
 // A socket file whose listener is gone, as a crashed program leaves it.
 void LeaveStaleSocket(const std::string& path)
 {
-    const FileDescriptor stale(socket(AF_UNIX, SOCK_STREAM, 0));
-    const sockaddr_un address = AddressOf(path);
-    ASSERT_EQ(0, bind(stale.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
-    ASSERT_EQ(0, listen(stale.Get(), 1));
+    (void)ListenAt(path);
+}
+
+// Makes the socket file the oldest, so that a later start asks it first.
+void MakeOldest(const std::string& path)
+{
+    const timespec times[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+// Everything the clients that waited in the listening socket's backlog sent before they ended.
+std::string ReadWaitingClients(const FileDescriptor& server)
+{
+    std::string got;
+    for (;;) {
+        pollfd waiting{server.Get(), POLLIN, 0};
+        if (poll(&waiting, 1, 0) != 1)
+            return got;
+        const FileDescriptor client(accept4(server.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!client.IsOpen())
+            return got;
+        char buffer[256];
+        for (ssize_t n; (n = recv(client.Get(), buffer, sizeof(buffer), 0)) > 0;)
+            got.append(buffer, size_t(n));
+    }
 }
 
 // A client connected to the path, that speaks for itself.
@@ -156,6 +192,21 @@ TEST_F(InstanceLockTest, OnlyAFirstInstanceAloneClearsWhatEndedInstancesLeft)
     const InstanceLock later(InstanceLockName, clear);
     EXPECT_EQ(1, cleared) << "a later start cleared while the first lives";
     EXPECT_TRUE(std::filesystem::exists(StaleSocketPath(1)));
+}
+
+// A cleaner of the folder can remove the lock file while instances live: the next start then holds a
+// new lock alone, but the sockets it finds need not all be stale.
+TEST_F(InstanceLockTest, AStartAloneAfterTheLockFileWasRemovedKeepsTheSocketsOfLiveWindows)
+{
+    const InstanceLock running(InstanceLockName);
+    const FileDescriptor live = ListenAt(SocketPath(1, 9));
+    LeaveStaleSocket(StaleSocketPath(1));
+    ASSERT_EQ(0, unlink((folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock").c_str()));
+
+    const InstanceLock next(InstanceLockName, [] { RemoveHandOverSockets(Window::MainWindowClassName); });
+    ASSERT_TRUE(next.IsFirstInstance());
+    EXPECT_TRUE(std::filesystem::exists(SocketPath(1, 9))) << "a live window's socket was removed";
+    EXPECT_FALSE(std::filesystem::exists(StaleSocketPath(1)));
 }
 
 TEST_F(InstanceLockTest, IsHeldAgainstAnotherProcess)
@@ -393,8 +444,10 @@ protected:
             PumpEvents();
     }
 
-    // Sends from another thread while this one runs the loop, as the program's loop would.
-    HandOverResult SendWhileLooping(const std::string& commandLine, std::chrono::milliseconds timeout = 10s)
+    // Sends from another thread while this one runs the loop, as the program's loop would; what this
+    // thread does first runs once the sender has begun.
+    HandOverResult SendWhileLooping(const std::string& commandLine, std::chrono::milliseconds timeout = 10s,
+                                    const std::function<void()>& beforeLooping = {})
     {
         bool finished = false;
         HandOverResult result = HandOverResult::NoWindow;
@@ -406,6 +459,8 @@ protected:
                 finished = true;
             });
         });
+        if (beforeLooping)
+            beforeLooping();
         while (!finished)
             (void)PumpEventsWaiting(1000);
         sender.join();
@@ -594,17 +649,16 @@ TEST_F(HandOverTest, EveryWindowListensAndALaterStartReachesOneWhileAnyLives)
 TEST_F(HandOverTest, AListenerThatEndsTheConnectionUnansweredIsPassedOver)
 {
     const std::string closing = StaleSocketPath();
-    const FileDescriptor server(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_un address = AddressOf(closing);
-    ASSERT_EQ(0, bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
-    ASSERT_EQ(0, listen(server.Get(), 1));
+    const FileDescriptor server = ListenAt(closing, 4);
     // The oldest, so asked first.
-    const timespec times[2] = {{1, 0}, {1, 0}};
-    ASSERT_EQ(0, utimensat(AT_FDCWD, closing.c_str(), times, AT_SYMLINK_NOFOLLOW));
+    MakeOldest(closing);
     std::thread closer([&] {
-        const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
-        uint8_t word[4];
-        (void)recv(client.Get(), word, sizeof(word), MSG_WAITALL);
+        // The first client only sees whether it listens.
+        for (int i = 0; i < 2; ++i) {
+            const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
+            uint8_t word[4];
+            (void)recv(client.Get(), word, sizeof(word), MSG_WAITALL);
+        }
     });
     const HandOverResult result = SendWhileLooping("editor");
     // Wakes the accept should the sender not have come.
@@ -613,6 +667,86 @@ TEST_F(HandOverTest, AListenerThatEndsTheConnectionUnansweredIsPassedOver)
     EXPECT_EQ(HandOverResult::HandedOver, result);
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("editor"), events.received[0].bytes);
+}
+
+// The start beside a program that hangs (stopped, or busy for long) gives that window only its share of
+// the time and then asks the next one; the line goes to one window only.
+TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsTheLine)
+{
+    const FileDescriptor hung = ListenAt(SocketPath(1, 1), 4);
+    MakeOldest(SocketPath(1, 1));
+    // Half of it for each window: far more than the running loop needs to answer.
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 4s));
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(Zeroed("/usr/bin/editor song.syx"), events.received[0].bytes);
+    EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(hung))
+        << "the window passed over got more than the activation";
+}
+
+TEST_F(HandOverTest, OnlyWhenNoWindowAnswersIsTheHandOverTimedOut)
+{
+    listener.reset();
+    const FileDescriptor first = ListenAt(SocketPath(1, 1), 4);
+    const FileDescriptor second = ListenAt(SocketPath(1, 2), 4);
+    EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 200ms));
+    EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(first)) << "each was asked in turn";
+    EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(second)) << "each was asked in turn";
+}
+
+// A program that is being asked to end takes no later start: the start asks the next window, or finds
+// none and runs on its own, at once rather than after the time-out. Once the end is called off the
+// window takes them again.
+TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain)
+{
+    listener->SetTaking(false);
+    // Without the loop, which may be busy ending the program: here it does not run at all.
+    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 60s));
+
+    RecordingEvents otherEvents;
+    WindowOptions options;
+    options.className = Window::MainWindowClassName;
+    const std::unique_ptr<Window> other(Window::Create(options, &otherEvents));
+    ASSERT_TRUE(other);
+    auto otherListener = std::make_unique<HandOverListener>(*other);
+    ASSERT_TRUE(otherListener->IsListening());
+    // Asked first.
+    MakeOldest(ListenerPath());
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor", 60s));
+    EXPECT_TRUE(events.received.empty()) << "the window that takes none got the line";
+    EXPECT_EQ(1u, otherEvents.received.size());
+
+    otherListener.reset();
+    listener->SetTaking(true);
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
+    ASSERT_EQ(1u, events.received.size());
+    EXPECT_EQ(Zeroed("again"), events.received[0].bytes);
+}
+
+// A request already waiting for the loop when the program is asked to end is not taken: the request
+// to come forward, which every start makes first and which alone decides a start without a command line.
+TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTaken)
+{
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } Cases[] = {
+        {"the window stops taking requests on the loop's thread", [&] { listener->SetTaking(false); }},
+        {"the system's request to end waits behind it",
+         [] {
+             SDL_Event quit{};
+             quit.type = SDL_QUIT;
+             EXPECT_EQ(1, SDL_PushEvent(&quit));
+         }},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        listener->SetTaking(true);
+        test::QueuedTaskWatch queued;
+        EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
+                      EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
+                      c.ask();
+                  }));
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The application object with real windows on the video system's offscreen driver: start-up, skins,
-// idle passes, the exit request, dialogs' root windows, message boxes, cursors, folders and clocks.
+// idle passes, the exit request and the later starts it turns away, dialogs' root windows, message boxes,
+// cursors, folders and clocks.
 #include "vqframework/application/ApplicationBase.h"
 
 #include "platform/window/Cursors.h"
 #include "platform/folders/KnownFolders.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/profile/ProfileStore.h"
+#include "tests/platform/instance/QueuedTaskWatch.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -16,9 +19,12 @@
 #include "vqframework/control/OSWindow.h"
 #include "vqframework/threads/UIThread.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +34,14 @@
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace VQ {
 namespace {
 
 using String = LControl::String;
+using namespace std::chrono_literals;
 
 // Before the video system starts, which happens once per process.
 const bool g_offscreenDriver =
@@ -112,7 +120,18 @@ public:
         removed.push_back(index);
         return index;
     }
-    void OnExitRequested() override { ++exitHooks; }
+    void OnExitRequested() override
+    {
+        ++exitHooks;
+        if (endsOnExit)
+            LApplicationBase::OnExitRequested();
+    }
+    bool CanExit() override { return !canExit || canExit(); }
+    int32_t ReceiveCommandLine(const String& commandLine) override
+    {
+        commandLines.push_back(Testing::U8(commandLine));
+        return 0;
+    }
     using LApplicationBaseCore::SetMillisecondClock;
 
     RectT<int32_t> workArea{0, 0, 1600, 1000};
@@ -123,6 +142,10 @@ public:
     std::function<void()> onPass;
     std::vector<int32_t> removed;
     int exitHooks = 0;
+    // The exit closes the main window and ends the loop, as the application's own does.
+    bool endsOnExit = false;
+    std::function<bool()> canExit;
+    std::vector<std::string> commandLines;
 };
 
 class FrameworkAppTest : public ::testing::Test {
@@ -458,6 +481,82 @@ TEST_F(FrameworkAppTest, TheExitRequestClosesTheDialogsNewestFirstButNeverTheMai
     EXPECT_EQ((std::vector<int32_t>{2, 1}), app->removed);
     EXPECT_EQ(1, app->GetRootWindowCount());
     EXPECT_EQ(windows.front()->GetRootWindow().Get(), app->GetRootWindow(0));
+}
+
+// A later start's hand-over from another thread while this one pumps the loop.
+Platform::HandOverResult HandOverWhilePumping(const std::string& commandLine)
+{
+    std::atomic<bool> finished = false;
+    Platform::HandOverResult result = Platform::HandOverResult::TimedOut;
+    std::thread later([&] {
+        result = Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, commandLine, 60s);
+        finished = true;
+        Platform::WakeLoop();
+    });
+    while (!finished)
+        (void)Platform::PumpEventsWaiting(1000);
+    later.join();
+    return result;
+}
+
+// The system's request to end the program (a signal, as a session's end sends it) only posts the exit
+// request. A later start whose request reaches the loop in between, or just before the loop hears of
+// the request, must not be told the ending program took it: it runs on its own. Should the application
+// refuse the exit, the window takes later starts again.
+TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStartUnlessTheExitIsRefused)
+{
+    test::TemporaryFolder runtime;
+    test::ScopedEnvironmentVariable runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
+    const struct {
+        const char* name;
+        bool exits;
+        bool requestFirst;
+    } Cases[] = {
+        {"accepted", true, false},
+        {"refused", false, false},
+        {"accepted, the later start's request queued first", true, true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        MakeApplication(2);
+        ASSERT_EQ(S_OK, app->Initialize());
+        ASSERT_EQ(S_OK, app->LApplicationBaseCore::CreateMainWindow(app->GetRendererType()));
+        ASSERT_TRUE(WindowAt(0));
+        app->endsOnExit = true;
+        app->canExit = [exits = c.exits] {
+            // Refused, the exit ends no loop: the test does.
+            if (!exits)
+                Platform::PostQuit(0);
+            return exits;
+        };
+        (void)Platform::PumpEvents();
+
+        SDL_Event terminate{};
+        terminate.type = SDL_QUIT;
+        if (!c.requestFirst)
+            ASSERT_EQ(1, SDL_PushEvent(&terminate));
+        test::QueuedTaskWatch queued;
+        Platform::HandOverResult result = Platform::HandOverResult::TimedOut;
+        // Only the request to come forward, which every start makes first: were it taken, the start
+        // would end as if handed over.
+        std::thread later([&] {
+            result = Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, "", 60s);
+        });
+        const bool reachedLoop = queued.Wait(30s);
+        if (c.requestFirst)
+            EXPECT_EQ(1, SDL_PushEvent(&terminate));
+        app->LApplicationBaseCore::MainLoop();
+        later.join();
+        ASSERT_TRUE(reachedLoop) << "the later start's request did not reach the loop";
+        EXPECT_EQ(Platform::HandOverResult::NoWindow, result);
+        EXPECT_EQ(c.exits ? 1 : 0, app->exitHooks);
+
+        EXPECT_EQ(c.exits ? Platform::HandOverResult::NoWindow : Platform::HandOverResult::HandedOver,
+                  HandOverWhilePumping("rkt4 -open Other.rkt4"));
+        EXPECT_EQ(c.exits ? std::vector<std::string>{} : std::vector<std::string>{"rkt4 -open Other.rkt4"},
+                  app->commandLines);
+    }
 }
 
 // Root windows of dialogs -------------------------------------------------------------------------

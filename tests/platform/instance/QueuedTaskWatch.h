@@ -1,0 +1,57 @@
+// Tells a test when another thread has queued a task for the loop's thread: a hand-over's request then
+// waits for the loop, and the test can act on the loop's thread before the loop takes it.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace VQ::test {
+
+class QueuedTaskWatch {
+public:
+    QueuedTaskWatch() { SDL_AddEventWatch(&Seen, this); }
+    ~QueuedTaskWatch() { SDL_DelEventWatch(&Seen, this); }
+    QueuedTaskWatch(const QueuedTaskWatch&) = delete;
+    QueuedTaskWatch& operator=(const QueuedTaskWatch&) = delete;
+
+    // True once a task queued since the watch began is in the loop's queue; false after the limit.
+    bool Wait(std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        {
+            std::unique_lock lock(m_lock);
+            if (!m_changed.wait_until(lock, end, [this] { return m_seen; }))
+                return false;
+        }
+        // The watch sees the task just before it enters the queue.
+        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT) <= 0) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+private:
+    // On the posting thread. The loop's tasks are events of the program's own types.
+    static int Seen(void* self, SDL_Event* event)
+    {
+        if (event->type >= SDL_USEREVENT) {
+            auto* watch = static_cast<QueuedTaskWatch*>(self);
+            std::scoped_lock lock(watch->m_lock);
+            watch->m_seen = true;
+            watch->m_changed.notify_all();
+        }
+        return 1;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_seen = false;
+};
+
+} // namespace VQ::test
