@@ -1,5 +1,6 @@
 #include "vqframework/controls/ComboMenu.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/PopupMenu.h"
@@ -93,10 +94,8 @@ bool LComboMenu::KillFocus()
 {
     // The focus is on its way elsewhere: the menu closing with it must not call it back.
     const RCPtr<LControl> self(this);
-    const bool moving = std::exchange(m_focusMovingOn, true);
-    const bool result = LDropDownControl::KillFocus();
-    m_focusMovingOn = moving;
-    return result;
+    const Platform::ScopedValue moving(m_focusMovingOn, true);
+    return LDropDownControl::KillFocus();
 }
 
 VQRESULT LComboMenu::Initialize()
@@ -152,10 +151,11 @@ void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
             const RCPtr<LComboMenu> open = FindOpenSiblingMenu();
             if (open && open.Get() != this) {
                 // The focus goes on to this menu, not back to where the bar took it from.
-                const bool moving = std::exchange(open->m_focusMovingOn, true);
-                if (const RCPtr<LPopupMenu> popup = open->GetBuiltPopupMenu())
-                    popup->SetVisible(false);
-                open->m_focusMovingOn = moving;
+                {
+                    const Platform::ScopedValue moving(open->m_focusMovingOn, true);
+                    if (const RCPtr<LPopupMenu> popup = open->GetBuiltPopupMenu())
+                        popup->SetVisible(false);
+                }
                 open->SelectRestingLook();
                 SetDroppedDown(true);
             }

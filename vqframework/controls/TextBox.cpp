@@ -3,6 +3,7 @@
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 
+#include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
 #include "vqframework/graphics/RGBAColor.h"
@@ -545,7 +546,7 @@ PointT<double> LTextBox::SetScrollOffset(const PointT<double>& offset)
     if (m_inScrollUpdate)
         return LScrollView::SetScrollOffset(offset);
     const RCPtr<LControl> self(this);
-    m_inScrollUpdate = true;
+    const Platform::ScopedValue updating(m_inScrollUpdate, true);
     const PointT<double> applied = LScrollView::SetScrollOffset(offset);
     if (m_kinetic[0].active) {
         const RectT<double> range = GetScrollRange(self);
@@ -560,7 +561,6 @@ PointT<double> LTextBox::SetScrollOffset(const PointT<double>& offset)
     } else {
         UpdateLooks();
     }
-    m_inScrollUpdate = false;
     return applied;
 }
 
