@@ -190,14 +190,24 @@ TEST_F(ZenityDialogsTest, MessageBoxIsClosedWithReturn)
 }
 
 // Where SDL puts up its box depends on what it finds; whichever it is, the pressed button comes back.
+// SDL's box takes the locale for its title's encoding: found in a UTF-8 locale, as on a desktop, and
+// with none, as on a minimal machine.
 TEST_F(ZenityDialogsTest, SdlMessageBoxIsClosedWithReturn)
 {
     ScopedEnvironmentVariable sdl("VQ_DIALOGS", "sdl");
-    DialogThread<int32_t> box(*display, [] { return ShowMessageBox("SDL Notice", "Saved.", MessageBoxIconInformation); });
-    const std::string window = WaitForWindow("SDL Notice");
-    ASSERT_FALSE(window.empty()) << "no message box appeared";
-    ASSERT_TRUE(Play(window, {{"key", "Return"}}));
-    EXPECT_EQ(box.Wait(), std::optional<int32_t>(MessageBoxAnswerOk));
+    for (const char* locale : {static_cast<const char*>(nullptr), "C.UTF-8"}) {
+        SCOPED_TRACE(locale ? locale : "no locale");
+        ScopedEnvironmentVariable all("LC_ALL", locale);
+        ScopedEnvironmentVariable type("LC_CTYPE", nullptr);
+        ScopedEnvironmentVariable language("LANG", nullptr);
+        DialogThread<int32_t> box(*display, [] {
+            return ShowMessageBox("SDL Notice", "Saved.", MessageBoxIconInformation);
+        });
+        const std::string window = WaitForWindow("SDL Notice");
+        ASSERT_FALSE(window.empty()) << "no message box appeared";
+        ASSERT_TRUE(Play(window, {{"key", "Return"}}));
+        EXPECT_EQ(box.Wait(), std::optional<int32_t>(MessageBoxAnswerOk));
+    }
 }
 
 } // namespace
