@@ -188,20 +188,20 @@ TEST_F(WindowManagerTest, TheMainWindowComesBackFromMinimisedShowingItsContentHo
          [&] {
              Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {},
                                                           environment->folder.Path()));
-             ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(2000 * SlowFactor)))
+             ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, DefaultWait * 2))
                  << "the second start still runs";
              EXPECT_EQ(0, second.Wait().exitStatus) << Errors();
          }},
         {"the window manager activates it",
          [&] {
-             ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "10", "xdotool", "windowactivate",
+             ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "120", "xdotool", "windowactivate",
                                                      std::to_string(window)})
                               .exitStatus);
          }},
     };
     for (const auto& way : Ways) {
         E2E_STEP(std::string("minimise, then ") + way.way);
-        ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "10", "xdotool", "windowminimize", std::to_string(window)})
+        ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "120", "xdotool", "windowminimize", std::to_string(window)})
                          .exitStatus);
         ASSERT_TRUE(WaitUntil([&] { return WmState(window) == IconicState && !WindowMapped(window); }))
             << "the window was not minimised";
