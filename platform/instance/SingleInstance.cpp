@@ -379,6 +379,8 @@ struct HandOverListener::State {
         bool stopping = false;
         // False while the window takes no requests (its program is being asked to end).
         std::atomic<bool> taking{true};
+        // Guarded by lock; dropped when the listener stops, as what it asks may go with the listener.
+        std::function<bool()> refusing;
     };
 
     uint32_t windowId = 0;
@@ -489,7 +491,12 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
         } handled{*channel, number, found};
         // Asked again here, on the loop's thread where the exit is asked for: a request that waited for
         // the loop meanwhile is not taken either, nor one ahead of the system's request to end.
-        found = channel->taking && !IsEndPending() && work();
+        std::function<bool()> refusing;
+        {
+            std::scoped_lock lock(channel->lock);
+            refusing = channel->refusing;
+        }
+        found = channel->taking && !IsEndPending() && !(refusing && refusing()) && work();
     });
     if (!queued)
         return Outcome::Failed;
@@ -554,6 +561,7 @@ HandOverListener::~HandOverListener()
     {
         std::scoped_lock lock(state.channel->lock);
         state.channel->stopping = true;
+        state.channel->refusing = nullptr;
     }
     state.channel->changed.notify_all();
     const uint64_t one = 1;
@@ -573,6 +581,12 @@ bool HandOverListener::IsListening() const
 void HandOverListener::SetTaking(bool taking)
 {
     m_state->channel->taking = taking;
+}
+
+void HandOverListener::SetRefusing(std::function<bool()> refusing)
+{
+    std::scoped_lock lock(m_state->channel->lock);
+    m_state->channel->refusing = std::move(refusing);
 }
 
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,

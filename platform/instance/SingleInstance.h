@@ -78,6 +78,9 @@ public:
     // takes none, so that a later start asks the next window or runs on its own. Set on the loop's
     // thread, it holds for the requests already waiting for the loop too.
     void SetTaking(bool taking);
+    // Asked on the loop's thread before each request is carried out: while it answers true the window
+    // takes none, as with SetTaking(false). For an end that is asked for but not yet heard of there.
+    void SetRefusing(std::function<bool()> refusing);
 
 private:
     struct State;

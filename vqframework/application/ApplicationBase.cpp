@@ -522,8 +522,12 @@ VQRESULT LApplicationBaseCore::CreateMainWindow(int32_t rendererType)
         m_mainWindow = nullptr;
         return result;
     }
-    if (Platform::Window* native = window->GetWindowHandle())
+    if (Platform::Window* native = window->GetWindowHandle()) {
         m_handOverListener = std::make_unique<Platform::HandOverListener>(*native);
+        // An exit posted (the close box, the menu) but not yet received: the program may be on its way out.
+        m_handOverListener->SetRefusing(
+            [this] { return IsExiting() || GetNotificationCenter()->IsQueued(ExitRequestNotification); });
+    }
     RestoreWindowPlacement();
     return result;
 }

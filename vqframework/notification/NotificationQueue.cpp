@@ -189,25 +189,27 @@ VQRESULT LNotificationQueue::Post(const char16_t* name, const RCPtr<LRefCountedO
 void LNotificationQueue::EndDrain(uint32_t index, bool requeue, uint32_t clears) noexcept
 {
     const auto count = static_cast<uint32_t>(m_draining.size());
-    if (requeue && index < count) {
+    if (count == 0)
+        return;
+    try {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        // Under the lock: from here on the entries are moved and released, and IsQueued reads them.
+        m_drainLeft.store(0, std::memory_order_relaxed);
         // A client threw: what it did not get to stays queued, in front of what came meanwhile, unless
         // a clear or a shutdown during the drain took it with the rest.
-        try {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            if (m_clears.load() == clears && m_distributor) {
-                const bool wasEmpty = m_queued.empty();
-                m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
-                                std::make_move_iterator(m_draining.end()));
-                if (wasEmpty)
-                    MarkPending(true);
-                index = count;
-            }
-        } catch (...) {
+        if (requeue && index < count && m_clears.load() == clears && m_distributor) {
+            const bool wasEmpty = m_queued.empty();
+            m_queued.insert(m_queued.begin(), std::make_move_iterator(m_draining.begin() + index),
+                            std::make_move_iterator(m_draining.end()));
+            if (wasEmpty)
+                MarkPending(true);
+            index = count;
         }
+    } catch (...) {
+        m_drainLeft.store(0, std::memory_order_relaxed);
     }
     for (uint32_t i = index; i < count; ++i)
         m_draining[i]->m_posted.store(false);
-    m_drainLeft.store(0, std::memory_order_relaxed);
     // Released outside the lock: a payload's destructor is foreign code.
     LNotification::ReleaseAll(m_draining);
 }
@@ -232,6 +234,8 @@ bool LNotificationQueue::ProcessNotifications(bool sendIdle)
                 MarkPending(false);
             distributor = m_distributor;
             clears = m_clears.load();
+            m_drainLeft.store(static_cast<uint32_t>(m_draining.size()), std::memory_order_relaxed);
+            m_drainClears = clears;
         }
         uint32_t index = 0;
         struct DrainEnd {
@@ -307,6 +311,21 @@ bool LNotificationQueue::Clear()
         notification->m_posted.store(false);
     taken.clear();
     return m_pending.load();
+}
+
+bool LNotificationQueue::IsQueued(const char16_t* name) const
+{
+    const char16_t* const id = LNotification::InternID(name);
+    if (!id)
+        return false;
+    const auto matches = [id](const RCPtr<LNotification>& notification) { return notification->GetID() == id; };
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (std::any_of(m_queued.begin(), m_queued.end(), matches))
+        return true;
+    // The draining thread only reads the entries until it ends the drain under the lock.
+    const uint32_t left = m_drainLeft.load(std::memory_order_relaxed);
+    return left > 0 && m_clears.load() == m_drainClears &&
+           std::any_of(m_draining.end() - left, m_draining.end(), matches);
 }
 
 void LNotificationQueue::Shutdown()

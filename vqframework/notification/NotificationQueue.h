@@ -70,6 +70,10 @@ public:
     // Drops every queued notification undelivered; true when some are queued afterwards.
     bool Clear();
 
+    // Whether a notification of that name is queued, or waits for its turn in a running drain; any
+    // thread. What is cleared, delivered or being delivered counts no more.
+    bool IsQueued(const char16_t* name) const;
+
     // Clears the queue and drops the distributor and the posting receiver for good.
     void Shutdown();
 
@@ -113,8 +117,11 @@ private:
     alignas(64) std::atomic<bool> m_busy{false};
     // The entries of the running drain; only the draining thread touches it.
     std::vector<RCPtr<LNotification>> m_draining;
-    // The entries of the running drain not yet taken for delivery: they count as still queued.
+    // The entries of the running drain not yet taken for delivery: they count as still queued. Set and
+    // cleared under the lock, so that IsQueued may read that many from the end of m_draining.
     std::atomic<uint32_t> m_drainLeft{0};
+    // The clear count when the running drain began; under the lock.
+    uint32_t m_drainClears = 0;
     // Counts the clears, so that a drain stops delivering what a clear has taken from the queue.
     std::atomic<uint32_t> m_clears{0};
     const RCPtr<LNotification> m_idle;

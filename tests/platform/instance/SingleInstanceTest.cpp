@@ -724,6 +724,7 @@ TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain
 
 // A request already waiting for the loop when the program is asked to end is not taken: the request
 // to come forward, which every start makes first and which alone decides a start without a command line.
+// The window's refusal is asked when the request runs, not when it arrives.
 TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTaken)
 {
     const struct {
@@ -737,16 +738,21 @@ TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTak
              quit.type = SDL_QUIT;
              EXPECT_EQ(1, SDL_PushEvent(&quit));
          }},
+        {"the window's refusal answers yes", [&] { listener->SetRefusing([] { return true; }); }},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         listener->SetTaking(true);
+        listener->SetRefusing({});
         test::QueuedTaskWatch queued;
         EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
                       EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
                       c.ask();
                   }));
     }
+    listener->SetTaking(true);
+    listener->SetRefusing([] { return false; });
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("taken"));
 }
 
 } // namespace

@@ -501,8 +501,9 @@ Platform::HandOverResult HandOverWhilePumping(const std::string& commandLine)
 
 // The system's request to end the program (a signal, as a session's end sends it) only posts the exit
 // request. A later start whose request reaches the loop in between, or just before the loop hears of
-// the request, must not be told the ending program took it: it runs on its own. Should the application
-// refuse the exit, the window takes later starts again.
+// the request, must not be told the ending program took it: it runs on its own. So too while the exit
+// request posted by the program itself (its close box, its menu) waits to be received. Should the
+// application refuse the exit, the window takes later starts again.
 TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStartUnlessTheExitIsRefused)
 {
     test::TemporaryFolder runtime;
@@ -511,10 +512,14 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
         const char* name;
         bool exits;
         bool requestFirst;
+        // The exit request is posted to the application as the close box does, not sent by the system.
+        bool posted;
     } Cases[] = {
-        {"accepted", true, false},
-        {"refused", false, false},
-        {"accepted, the later start's request queued first", true, true},
+        {"accepted", true, false, false},
+        {"refused", false, false, false},
+        {"accepted, the later start's request queued first", true, true, false},
+        {"posted by the program, accepted", true, false, true},
+        {"posted by the program, refused", false, false, true},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +539,9 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
 
         SDL_Event terminate{};
         terminate.type = SDL_QUIT;
-        if (!c.requestFirst)
+        if (c.posted)
+            ASSERT_EQ(S_OK, app->GetNotificationCenter()->Post(u"NID_APP_EXIT_REQ", nullptr));
+        else if (!c.requestFirst)
             ASSERT_EQ(1, SDL_PushEvent(&terminate));
         test::QueuedTaskWatch queued;
         Platform::HandOverResult result = Platform::HandOverResult::TimedOut;

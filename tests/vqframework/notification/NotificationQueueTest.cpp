@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace VQ {
@@ -465,6 +466,65 @@ TEST_F(NotificationQueueTest, ClearByAClientTakesWhatTheRunningDrainHasNotDelive
     EXPECT_EQ(log, (Log{"c:NID_A"}));
     EXPECT_FALSE(b->IsPosted()) << "the cleared notification may be posted again";
     EXPECT_EQ(queue->Post(b), S_OK);
+}
+
+// What a drain has taken but not yet delivered still counts as queued; what it delivers, or what a
+// clear takes, no longer does. Asked from another thread too, while the drain runs.
+TEST_F(NotificationQueueTest, ANameCountsAsQueuedUntilItsDeliveryBeginsOrAClearTakesIt)
+{
+    for (const char16_t* name : {u"NID_A", u"NID_B"})
+        Listen(name);
+    const auto queued = [this](const char16_t* name) {
+        bool answer = false;
+        std::thread asker([&] { answer = queue->IsQueued(name); });
+        asker.join();
+        EXPECT_EQ(answer, queue->IsQueued(name)) << "another thread sees the same";
+        return answer;
+    };
+    EXPECT_FALSE(queued(nullptr));
+    EXPECT_FALSE(queued(u""));
+    EXPECT_FALSE(queued(u"NID_A"));
+    ASSERT_EQ(queue->Post(u"NID_A", nullptr), S_OK);
+    ASSERT_EQ(queue->Post(u"NID_B", nullptr), S_OK);
+    EXPECT_TRUE(queued(u"NID_A"));
+    EXPECT_TRUE(queued(u"NID_B"));
+    EXPECT_TRUE(queued(LNotification::InternID(u"NID_B"))) << "an id is a name too";
+    EXPECT_FALSE(queued(u"NID_C"));
+
+    struct Seen {
+        bool a = false, b = false, c = false;
+    };
+    std::vector<Seen> seen;
+    bool clear = false;
+    client->action = [&](RecordingClient&, const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& n) {
+        if (n->GetID() == LNotification::InternID(u"NID_A")) {
+            (void)queue->Post(u"NID_C", nullptr);
+            if (clear)
+                (void)queue->Clear();
+        }
+        seen.push_back({queued(u"NID_A"), queued(u"NID_B"), queued(u"NID_C")});
+    };
+    EXPECT_TRUE(queue->ProcessNotifications(false));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].a) << "being delivered";
+    EXPECT_TRUE(seen[0].b) << "taken by the drain, not yet delivered";
+    EXPECT_TRUE(seen[0].c) << "posted for the next drain";
+    EXPECT_FALSE(seen[1].b);
+    EXPECT_FALSE(queued(u"NID_A"));
+    EXPECT_FALSE(queued(u"NID_B"));
+    EXPECT_TRUE(queued(u"NID_C"));
+    queue->Clear();
+    EXPECT_FALSE(queued(u"NID_C"));
+
+    // A clear during the drain takes the entries it has not delivered.
+    seen.clear();
+    clear = true;
+    ASSERT_EQ(queue->Post(u"NID_A", nullptr), S_OK);
+    ASSERT_EQ(queue->Post(u"NID_B", nullptr), S_OK);
+    EXPECT_FALSE(queue->ProcessNotifications(false));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].b);
+    EXPECT_FALSE(seen[0].c);
 }
 
 // A client that empties or shuts down the queue and then throws: what the clear took stays taken.
