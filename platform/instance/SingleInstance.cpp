@@ -221,13 +221,24 @@ std::vector<std::string> SocketsOf(std::string_view className)
     return paths;
 }
 
-// UI thread. Whether the system has asked the program to end and the loop has yet to hear of it. A
-// signal becomes the loop's quit event only as the events are gathered, behind a request that was
-// already queued: the request must not be taken before it.
-bool IsEndPending()
+// UI thread. Whether the program has been asked to end, by the system or by the window's close box,
+// and the loop has yet to hear of it. A signal becomes the loop's quit event only as the events are
+// gathered, behind a request that was already queued: the request must not be taken before it.
+bool IsEndPending(uint32_t windowId)
 {
     SDL_PumpEvents();
-    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+    if (SDL_HasEvent(SDL_QUIT) == SDL_TRUE)
+        return true;
+    // A disabled window's close box does nothing (a modal dialog is open).
+    const Window* window = Window::FromId(windowId);
+    if (!window || !window->IsEnabled())
+        return false;
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == windowId)
+            return true;
+    return false;
 }
 
 // UI thread. False when the window has gone.
@@ -257,15 +268,19 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
 }
 
 // Hands the requests to the listener at the path, each once the one before is answered: a window passed
-// over for not answering never holds the command line that another window then takes.
+// over for not answering never holds the command line that another window then takes. The first
+// request (come forward) has until `share`; once the window has answered it, `answered` is set and the
+// rest have until `deadline`: the window may hold the command line from then on, so it is never passed
+// over for another.
 HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector<uint8_t>>& requests,
-                          Clock::time_point deadline)
+                          Clock::time_point share, Clock::time_point deadline, bool& answered)
 {
+    answered = false;
     sockaddr_un address;
     if (!MakeAddress(path, address))
         return HandOverResult::NoWindow;
     FileDescriptor connection;
-    if (const int error = ConnectTo(address, connection, std::chrono::milliseconds(MillisecondsLeft(deadline)));
+    if (const int error = ConnectTo(address, connection, std::chrono::milliseconds(MillisecondsLeft(share)));
         error != 0)
         return error == EAGAIN || error == EINPROGRESS || error == ETIMEDOUT ? HandOverResult::TimedOut
                                                                                : HandOverResult::NoWindow;
@@ -275,19 +290,21 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector
         return HandOverResult::NoWindow;
     // Only the deadline is a time-out: a listener that ends the connection unanswered is stopping with
     // its window.
-    const auto failed = [&] {
-        return Clock::now() >= deadline ? HandOverResult::TimedOut : HandOverResult::NoWindow;
-    };
     for (const std::vector<uint8_t>& request : requests) {
-        if (!WriteExactly(connection.Get(), request.data(), request.size(), deadline))
+        const Clock::time_point until = answered ? deadline : share;
+        const auto failed = [&] {
+            return Clock::now() >= until ? HandOverResult::TimedOut : HandOverResult::NoWindow;
+        };
+        if (!WriteExactly(connection.Get(), request.data(), request.size(), until))
             return failed();
         uint8_t answer = 0;
-        if (!ReadExactly(connection.Get(), &answer, 1, deadline))
+        if (!ReadExactly(connection.Get(), &answer, 1, until))
             return failed();
         if (answer == WindowGone)
             return HandOverResult::NoWindow;
         if (answer != Acknowledgement)
             return HandOverResult::TimedOut;
+        answered = true;
     }
     return HandOverResult::HandedOver;
 }
@@ -469,7 +486,7 @@ void HandOverListener::State::Serve(int connection)
 HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::function<bool()> work)
 {
     const uint64_t number = ++posted;
-    const bool queued = PostToLoop([channel = channel, number, work = std::move(work)] {
+    const bool queued = PostToLoop([channel = channel, number, id = windowId, work = std::move(work)] {
         // A handler that throws had the window all the same.
         bool found = true;
         // Counted as handled however the work ends, so the sender is never kept waiting for it.
@@ -496,7 +513,7 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
             std::scoped_lock lock(channel->lock);
             refusing = channel->refusing;
         }
-        found = channel->taking && !IsEndPending() && !(refusing && refusing()) && work();
+        found = channel->taking && !IsEndPending(id) && !(refusing && refusing()) && work();
     });
     if (!queued)
         return Outcome::Failed;
@@ -562,6 +579,8 @@ HandOverListener::~HandOverListener()
         std::scoped_lock lock(state.channel->lock);
         state.channel->stopping = true;
         state.channel->refusing = nullptr;
+        // A request still queued for the loop had its sender told no window took it.
+        state.channel->taking = false;
     }
     state.channel->changed.notify_all();
     const uint64_t one = 1;
@@ -620,10 +639,14 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
         const Clock::time_point now = Clock::now();
         const Clock::time_point share = now + std::max(deadline - now, Clock::duration::zero()) /
                                                   Clock::duration::rep(windows.size() - i);
-        switch (HandOverTo(windows[i], requests, share)) {
+        bool answered = false;
+        switch (HandOverTo(windows[i], requests, share, deadline, answered)) {
         case HandOverResult::HandedOver:
             return HandOverResult::HandedOver;
         case HandOverResult::TimedOut:
+            // A window that came forward may still take the line late: no other is asked for it.
+            if (answered)
+                return HandOverResult::TimedOut;
             timedOut = true;
             break;
         case HandOverResult::NoWindow:

@@ -525,8 +525,10 @@ VQRESULT LApplicationBaseCore::CreateMainWindow(int32_t rendererType)
     if (Platform::Window* native = window->GetWindowHandle()) {
         m_handOverListener = std::make_unique<Platform::HandOverListener>(*native);
         // An exit posted (the close box, the menu) but not yet received: the program may be on its way out.
-        m_handOverListener->SetRefusing(
-            [this] { return IsExiting() || GetNotificationCenter()->IsQueued(ExitRequestNotification); });
+        m_handOverListener->SetRefusing([this] {
+            const RCPtr<LNotificationCenter> center = GetNotificationCenter();
+            return IsExiting() || (center && center->IsQueued(ExitRequestNotification));
+        });
     }
     RestoreWindowPlacement();
     return result;

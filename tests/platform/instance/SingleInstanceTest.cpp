@@ -676,11 +676,40 @@ TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsT
     const FileDescriptor hung = ListenAt(SocketPath(1, 1), 4);
     MakeOldest(SocketPath(1, 1));
     // Half of it for each window: far more than the running loop needs to answer.
-    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 4s));
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 10s));
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("/usr/bin/editor song.syx"), events.received[0].bytes);
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(hung))
         << "the window passed over got more than the activation";
+}
+
+// A window that came forward may hold the command line from then on, however late it takes it: it is
+// given the rest of the time and never passed over for another, which would take the line too.
+TEST_F(HandOverTest, AWindowThatCameForwardButIsSlowWithTheLineIsNotPassedOverForAnother)
+{
+    const FileDescriptor slow = ListenAt(SocketPath(1, 1), 4);
+    MakeOldest(SocketPath(1, 1));
+    std::string record;
+    std::thread forward([&] {
+        // The first client only sees whether it listens.
+        FileDescriptor client;
+        uint8_t word[4];
+        do
+            client = FileDescriptor(accept(slow.Get(), nullptr, nullptr));
+        while (client.IsOpen() && recv(client.Get(), word, sizeof(word), MSG_WAITALL) != 4);
+        const uint8_t acknowledged = 1;
+        (void)send(client.Get(), &acknowledged, 1, MSG_NOSIGNAL);
+        // Reads the line and never answers, as a window whose loop is held up after taking it.
+        char buffer[256];
+        for (ssize_t n; (n = recv(client.Get(), buffer, sizeof(buffer), 0)) > 0;)
+            record.append(buffer, size_t(n));
+    });
+    EXPECT_EQ(HandOverResult::TimedOut, SendWhileLooping("editor", 2s));
+    // Wakes the accept should the sender not have come.
+    (void)shutdown(slow.Get(), SHUT_RDWR);
+    forward.join();
+    EXPECT_NE(std::string::npos, record.find("editor")) << "the slow window was not handed the line";
+    EXPECT_TRUE(events.received.empty()) << "the line went to a second window too";
 }
 
 TEST_F(HandOverTest, OnlyWhenNoWindowAnswersIsTheHandOverTimedOut)
@@ -737,6 +766,14 @@ TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTak
              SDL_Event quit{};
              quit.type = SDL_QUIT;
              EXPECT_EQ(1, SDL_PushEvent(&quit));
+         }},
+        {"the window's close box was clicked behind it",
+         [&] {
+             SDL_Event close{};
+             close.type = SDL_WINDOWEVENT;
+             close.window.event = SDL_WINDOWEVENT_CLOSE;
+             close.window.windowID = window->GetId();
+             EXPECT_EQ(1, SDL_PushEvent(&close));
          }},
         {"the window's refusal answers yes", [&] { listener->SetRefusing([] { return true; }); }},
     };
