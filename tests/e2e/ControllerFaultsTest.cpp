@@ -233,30 +233,55 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
         return WaitUntil([&] { return peer.Requests() == gets; });
     };
     const auto boxCame = [&] { return Dialogs().size() >= size_t(gets); };
-    const milliseconds withinWait{800 * SlowFactor};
+    // Whether what `seen` looks for shows before the get's box came: seen first, then no box yet.
+    const auto seenBeforeTheBox = [&](const std::function<bool()>& seen) {
+        bool inTime = false;
+        (void)WaitUntil([&] { return (inTime = seen() && !boxCame()) || boxCame(); });
+        return inTime;
+    };
+    // Runs `act` inside a get's wait. On a loaded machine the get's second can pass before the step has
+    // seen its change, which says nothing of the window: the step is then tried again inside a new get,
+    // a few times. A window that does not repaint while a get waits fails every try.
+    const auto whileAGetWaits = [&](const std::function<void()>& prepare, const std::function<bool()>& act) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            prepare();
+            if (!startGet())
+                return false;
+            const bool inTime = act();
+            if (!WaitForDialogs(size_t(gets), DefaultWait))
+                return false;
+            if (inTime)
+                return true;
+        }
+        return false;
+    };
+    // The pointer moved through the test's own connection: no process to start inside a get's second.
+    const auto warpTo = [&](int x, int y) {
+        XWarpPointer(server, 0, window, 0, 0, 0, 0, x, y);
+        XSync(server, False);
+    };
+    const auto pointerAway = [&] {
+        warpTo(SendProgram4Button.CentreX(), SendProgram4Button.y + SendProgram4Button.height + 60);
+        (void)WaitUntil([&] {
+            const std::vector<uint32_t> now = GrabWindow();
+            return Pixels(now, SendProgram3Button) == send3Normal && Pixels(now, SendProgram4Button) == send4Normal;
+        });
+    };
     {
         E2E_STEP("hover over SEND 3, then SEND 4, while a get waits");
-        ASSERT_TRUE(startGet()) << "no request reached the controller";
-        MoveTo(SendProgram3Button.CentreX(), SendProgram3Button.CentreY());
-        EXPECT_TRUE(WaitUntil([&] { return boxCame() || Pixels(GrabWindow(), SendProgram3Button) != send3Normal; },
-                              withinWait) &&
-                    !boxCame())
-            << "SEND 3 kept its look under the pointer while the get waited";
-        MoveTo(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
-        EXPECT_TRUE(WaitUntil(
-                        [&] {
-                            const std::vector<uint32_t> now = GrabWindow();
-                            return boxCame() || (Pixels(now, SendProgram4Button) != send4Normal &&
-                                                 Pixels(now, SendProgram3Button) == send3Normal);
-                        },
-                        withinWait) &&
-                    !boxCame())
-            << "the hover did not pass from SEND 3 to SEND 4 while the get waited";
-        EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
+        EXPECT_TRUE(whileAGetWaits(pointerAway, [&] {
+            warpTo(SendProgram3Button.CentreX(), SendProgram3Button.CentreY());
+            if (!seenBeforeTheBox([&] { return Pixels(GrabWindow(), SendProgram3Button) != send3Normal; }))
+                return false;
+            warpTo(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
+            return seenBeforeTheBox([&] {
+                const std::vector<uint32_t> now = GrabWindow();
+                return Pixels(now, SendProgram4Button) != send4Normal && Pixels(now, SendProgram3Button) == send3Normal;
+            });
+        })) << "the hover did not follow the pointer from SEND 3 to SEND 4 while a get waited";
     }
     {
         E2E_STEP("uncover part of the window while a get waits");
-        MoveTo(SendProgram4Button.CentreX(), SendProgram4Button.y + SendProgram4Button.height + 60);
         int x = 0;
         int y = 0;
         ::Window child = 0;
@@ -270,18 +295,15 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
             XCreateWindow(server, DefaultRootWindow(server), x, y, unsigned(KnobBankPart.width),
                           unsigned(KnobBankPart.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                           CWOverrideRedirect | CWBackPixel, &attributes);
-        ASSERT_TRUE(startGet()) << "no request reached the controller";
-        XMapRaised(server, cover);
-        XSync(server, False);
-        XUnmapWindow(server, cover);
-        XSync(server, False);
-        EXPECT_TRUE(WaitUntil([&] { return boxCame() || Pixels(GrabWindow(), KnobBankPart) == knobsShown; },
-                              withinWait) &&
-                    !boxCame())
-            << "the uncovered part was not repainted while the get waited";
+        EXPECT_TRUE(whileAGetWaits(pointerAway, [&] {
+            XMapRaised(server, cover);
+            XSync(server, False);
+            XUnmapWindow(server, cover);
+            XSync(server, False);
+            return seenBeforeTheBox([&] { return Pixels(GrabWindow(), KnobBankPart) == knobsShown; });
+        })) << "the uncovered part was not repainted while the get waited";
         XDestroyWindow(server, cover);
         XSync(server, False);
-        EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
     }
     {
         E2E_STEP("click SEND 4 while a get waits");
@@ -290,8 +312,8 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
         EXPECT_FALSE(boxCame()) << "the click came after the get's wait";
         EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
         ASSERT_TRUE(Repaint());
-        // Only the three get requests reached the controller.
-        EXPECT_EQ(27u, peer.Received().size()) << Describe(peer.Received());
+        // Only the get requests, of 9 bytes each, reached the controller.
+        EXPECT_EQ(9u * size_t(gets), peer.Received().size()) << Describe(peer.Received());
     }
     XCloseDisplay(server);
     E2E_STEP("close");

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdio>
@@ -369,9 +370,21 @@ std::vector<uint32_t> GrabPixels(::Display* server, ::Window window, int width, 
     if (!image)
         return pixels;
     pixels.reserve(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
+    // Rows of 32-bit pixels in the test's own byte order are read as they stand: a grab per poll of a
+    // step stays cheap on a loaded machine. Any other layout goes through Xlib pixel by pixel.
+    const bool direct = image->bits_per_pixel == 32 &&
+                        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    for (int y = 0; y < height; ++y) {
+        if (direct) {
+            const char* const start = image->data + size_t(y) * size_t(image->bytes_per_line);
+            const auto* row = reinterpret_cast<const uint32_t*>(start);
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(row[x] & 0xFFFFFF);
+            continue;
+        }
         for (int x = 0; x < width; ++x)
             pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
     XDestroyImage(image);
     return pixels;
 }
