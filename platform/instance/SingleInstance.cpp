@@ -233,10 +233,13 @@ bool IsEndPending(uint32_t windowId)
     const Window* window = Window::FromId(windowId);
     if (!window || !window->IsEnabled())
         return false;
-    SDL_Event events[64];
-    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    if (queued <= 0)
+        return false;
+    std::vector<SDL_Event> events(static_cast<size_t>(queued));
+    const int count = SDL_PeepEvents(events.data(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     for (int i = 0; i < count; ++i)
-        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == windowId)
+        if (events[size_t(i)].window.event == SDL_WINDOWEVENT_CLOSE && events[size_t(i)].window.windowID == windowId)
             return true;
     return false;
 }
