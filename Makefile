@@ -13,11 +13,12 @@ PREFIX            ?= /usr/local
 # Debian packages the build, the tests, the benchmarks, the fuzzers and the Debian package need. xauth
 # lets xvfb-run start a server; DejaVu is the sans-serif family the tests expect of fontconfig; the
 # installed tree's test validates its desktop entry and metainfo; CPack finds the package's dependencies
-# through dpkg-shlibdeps (dpkg-dev) and file; openbox is the window manager of the scenarios that need one.
+# through dpkg-shlibdeps (dpkg-dev) and file; openbox is the window manager of the scenarios that need one;
+# the scenarios press buttons inside the program's short waits through XTest (libxtst-dev).
 PACKAGES := make cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             python3 libicu-dev clang lld libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
             libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core \
-            libexpat1-dev libx11-dev zenity xvfb xauth xdotool openbox \
+            libexpat1-dev libx11-dev libxtst-dev zenity xvfb xauth xdotool openbox \
             libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 \
             desktop-file-utils appstream dpkg-dev file
 

@@ -33,9 +33,10 @@ constexpr const char* SendFailedCaption = "Send Preset Error";
 constexpr const char* SendFailedText =
     "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again.";
 
-// The program's wait for a reply is a second from sending the request; the box follows it with a
-// little slack.
-constexpr milliseconds BoxWithin{1100 * SlowFactor};
+// The program's wait for a reply is a second from sending the request; the box follows it, here
+// with a second's slack for a loaded machine. A wait that runs on (a lost wake-up, a wait for the
+// next event) takes far longer.
+constexpr milliseconds BoxWithin{2000 * SlowFactor};
 
 // True when the machine's ALSA sequencer lists a client or port whose name starts with "RKT4".
 bool AlsaHasRkt4Port()
@@ -229,7 +230,7 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
     int gets = 0;
     const auto startGet = [&] {
         ++gets;
-        Click(GetProgram2Button.CentreX(), GetProgram2Button.CentreY());
+        ClickNow(GetProgram2Button.CentreX(), GetProgram2Button.CentreY());
         return WaitUntil([&] { return peer.Requests() == gets; });
     };
     const auto boxCame = [&] { return Dialogs().size() >= size_t(gets); };
@@ -255,13 +256,8 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
         }
         return false;
     };
-    // The pointer moved through the test's own connection: no process to start inside a get's second.
-    const auto warpTo = [&](int x, int y) {
-        XWarpPointer(server, 0, window, 0, 0, 0, 0, x, y);
-        XSync(server, False);
-    };
     const auto pointerAway = [&] {
-        warpTo(SendProgram4Button.CentreX(), SendProgram4Button.y + SendProgram4Button.height + 60);
+        MoveNow(SendProgram4Button.CentreX(), SendProgram4Button.y + SendProgram4Button.height + 60);
         (void)WaitUntil([&] {
             const std::vector<uint32_t> now = GrabWindow();
             return Pixels(now, SendProgram3Button) == send3Normal && Pixels(now, SendProgram4Button) == send4Normal;
@@ -270,10 +266,10 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
     {
         E2E_STEP("hover over SEND 3, then SEND 4, while a get waits");
         EXPECT_TRUE(whileAGetWaits(pointerAway, [&] {
-            warpTo(SendProgram3Button.CentreX(), SendProgram3Button.CentreY());
+            MoveNow(SendProgram3Button.CentreX(), SendProgram3Button.CentreY());
             if (!seenBeforeTheBox([&] { return Pixels(GrabWindow(), SendProgram3Button) != send3Normal; }))
                 return false;
-            warpTo(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
+            MoveNow(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
             return seenBeforeTheBox([&] {
                 const std::vector<uint32_t> now = GrabWindow();
                 return Pixels(now, SendProgram4Button) != send4Normal && Pixels(now, SendProgram3Button) == send3Normal;
@@ -307,10 +303,13 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
     }
     {
         E2E_STEP("click SEND 4 while a get waits");
-        ASSERT_TRUE(startGet()) << "no request reached the controller";
-        Click(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
-        EXPECT_FALSE(boxCame()) << "the click came after the get's wait";
-        EXPECT_TRUE(WaitForDialogs(size_t(gets), DefaultWait));
+        // A click that may have come after the wait is tried again; one that did would send.
+        EXPECT_TRUE(whileAGetWaits(pointerAway, [&] {
+            if (boxCame())
+                return false;
+            ClickNow(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
+            return !boxCame();
+        })) << "no click came inside a get's wait";
         ASSERT_TRUE(Repaint());
         // Only the get requests, of 9 bytes each, reached the controller.
         EXPECT_EQ(9u * size_t(gets), peer.Received().size()) << Describe(peer.Received());
@@ -349,14 +348,14 @@ TEST_F(ControllerFaultsTest, AReplyAfterTheProgramGaveUpChangesNothingAndTheNext
     const Program late = Program::Varied(0);
     const Program next = Program::Varied(1);
     peer.SetMode(PeerMode::Late);
-    peer.SetLateBy(milliseconds(1400 * SlowFactor));
     peer.SetProgram(late);
     ASSERT_NO_FATAL_FAILURE(StartWithDefaults());
     const std::map<std::string, std::string> panels = Dump();
 
     {
-        E2E_STEP("get program 2, answered too late");
+        E2E_STEP("get program 2, answered after the program gave up");
         ClickForOneBox(GetProgram2Button, GetFailedCaption, GetFailedText);
+        peer.SendLateReply();
         ASSERT_TRUE(WaitUntil([&] { return peer.Replies() == 1; })) << "the late reply never went out";
         ASSERT_NO_FATAL_FAILURE(ExpectDumpUnchanged(panels));
     }

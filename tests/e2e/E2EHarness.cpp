@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <bit>
@@ -145,10 +146,18 @@ void MidiPeer::SetMode(PeerMode mode)
     }
 }
 
-void MidiPeer::SetLateBy(milliseconds delay)
+void MidiPeer::SendLateReply()
 {
-    std::lock_guard lock(m_mutex);
-    m_lateBy = delay;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pending.empty())
+            return;
+        m_pendingAt = Clock::now();
+    }
+    if (m_wake[1] >= 0) {
+        const char wake = 2;
+        [[maybe_unused]] const ssize_t written = write(m_wake[1], &wake, 1);
+    }
 }
 
 void MidiPeer::SetProgram(const Program& program)
@@ -209,7 +218,10 @@ void MidiPeer::Take(const uint8_t* data, size_t size)
             m_requestAt = Clock::now();
             if (m_mode != PeerMode::Silent) {
                 m_pending = Reply(at[7]);
-                m_pendingAt = Clock::now() + (m_mode == PeerMode::Late ? m_lateBy : milliseconds(0));
+                if (m_mode == PeerMode::Late)
+                    m_pendingAt.reset();
+                else
+                    m_pendingAt = Clock::now();
             }
             m_scanned += 9;
         } else {
@@ -249,6 +261,9 @@ void MidiPeer::Run()
             char wake = 0;
             if (read(m_wake[0], &wake, 1) != 1 || wake == 0 || m_stopping)
                 return;
+            // A late reply let go: the wait is worked out again.
+            if (wake == 2)
+                continue;
             // Gone: the program's next connection attempt finds nobody.
             for (int* fd : {&m_connection, &m_listener})
                 if (*fd >= 0) {
@@ -549,6 +564,27 @@ void EditorTest::Click(int x, int y)
     Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void EditorTest::MoveNow(int x, int y)
+{
+    ::Display* server = Server(m_server);
+    XWarpPointer(server, 0, window, 0, 0, 0, 0, x, y);
+    XSync(server, False);
+}
+
+void EditorTest::ClickNow(int x, int y)
+{
+    ::Display* server = Server(m_server);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(server, &event, &error, &major, &minor)) {
+        ADD_FAILURE() << "the X server has no XTEST extension";
+        return;
+    }
+    XWarpPointer(server, 0, window, 0, 0, 0, 0, x, y);
+    XTestFakeButtonEvent(server, 1, True, CurrentTime);
+    XTestFakeButtonEvent(server, 1, False, CurrentTime);
+    XSync(server, False);
+}
+
 void EditorTest::RightClick(int x, int y)
 {
     Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "3"});
@@ -670,6 +706,15 @@ void EditorTest::KeepPicture(const std::string& name)
     XGetWindowAttributes(server, DefaultRootWindow(server), &root);
     const std::vector<uint32_t> pixels = GrabPixels(server, DefaultRootWindow(server), root.width, root.height);
     EXPECT_TRUE(!pixels.empty() && WritePicture(folder + "/" + name + ".png", pixels, root.width, root.height))
+        << "no picture " << name;
+}
+
+void EditorTest::KeepWindowPicture(const std::string& name, const std::vector<uint32_t>& pixels)
+{
+    const std::string folder = ArtefactFolder();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(pixels.size() == size_t(ClientWidth) * size_t(ClientHeight) &&
+                WritePicture(folder + "/" + name + ".png", pixels, ClientWidth, ClientHeight))
         << "no picture " << name;
 }
 

@@ -79,7 +79,7 @@ struct Program {
 enum class PeerMode {
     Answer,   // the 66-byte reply at once
     Silent,   // nothing
-    Late,     // the reply after SetLateBy's delay
+    Late,     // the reply held until SendLateReply
     Short,    // the reply without its last data byte (65 bytes)
     HighByte, // the reply with a data byte above 0x7F
     Absent,   // no socket listens from then on: the "RKT4" ports exist, every send fails
@@ -96,7 +96,8 @@ public:
 
     const std::string& SocketPath() const { return m_path; }
     void SetMode(PeerMode mode);
-    void SetLateBy(milliseconds delay);
+    // Sends the reply held in Late mode, if any.
+    void SendLateReply();
     // The program the peer answers with, whatever slot is asked for.
     void SetProgram(const Program& program);
 
@@ -124,7 +125,6 @@ private:
     int m_wake[2] = {-1, -1};
     mutable std::mutex m_mutex;
     PeerMode m_mode;
-    milliseconds m_lateBy{1500};
     Program m_program = Program::Defaults();
     Bytes m_received;
     Bytes m_pending;
@@ -171,6 +171,10 @@ protected:
     void MoveTo(int x, int y);
     void Click(int x, int y);
     void RightClick(int x, int y);
+    // The same through the test's own connection to the server, done when it returns: no process to
+    // start, for steps that must fit inside one of the program's short waits.
+    void MoveNow(int x, int y);
+    void ClickNow(int x, int y);
     // Notches of the wheel over the point: positive up, negative down.
     void Wheel(int x, int y, int notches);
     void Type(const std::string& text);
@@ -211,6 +215,8 @@ protected:
     std::vector<uint32_t> GrabWindow() const;
     // Keeps a picture of the whole screen as <name>.png among the scenario's artefacts, failed or not.
     void KeepPicture(const std::string& name);
+    // Keeps a grab of the main window (GrabWindow's) as <name>.png among the scenario's artefacts.
+    void KeepWindowPicture(const std::string& name, const std::vector<uint32_t>& pixels);
     // Another window of the program mapped after the main one (a dialog); 0 when none came in time.
     unsigned long WaitForOtherWindow(milliseconds timeout = DefaultWait);
     bool WindowMapped(unsigned long which) const;

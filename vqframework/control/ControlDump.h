@@ -2,11 +2,13 @@
 // read its panels back without scraping pixels.
 //
 // With VQ_CONTROL_DUMP=<file> set (read once per process), every root window paint rebuilds the
-// lines of that window's control tree; when they differ from what the file holds, the file is
-// replaced atomically. All root windows share the one file: each window's block of lines, in the
-// order the windows first painted (the main window first), so a dialog adds its lines without
-// taking the main window's away. A window's block leaves the file with the window, except the last
-// one, which stays as the program's final picture. Without the variable a paint costs one check.
+// lines of that window's control tree once the frame is on screen, so that a reader who finds new
+// lines in the file finds the window already showing them; when they differ from what the file
+// holds, the file is replaced atomically. All root windows share the one file: each window's block
+// of lines, in the order the windows first painted (the main window first), so a dialog adds its
+// lines without taking the main window's away. A window's block leaves the file with the window,
+// except the last one, which stays as the program's final picture. Without the variable a paint
+// costs one check.
 //
 // One line per named control that is visible along its chain and whose text is not empty:
 //   <names of its named ancestors from the top-level control, and its own, joined by '/'> TAB <text>
@@ -40,7 +42,7 @@ std::string BuildLines(const LControl& root);
 // '\' TAB newline and carriage return as \\ \t \n \r; an unpaired surrogate as U+FFFD.
 void AppendEscaped(std::string& out, const StringT<char16_t, char>& text);
 
-// After the window painted: refreshes its block and rewrites the file when the whole changed.
+// After the window's frame was presented: refreshes its block and rewrites the file when the whole changed.
 void AfterPaint(const LRootWindow& window);
 
 // The window is going away: its block leaves the file, unless it is the last one.

@@ -1,9 +1,9 @@
 #include "vqframework/control/OSWindow.h"
-
 #include "platform/window/Cursors.h"
 #include "platform/window/EventLoop.h"
 #include "vqframework/control/CommandLineHandOver.h"
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlDump.h"
 #include "vqframework/control/DialogControl.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
@@ -597,6 +597,8 @@ void OSWindow::OnPaint(const Platform::WindowRect& update)
         throw;
     }
     (void)renderer->RenderFinish(context);
+    // Once the frame is on screen: whoever reads the dump may then read the window's pixels too.
+    ControlDump::AfterPaint(*root);
     local.Clear();
 }
 

@@ -2,7 +2,6 @@
 #include "vqframework/control/RootWindow.h"
 
 #include "vqframework/control/Control.h"
-#include "vqframework/control/ControlDump.h"
 #include "vqframework/threads/UIThread.h"
 
 #include <algorithm>
@@ -46,7 +45,6 @@ void LRootWindow::Paint(const RectRegion& region)
         const CAutoClip autoClip(renderer, params);
         RenderTree(root, region, false);
     }
-    ControlDump::AfterPaint(*this);
 }
 
 void LRootWindow::RenderTree(const RCPtr<LControl>& control, const RectRegion& region, bool unclippedPass)

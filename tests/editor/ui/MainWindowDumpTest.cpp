@@ -40,6 +40,8 @@ protected:
         RectRegion all;
         all.AddRect(0, 0, 1200, 550);
         window.harness.RootWindow()->Paint(all);
+        // As the OS window does once the frame is presented.
+        ControlDump::AfterPaint(*window.harness.RootWindow());
         return ReadControlDump(file);
     }
 

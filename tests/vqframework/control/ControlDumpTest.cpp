@@ -47,6 +47,8 @@ struct DumpedWindow {
         region.AddRect(0, 0, 100, 60);
         window->Paint(region);
         renderer->RenderFinish(context);
+        // As the OS window does once the frame is presented.
+        ControlDump::AfterPaint(*window);
     }
 
     Testing::FakeWindowOSServices services;

@@ -5,8 +5,11 @@
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
 #include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "tests/vqframework/renderer/RecordingRenderer.h"
+#include "tests/support/ControlDump.h"
 #include "tests/support/ResidentPages.h"
+#include "tests/support/TemporaryFolder.h"
 #include "platform/window/EventLoop.h"
+#include "vqframework/control/ControlDump.h"
 #include "vqframework/control/DialogControl.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
@@ -21,6 +24,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -78,6 +83,18 @@ public:
         return S_OK;
     }
     int32_t releases = 0;
+};
+
+// Runs a test's action as it presents a frame.
+class PresentHookRenderer : public LRecordingRenderer {
+public:
+    VQRESULT RenderFinish(const RCPtr<LRenderContextInfo>& context) override
+    {
+        if (whilePresenting)
+            whilePresenting();
+        return LRecordingRenderer::RenderFinish(context);
+    }
+    std::function<void()> whilePresenting;
 };
 
 class FailingContextRenderer : public LRecordingRenderer {
@@ -393,6 +410,42 @@ TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWho
         main->GetRootWindow()->TakeDirtyRegion(left);
         EXPECT_EQ(0u, left.GetCount()) << c.name << ": the dirty region was taken";
     }
+}
+
+// A test that reads the dump and then the window's pixels must find the frame the dump describes.
+TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
+{
+    test::TemporaryFolder folder;
+    const std::string file = folder.Path() + "/dump.txt";
+    ControlDump::SetFileForTesting(file);
+    const RCPtr<PresentHookRenderer> presenting(new PresentHookRenderer());
+    Platform::WindowOptions options;
+    options.rect = {100, 100, 200, 100};
+    const RCPtr<OSWindow> window = OSWindow::Create(options);
+    ASSERT_TRUE(window);
+    windows.push_back(window);
+    ASSERT_EQ(S_OK, window->AttachRenderer(presenting));
+    window->OnSize(Platform::SizeKind::Restored, 200, 100);
+    RCPtr<Probe> root;
+    Populate(window, &root);
+    std::optional<std::string> shownWhilePresenting;
+    presenting->whilePresenting = [&] {
+        const std::map<std::string, std::string> dump = test::ReadControlDump(file);
+        const auto line = dump.find("root");
+        shownWhilePresenting = line == dump.end() ? std::string() : line->second;
+    };
+    const std::pair<const char16_t*, std::string> frames[] = {{u"first", "first"}, {u"second", "second"}};
+    for (const auto& [text, utf8] : frames) {
+        const std::string before = shownWhilePresenting.value_or("");
+        root->SetText(text);
+        window->InvalidateAll();
+        window->OnPaint({});
+        ASSERT_TRUE(shownWhilePresenting) << "no frame was presented";
+        EXPECT_EQ(before, *shownWhilePresenting) << "the dump told of the frame before it was presented";
+        shownWhilePresenting = test::ReadControlDump(file)["root"];
+        EXPECT_EQ(utf8, *shownWhilePresenting) << "the dump did not follow the presented frame";
+    }
+    ControlDump::SetFileForTesting(std::string());
 }
 
 TEST_F(OSWindowTest, APaintThatThrowsLeavesTheWindowAbleToPaintAgain)
