@@ -642,6 +642,29 @@ bool IsLoopThread()
     return video.started && video.thread == std::this_thread::get_id();
 }
 
+namespace {
+
+// Input for the windows a dialog loop disabled that came while it ran but was still queued when it
+// ended: dropped, as the loop would have dropped it, and not taken by the windows enabled again.
+// Pointer moves stay, so that hover follows wherever the pointer went.
+void DropQueuedInput(const std::vector<uint32_t>& disabled)
+{
+    SDL_PumpEvents();
+    SDL_FilterEvents(
+        [](void* ids, SDL_Event* event) -> int {
+            const auto& windows = *static_cast<const std::vector<uint32_t>*>(ids);
+            if (!IsInputEvent(event->type) || event->type == SDL_MOUSEMOTION ||
+                std::find(windows.begin(), windows.end(), WindowIdOf(*event)) == windows.end())
+                return 1;
+            // Followed as the loop follows the input it drops, so that held buttons and keys stay known.
+            TrackInputState(*event);
+            return 0;
+        },
+        const_cast<std::vector<uint32_t>*>(&disabled));
+}
+
+} // namespace
+
 DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input, int32_t limitMs)
 {
     // A dialog nested in this one sets its own, and the outer one's comes back with it.
@@ -684,7 +707,9 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
         client.idleDue = [limitAt] { return std::max<int32_t>(0, int32_t(limitAt - SDL_GetTicks())); };
     }
     int32_t quitCode = 0;
-    if (RunEventLoop(client, &quitCode)) {
+    const bool quit = RunEventLoop(client, &quitCode);
+    DropQueuedInput(disabled);
+    if (quit) {
         PostQuit(quitCode);
         return DialogLoopEnd::Quit;
     }

@@ -361,10 +361,14 @@ void Window::PaintNow()
             window.m_painting = false;
             window.FlushPresented();
         }
-    } scope(*this);
-    // The handler draws into the memory being readied; the window surface may still be, until Present.
-    m_drawingMemoryReady.wait(false, std::memory_order_acquire);
-    m_events->OnPaint(update);
+    };
+    {
+        const PaintScope scope(*this);
+        // The handler draws into the memory being readied; the window surface may still be, until Present.
+        m_drawingMemoryReady.wait(false, std::memory_order_acquire);
+        m_events->OnPaint(update);
+    }
+    m_events->OnPresented();
 }
 
 void Window::PrepareSurface(std::span<uint8_t> drawingMemory)

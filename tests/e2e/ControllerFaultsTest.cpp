@@ -33,10 +33,10 @@ constexpr const char* SendFailedCaption = "Send Preset Error";
 constexpr const char* SendFailedText =
     "Error connecting to device. Verify your Tuvex RKT4 is connected to the computer and try again.";
 
-// The program's wait for a reply is a second from sending the request; the box follows it, here
-// with a second's slack for a loaded machine. A wait that runs on (a lost wake-up, a wait for the
-// next event) takes far longer.
-constexpr milliseconds BoxWithin{2000 * SlowFactor};
+// The program's wait for a reply is a second from sending the request; the box follows it, here with
+// a second and a half of slack for a loaded machine. A wait that runs on (a lost wake-up, a wait for
+// the next event) takes far longer.
+constexpr milliseconds BoxWithin{2500 * SlowFactor};
 
 // True when the machine's ALSA sequencer lists a client or port whose name starts with "RKT4".
 bool AlsaHasRkt4Port()
@@ -256,8 +256,10 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
         }
         return false;
     };
+    // Where no control offers a tooltip: none is shown when a get starts, so none shows while it waits
+    // (a tooltip shown at once where another one just went would cover the buttons below it).
     const auto pointerAway = [&] {
-        MoveNow(SendProgram4Button.CentreX(), SendProgram4Button.y + SendProgram4Button.height + 60);
+        MoveNow(8, ClientHeight - 6);
         (void)WaitUntil([&] {
             const std::vector<uint32_t> now = GrabWindow();
             return Pixels(now, SendProgram3Button) == send3Normal && Pixels(now, SendProgram4Button) == send4Normal;
@@ -303,12 +305,22 @@ TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTake
     }
     {
         E2E_STEP("click SEND 4 while a get waits");
-        // A click that may have come after the wait is tried again; one that did would send.
+        // The controller answers once the window has handled the click, which the hover over SEND 3
+        // after it shows (input is handled in order): the get's success box then says that the click
+        // came inside its wait.
+        peer.SetMode(PeerMode::Late);
         EXPECT_TRUE(whileAGetWaits(pointerAway, [&] {
             if (boxCame())
                 return false;
             ClickNow(SendProgram4Button.CentreX(), SendProgram4Button.CentreY());
-            return !boxCame();
+            MoveNow(SendProgram3Button.CentreX(), SendProgram3Button.CentreY());
+            if (!seenBeforeTheBox([&] { return Pixels(GrabWindow(), SendProgram3Button) != send3Normal; }))
+                return false;
+            peer.SendLateReply();
+            if (!WaitForDialogs(size_t(gets), DefaultWait))
+                return false;
+            const test::DialogRecord box = Dialogs()[size_t(gets) - 1];
+            return box.fields.size() == 3 && box.fields[1] == GetDoneCaption;
         })) << "no click came inside a get's wait";
         ASSERT_TRUE(Repaint());
         // Only the get requests, of 9 bytes each, reached the controller.

@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace VQ::e2e {
 
@@ -150,8 +151,10 @@ void MidiPeer::SendLateReply()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_pending.empty())
+        if (m_pending.empty()) {
+            m_lateReleased = true;
             return;
+        }
         m_pendingAt = Clock::now();
     }
     if (m_wake[1] >= 0) {
@@ -218,7 +221,7 @@ void MidiPeer::Take(const uint8_t* data, size_t size)
             m_requestAt = Clock::now();
             if (m_mode != PeerMode::Silent) {
                 m_pending = Reply(at[7]);
-                if (m_mode == PeerMode::Late)
+                if (m_mode == PeerMode::Late && !std::exchange(m_lateReleased, false))
                     m_pendingAt.reset();
                 else
                     m_pendingAt = Clock::now();
@@ -443,6 +446,8 @@ void EditorTest::SetUp()
     ASSERT_TRUE(server) << "no connection to " << display->Name();
     XSetErrorHandler(&IgnoreXError);
     m_server = server;
+    int event = 0, error = 0, major = 0, minor = 0;
+    m_xtest = XTestQueryExtension(server, &event, &error, &major, &minor);
     const ::Window root = DefaultRootWindow(server);
     // The pointer off the window, so that no control starts in its hover look.
     XWarpPointer(server, 0, root, 0, 0, 0, 0, 1279, 799);
@@ -573,12 +578,11 @@ void EditorTest::MoveNow(int x, int y)
 
 void EditorTest::ClickNow(int x, int y)
 {
-    ::Display* server = Server(m_server);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(server, &event, &error, &major, &minor)) {
+    if (!m_xtest) {
         ADD_FAILURE() << "the X server has no XTEST extension";
         return;
     }
+    ::Display* server = Server(m_server);
     XWarpPointer(server, 0, window, 0, 0, 0, 0, x, y);
     XTestFakeButtonEvent(server, 1, True, CurrentTime);
     XTestFakeButtonEvent(server, 1, False, CurrentTime);
@@ -706,15 +710,6 @@ void EditorTest::KeepPicture(const std::string& name)
     XGetWindowAttributes(server, DefaultRootWindow(server), &root);
     const std::vector<uint32_t> pixels = GrabPixels(server, DefaultRootWindow(server), root.width, root.height);
     EXPECT_TRUE(!pixels.empty() && WritePicture(folder + "/" + name + ".png", pixels, root.width, root.height))
-        << "no picture " << name;
-}
-
-void EditorTest::KeepWindowPicture(const std::string& name, const std::vector<uint32_t>& pixels)
-{
-    const std::string folder = ArtefactFolder();
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(pixels.size() == size_t(ClientWidth) * size_t(ClientHeight) &&
-                WritePicture(folder + "/" + name + ".png", pixels, ClientWidth, ClientHeight))
         << "no picture " << name;
 }
 

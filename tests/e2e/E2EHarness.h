@@ -79,7 +79,7 @@ struct Program {
 enum class PeerMode {
     Answer,   // the 66-byte reply at once
     Silent,   // nothing
-    Late,     // the reply held until SendLateReply
+    Late,     // the reply held until SendLateReply (at once when that came first)
     Short,    // the reply without its last data byte (65 bytes)
     HighByte, // the reply with a data byte above 0x7F
     Absent,   // no socket listens from then on: the "RKT4" ports exist, every send fails
@@ -96,7 +96,7 @@ public:
 
     const std::string& SocketPath() const { return m_path; }
     void SetMode(PeerMode mode);
-    // Sends the reply held in Late mode, if any.
+    // Sends the reply held in Late mode; before the request came in, answers it as it comes.
     void SendLateReply();
     // The program the peer answers with, whatever slot is asked for.
     void SetProgram(const Program& program);
@@ -128,6 +128,7 @@ private:
     Program m_program = Program::Defaults();
     Bytes m_received;
     Bytes m_pending;
+    bool m_lateReleased = false;
     std::optional<Clock::time_point> m_pendingAt;
     std::optional<Clock::time_point> m_requestAt;
     size_t m_scanned = 0;
@@ -171,8 +172,9 @@ protected:
     void MoveTo(int x, int y);
     void Click(int x, int y);
     void RightClick(int x, int y);
-    // The same through the test's own connection to the server, done when it returns: no process to
-    // start, for steps that must fit inside one of the program's short waits.
+    // The same through the test's own connection to the server, which has the input when they return
+    // (the program handles it in its own time): no process to start, for steps that must fit inside
+    // one of the program's short waits.
     void MoveNow(int x, int y);
     void ClickNow(int x, int y);
     // Notches of the wheel over the point: positive up, negative down.
@@ -215,8 +217,6 @@ protected:
     std::vector<uint32_t> GrabWindow() const;
     // Keeps a picture of the whole screen as <name>.png among the scenario's artefacts, failed or not.
     void KeepPicture(const std::string& name);
-    // Keeps a grab of the main window (GrabWindow's) as <name>.png among the scenario's artefacts.
-    void KeepWindowPicture(const std::string& name, const std::vector<uint32_t>& pixels);
     // Another window of the program mapped after the main one (a dialog); 0 when none came in time.
     unsigned long WaitForOtherWindow(milliseconds timeout = DefaultWait);
     bool WindowMapped(unsigned long which) const;
@@ -251,6 +251,7 @@ private:
 
     std::string m_step = "start";
     void* m_server = nullptr;
+    bool m_xtest = false;
     bool m_kept = false;
     std::string m_artefacts;
     mutable size_t m_dialogsWaited = 0;

@@ -11,6 +11,7 @@ namespace VQ::test {
 class IgnoringWindowEvents : public Platform::IWindowEvents {
 public:
     void OnPaint(const Platform::WindowRect&) override {}
+    void OnPresented() override {}
     void OnKey(const Platform::KeyInput&) override {}
     void OnCharacter(const Platform::CharacterInput&) override {}
     void OnButton(const Platform::ButtonInput&) override {}

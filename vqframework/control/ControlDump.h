@@ -2,8 +2,9 @@
 // read its panels back without scraping pixels.
 //
 // With VQ_CONTROL_DUMP=<file> set (read once per process), every root window paint rebuilds the
-// lines of that window's control tree once the frame is on screen, so that a reader who finds new
-// lines in the file finds the window already showing them; when they differ from what the file
+// lines of that window's control tree once the frame went to the window system, so that a reader
+// who finds new lines in the file finds the window already showing them (drawn in software; the
+// OpenGL renderer's frame is only handed to the driver by then); when they differ from what the file
 // holds, the file is replaced atomically. All root windows share the one file: each window's block
 // of lines, in the order the windows first painted (the main window first), so a dialog adds its
 // lines without taking the main window's away. A window's block leaves the file with the window,
@@ -42,7 +43,7 @@ std::string BuildLines(const LControl& root);
 // '\' TAB newline and carriage return as \\ \t \n \r; an unpaired surrogate as U+FFFD.
 void AppendEscaped(std::string& out, const StringT<char16_t, char>& text);
 
-// After the window's frame was presented: refreshes its block and rewrites the file when the whole changed.
+// After the window's frame went out: refreshes its block and rewrites the file when the whole changed.
 void AfterPaint(const LRootWindow& window);
 
 // The window is going away: its block leaves the file, unless it is the last one.

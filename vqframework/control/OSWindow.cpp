@@ -1,4 +1,5 @@
 #include "vqframework/control/OSWindow.h"
+
 #include "platform/window/Cursors.h"
 #include "platform/window/EventLoop.h"
 #include "vqframework/control/CommandLineHandOver.h"
@@ -597,9 +598,13 @@ void OSWindow::OnPaint(const Platform::WindowRect& update)
         throw;
     }
     (void)renderer->RenderFinish(context);
-    // Once the frame is on screen: whoever reads the dump may then read the window's pixels too.
-    ControlDump::AfterPaint(*root);
     local.Clear();
+}
+
+void OSWindow::OnPresented()
+{
+    if (const RCPtr<LRootWindow> root = m_rootWindow)
+        ControlDump::AfterPaint(*root);
 }
 
 void OSWindow::OnKey(const Platform::KeyInput& input)

@@ -98,6 +98,8 @@ public:
 
     // Platform::IWindowEvents --------------------------------------------------------------------------
     void OnPaint(const Platform::WindowRect& update) override;
+    // Writes the control dump: whoever reads it may then read the window's pixels too.
+    void OnPresented() override;
     void OnKey(const Platform::KeyInput& input) override;
     void OnCharacter(const Platform::CharacterInput& input) override;
     void OnButton(const Platform::ButtonInput& input) override;

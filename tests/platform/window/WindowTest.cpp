@@ -39,6 +39,12 @@ public:
         if (onPaint)
             onPaint();
     }
+    void OnPresented() override
+    {
+        ++presented;
+        if (onPresented)
+            onPresented();
+    }
     void OnKey(const KeyInput&) override { ++keys; }
     void OnPointerMove(const PointerMoveInput& input) override { moves.push_back({input.x, input.y}); }
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
@@ -54,6 +60,7 @@ public:
     }
 
     std::function<void()> onPaint;
+    std::function<void()> onPresented;
     std::function<void()> onDisplayChange;
     struct Size {
         SizeKind kind;
@@ -75,6 +82,7 @@ public:
     int32_t focusLost = 0;
     int32_t closeRequests = 0;
     int32_t closesPosted = 0;
+    int32_t presented = 0;
 };
 
 class WindowTest : public ::testing::Test {
@@ -231,6 +239,47 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
     }
 }
 
+// Input that came while the loop ran but was still queued when it ended is dropped too, and not taken
+// by the window enabled again; a window the loop left enabled keeps its own, and pointer moves stay.
+TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDisabled)
+{
+    RecordingEvents dialogEvents;
+    std::unique_ptr<Window> dialog(
+        Window::Create({"dialog", "", {60, 60, 80, 40}, false, false, window.get()}, &dialogEvents));
+    ASSERT_TRUE(dialog);
+    PumpEvents();
+    events = RecordingEvents();
+    dialogEvents = RecordingEvents();
+    // Queued by the loop's one ask, which ends it before it takes anything.
+    int32_t asks = 0;
+    const auto queueAndFinish = [&] {
+        ++asks;
+        PushButton(window->GetId(), SDL_BUTTON_LEFT);
+        PushButton(dialog->GetId(), SDL_BUTTON_LEFT);
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = window->GetId();
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = SDL_SCANCODE_A;
+        EXPECT_EQ(1, SDL_PushEvent(&key));
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = window->GetId();
+        motion.motion.x = 9;
+        motion.motion.y = 8;
+        EXPECT_EQ(1, SDL_PushEvent(&motion));
+        return true;
+    };
+    EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1));
+    ASSERT_EQ(1, asks);
+    EXPECT_TRUE(window->IsEnabled());
+    PumpEvents();
+    EXPECT_TRUE(events.buttons.empty()) << "a click queued during the loop was taken after it";
+    EXPECT_EQ(0, events.keys);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{9, 8}}), events.moves);
+    EXPECT_EQ(1u, dialogEvents.buttons.size()) << "the dialog's own click was dropped";
+}
+
 TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)
 {
     SDL_Event exposed{};
@@ -314,19 +363,25 @@ TEST_F(WindowTest, AHandlerMayDestroyAWindowTheLoopHasStillToVisit)
     }
 }
 
-TEST_F(WindowTest, APaintThatThrowsDoesNotStopTheNextOne)
+// The notice that a frame went out comes after the paint has closed, which sends what it presented;
+// a paint that threw sent no frame of its own.
+TEST_F(WindowTest, APaintThatThrowsDoesNotStopTheNextOneAndOnlyAWholePaintTellsItsFrameWentOut)
 {
     bool thrown = false;
     events.onPaint = [&thrown] {
         if (!std::exchange(thrown, true))
             throw std::runtime_error("paint failed");
     };
+    std::vector<bool> paintingWhenPresented;
+    events.onPresented = [&] { paintingWhenPresented.push_back(window->IsPainting()); };
     window->Invalidate({0, 0, 10, 10});
     EXPECT_THROW(window->PaintNow(), std::runtime_error);
     EXPECT_FALSE(window->IsPainting());
+    EXPECT_EQ(0, events.presented);
     window->Invalidate({0, 0, 10, 10});
     window->PaintNow();
     EXPECT_EQ(2u, events.paints.size());
+    EXPECT_EQ(std::vector<bool>{false}, paintingWhenPresented);
 }
 
 TEST_F(WindowTest, AClickActivatingAWindowDeactivatesTheActiveOne)

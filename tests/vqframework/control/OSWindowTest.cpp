@@ -25,7 +25,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -83,18 +82,6 @@ public:
         return S_OK;
     }
     int32_t releases = 0;
-};
-
-// Runs a test's action as it presents a frame.
-class PresentHookRenderer : public LRecordingRenderer {
-public:
-    VQRESULT RenderFinish(const RCPtr<LRenderContextInfo>& context) override
-    {
-        if (whilePresenting)
-            whilePresenting();
-        return LRecordingRenderer::RenderFinish(context);
-    }
-    std::function<void()> whilePresenting;
 };
 
 class FailingContextRenderer : public LRecordingRenderer {
@@ -412,40 +399,29 @@ TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWho
     }
 }
 
-// A test that reads the dump and then the window's pixels must find the frame the dump describes.
+// A test that reads the dump and then the window's pixels must find the frame the dump describes:
+// the dump is written when the platform window tells that the frame went out, not as it is drawn.
 TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
 {
     test::TemporaryFolder folder;
     const std::string file = folder.Path() + "/dump.txt";
     ControlDump::SetFileForTesting(file);
-    const RCPtr<PresentHookRenderer> presenting(new PresentHookRenderer());
-    Platform::WindowOptions options;
-    options.rect = {100, 100, 200, 100};
-    const RCPtr<OSWindow> window = OSWindow::Create(options);
-    ASSERT_TRUE(window);
-    windows.push_back(window);
-    ASSERT_EQ(S_OK, window->AttachRenderer(presenting));
-    window->OnSize(Platform::SizeKind::Restored, 200, 100);
-    RCPtr<Probe> root;
-    Populate(window, &root);
-    std::optional<std::string> shownWhilePresenting;
-    presenting->whilePresenting = [&] {
-        const std::map<std::string, std::string> dump = test::ReadControlDump(file);
-        const auto line = dump.find("root");
-        shownWhilePresenting = line == dump.end() ? std::string() : line->second;
-    };
+    const struct DumpOff {
+        ~DumpOff() { ControlDump::SetFileForTesting(std::string()); }
+    } dumpOff;
+    RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
+    ASSERT_TRUE(root);
+    const auto shown = [&] { return test::ReadControlDump(file)["root"]; };
     const std::pair<const char16_t*, std::string> frames[] = {{u"first", "first"}, {u"second", "second"}};
     for (const auto& [text, utf8] : frames) {
-        const std::string before = shownWhilePresenting.value_or("");
+        const std::string before = shown();
         root->SetText(text);
-        window->InvalidateAll();
-        window->OnPaint({});
-        ASSERT_TRUE(shownWhilePresenting) << "no frame was presented";
-        EXPECT_EQ(before, *shownWhilePresenting) << "the dump told of the frame before it was presented";
-        shownWhilePresenting = test::ReadControlDump(file)["root"];
-        EXPECT_EQ(utf8, *shownWhilePresenting) << "the dump did not follow the presented frame";
+        main->InvalidateAll();
+        main->OnPaint({});
+        EXPECT_EQ(before, shown()) << "the dump told of the frame before it was presented";
+        main->OnPresented();
+        EXPECT_EQ(utf8, shown()) << "the dump did not follow the presented frame";
     }
-    ControlDump::SetFileForTesting(std::string());
 }
 
 TEST_F(OSWindowTest, APaintThatThrowsLeavesTheWindowAbleToPaintAgain)
