@@ -110,6 +110,26 @@ protected:
         ASSERT_EQ(1, SDL_PushEvent(&event));
     }
 
+    static void PushMotion(uint32_t windowId, int32_t x, int32_t y)
+    {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = windowId;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        ASSERT_EQ(1, SDL_PushEvent(&motion));
+    }
+
+    static void PushKey(uint32_t windowId)
+    {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = windowId;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = SDL_SCANCODE_A;
+        ASSERT_EQ(1, SDL_PushEvent(&key));
+    }
+
     RecordingEvents events;
     std::unique_ptr<Window> window;
 };
@@ -204,19 +224,9 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
         events = RecordingEvents();
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = window->GetId();
-        motion.motion.x = c.x;
-        motion.motion.y = 7;
-        ASSERT_EQ(1, SDL_PushEvent(&motion));
+        PushMotion(window->GetId(), c.x, 7);
         PushButton(window->GetId(), SDL_BUTTON_LEFT);
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.windowID = window->GetId();
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.scancode = SDL_SCANCODE_A;
-        ASSERT_EQ(1, SDL_PushEvent(&key));
+        PushKey(window->GetId());
         SDL_Event windowEvent{};
         windowEvent.type = SDL_WINDOWEVENT;
         windowEvent.window.windowID = window->GetId();
@@ -256,18 +266,8 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
         ++asks;
         PushButton(window->GetId(), SDL_BUTTON_LEFT);
         PushButton(dialog->GetId(), SDL_BUTTON_LEFT);
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.windowID = window->GetId();
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.scancode = SDL_SCANCODE_A;
-        EXPECT_EQ(1, SDL_PushEvent(&key));
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = window->GetId();
-        motion.motion.x = 9;
-        motion.motion.y = 8;
-        EXPECT_EQ(1, SDL_PushEvent(&motion));
+        PushKey(window->GetId());
+        PushMotion(window->GetId(), 9, 8);
         return true;
     };
     EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1));
