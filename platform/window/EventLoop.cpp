@@ -645,20 +645,36 @@ bool IsLoopThread()
 namespace {
 
 // Input for the windows a dialog loop disabled that came while it ran but was still queued when it
-// ended: dropped, as the loop would have dropped it, and not taken by the windows enabled again.
-// Pointer moves stay, so that hover follows wherever the pointer went.
+// ended: dropped, as the loop would have dropped it, and not taken by the windows enabled again; so
+// is a close request. Pointer moves stay, so that hover follows wherever the pointer went, and so do
+// button releases, which end a press the window saw before the loop and are ignored otherwise.
 void DropQueuedInput(const std::vector<uint32_t>& disabled)
 {
+    if (disabled.empty())
+        return;
     SDL_PumpEvents();
     SDL_FilterEvents(
         [](void* ids, SDL_Event* event) -> int {
             const auto& windows = *static_cast<const std::vector<uint32_t>*>(ids);
-            if (!IsInputEvent(event->type) || event->type == SDL_MOUSEMOTION ||
-                std::find(windows.begin(), windows.end(), WindowIdOf(*event)) == windows.end())
+            const bool dropped = event->type == SDL_WINDOWEVENT
+                                     ? event->window.event == SDL_WINDOWEVENT_CLOSE
+                                     : IsInputEvent(event->type) && event->type != SDL_MOUSEMOTION &&
+                                           event->type != SDL_MOUSEBUTTONUP;
+            if (!dropped || std::find(windows.begin(), windows.end(), WindowIdOf(*event)) == windows.end())
                 return 1;
-            // Followed as the loop follows the input it drops, so that held buttons and keys stay known.
-            TrackInputState(*event);
-            return 0;
+            // Kept in its place but addressed to no window: the loop still follows the keys and buttons
+            // held in the order they came, and delivers nothing.
+            if (event->type == SDL_WINDOWEVENT)
+                event->window.windowID = 0;
+            else if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP)
+                event->key.windowID = 0;
+            else if (event->type == SDL_TEXTINPUT)
+                event->text.windowID = 0;
+            else if (event->type == SDL_MOUSEBUTTONDOWN)
+                event->button.windowID = 0;
+            else if (event->type == SDL_MOUSEWHEEL)
+                event->wheel.windowID = 0;
+            return 1;
         },
         const_cast<std::vector<uint32_t>*>(&disabled));
 }
@@ -678,11 +694,13 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
         }
     }
     const uint32_t ownerId = owner ? owner->GetId() : 0;
-    // However the loop ends, a handler's exception included, the windows take input again.
+    // However the loop ends, a handler's exception included, the windows take input again, but none
+    // that came while they could not.
     struct Enable {
         const std::vector<uint32_t>& ids;
         ~Enable()
         {
+            DropQueuedInput(ids);
             for (const uint32_t id : ids)
                 if (Window* window = FindWindow(id))
                     window->SetEnabled(true);
@@ -707,9 +725,7 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
         client.idleDue = [limitAt] { return std::max<int32_t>(0, int32_t(limitAt - SDL_GetTicks())); };
     }
     int32_t quitCode = 0;
-    const bool quit = RunEventLoop(client, &quitCode);
-    DropQueuedInput(disabled);
-    if (quit) {
+    if (RunEventLoop(client, &quitCode)) {
         PostQuit(quitCode);
         return DialogLoopEnd::Quit;
     }

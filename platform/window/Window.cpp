@@ -368,7 +368,9 @@ void Window::PaintNow()
         m_drawingMemoryReady.wait(false, std::memory_order_acquire);
         m_events->OnPaint(update);
     }
-    m_events->OnPresented();
+    // The handler may have let go of the window's events.
+    if (m_events)
+        m_events->OnPresented();
 }
 
 void Window::PrepareSurface(std::span<uint8_t> drawingMemory)

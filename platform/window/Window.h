@@ -105,8 +105,8 @@ class IWindowEvents {
 public:
     // The update rectangle (client pixels) was validated already; it may be empty.
     virtual void OnPaint(const WindowRect& update) = 0;
-    // What OnPaint presented (Present) went to the window system, and its server has it; not after a
-    // paint that threw.
+    // What OnPaint presented (Present) went to the window system, and its server has it (a frame drawn
+    // with OpenGL was only handed to the driver); not after a paint that threw.
     virtual void OnPresented() = 0;
     virtual void OnKey(const KeyInput& input) = 0;
     virtual void OnCharacter(const CharacterInput& input) = 0;

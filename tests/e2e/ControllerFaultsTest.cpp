@@ -211,8 +211,9 @@ TEST_F(ControllerFaultsTest, ASilentControllerBringsTheErrorBoxWithinTheWaitAndT
     EXPECT_EQ(0, CloseEditor());
 }
 
-// While a get waits for a silent controller the window keeps its looks up to date, and takes no
-// clicks: each step runs inside one get's wait, which it must not outlast.
+// While a get waits for the controller the window keeps its looks up to date, and takes no clicks:
+// each step runs inside one get's wait, which it must not outlast (the controller stays silent, or
+// answers only once the step is done).
 TEST_F(ControllerFaultsTest, WhileAGetWaitsTheWindowRepaintsAndShowsHoverButTakesNoClicks)
 {
     peer.SetMode(PeerMode::Silent);

@@ -139,6 +139,10 @@ void MidiPeer::SetMode(PeerMode mode)
     {
         std::lock_guard lock(m_mutex);
         m_mode = mode;
+        // A reply held or let go in the old mode belongs to it.
+        m_pending.clear();
+        m_pendingAt.reset();
+        m_lateReleased = false;
     }
     // The thread that polls the socket closes it, never this one.
     if (mode == PeerMode::Absent && m_wake[1] >= 0) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace VQ {
 
@@ -565,6 +566,7 @@ void OSWindow::EndCapture()
 
 void OSWindow::OnPaint(const Platform::WindowRect& update)
 {
+    m_frameFinished = false;
     // Without a root window the update was validated already, which is all there is to do.
     if (!m_rootWindow || !m_context || !m_renderer)
         return;
@@ -597,12 +599,15 @@ void OSWindow::OnPaint(const Platform::WindowRect& update)
         (void)renderer->RenderFinish(context);
         throw;
     }
-    (void)renderer->RenderFinish(context);
+    m_frameFinished = Succeeded(renderer->RenderFinish(context));
     local.Clear();
 }
 
 void OSWindow::OnPresented()
 {
+    // A paint that drew nothing, or whose frame the renderer refused, put nothing new on screen.
+    if (!std::exchange(m_frameFinished, false))
+        return;
     if (const RCPtr<LRootWindow> root = m_rootWindow)
         ControlDump::AfterPaint(*root);
 }

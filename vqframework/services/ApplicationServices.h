@@ -36,7 +36,7 @@ public:
     virtual int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text,
                                    uint32_t style) = 0;
     // Keeps the windows repainting and following the pointer's moves while finished() is false, for
-    // up to limitMs, dropping their clicks and keys, for a wait of the UI thread that shows no box of
+    // up to limitMs, dropping their clicks and keys (also those still queued when it ends), for a wait of the UI thread that shows no box of
     // its own. The wait sleeps until an event or the limit and asks finished() after every event, so
     // another thread that makes it true calls WakeWindowsWait. True when finished() or the limit ended
     // it; false at once where no loop can run (another thread, no windows), and when a quit cut the

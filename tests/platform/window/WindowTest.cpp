@@ -250,7 +250,8 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
 }
 
 // Input that came while the loop ran but was still queued when it ended is dropped too, and not taken
-// by the window enabled again; a window the loop left enabled keeps its own, and pointer moves stay.
+// by the window enabled again, however the loop ended; a window the loop left enabled keeps its own,
+// and pointer moves and button releases (which end a press from before the loop) stay.
 TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDisabled)
 {
     RecordingEvents dialogEvents;
@@ -258,26 +259,47 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
         Window::Create({"dialog", "", {60, 60, 80, 40}, false, false, window.get()}, &dialogEvents));
     ASSERT_TRUE(dialog);
     PumpEvents();
-    events = RecordingEvents();
-    dialogEvents = RecordingEvents();
-    // Queued by the loop's one ask, which ends it before it takes anything.
-    int32_t asks = 0;
-    const auto queueAndFinish = [&] {
-        ++asks;
-        PushButton(window->GetId(), SDL_BUTTON_LEFT);
-        PushButton(dialog->GetId(), SDL_BUTTON_LEFT);
-        PushKey(window->GetId());
-        PushMotion(window->GetId(), 9, 8);
-        return true;
-    };
-    EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1));
-    ASSERT_EQ(1, asks);
-    EXPECT_TRUE(window->IsEnabled());
-    PumpEvents();
-    EXPECT_TRUE(events.buttons.empty()) << "a click queued during the loop was taken after it";
-    EXPECT_EQ(0, events.keys);
-    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{9, 8}}), events.moves);
-    EXPECT_EQ(1u, dialogEvents.buttons.size()) << "the dialog's own click was dropped";
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the loop left by an exception" : "the loop finished");
+        events = RecordingEvents();
+        dialogEvents = RecordingEvents();
+        // Queued by the loop's one ask, which ends it before it takes anything.
+        int32_t asks = 0;
+        const auto queueAndFinish = [&] {
+            ++asks;
+            PushButton(window->GetId(), SDL_BUTTON_LEFT);
+            PushButton(dialog->GetId(), SDL_BUTTON_LEFT);
+            PushKey(window->GetId());
+            PushMotion(window->GetId(), 9, 8);
+            SDL_Event event{};
+            event.type = SDL_MOUSEBUTTONUP;
+            event.button.windowID = window->GetId();
+            event.button.button = SDL_BUTTON_RIGHT;
+            EXPECT_EQ(1, SDL_PushEvent(&event));
+            event = {};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = window->GetId();
+            EXPECT_EQ(1, SDL_PushEvent(&event));
+            if (throws)
+                throw std::runtime_error("the wait failed");
+            return true;
+        };
+        if (throws)
+            EXPECT_THROW(RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1), std::runtime_error);
+        else
+            EXPECT_EQ(DialogLoopEnd::Finished,
+                      RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1));
+        ASSERT_EQ(1, asks);
+        EXPECT_TRUE(window->IsEnabled());
+        PumpEvents();
+        ASSERT_EQ(1u, events.buttons.size()) << "a press queued during the loop was taken after it";
+        EXPECT_FALSE(events.buttons[0].down);
+        EXPECT_EQ(0, events.keys);
+        EXPECT_EQ(0, events.closeRequests);
+        EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{9, 8}}), events.moves);
+        EXPECT_EQ(1u, dialogEvents.buttons.size()) << "the dialog's own press was dropped";
+    }
 }
 
 TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)

@@ -422,6 +422,10 @@ TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
         main->OnPresented();
         EXPECT_EQ(utf8, shown()) << "the dump did not follow the presented frame";
     }
+    // Without a paint of its own, a notice brings nothing new on screen.
+    root->SetText(u"third");
+    main->OnPresented();
+    EXPECT_EQ("second", shown());
 }
 
 TEST_F(OSWindowTest, APaintThatThrowsLeavesTheWindowAbleToPaintAgain)
