@@ -1,6 +1,7 @@
 // The editor as a user meets it: the real program on an X server of the suite's own, driven by real X
-// input (xdotool, and XTest inside the program's short waits), its "RKT4" ports played by a peer in the test process, its dialogs answered and
-// recorded through a script, its panels read back through the control dump it writes.
+// input (xdotool, and XTest inside the program's short waits), its "RKT4" ports played by a peer in
+// the test process, its dialogs answered and recorded through a script, its panels read back through
+// the control dump it writes.
 //
 //     class MyScenarios : public e2e::EditorTest {};
 //     TEST_F(MyScenarios, Something)

@@ -605,7 +605,8 @@ void OSWindow::OnPaint(const Platform::WindowRect& update)
 
 void OSWindow::OnPresented()
 {
-    // A paint that drew nothing, or whose frame the renderer refused, put nothing new on screen.
+    // A paint that drew nothing (no root window or renderer, a frame that could not start) put nothing
+    // new on screen.
     if (!std::exchange(m_frameFinished, false))
         return;
     if (const RCPtr<LRootWindow> root = m_rootWindow)

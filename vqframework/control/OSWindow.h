@@ -140,7 +140,7 @@ private:
     // The object's hold on itself while its platform window exists.
     RCPtr<OSWindow> m_alive;
     PointT<int32_t> m_lastPosition;
-    // Set by a paint whose frame the renderer finished, for OnPresented.
+    // Set by a paint that drew a frame and finished it, for OnPresented.
     bool m_frameFinished = false;
     uint32_t m_buttonsDown = 0;
     int32_t m_pressCount = 0;

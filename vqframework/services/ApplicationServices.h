@@ -36,11 +36,11 @@ public:
     virtual int32_t ShowMessageBox(const StringT<char16_t, char>& caption, const StringT<char16_t, char>& text,
                                    uint32_t style) = 0;
     // Keeps the windows repainting and following the pointer's moves while finished() is false, for
-    // up to limitMs, dropping their clicks and keys (also those still queued when it ends), for a wait of the UI thread that shows no box of
-    // its own. The wait sleeps until an event or the limit and asks finished() after every event, so
-    // another thread that makes it true calls WakeWindowsWait. True when finished() or the limit ended
-    // it; false at once where no loop can run (another thread, no windows), and when a quit cut the
-    // wait short.
+    // up to limitMs, dropping their clicks, keys and close requests (those still queued when it ends
+    // too), for a wait of the UI thread that shows no box of its own. The wait sleeps until an event
+    // or the limit and asks finished() after every event, so another thread that makes it true calls
+    // WakeWindowsWait. True when finished() or the limit ended it; false at once where no loop can
+    // run (another thread, no windows), and when a quit cut the wait short.
     virtual bool WaitWithWindowsPainting(const std::function<bool()>& finished, uint32_t limitMs)
     {
         (void)finished;

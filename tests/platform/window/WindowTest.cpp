@@ -120,13 +120,14 @@ protected:
         ASSERT_EQ(1, SDL_PushEvent(&motion));
     }
 
-    static void PushKey(uint32_t windowId)
+    static void PushKey(uint32_t windowId, bool down = true, SDL_Scancode scancode = SDL_SCANCODE_A)
     {
         SDL_Event key{};
-        key.type = SDL_KEYDOWN;
+        key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         key.key.windowID = windowId;
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.scancode = SDL_SCANCODE_A;
+        key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        key.key.keysym.scancode = scancode;
+        key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
         ASSERT_EQ(1, SDL_PushEvent(&key));
     }
 
@@ -251,7 +252,8 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
 
 // Input that came while the loop ran but was still queued when it ended is dropped too, and not taken
 // by the window enabled again, however the loop ended; a window the loop left enabled keeps its own,
-// and pointer moves and button releases (which end a press from before the loop) stay.
+// and pointer moves and button releases (which end a press from before the loop) stay. The keys held
+// are still followed in the order they came: Shift pressed after the release is not held in it.
 TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDisabled)
 {
     RecordingEvents dialogEvents;
@@ -281,12 +283,14 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
             event.window.event = SDL_WINDOWEVENT_CLOSE;
             event.window.windowID = window->GetId();
             EXPECT_EQ(1, SDL_PushEvent(&event));
+            PushKey(window->GetId(), true, SDL_SCANCODE_LSHIFT);
             if (throws)
                 throw std::runtime_error("the wait failed");
             return true;
         };
         if (throws)
-            EXPECT_THROW(RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1), std::runtime_error);
+            EXPECT_THROW(RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1),
+                         std::runtime_error);
         else
             EXPECT_EQ(DialogLoopEnd::Finished,
                       RunDialogLoop(window.get(), queueAndFinish, DialogInput::PointerMoves, -1));
@@ -295,10 +299,18 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
         PumpEvents();
         ASSERT_EQ(1u, events.buttons.size()) << "a press queued during the loop was taken after it";
         EXPECT_FALSE(events.buttons[0].down);
+        EXPECT_FALSE(events.buttons[0].state.keys & InputState::LeftShift)
+            << "a key was followed out of order";
         EXPECT_EQ(0, events.keys);
         EXPECT_EQ(0, events.closeRequests);
         EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{9, 8}}), events.moves);
         EXPECT_EQ(1u, dialogEvents.buttons.size()) << "the dialog's own press was dropped";
+        PushButton(dialog->GetId(), SDL_BUTTON_LEFT);
+        PushKey(dialog->GetId(), false, SDL_SCANCODE_LSHIFT);
+        PumpEvents();
+        ASSERT_EQ(2u, dialogEvents.buttons.size());
+        EXPECT_TRUE(dialogEvents.buttons[1].state.keys & InputState::LeftShift)
+            << "the dropped Shift was not followed";
     }
 }
 
