@@ -1,7 +1,7 @@
 // The floor of any program of the editor's kind as a process of its own: the video system, a window of
-// the editor's size and one Cairo frame in it, after which it ends. It tells that its frame is drawn as
-// the editor does under VQ_CONTROL_DUMP, by replacing that file, so that the process benchmark waits
-// for both programs alike.
+// the editor's size and one Cairo frame in it, after which it ends. It tells that its frame went to the
+// window as the editor does under VQ_CONTROL_DUMP, by replacing that file, so that the process
+// benchmark waits for both programs alike.
 #include "bench/StartupFloorFrame.h"
 #include "vqframework/storage/VQFile.h"
 
@@ -31,20 +31,21 @@ int main()
                                                           VQ::Bench::FloorWindowHeight);
     if (window) {
         VQ::Bench::DrawFloorFrame(surface);
-        // Where the editor writes its dump: after the frame is drawn, before it is copied to the window.
-        bool told = true;
-        if (const char* file = std::getenv("VQ_CONTROL_DUMP"); file && *file) {
-            VQ::StringT<char16_t, char> path;
-            path.AssignUTF8(file, static_cast<int32_t>(std::strlen(file)));
-            static constexpr char Lines[] = "floor\tframe\n";
-            told = VQ::WriteFileReplacing(path, Lines, sizeof Lines - 1) == VQ::S_OK;
-            if (!told)
-                std::fprintf(stderr, "startup_floor: cannot write %s\n", file);
-        }
-        if (VQ::Bench::PresentFloorFrame(window, surface))
-            status = told ? 0 : 1;
-        else
+        if (VQ::Bench::PresentFloorFrame(window, surface)) {
+            status = 0;
+            // Where the editor writes its dump: once the frame went to the window.
+            if (const char* file = std::getenv("VQ_CONTROL_DUMP"); file && *file) {
+                VQ::StringT<char16_t, char> path;
+                path.AssignUTF8(file, static_cast<int32_t>(std::strlen(file)));
+                static constexpr char Lines[] = "floor\tframe\n";
+                if (VQ::WriteFileReplacing(path, Lines, sizeof Lines - 1) != VQ::S_OK) {
+                    std::fprintf(stderr, "startup_floor: cannot write %s\n", file);
+                    status = 1;
+                }
+            }
+        } else {
             std::fprintf(stderr, "startup_floor: %s\n", SDL_GetError());
+        }
     } else {
         std::fprintf(stderr, "startup_floor: %s\n", SDL_GetError());
     }

@@ -1,7 +1,7 @@
 // The whole start seen from outside, from spawning the process to its window's first frame: the
 // editor against the floor program (startup_floor), a plain SDL and Cairo program of the same window.
-// Each tells that its first frame is drawn by replacing the file VQ_CONTROL_DUMP names, with the same
-// function; the benchmark waits for that with inotify. The clock stops there. The editor then gets the
+// Each tells that its first frame went to the window by replacing the file VQ_CONTROL_DUMP names, with
+// the same function; the benchmark waits for that with inotify. The clock stops there. The editor then gets the
 // system's terminate signal and must end in order; the floor ends by itself. Both run on an Xvfb
 // server of the benchmark's own, in temporary settings, data, runtime and documents folders, with
 // message boxes recorded and the built-in simulated controller.
