@@ -2,6 +2,8 @@
 // waits for the loop, and the test can act on the loop's thread before the loop takes it.
 #pragma once
 
+#include "platform/window/WindowRegistry.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -28,7 +30,8 @@ public:
                 return false;
         }
         // The watch sees the task just before it enters the queue.
-        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT) <= 0) {
+        const uint32_t task = Platform::TaskEventType();
+        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, task, task) <= 0) {
             if (std::chrono::steady_clock::now() >= end)
                 return false;
             std::this_thread::yield();
@@ -37,10 +40,11 @@ public:
     }
 
 private:
-    // On the posting thread. The loop's tasks are events of the program's own types.
+    // On the posting thread. Only a task: the loop's other events of the program's own (a wake, a
+    // paint) come from other threads at any time and say nothing of the request.
     static int Seen(void* self, SDL_Event* event)
     {
-        if (event->type >= SDL_USEREVENT) {
+        if (event->type == Platform::TaskEventType()) {
             auto* watch = static_cast<QueuedTaskWatch*>(self);
             std::scoped_lock lock(watch->m_lock);
             watch->m_seen = true;
