@@ -4,6 +4,7 @@
 #include "editor/preset/PresetManager.h"
 #include "editor/ui/MainControl.h"
 #include "editor/ui/PresetCommands.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controls/Button.h"
@@ -75,7 +76,7 @@ VQRESULT LDeviceView::Initialize()
             if (!button)
                 VQ_THROW_DETAIL(std::runtime_error,
                                 std::string("Null Pointer : cannot find child ") + String(entry.name).ToUTF8().GetString());
-            VQ_CHECK_RESULT(m_handlers->RegisterHandler(entry.handler, button, u"NID_LEFT_CLICK", 0));
+            VQ_CHECK_RESULT(m_handlers->RegisterHandler(entry.handler, button, LeftClickName, 0));
         }
     }
 
@@ -184,7 +185,7 @@ VQRESULT LDeviceView::OnExitRequest(const RCPtr<LNotificationDistributor>&, cons
 {
     IApplicationServices* services = GetApplicationServices();
     if (const RCPtr<LNotificationCenter> center = services ? services->GetNotificationCenter() : nullptr)
-        (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
+        (void)center->Post(AppExitRequestName, nullptr);
     return 1;
 }
 

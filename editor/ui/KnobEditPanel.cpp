@@ -1,6 +1,7 @@
 #include "editor/ui/KnobEditPanel.h"
 
 #include "editor/ui/MainControl.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"
@@ -13,7 +14,6 @@ using namespace VQ;
 
 namespace {
 
-constexpr char16_t KnobValueChange[] = u"NID_VALUE_CHANGE";
 constexpr double KnobFieldMaximum = 127.0;
 constexpr int32_t KnobFieldCharacters = 3;
 
@@ -45,7 +45,7 @@ VQRESULT LKnobEditPanel::Initialize()
             VQ_THROW_DETAIL(std::runtime_error,
                             std::string("Null Pointer : Can not find child ") + name.ToUTF8().GetString());
         VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LKnobEditPanel::OnControlChanged,
-                                                    RCPtr<LNotificationDistributor>(field.Get()), KnobValueChange, 0));
+                                                    RCPtr<LNotificationDistributor>(field.Get()), ValueChangeName, 0));
         (void)field->SetRange(0.0, KnobFieldMaximum, 0);
         if (const RCPtr<LTextBox> box{dynamic_cast<LTextBox*>(field->FindChild(String(u"textBox")).Get())})
             (void)box->SetMaxLength(KnobFieldCharacters);

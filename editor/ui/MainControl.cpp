@@ -12,8 +12,6 @@ namespace VQ {
 
 namespace {
 
-constexpr char16_t ParamStateChangeID[] = u"NID_PARAM_MODULE_STATE_CHANGE";
-constexpr char16_t ExitRequestID[] = u"NID_APP_EXIT_REQ";
 // The engine's request to read the remote-device list again.
 constexpr int32_t RemoteDeviceListParam = -2;
 constexpr int32_t IgnoredSpecialParam = -8;
@@ -34,7 +32,7 @@ VQRESULT LMainControl::Initialize()
     if (!m_deviceView)
         VQ_THROW_DETAIL(std::runtime_error, "Null Pointer : LMainControl couldn't find viewDevice");
     VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LMainControl::OnParamModuleStateChange, GetNotificationCenter(),
-                                                ParamStateChangeID, 0));
+                                                ParamModuleStateChangeName, 0));
     const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
     // The UI tree takes the engine's numbering, so that an id finds its panel as it finds its module.
     IRootModule::SetFirstParamID(nullptr, engine ? engine->GetFirstParamID() : 0, 0);
@@ -132,7 +130,7 @@ void LMainControl::ReadRemoteDevices()
                                        MessageBoxStyle::IconError);
     m_exitRequested = true;
     if (const RCPtr<LNotificationCenter>& center = GetNotificationCenter())
-        (void)center->Post(ExitRequestID, nullptr);
+        (void)center->Post(AppExitRequestName, nullptr);
 }
 
 VQRESULT LMainControl::OnParamModuleStateChange(const RCPtr<LNotificationDistributor>&,

@@ -2,6 +2,7 @@
 
 #include "editor/ui/MainControl.h"
 #include "vqframework/controls/ComboBox.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <stdexcept>
@@ -27,7 +28,7 @@ VQRESULT LMidiChannelEditPanel::Initialize()
         VQ_THROW_DETAIL(std::runtime_error, "Null Pointer : Can not find child midiChannelComboBox");
     VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LMidiChannelEditPanel::OnControlChanged,
                                                 RCPtr<LNotificationDistributor>(m_midiChannelComboBox.Get()),
-                                                u"NID_SELECTION_CHANGE", 0));
+                                                SelectionChangeName, 0));
     return result;
 }
 

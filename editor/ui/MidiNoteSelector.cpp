@@ -1,5 +1,6 @@
 #include "editor/ui/MidiNoteSelector.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/StringTable.h"
 #include "vqframework/controls/ControlParts.h"
@@ -53,7 +54,7 @@ VQRESULT LMidiNoteSelector::Initialize()
     UpdateLabels();
     VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LMidiNoteSelector::OnNoteValueChange,
                                                 RCPtr<LNotificationDistributor>(m_numericUpDown.Get()),
-                                                u"NID_VALUE_CHANGE", 0));
+                                                ValueChangeName, 0));
     return result;
 }
 

@@ -1,8 +1,10 @@
 #include "editor/ui/PadEditPanel.h"
 
 #include "editor/ui/MainControl.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/objectbase/Exception.h"
@@ -51,7 +53,7 @@ VQRESULT LPadEditPanel::Initialize()
         VQ_THROW_DETAIL(std::runtime_error, "Null Pointer : Can not find child ccTypeComboBox");
     VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LPadEditPanel::OnControlChanged,
                                                 RCPtr<LNotificationDistributor>(m_ccTypeComboBox.Get()),
-                                                u"NID_SELECTION_CHANGE", 0));
+                                                SelectionChangeName, 0));
 
     // A skin may leave the note selector out: the panel then has no note field. A selector without
     // its field is a broken skin.
@@ -76,7 +78,7 @@ VQRESULT LPadEditPanel::Initialize()
             VQ_THROW_DETAIL(std::runtime_error, std::string("Null Pointer : Can not find child ") + entry.reportedName);
         VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LPadEditPanel::OnControlChanged,
                                                     RCPtr<LNotificationDistributor>(entry.field.Get()),
-                                                    u"NID_VALUE_CHANGE", 0));
+                                                    ValueChangeName, 0));
         (void)entry.field->SetRange(0.0, HighestPadByte, 0);
         const RCPtr<LTextBox> textBox(dynamic_cast<LTextBox*>(FindPart(*entry.field, String(u"textBox")).Get()));
         if (textBox)

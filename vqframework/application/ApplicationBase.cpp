@@ -47,7 +47,6 @@ constexpr const char* CreateMainWindowFunction =
 constexpr const char* IconResourceType = "GDIPLUS";
 constexpr const char* IconResourceName = "ICON128_PNG";
 
-constexpr char16_t ExitRequestNotification[] = u"NID_APP_EXIT_REQ";
 constexpr char16_t StartupErrorText[] = u"The application encountered problems during startup and will now close.";
 constexpr char16_t StartupErrorCaption[] = u"Error";
 
@@ -115,7 +114,7 @@ VQRESULT LApplicationBaseCore::Initialize()
     SetMainWindowClassName(String(Platform::Window::MainWindowClassName));
     if (Failed(RunApplicationStartup()))
         return E_FAIL;
-    (void)Register(GetNotificationCenter(), u"NID_APP_EXIT_REQ", 0);
+    (void)Register(GetNotificationCenter(), AppExitRequestName, 0);
     if (const RCPtr<LGlobalHotKeyManager> hotKeys = GetHotKeyManager())
         (void)hotKeys->AddExitHotKey();
     return S_OK;
@@ -527,7 +526,7 @@ VQRESULT LApplicationBaseCore::CreateMainWindow(int32_t rendererType)
         // An exit posted (the close box, the menu) but not yet received: the program may be on its way out.
         m_handOverListener->SetRefusing([this] {
             const RCPtr<LNotificationCenter> center = GetNotificationCenter();
-            return IsExiting() || (center && center->IsQueued(ExitRequestNotification));
+            return IsExiting() || (center && center->IsQueued(AppExitRequestName));
         });
     }
     RestoreWindowPlacement();
@@ -566,7 +565,7 @@ bool LApplicationBaseCore::RunSequence()
         String caption;
         GetStartupErrorTexts(GetFrameworkStringTable().Get(), text, caption);
         (void)MessageBox(text, caption, Platform::MessageBoxIconError);
-        (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr);
+        (void)GetNotificationCenter()->Post(AppExitRequestName, nullptr);
     }
     // However the loop ended, the program is on its way out.
     m_handOverListener.reset();
@@ -583,7 +582,7 @@ void LApplicationBaseCore::MainLoop()
         // At once, not when the request is handled: a later start that came between would be told its
         // command line was taken by a program that is ending.
         TakeHandOvers(false);
-        (void)GetNotificationCenter()->Post(ExitRequestNotification, nullptr);
+        (void)GetNotificationCenter()->Post(AppExitRequestName, nullptr);
     };
     (void)Platform::RunEventLoop(client);
 }
@@ -598,7 +597,7 @@ bool LApplicationBaseCore::OnIdle(int32_t idleCount)
 void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender,
                                    const RCPtr<LNotification>& notification)
 {
-    if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == ExitRequestNotification) {
+    if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == AppExitRequestName) {
         // Whatever CanExit asks the user, no later start's command line goes to a program that may end.
         TakeHandOvers(false);
         if (!CanExit()) {

@@ -20,7 +20,6 @@ namespace {
 
 LFrameworkApp* g_instance = nullptr;
 
-constexpr char16_t ExitRequestId[] = u"NID_APP_EXIT_REQ";
 constexpr char16_t SkinIndexKey[] = u"CurrentSkinIndex";
 
 } // namespace
@@ -232,7 +231,7 @@ bool LFrameworkApp::ProcessNotifications(bool sendIdle)
 
 void LFrameworkApp::Receive(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)
 {
-    if (!notification || !notification->GetID() || std::u16string_view(notification->GetID()) != ExitRequestId)
+    if (!notification || !notification->GetID() || std::u16string_view(notification->GetID()) != AppExitRequestName)
         return;
     m_isExiting = true;
     // The main window stays; the loop's end takes it down.

@@ -3,6 +3,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/scope/ScopedValue.h"
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -80,10 +81,10 @@ VQRESULT LClipboard::Initialize()
     IApplicationServices* services = GetApplicationServices();
     const RCPtr<LNotificationCenter> center = services ? services->GetNotificationCenter() : nullptr;
     try {
-        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnCut, center, u"NID_EDIT_CUT_REQ", 0));
-        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnCopy, center, u"NID_EDIT_COPY_REQ", 0));
-        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnPaste, center, u"NID_EDIT_PASTE_REQ", 0));
-        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnDelete, center, u"NID_EDIT_DELETE_REQ", 0));
+        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnCut, center, EditCutRequestName, 0));
+        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnCopy, center, EditCopyRequestName, 0));
+        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnPaste, center, EditPasteRequestName, 0));
+        VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LClipboard::OnDelete, center, EditDeleteRequestName, 0));
     } catch (const Exception<std::runtime_error>&) {
         return E_FAIL;
     }

@@ -2,9 +2,11 @@
 #include "vqframework/control/Control.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/notification/NotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
@@ -356,8 +358,8 @@ VQRESULT LControl::Initialize()
         }
     }
     if (m_parent && hasKey) {
-        GetHandlerTable()->RegisterHandler(&LControl::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0);
-        GetHandlerTable()->AddHandler(&LControl::OnSiblingKey, u"NID_SIBLING_KEY");
+        GetHandlerTable()->RegisterHandler(&LControl::OnSiblingKey, m_parent, SiblingKeyName, 0);
+        GetHandlerTable()->AddHandler(&LControl::OnSiblingKey, SiblingKeyName);
     }
     return S_OK;
 }
@@ -400,7 +402,7 @@ void LControl::RegisterRootWindowHandlers()
 {
     if (m_idleRequests > 0 && m_handlersEnabled) {
         if (const RCPtr<LRootWindow>& window = GetRootWindow()) {
-            if (Failed(GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, window, u"NID_IDLE", 0)))
+            if (Failed(GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, window, IdleName, 0)))
                 m_idleRequests = 0;
         }
     }
@@ -420,8 +422,8 @@ void LControl::UnregisterRootWindowHandlers()
     // old window, it would keep ticking this control and holding it.
     if (m_idleRequests > 0 && m_handlerTable) {
         const RCPtr<LRootWindow> window = GetRootWindow();
-        if (window && m_handlerTable->HasHandler(window, u"NID_IDLE"))
-            (void)Unregister(window, LNotification::InternID(u"NID_IDLE"));
+        if (window && m_handlerTable->HasHandler(window, IdleName))
+            (void)Unregister(window, LNotification::InternID(IdleName));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "vqframework/control/Control.h"
 
 #include "vqframework/control/RootWindow.h"
+#include "vqframework/notification/NotificationNames.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <algorithm>
@@ -282,9 +283,9 @@ int32_t LControl::SetParent(const RCPtr<LControl>& parent)
 void LControl::MoveIdleRegistrations(const RCPtr<LRootWindow>& from, const RCPtr<LRootWindow>& to)
 {
     if (m_idleRequests > 0 && m_handlersEnabled) {
-        if (from && m_handlerTable && m_handlerTable->HasHandler(from, u"NID_IDLE"))
-            (void)Unregister(from, LNotification::InternID(u"NID_IDLE"));
-        if (to && Failed(GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, to, u"NID_IDLE", 0)))
+        if (from && m_handlerTable && m_handlerTable->HasHandler(from, IdleName))
+            (void)Unregister(from, LNotification::InternID(IdleName));
+        if (to && Failed(GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, to, IdleName, 0)))
             m_idleRequests = 0;
     }
     for (uint32_t i = m_children.GetCount(); i-- > 0;) {

@@ -1,5 +1,6 @@
 // The condition bits of a control and their change notifications.
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlNotificationNames.h"
 
 #include <array>
 #include <iterator>
@@ -22,16 +23,16 @@ struct ConditionNotification {
 };
 
 constexpr ConditionNotification ConditionNotifications[] = {
-    {u"NID_CONDITION_CHANGE", 0x1FFF},
-    {u"NID_HAS_FOCUS_CONDITION_CHANGE", 0x1},
-    {u"NID_CONTAINS_FOCUS_CONDITION_CHANGE", 0x2},
-    {u"NID_HOVER_CONDITION_CHANGE", 0x1000},
-    {u"NID_CAPTURE_CONDITION_CHANGE", CapturedBit},
-    {u"NID_LEFT_DRAG_CONDITION_CHANGE", 0x10 | LeftDragBit},
-    {u"NID_MIDDLE_DRAG_CONDITION_CHANGE", 0x20 | 0x100},
-    {u"NID_RIGHT_DRAG_CONDITION_CHANGE", 0x40 | 0x200},
-    {u"NID_ENABLED_CONDITION_CHANGE", EnabledBit},
-    {u"NID_VISIBLITY_CONDITION_CHANGE", VisibleBit},
+    {ConditionChangeName, 0x1FFF},
+    {HasFocusConditionChangeName, 0x1},
+    {ContainsFocusConditionChangeName, 0x2},
+    {HoverConditionChangeName, 0x1000},
+    {CaptureConditionChangeName, CapturedBit},
+    {LeftDragConditionChangeName, 0x10 | LeftDragBit},
+    {MiddleDragConditionChangeName, 0x20 | 0x100},
+    {RightDragConditionChangeName, 0x40 | 0x200},
+    {EnabledConditionChangeName, EnabledBit},
+    {VisibilityConditionChangeName, VisibleBit},
 };
 
 } // namespace

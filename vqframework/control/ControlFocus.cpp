@@ -1,6 +1,7 @@
 // Keyboard focus, keys and tab navigation of a control.
 #include "vqframework/control/Control.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/services/ApplicationServices.h"
 
@@ -310,7 +311,7 @@ void LControl::KeyInput(const RCPtr<LKeyParam>& param)
         return;
     const RCPtr<LControl> self(this);
     const RCPtr<LSiblingKeyParam> sibling = LSiblingKeyParam::Create(param->key, self);
-    Receive(RCPtr<LNotificationDistributor>(), LNotification::Create(u"NID_SIBLING_KEY", sibling));
+    Receive(RCPtr<LNotificationDistributor>(), LNotification::Create(SiblingKeyName, sibling));
     if (sibling->result == 0 || OnKey(param) != S_FALSE)
         return;
     param->path.Add(self);
@@ -354,7 +355,7 @@ VQRESULT LControl::SendSiblingKey(const RCPtr<LKeyParam>& param)
 {
     if (!param)
         return E_INVALIDARG;
-    const RCPtr<LNotificationClientPool> pool = FindClientPool(LNotification::InternID(u"NID_SIBLING_KEY"));
+    const RCPtr<LNotificationClientPool> pool = FindClientPool(LNotification::InternID(SiblingKeyName));
     const uint32_t count = pool ? pool->GetClientCount() : 0;
     if (count == 0)
         return S_FALSE;
@@ -373,7 +374,7 @@ VQRESULT LControl::SendSiblingKey(const RCPtr<LKeyParam>& param)
     const RCPtr<LControl> source = pathCount ? param->path.GetAt(pathCount - 1) : RCPtr<LControl>();
     const LNotificationClient* sourceClient = source.Get();
     const RCPtr<LSiblingKeyParam> sibling = LSiblingKeyParam::Create(param->key, source);
-    const RCPtr<LNotification> notification = LNotification::Create(u"NID_SIBLING_KEY", sibling);
+    const RCPtr<LNotification> notification = LNotification::Create(SiblingKeyName, sibling);
     const RCPtr<LNotificationDistributor> sender(this);
     for (uint32_t k = order.GetCount(); k-- > 0;) {
         const int32_t index = order.GetAt(k);

@@ -2,6 +2,7 @@
 #include "vqframework/control/Control.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ VQRESULT LControl::MouseDown(const RCPtr<LMouseButtonParam>& param)
         OnRightDown(param);
         break;
     }
-    Send(LNotification::Create(u"NID_MOUSE_DOWN", param));
+    Send(LNotification::Create(MouseDownName, param));
     if (!m_captured)
         SetCapture(param->button, param->x, param->y);
     return S_OK;
@@ -191,7 +192,7 @@ VQRESULT LControl::MouseMove(const RCPtr<LPointWithModifiersParam>& param)
     }
 
     OnMouseMove(param);
-    Send(LNotification::Create(u"NID_MOUSE_MOVE", param));
+    Send(LNotification::Create(MouseMoveName, param));
     if (m_leftDrag && m_dragMode != DragModeNone)
         DragMove(param);
     m_previousMoveTimeMs = m_moveTimeMs;
@@ -224,7 +225,7 @@ VQRESULT LControl::MouseUp(const RCPtr<LMouseButtonParam>& param)
         click = m_mouseOver && (m_rightDown || (m_rightDrag && m_dragMode == DragModeNone));
         break;
     }
-    Send(LNotification::Create(u"NID_MOUSE_UP", param));
+    Send(LNotification::Create(MouseUpName, param));
     if (m_captured && param->buttonsHeld == 0) {
         ReleaseCapture();
     } else if (m_captured) {
@@ -358,7 +359,7 @@ VQRESULT LControl::LeftClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     const RCPtr<LControl> self(this);
     LeftClickAction(param);
-    Send(LNotification::Create(u"NID_LEFT_CLICK", param));
+    Send(LNotification::Create(LeftClickName, param));
     return S_OK;
 }
 
@@ -368,7 +369,7 @@ VQRESULT LControl::MiddleClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     const RCPtr<LControl> self(this);
     MiddleClickAction(param);
-    Send(LNotification::Create(u"NID_MIDDLE_CLICK", param));
+    Send(LNotification::Create(MiddleClickName, param));
     return S_OK;
 }
 
@@ -378,7 +379,7 @@ VQRESULT LControl::RightClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     const RCPtr<LControl> self(this);
     RightClickAction(param);
-    Send(LNotification::Create(u"NID_RIGHT_CLICK", param));
+    Send(LNotification::Create(RightClickName, param));
     // A copy: PrepareContextMenu may give the control another menu.
     if (const RCPtr<LMenuDescriptor> menu = GetContextMenu())
         ShowContextMenu(menu);

@@ -1,11 +1,13 @@
 // Scrolling of a control's content, idle ticks, tooltips, context menus and edit commands.
 #include "vqframework/control/Control.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/PopupMenuControl.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/control/ToolTipControl.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/notification/NotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 #include "vqframework/objectbase/Exception.h"
@@ -87,7 +89,7 @@ PointT<double> LControl::SetScrollOffset(const PointT<double>& offset)
         children.GetAt(i)->OnParentScroll(old, target);
     Invalidate({0, 0, m_rect.width, m_rect.height}, m_layout ? m_layout->ClipToParent : true);
     ScrollOffscreenCache(old, target);
-    Send(LNotification::Create(u"NID_SCROLL_OFFSET_CHANGE"));
+    Send(LNotification::Create(ScrollOffsetChangeName));
 
     // The content moved under a pointer that did not: the hover follows the content.
     if (const RCPtr<LRootWindow> window = GetRootWindow()) {
@@ -150,7 +152,7 @@ VQRESULT LControl::RequestIdle()
     const RCPtr<LRootWindow>& window = GetRootWindow();
     if (!window || !m_handlersEnabled)
         return S_OK;
-    const VQRESULT result = GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, window, u"NID_IDLE", 0);
+    const VQRESULT result = GetHandlerTable()->RegisterHandler(&LControl::OnIdleTick, window, IdleName, 0);
     if (Failed(result)) {
         m_idleRequests = 0;
         return result;
@@ -169,9 +171,9 @@ VQRESULT LControl::ReleaseIdle()
     const RCPtr<LRootWindow> window = GetRootWindow();
     if (!window)
         return S_OK;
-    if (!m_handlerTable || !m_handlerTable->HasHandler(window, u"NID_IDLE"))
+    if (!m_handlerTable || !m_handlerTable->HasHandler(window, IdleName))
         return E_FAIL;
-    return Unregister(window, LNotification::InternID(u"NID_IDLE"));
+    return Unregister(window, LNotification::InternID(IdleName));
 }
 
 VQRESULT LControl::RequestTimedIdle()

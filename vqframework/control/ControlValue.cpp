@@ -1,5 +1,6 @@
 // A control's value: normalized to 0..1 and mapped onto a linear or logarithmic range.
 #include "vqframework/control/Control.h"
+#include "vqframework/control/ControlNotificationNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ double LControl::SetValue(double normalized)
     const RCPtr<LControl> self(this);
     m_value = clamped;
     OnValueChanged();
-    Send(LNotification::Create(u"NID_VALUE_CHANGE", LValueParam::Create(m_value, NormalizedToValue(m_value))));
+    Send(LNotification::Create(ValueChangeName, LValueParam::Create(m_value, NormalizedToValue(m_value))));
     return m_value;
 }
 

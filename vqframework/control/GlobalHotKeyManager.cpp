@@ -13,7 +13,6 @@ namespace VQ {
 namespace {
 
 constexpr char16_t ExitKeyText[] = u"Alt+VKEY_F4";
-constexpr char16_t ExitCommand[] = u"NID_APP_EXIT_REQ";
 
 // The exit key typed in a window other than the main one closes that window as its frame's close
 // does (a dialog as cancelled), where the window system would have taken the key: the exit is the
@@ -54,7 +53,7 @@ VQRESULT LGlobalHotKeyManager::HandleKey(const RCPtr<LKeyParam>& keyParam)
     const String command = m_hotKeys.GetCommand(keyParam->key);
     if (command.IsEmpty())
         return S_FALSE;
-    if (command == ExitCommand && keyParam->key == KeyCode::Parse(ExitKeyText) && CloseWindowOfKey(*keyParam))
+    if (command == AppExitRequestName && keyParam->key == KeyCode::Parse(ExitKeyText) && CloseWindowOfKey(*keyParam))
         return S_OK;
     if (m_receiver)
         (void)PostNotification(m_receiver, command.GetString(), keyParam);
@@ -64,7 +63,7 @@ VQRESULT LGlobalHotKeyManager::HandleKey(const RCPtr<LKeyParam>& keyParam)
 bool LGlobalHotKeyManager::AddExitHotKey()
 {
     // Add refuses a key that is already bound.
-    return m_hotKeys.Add(KeyCode::Parse(ExitKeyText), ExitCommand) == S_OK;
+    return m_hotKeys.Add(KeyCode::Parse(ExitKeyText), AppExitRequestName) == S_OK;
 }
 
 } // namespace VQ

@@ -473,7 +473,7 @@ int32_t OSWindow::RunModalLoop()
     client.exitRequested = [] {
         if (IApplicationServices* application = GetApplicationServices())
             if (const RCPtr<LNotificationCenter> center = application->GetNotificationCenter())
-                (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
+                (void)center->Post(AppExitRequestName, nullptr);
     };
     // However the loop ends, a handler's exception included, the owner is usable again and the
     // dialog is gone.
@@ -854,7 +854,7 @@ void OSWindow::OnCloseRequest()
     if (IsMainWindow()) {
         // The application decides whether and how it ends.
         if (const RCPtr<LNotificationCenter> center = GetApplicationServices()->GetNotificationCenter())
-            (void)center->Post(u"NID_APP_EXIT_REQ", nullptr);
+            (void)center->Post(AppExitRequestName, nullptr);
         return;
     }
     if (auto* dialog = dynamic_cast<IDialogControl*>(root->GetRootControl().Get())) {

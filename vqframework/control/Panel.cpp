@@ -2,6 +2,7 @@
 // siblings, and unhandled keys passed up.
 #include "vqframework/control/Panel.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/objectbase/Exception.h"
@@ -38,7 +39,7 @@ VQRESULT LPanel::Initialize()
     m_panelHandler.Enable();
     // Without the registration the panel still works, only without its siblings' keys.
     try {
-        VQ_CHECK_RESULT(m_panelHandler->RegisterHandler(&LPanel::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0));
+        VQ_CHECK_RESULT(m_panelHandler->RegisterHandler(&LPanel::OnSiblingKey, m_parent, SiblingKeyName, 0));
     } catch (const FailedResultException&) {
         return E_FAIL;
     }

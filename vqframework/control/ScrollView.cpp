@@ -3,6 +3,7 @@
 #include "vqframework/control/ScrollView.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ VQRESULT LScrollView::SetClientExtent(double width, double height)
     const RCPtr<LControl> self(this);
     m_clientExtent = {width, height};
     RefreshScrollBars();
-    Send(LNotification::Create(u"NID_CLIENT_EXTENT_CHANGE"));
+    Send(LNotification::Create(ClientExtentChangeName));
     return S_OK;
 }
 
@@ -208,7 +209,7 @@ VQRESULT LScrollView::HookScrollBars()
         if (!bar)
             continue;
         if (!m_created && m_viewHandler.IsEnabled())
-            m_viewHandler->RegisterHandler(&LScrollView::OnScrollBarValueChange, bar, u"NID_VALUE_CHANGE", 0);
+            m_viewHandler->RegisterHandler(&LScrollView::OnScrollBarValueChange, bar, ValueChangeName, 0);
         double& thickness = axis == AxisVertical ? m_vBarWidth : m_hBarHeight;
         if (thickness == 0)
             thickness = axis == AxisVertical ? bar->GetRect().width : bar->GetRect().height;
@@ -438,8 +439,8 @@ void LScrollView::ScrollOffscreenCache(const PointT<double>& oldOffset, const Po
             position = newOffset[axis] / lineSize;
         }
         const double value = range > 0 ? std::min(position / range, 1.0) : 0.0;
-        if (m_viewHandler.HasHandler(bar, u"NID_VALUE_CHANGE")) {
-            const CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler.Get(), bar, u"NID_VALUE_CHANGE");
+        if (m_viewHandler.HasHandler(bar, ValueChangeName)) {
+            const CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler.Get(), bar, ValueChangeName);
             bar->SetValue(value);
         } else {
             bar->SetValue(value);

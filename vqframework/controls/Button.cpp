@@ -3,6 +3,7 @@
 #include "vqframework/controls/Button.h"
 
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -67,7 +68,7 @@ VQRESULT LButton::Initialize()
 VQRESULT LButton::AddButtonHandlers()
 {
     // Sent straight to the button by its owner (a numeric field's arrow keys), without a sender.
-    return m_handlers->AddHandler(&LButton::OnSimulateClick, u"NID_SIMULATE_CLICK");
+    return m_handlers->AddHandler(&LButton::OnSimulateClick, SimulateClickName);
 }
 
 void LButton::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)
@@ -171,7 +172,7 @@ void LButton::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
             HoldIdle();
             m_lastRepeatTick = GetApplicationTimeSeconds();
             m_timeToNextRepeat = m_repeatDelay;
-            Send(LNotification::Create(u"NID_BUTTON_AUTOREPEAT"));
+            Send(LNotification::Create(ButtonAutoRepeatName));
         } else if ((turnedOff & ButtonCapturedBit) && m_isRepeating) {
             m_isRepeating = false;
             ReleaseIdleWhenDone();
@@ -226,7 +227,7 @@ void LButton::CompleteSimulatedClick()
     if (!IsEnabled(true))
         return;
     if (m_autoRepeat)
-        Send(LNotification::Create(u"NID_BUTTON_AUTOREPEAT"));
+        Send(LNotification::Create(ButtonAutoRepeatName));
     const RCPtr<LRootWindow> window = GetRootWindow();
     LeftClick(LMouseButtonParam::Create(1, {0, 0}, 0, 0, window ? window->GetMouseButtons() : 0, 0));
 }
@@ -247,7 +248,7 @@ void LButton::OnIdle()
         m_lastRepeatTick = now;
         if (m_timeToNextRepeat < IdleTimeTolerance) {
             m_timeToNextRepeat = m_repeatInterval;
-            Send(LNotification::Create(u"NID_BUTTON_AUTOREPEAT"));
+            Send(LNotification::Create(ButtonAutoRepeatName));
         }
     }
 }

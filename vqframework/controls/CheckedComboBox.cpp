@@ -6,6 +6,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 
 namespace VQ {
 
@@ -48,7 +49,7 @@ VQRESULT LCheckedComboBox::Initialize()
     m_checkHandlers.Enable();
     (void)m_checkHandlers->RegisterHandler(&LCheckedComboBox::OnListCheckChange,
                                            RCPtr<LNotificationDistributor>(m_checkedList.Get()),
-                                           u"NID_ITEM_CHECK_CHANGE", 0);
+                                           ItemCheckChangeName, 0);
     return S_OK;
 }
 
@@ -114,7 +115,7 @@ VQRESULT LCheckedComboBox::OnListCheckChange(const RCPtr<LNotificationDistributo
     if (change && change->index >= 0 && change->index == m_selectedIndex && m_checkedList)
         if (const RCPtr<LButton> checkBox = GetCheckBox())
             checkBox->SetValue(m_checkedList->IsItemChecked(uint32_t(change->index)) ? 1.0 : 0.0);
-    Send(LNotification::Create(u"NID_ITEM_CHECK_CHANGE", payload));
+    Send(LNotification::Create(ItemCheckChangeName, payload));
     return S_OK;
 }
 

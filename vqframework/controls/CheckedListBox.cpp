@@ -2,11 +2,13 @@
 // button, and the check notifications.
 #include "vqframework/controls/CheckedListBox.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 
 #include <algorithm>
 #include <optional>
@@ -105,10 +107,10 @@ void LCheckedListBox::WireCheckBox(const RCPtr<LButton>& box)
         return;
     const RCPtr<LNotificationDistributor> sender(box.Get());
     if (m_autoCheck) {
-        if (!m_checkHandlers.HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
-            m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, u"NID_VALUE_CHANGE", 0);
-    } else if (!m_checkHandlers.HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
-        m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxClick, sender, u"NID_LEFT_CLICK", 0);
+        if (!m_checkHandlers.HasHandler(sender, LNotification::InternID(ValueChangeName)))
+            m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, ValueChangeName, 0);
+    } else if (!m_checkHandlers.HasHandler(sender, LNotification::InternID(LeftClickName))) {
+        m_checkHandlers->RegisterHandler(&LCheckedListBox::OnCheckBoxClick, sender, LeftClickName, 0);
     }
 }
 
@@ -131,8 +133,8 @@ void LCheckedListBox::ShowCheckState(LCheckedListBoxItem& row, uint32_t item)
     // The value the list sets itself is no user's check: its own handler must not hear it.
     std::optional<CAutoNotificationDisabler<LCheckedListBox>> quiet;
     const RCPtr<LNotificationDistributor> sender(box.Get());
-    if (m_autoCheck && m_checkHandlers.HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
-        quiet.emplace(m_checkHandlers.Get(), sender, u"NID_VALUE_CHANGE");
+    if (m_autoCheck && m_checkHandlers.HasHandler(sender, LNotification::InternID(ValueChangeName)))
+        quiet.emplace(m_checkHandlers.Get(), sender, ValueChangeName);
     if (item >= GetItemCount()) {
         row.SetCheckBoxChecked(false);
         row.SetCheckBoxImage(RCPtr<LBitmap>());
@@ -186,7 +188,7 @@ void LCheckedListBox::SetAutoCheck(bool autoCheck)
         if (!box)
             continue;
         const RCPtr<LNotificationDistributor> sender(box.Get());
-        Unregister(sender, autoCheck ? u"NID_LEFT_CLICK" : u"NID_VALUE_CHANGE");
+        Unregister(sender, autoCheck ? LeftClickName : ValueChangeName);
         WireCheckBox(box);
     }
 }
@@ -291,12 +293,12 @@ VQRESULT LCheckedListBox::OnCheckBoxNotification(const RCPtr<LNotificationDistri
 VQRESULT LCheckedListBox::OnCheckBoxValueChange(const RCPtr<LNotificationDistributor>& sender,
                                                 const RCPtr<LNotification>&)
 {
-    return OnCheckBoxNotification(sender, u"NID_ITEM_CHECK_CHANGE");
+    return OnCheckBoxNotification(sender, ItemCheckChangeName);
 }
 
 VQRESULT LCheckedListBox::OnCheckBoxClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&)
 {
-    return OnCheckBoxNotification(sender, u"NID_ITEM_CHECKBOX_CLICKED");
+    return OnCheckBoxNotification(sender, ItemCheckBoxClickedName);
 }
 
 } // namespace VQ

@@ -1,6 +1,7 @@
 // The checked list box's row and its check button.
 #include "vqframework/controls/CheckedListBoxItem.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
@@ -31,7 +32,7 @@ VQRESULT LCheckedListBoxItem::Initialize()
     // A row without a check button is tolerated: it shows no check state.
     if (const RCPtr<LButton> box = GetCheckBox()) {
         m_rowHandlers->RegisterHandler(&LCheckedListBoxItem::OnCheckBoxHoverChange,
-                                       RCPtr<LNotificationDistributor>(box.Get()), u"NID_HOVER_CONDITION_CHANGE", 0);
+                                       RCPtr<LNotificationDistributor>(box.Get()), HoverConditionChangeName, 0);
         box->SetNotFocusable(true);
         box->SetUsesParentTooltip(true);
     }

@@ -2,11 +2,13 @@
 // selection kept in step with the text.
 #include "vqframework/controls/ComboBox.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlDescriptor.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/LookStates.h"
 #include "vqframework/controlbase/StringTable.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 
 #include <algorithm>
@@ -99,7 +101,7 @@ int32_t LComboBox::SetSelectedIndex(int32_t index)
     if (const RCPtr<LTextBox> textBox = GetTextBox())
         textBox->SetText(text);
     if (changed)
-        Send(LNotification::Create(u"NID_SELECTION_CHANGE"));
+        Send(LNotification::Create(SelectionChangeName));
     return m_selectedIndex;
 }
 
@@ -164,7 +166,7 @@ VQRESULT LComboBox::SetDroppedDown(bool open)
         return S_OK;
     }
     if (m_parent) {
-        Send(LNotification::Create(u"NID_DROPDOWN_OPENING"));
+        Send(LNotification::Create(DropDownOpeningName));
         // The owner, told, may have taken the box out, disabled or hidden it: no list then. Or it
         // opened or closed the list itself, which stands.
         if (!m_parent || !GetRootWindow() || !IsEnabled(true) || !IsVisible(true))
@@ -302,15 +304,15 @@ VQRESULT LComboBox::Initialize()
     const RCPtr<LControl> self(this);
     m_handlers.Enable();
     const RCPtr<LNotificationDistributor> list(m_listBox.Get());
-    (void)m_handlers->RegisterHandler(&LComboBox::OnListVisibilityChange, list, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
-    (void)m_handlers->RegisterHandler(&LComboBox::OnListItemActivated, list, u"NID_ITEM_ACTIVATED", 0);
-    (void)m_handlers->RegisterHandler(&LComboBox::OnListItemRemoved, list, u"NID_ITEM_REMOVED", 0);
+    (void)m_handlers->RegisterHandler(&LComboBox::OnListVisibilityChange, list, VisibilityConditionChangeName, 0);
+    (void)m_handlers->RegisterHandler(&LComboBox::OnListItemActivated, list, ItemActivatedName, 0);
+    (void)m_handlers->RegisterHandler(&LComboBox::OnListItemRemoved, list, ItemRemovedName, 0);
     if (const RCPtr<LTextBox> textBox = GetTextBox()) {
         const RCPtr<LNotificationDistributor> box(textBox.Get());
-        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxValidating, box, u"NID_TEXTBOX_VALIDATING", 0);
-        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxValidated, box, u"NID_TEXTBOX_VALIDATED", 0);
-        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxTextChange, box, u"NID_TEXTBOX_TEXT_CHANGE", 0);
-        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxFocusChange, box, u"NID_HAS_FOCUS_CONDITION_CHANGE", 0);
+        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxValidating, box, TextBoxValidatingName, 0);
+        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxValidated, box, TextBoxValidatedName, 0);
+        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxTextChange, box, TextBoxTextChangeName, 0);
+        (void)m_handlers->RegisterHandler(&LComboBox::OnTextBoxFocusChange, box, HasFocusConditionChangeName, 0);
     }
     m_listBox->SetSizeToContent(true);
     m_listBox->SetVisible(false);
@@ -437,7 +439,7 @@ VQRESULT LComboBox::OnTextBoxValidating(const RCPtr<LNotificationDistributor>&,
                                         const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATING", notification ? notification->GetPayload() : nullptr));
+    Send(LNotification::Create(TextBoxValidatingName, notification ? notification->GetPayload() : nullptr));
     return S_OK;
 }
 
@@ -448,7 +450,7 @@ VQRESULT LComboBox::OnTextBoxValidated(const RCPtr<LNotificationDistributor>&,
     const RCPtr<LRefCountedObject> payload = notification ? notification->GetPayload() : nullptr;
     if (const auto* validation = dynamic_cast<LTextValidationParams*>(payload.Get()))
         SetSelectedIndex(m_listBox ? m_listBox->SelectItemByText(validation->proposedText, -1, false) : -1);
-    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATED", payload));
+    Send(LNotification::Create(TextBoxValidatedName, payload));
     return S_OK;
 }
 
@@ -456,7 +458,7 @@ VQRESULT LComboBox::OnTextBoxTextChange(const RCPtr<LNotificationDistributor>&,
                                         const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    Send(LNotification::Create(u"NID_TEXTBOX_TEXT_CHANGE", notification ? notification->GetPayload() : nullptr));
+    Send(LNotification::Create(TextBoxTextChangeName, notification ? notification->GetPayload() : nullptr));
     return S_OK;
 }
 

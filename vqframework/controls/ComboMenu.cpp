@@ -1,7 +1,9 @@
 #include "vqframework/controls/ComboMenu.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -336,8 +338,8 @@ RCPtr<LControlDescriptor> LComboMenu::FindPopupDescriptor() const
 void LComboMenu::AttachPopup(const RCPtr<LPopupMenu>& popup)
 {
     const RCPtr<LNotificationDistributor> sender(popup.Get());
-    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupVisibilityChange, sender, u"NID_VISIBLITY_CONDITION_CHANGE", 0);
-    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupItemActivated, sender, u"NID_ITEM_ACTIVATED", 0);
+    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupVisibilityChange, sender, VisibilityConditionChangeName, 0);
+    (void)m_handlers->RegisterHandler(&LComboMenu::OnPopupItemActivated, sender, ItemActivatedName, 0);
     // A title's menu is only shown and hidden, never removed.
     popup->SetAutoDismiss(false);
 }

@@ -2,6 +2,7 @@
 // and the panel placed inside the top-level control when it opens.
 #include "vqframework/controls/ComboSlider.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controlbase/ControlFactory.h"
@@ -155,7 +156,7 @@ VQRESULT LComboSlider::Initialize()
     m_handlers.Enable();
     if (const RCPtr<LSlider> slider = GetSlider())
         (void)m_handlers->RegisterHandler(&LComboSlider::OnSliderValueChange,
-                                          RCPtr<LNotificationDistributor>(slider.Get()), u"NID_VALUE_CHANGE", 0);
+                                          RCPtr<LNotificationDistributor>(slider.Get()), ValueChangeName, 0);
     return 0;
 }
 

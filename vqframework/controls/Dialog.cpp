@@ -1,8 +1,10 @@
 #include "vqframework/controls/Dialog.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {
@@ -34,7 +36,7 @@ VQRESULT LDialog::Initialize()
     m_dialogHandler.Enable();
     for (const StandardButton& button : StandardButtons)
         if (const RCPtr<LControl> child = FindPart(*this, String(button.name)))
-            (void)m_dialogHandler->RegisterHandler(&LDialog::OnStandardButtonClick, child, u"NID_LEFT_CLICK", 0);
+            (void)m_dialogHandler->RegisterHandler(&LDialog::OnStandardButtonClick, child, LeftClickName, 0);
     return result;
 }
 
@@ -68,7 +70,7 @@ VQRESULT LDialog::Close(int32_t result)
     const RCPtr<LControl> self(this);
     m_resultCode = result;
     const RCPtr<LCancelArgs> closing = LCancelArgs::Create();
-    Send(LNotification::Create(u"NID_DIALOG_CLOSING", closing));
+    Send(LNotification::Create(DialogClosingName, closing));
     if (closing->cancel)
         return S_FALSE;
     const RCPtr<LRootWindow> window = GetRootWindow();
@@ -76,7 +78,7 @@ VQRESULT LDialog::Close(int32_t result)
     if (Failed(ended))
         return ended;
     m_closed = true;
-    Send(LNotification::Create(u"NID_DIALOG_CLOSED"));
+    Send(LNotification::Create(DialogClosedName));
     OnClosed();
     return S_OK;
 }

@@ -1,3 +1,4 @@
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controls/DropDownControl.h"
 
 namespace VQ {
@@ -18,7 +19,7 @@ VQRESULT LDropDownControl::Initialize()
     const VQRESULT result = LControl::Initialize();
     m_dropDownHandlers.Enable();
     (void)m_dropDownHandlers->RegisterHandler(&LDropDownControl::OnMouseDown, RCPtr<LNotificationDistributor>(this),
-                                              u"NID_MOUSE_DOWN", 0);
+                                              MouseDownName, 0);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controlbase/VisualPart.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Holder.h"
 
@@ -175,17 +176,17 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         if (m_radial)
             RadialGestureAt({double(press.x), double(press.y)});
         m_pendingValue = -1;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_CAPTURE",
+        Send(LNotification::Create(ValueChangeCaptureName,
                                    RCPtr<LRefCountedObject>(LHolder<bool>::Create(true).Get())));
     } else if (changed & KnobLeftDragBit) {
         if (m_pendingValue >= 0 && m_pendingValue <= 1)
             LControl::SetValue(m_pendingValue);
         m_pendingValue = -1;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_CAPTURE",
+        Send(LNotification::Create(ValueChangeCaptureName,
                                    RCPtr<LRefCountedObject>(LHolder<bool>::Create(false).Get())));
     } else if ((changed & KnobHasFocusBit) && !(current & KnobHasFocusBit) && m_keyAdjusting) {
         m_keyAdjusting = false;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP"));
+        Send(LNotification::Create(ValueChangeKeyUpName));
     }
 
     // Chosen from the whole state, so that a disabled knob losing the focus keeps its disabled
@@ -300,7 +301,7 @@ VQRESULT LKnob::OnKey(const RCPtr<LKeyParam>& param)
         // Listeners get the key notices in pairs: a release that stepped nothing (Ctrl held, or
         // the focus gone meanwhile) announces no end.
         if (std::exchange(m_keyAdjusting, false))
-            Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(param.Get())));
+            Send(LNotification::Create(ValueChangeKeyUpName, RCPtr<LRefCountedObject>(param.Get())));
         return 0;
     }
     double delta = 0;
@@ -312,7 +313,7 @@ VQRESULT LKnob::OnKey(const RCPtr<LKeyParam>& param)
         return 1;
     if (!m_keyAdjusting) {
         m_keyAdjusting = true;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_DOWN", RCPtr<LRefCountedObject>(param.Get())));
+        Send(LNotification::Create(ValueChangeKeyDownName, RCPtr<LRefCountedObject>(param.Get())));
     }
     StepValue(delta);
     return 0;

@@ -3,8 +3,10 @@
 #include "vqframework/controls/LevelMeter.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 
 namespace VQ {
 
@@ -138,9 +140,9 @@ VQRESULT LLevelMeter::SetClipLatching(bool latching)
     const RCPtr<LNotificationDistributor> light(m_clipLight.Get());
     if (latching) {
         if (m_handlers.IsEnabled())
-            (void)m_handlers->RegisterHandler(&LLevelMeter::OnClipLightClick, light, u"NID_LEFT_CLICK", 0);
+            (void)m_handlers->RegisterHandler(&LLevelMeter::OnClipLightClick, light, LeftClickName, 0);
     } else {
-        (void)Unregister(light, u"NID_LEFT_CLICK");
+        (void)Unregister(light, LeftClickName);
     }
     return S_OK;
 }
@@ -173,7 +175,7 @@ VQRESULT LLevelMeter::OnClipLightClick(const RCPtr<LNotificationDistributor>&, c
     if (IsClipLit()) {
         const RCPtr<LControl> self(this);
         m_clipLight->SetValue(0.0);
-        Send(LNotification::Create(u"NID_CLIPLIGHT_UNLATCHED"));
+        Send(LNotification::Create(ClipLightUnlatchedName));
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/ListBoxItemNumber.h"
 #include "vqframework/notification/Notification.h"
 
@@ -181,7 +182,7 @@ int32_t LListBox::RemoveItem(uint32_t index)
     if (const uint32_t count = GetItemCount(); count > 0)
         ScrollToItem(std::min(uint32_t(std::max(m_firstShownIndex, 0)), count - 1));
     // An owner that keeps an index into the items (a combo box's choice) moves it with them.
-    static const char16_t* const removedId = LNotification::InternID(u"NID_ITEM_REMOVED");
+    static const char16_t* const removedId = LNotification::InternID(ItemRemovedName);
     if (HasClientsFor(removedId))
         Send(LNotification::Create(removedId, RCPtr<LRefCountedObject>(LHolder<int>::Create(at).Get())));
     if (wasSelected)

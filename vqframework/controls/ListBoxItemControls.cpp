@@ -3,6 +3,7 @@
 #include "vqframework/controls/ListBox.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/ListBoxItemNumber.h"
@@ -17,8 +18,8 @@
 namespace VQ {
 namespace listbox_controls {
 
-constexpr const char16_t* ItemNotifications[] = {u"NID_MOUSE_DOWN", u"NID_MOUSE_UP", u"NID_LEFT_DRAG_CONDITION_CHANGE",
-                                                 u"NID_HOVER_CONDITION_CHANGE"};
+constexpr const char16_t* ItemNotifications[] = {MouseDownName, MouseUpName, LeftDragConditionChangeName,
+                                                 HoverConditionChangeName};
 
 // A name and a number: "item3", "ItemControl12".
 LControl::String Numbered(const char16_t* name, uint32_t number)
@@ -491,10 +492,10 @@ void LListBox::RegisterItemHandlers(const RCPtr<LControl>& itemControl)
     if (!m_handlers.IsEnabled() || !itemControl)
         return;
     const RCPtr<LNotificationDistributor> sender(itemControl.Get());
-    m_handlers->RegisterHandler(&LListBox::OnItemMouseDown, sender, u"NID_MOUSE_DOWN", 0);
-    m_handlers->RegisterHandler(&LListBox::OnItemMouseUp, sender, u"NID_MOUSE_UP", 0);
-    m_handlers->RegisterHandler(&LListBox::OnItemLeftDragChange, sender, u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
-    m_handlers->RegisterHandler(&LListBox::OnItemHoverChange, sender, u"NID_HOVER_CONDITION_CHANGE", 0);
+    m_handlers->RegisterHandler(&LListBox::OnItemMouseDown, sender, MouseDownName, 0);
+    m_handlers->RegisterHandler(&LListBox::OnItemMouseUp, sender, MouseUpName, 0);
+    m_handlers->RegisterHandler(&LListBox::OnItemLeftDragChange, sender, LeftDragConditionChangeName, 0);
+    m_handlers->RegisterHandler(&LListBox::OnItemHoverChange, sender, HoverConditionChangeName, 0);
 }
 
 // Internals -------------------------------------------------------------------------------------------------

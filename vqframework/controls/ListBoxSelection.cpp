@@ -1,8 +1,10 @@
 // The list box's selection, its keys and mouse handling, and the notifications it sends.
 #include "vqframework/controls/ListBox.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/DropDownControl.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/notification/Notification.h"
@@ -250,7 +252,7 @@ void LListBox::ActivateItem(uint32_t index)
     if (m_sizeToContent)
         SetVisible(false);
     if (m_parent)
-        Send(LNotification::Create(u"NID_ITEM_ACTIVATED"));
+        Send(LNotification::Create(ItemActivatedName));
 }
 
 void LListBox::NotifySelectionChange()
@@ -259,7 +261,7 @@ void LListBox::NotifySelectionChange()
     OnSelectionChanged();
     // A drop-down's owner learns the choice from the activation alone.
     if (!m_sizeToContent)
-        Send(LNotification::Create(u"NID_SELECTION_CHANGE"));
+        Send(LNotification::Create(SelectionChangeName));
 }
 
 // The item controls' notifications ---------------------------------------------------------------------
@@ -300,7 +302,7 @@ VQRESULT LListBox::OnItemLeftDragChange(const RCPtr<LNotificationDistributor>& s
     if (!control || !change || !control->IsEnabled(true))
         return S_FALSE;
     const RCPtr<LControl> self(this);
-    SendItemConditions(u"NID_ITEM_LEFT_DRAG_CONDITION_CHANGE", *control, *change);
+    SendItemConditions(ItemLeftDragConditionChangeName, *control, *change);
     return S_OK;
 }
 
@@ -324,7 +326,7 @@ VQRESULT LListBox::OnItemHoverChange(const RCPtr<LNotificationDistributor>& send
             SelectItem(item, -1, true);
     }
     Send(LNotification::Create(
-        u"NID_ITEM_HOVER_CONDITION_CHANGE",
+        ItemHoverConditionChangeName,
         RCPtr<LRefCountedObject>(LItemConditionsParam::Create(GetItemIndexOfControl(held), control->GetVisibleLookIndex(),
                                                               (control->GetConditions() & MouseOverBit) ? 1 : 0,
                                                               previous, current, point)
@@ -337,7 +339,7 @@ void LListBox::OnItemClick(int32_t item, const RCPtr<LMouseButtonParam>& param)
     const RCPtr<LControl> self(this);
     SelectItem(item, item, true);
     if (param && param->doubleClick)
-        Send(LNotification::Create(u"NID_ITEM_DOUBLE_CLICKED"));
+        Send(LNotification::Create(ItemDoubleClickedName));
 }
 
 void LListBox::OnItemRightPress(int32_t item, const RCPtr<LMouseButtonParam>& param)
@@ -345,7 +347,7 @@ void LListBox::OnItemRightPress(int32_t item, const RCPtr<LMouseButtonParam>& pa
     if (param && param->doubleClick)
         return;
     const RCPtr<LControl> self(this);
-    Send(LNotification::Create(u"NID_ITEM_RIGHT_CLICK", RCPtr<LRefCountedObject>(LHolder<int>::Create(item).Get())));
+    Send(LNotification::Create(ItemRightClickName, RCPtr<LRefCountedObject>(LHolder<int>::Create(item).Get())));
 }
 
 // Overrides ----------------------------------------------------------------------------------------------
@@ -473,7 +475,7 @@ void LListBox::PassKeyToBar(const RCPtr<LControl>& bar, const KeyCode& key)
     // The bars take their keys as a sibling's: the same path the focused list's unhandled keys take.
     const RCPtr<LControl> held(bar);
     held->Receive(RCPtr<LNotificationDistributor>(),
-                  LNotification::Create(u"NID_SIBLING_KEY",
+                  LNotification::Create(SiblingKeyName,
                                         RCPtr<LRefCountedObject>(LSiblingKeyParam::Create(key, RCPtr<LControl>(this)).Get())));
 }
 

@@ -2,11 +2,13 @@
 // their notifications, and the table sorted by one column's text.
 #include "vqframework/controls/MultiColumnListBox.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/LayoutDescriptor.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/ListBox.h"
 
 #include <algorithm>
@@ -19,8 +21,6 @@ namespace {
 
 // Pointer over the item, or highlighted.
 constexpr uint32_t ColumnItemHoverBit = 0x1000;
-
-constexpr const char16_t* ColumnSelectionChange = u"NID_SELECTION_CHANGE";
 
 // Takes the panel's selection handlers off the columns for a sort and puts back every one it took,
 // also when the sort ends with an exception, so that no column is left out of the synchronisation.
@@ -52,7 +52,7 @@ public:
         m_taken.clear();
         for (const RCPtr<LListBox>& column : taken) {
             const VQRESULT result =
-                m_table->RegisterHandler(m_handler, RCPtr<LNotificationDistributor>(column.Get()), ColumnSelectionChange, 0);
+                m_table->RegisterHandler(m_handler, RCPtr<LNotificationDistributor>(column.Get()), SelectionChangeName, 0);
             if (result < 0 && first >= 0)
                 first = result;
         }
@@ -136,16 +136,16 @@ VQRESULT LMultiColumnListBox::Initialize()
         m_columns.Add(column);
         const RCPtr<LNotificationDistributor> sender(column.Get());
         (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnColumnHoverChange, sender,
-                                          u"NID_ITEM_HOVER_CONDITION_CHANGE", 0);
-        (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, sender, ColumnSelectionChange, 0);
-        (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnColumnItemActivated, sender, u"NID_ITEM_ACTIVATED", 0);
+                                          ItemHoverConditionChangeName, 0);
+        (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnColumnSelectionChange, sender, SelectionChangeName, 0);
+        (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnColumnItemActivated, sender, ItemActivatedName, 0);
         (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnColumnItemDoubleClicked, sender,
-                                          u"NID_ITEM_DOUBLE_CLICKED", 0);
+                                          ItemDoubleClickedName, 0);
         if (n == 1) {
             (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnScroll, sender,
-                                              u"NID_SCROLL_OFFSET_CHANGE", 0);
+                                              ScrollOffsetChangeName, 0);
             (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnFirstColumnExtentChange, sender,
-                                              u"NID_CLIENT_EXTENT_CHANGE", 0);
+                                              ClientExtentChangeName, 0);
         }
         DockVertically(child);
     }
@@ -157,7 +157,7 @@ VQRESULT LMultiColumnListBox::Initialize()
             break;
         m_headers.Add(header);
         (void)m_handlers->RegisterHandler(&LMultiColumnListBox::OnHeaderClick,
-                                          RCPtr<LNotificationDistributor>(header.Get()), u"NID_LEFT_CLICK", 0);
+                                          RCPtr<LNotificationDistributor>(header.Get()), LeftClickName, 0);
         DockVertically(child);
     }
 
@@ -260,8 +260,8 @@ void LMultiColumnListBox::ScrollOffscreenCache(const PointT<double>& oldOffset, 
     std::optional<CAutoNotificationDisabler<LMultiColumnListBox>> quiet;
     if (m_columns.GetCount() > 0 && m_handlers.IsEnabled()) {
         const RCPtr<LNotificationDistributor> first(m_columns.GetAt(0).Get());
-        if (m_handlers.HasHandler(first, u"NID_SCROLL_OFFSET_CHANGE"))
-            quiet.emplace(m_handlers.Get(), first, u"NID_SCROLL_OFFSET_CHANGE");
+        if (m_handlers.HasHandler(first, ScrollOffsetChangeName))
+            quiet.emplace(m_handlers.Get(), first, ScrollOffsetChangeName);
     }
     for (uint32_t i = 0; i < m_columns.GetCount(); ++i) {
         const RCPtr<LListBox> column = m_columns.GetAt(i);
@@ -334,8 +334,8 @@ VQRESULT LMultiColumnListBox::OnColumnSelectionChange(const RCPtr<LNotificationD
             // The change the column reports is not mirrored back.
             std::optional<CAutoNotificationDisabler<LMultiColumnListBox>> quiet;
             const RCPtr<LNotificationDistributor> to(column.Get());
-            if (m_handlers.HasHandler(to, ColumnSelectionChange))
-                quiet.emplace(m_handlers.Get(), to, ColumnSelectionChange);
+            if (m_handlers.HasHandler(to, SelectionChangeName))
+                quiet.emplace(m_handlers.Get(), to, SelectionChangeName);
             // Not exclusive: the other selected rows are mirrored too, and the unselected ones are
             // deselected by this same pass.
             if (selected)
@@ -344,20 +344,20 @@ VQRESULT LMultiColumnListBox::OnColumnSelectionChange(const RCPtr<LNotificationD
                 column->DeselectItem(row);
         }
     }
-    Send(LNotification::Create(ColumnSelectionChange));
+    Send(LNotification::Create(SelectionChangeName));
     return 1;
 }
 
 VQRESULT LMultiColumnListBox::OnColumnItemActivated(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
 {
-    Send(LNotification::Create(u"NID_ITEM_ACTIVATED"));
+    Send(LNotification::Create(ItemActivatedName));
     return 1;
 }
 
 VQRESULT LMultiColumnListBox::OnColumnItemDoubleClicked(const RCPtr<LNotificationDistributor>&,
                                                         const RCPtr<LNotification>&)
 {
-    Send(LNotification::Create(u"NID_ITEM_DOUBLE_CLICKED"));
+    Send(LNotification::Create(ItemDoubleClickedName));
     return 1;
 }
 
@@ -405,8 +405,8 @@ VQRESULT LMultiColumnListBox::PerformSort(uint32_t column)
     for (uint32_t i = columns; i-- > 0;) {
         const RCPtr<LListBox> box = m_columns.GetAt(i);
         const RCPtr<LNotificationDistributor> sender(box.Get());
-        const VQRESULT unregistered = LNotificationClient::Unregister(sender, LNotification::InternID(ColumnSelectionChange));
-        const bool erased = m_handlers.RemoveHandler(sender, ColumnSelectionChange);
+        const VQRESULT unregistered = LNotificationClient::Unregister(sender, LNotification::InternID(SelectionChangeName));
+        const bool erased = m_handlers.RemoveHandler(sender, SelectionChangeName);
         if (erased || unregistered == S_OK)
             off.Taken(box);
         VQ_CHECK_RESULT(!erased ? E_FAIL : unregistered);

@@ -6,6 +6,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 
 #include <algorithm>
@@ -218,10 +219,10 @@ VQRESULT LNumericUpDown::Initialize()
     const RCPtr<LNotificationDistributor> box(m_textBox.Get());
     const RCPtr<LNotificationDistributor> up(m_buttonUp.Get());
     const RCPtr<LNotificationDistributor> down(m_buttonDown.Get());
-    if (m_handlers->RegisterHandler(&LNumericUpDown::OnTextBoxValidating, box, u"NID_TEXTBOX_VALIDATING", 0) < 0 ||
-        m_handlers->RegisterHandler(&LNumericUpDown::OnTextBoxValidated, box, u"NID_TEXTBOX_VALIDATED", 0) < 0 ||
-        m_handlers->RegisterHandler(&LNumericUpDown::OnButtonAutoRepeat, up, u"NID_BUTTON_AUTOREPEAT", 0) < 0 ||
-        m_handlers->RegisterHandler(&LNumericUpDown::OnButtonAutoRepeat, down, u"NID_BUTTON_AUTOREPEAT", 0) < 0)
+    if (m_handlers->RegisterHandler(&LNumericUpDown::OnTextBoxValidating, box, TextBoxValidatingName, 0) < 0 ||
+        m_handlers->RegisterHandler(&LNumericUpDown::OnTextBoxValidated, box, TextBoxValidatedName, 0) < 0 ||
+        m_handlers->RegisterHandler(&LNumericUpDown::OnButtonAutoRepeat, up, ButtonAutoRepeatName, 0) < 0 ||
+        m_handlers->RegisterHandler(&LNumericUpDown::OnButtonAutoRepeat, down, ButtonAutoRepeatName, 0) < 0)
         return E_FAIL;
     return result;
 }
@@ -245,7 +246,7 @@ VQRESULT LNumericUpDown::KeyUnhandled(const RCPtr<LKeyParam>& param)
                                      : code == NumericKeyDown ? m_buttonDown
                                                               : RCPtr<LButton>::Null;
         if (button) {
-            (void)PostNotification(RCPtr<LNotificationReceiver>(button.Get()), u"NID_SIMULATE_CLICK");
+            (void)PostNotification(RCPtr<LNotificationReceiver>(button.Get()), SimulateClickName);
             return S_OK;
         }
     }
@@ -271,7 +272,7 @@ VQRESULT LNumericUpDown::OnTextBoxValidating(const RCPtr<LNotificationDistributo
         return S_FALSE;
     const RCPtr<LControl> self(this);
     // The owner takes part first and may refuse the text.
-    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATING", params));
+    Send(LNotification::Create(TextBoxValidatingName, params));
     if (!params->valid)
         return S_OK;
 
@@ -306,7 +307,7 @@ VQRESULT LNumericUpDown::OnTextBoxValidated(const RCPtr<LNotificationDistributor
                                             const RCPtr<LNotification>& notification)
 {
     const RCPtr<LControl> self(this);
-    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATED", notification ? notification->GetPayload() : nullptr));
+    Send(LNotification::Create(TextBoxValidatedName, notification ? notification->GetPayload() : nullptr));
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // The popup menu's rows: building them from the menu, shortcut texts, entry states and activation.
 #include "vqframework/controls/PopupMenu.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/KeyCode.h"
@@ -8,6 +9,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/graphics/MeasurementRenderer.h"
@@ -195,7 +197,7 @@ VQRESULT LPopupMenu::AddItemControl()
     const uint32_t count = GetItemControlCount();
     if (const RCPtr<LListBoxItem> row = count > 0 ? LListBox::GetItemControl(count - 1) : RCPtr<LListBoxItem>())
         m_popupHandlers->RegisterHandler(&LPopupMenu::OnItemHoverChange, RCPtr<LNotificationDistributor>(row.Get()),
-                                         u"NID_HOVER_CONDITION_CHANGE", 0);
+                                         HoverConditionChangeName, 0);
     return result;
 }
 
@@ -489,7 +491,7 @@ VQRESULT LPopupMenu::ActivateMenuItem(const RCPtr<LMenuItemDescriptor>& entry)
     if (m_autoDismiss && !m_dismissing)
         SetVisible(false);
     if (const RCPtr<LNotificationReceiver> target = GetNotificationTarget(); target && entry) {
-        Send(LNotification::Create(u"NID_ITEM_ACTIVATED"));
+        Send(LNotification::Create(ItemActivatedName));
         const int32_t index = m_caretIndex >= 0 && uint32_t(m_caretIndex) < GetItemCount() ? m_caretIndex : -1;
         const RCPtr<LMenuActivationParam> param = LMenuActivationParam::Create(m_menu, index);
         // An entry without an id names no notification.

@@ -2,11 +2,13 @@
 // from the arrows, thumb drags with values held back until the release, and the navigation keys.
 #include "vqframework/controls/ScrollBar.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/graphics/RectRegion.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -91,8 +93,8 @@ VQRESULT LScrollbar::SetKeyMask(uint32_t mask)
 {
     if (mask != 0 && m_keyMask == 0 && m_handlers.IsEnabled()) {
         if (m_parent)
-            (void)m_handlers->RegisterHandler(&LScrollbar::OnSiblingKey, m_parent, u"NID_SIBLING_KEY", 0);
-        (void)m_handlers->AddHandler(&LScrollbar::OnSiblingKey, u"NID_SIBLING_KEY");
+            (void)m_handlers->RegisterHandler(&LScrollbar::OnSiblingKey, m_parent, SiblingKeyName, 0);
+        (void)m_handlers->AddHandler(&LScrollbar::OnSiblingKey, SiblingKeyName);
     }
     m_keyMask = mask & 0xFF;
     return mask > 0xFF ? E_INVALIDARG : S_OK;
@@ -460,14 +462,14 @@ VQRESULT LScrollbar::Initialize()
     if (m_channel) {
         const RCPtr<LNotificationDistributor> channel(m_channel.Get());
         (void)m_handlers->RegisterHandler(&LScrollbar::OnChannelLeftDragChange, channel,
-                                          u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
-        (void)m_handlers->RegisterHandler(&LScrollbar::OnChannelHoverChange, channel, u"NID_HOVER_CONDITION_CHANGE", 0);
+                                          LeftDragConditionChangeName, 0);
+        (void)m_handlers->RegisterHandler(&LScrollbar::OnChannelHoverChange, channel, HoverConditionChangeName, 0);
         m_thumb = RCPtr<LButton>(dynamic_cast<LButton*>(FindPart(*m_channel, String(u"thumb")).Get()));
         if (m_thumb) {
             const RCPtr<LNotificationDistributor> thumb(m_thumb.Get());
-            (void)m_handlers->RegisterHandler(&LScrollbar::OnThumbMouseMove, thumb, u"NID_MOUSE_MOVE", 0);
+            (void)m_handlers->RegisterHandler(&LScrollbar::OnThumbMouseMove, thumb, MouseMoveName, 0);
             (void)m_handlers->RegisterHandler(&LScrollbar::OnThumbLeftDragChange, thumb,
-                                              u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
+                                              LeftDragConditionChangeName, 0);
             m_thumb->SetKeepsPressedLookOutside(true);
         }
     }
@@ -477,7 +479,7 @@ VQRESULT LScrollbar::Initialize()
         if (!arrow)
             continue;
         (void)m_handlers->RegisterHandler(&LScrollbar::OnArrowAutoRepeat, RCPtr<LNotificationDistributor>(arrow.Get()),
-                                          u"NID_BUTTON_AUTOREPEAT", 0);
+                                          ButtonAutoRepeatName, 0);
         arrow->SetAutoRepeat(true);
     }
     if (m_dec && m_inc) {

@@ -2,11 +2,13 @@
 // a press beside the thumb pages toward the pointer while held, and arrows and wheel step by one unit.
 #include "vqframework/controls/Slider.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlDescriptor.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Holder.h"
@@ -213,7 +215,7 @@ void LSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     if (SliderCleared(*param, SliderContainsFocusBit)) {
         if (m_keyAdjusting) {
             m_keyAdjusting = false;
-            Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>()));
+            Send(LNotification::Create(ValueChangeKeyUpName, RCPtr<LRefCountedObject>()));
         }
         SelectLook(IsEnabled(true) ? 0 : 2);
     } else if (SliderBecame(*param, SliderContainsFocusBit)) {
@@ -281,7 +283,7 @@ VQRESULT LSlider::KeyUnhandled(const RCPtr<LKeyParam>& param)
         // Listeners get the key notices in pairs: a release that stepped nothing (Ctrl held, or
         // the focus gone meanwhile) announces no end.
         if (std::exchange(m_keyAdjusting, false))
-            Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(param.Get())));
+            Send(LNotification::Create(ValueChangeKeyUpName, RCPtr<LRefCountedObject>(param.Get())));
         return 0;
     }
     double units = 0;
@@ -293,7 +295,7 @@ VQRESULT LSlider::KeyUnhandled(const RCPtr<LKeyParam>& param)
         return LPanel::KeyUnhandled(param);
     if (!m_keyAdjusting) {
         m_keyAdjusting = true;
-        Send(LNotification::Create(u"NID_VALUE_CHANGE_KEY_DOWN", RCPtr<LRefCountedObject>(param.Get())));
+        Send(LNotification::Create(ValueChangeKeyDownName, RCPtr<LRefCountedObject>(param.Get())));
     }
     return StepValue(units);
 }
@@ -361,9 +363,9 @@ VQRESULT LSlider::Initialize()
         if (m_thumb) {
             m_thumb->SetVisible(true);
             const RCPtr<LNotificationDistributor> thumb(m_thumb.Get());
-            (void)m_handlers->RegisterHandler(&LSlider::OnThumbMouseMove, thumb, u"NID_MOUSE_MOVE", 0);
+            (void)m_handlers->RegisterHandler(&LSlider::OnThumbMouseMove, thumb, MouseMoveName, 0);
             (void)m_handlers->RegisterHandler(&LSlider::OnThumbLeftDragChange, thumb,
-                                              u"NID_LEFT_DRAG_CONDITION_CHANGE", 0);
+                                              LeftDragConditionChangeName, 0);
             m_thumb->SetKeepsPressedLookOutside(true);
         } else if (control) {
             // Only a button can be the thumb; anything else would sit there unmoved.
@@ -432,7 +434,7 @@ VQRESULT LSlider::OnThumbLeftDragChange(const RCPtr<LNotificationDistributor>&,
 
 void LSlider::SendCapture(bool captured)
 {
-    Send(LNotification::Create(u"NID_VALUE_CHANGE_CAPTURE",
+    Send(LNotification::Create(ValueChangeCaptureName,
                                RCPtr<LRefCountedObject>(LHolder<bool>::Create(captured).Get())));
 }
 

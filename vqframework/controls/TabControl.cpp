@@ -2,9 +2,11 @@
 // before and after it changes.
 #include "vqframework/controls/TabControl.h"
 
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 
 namespace VQ {
 
@@ -93,7 +95,7 @@ VQRESULT LTabControl::SelectTab(const String& name)
     const int32_t next = GetTabIndex(name);
     // Listeners hear of the change before any page is hidden, and cannot refuse it.
     if (current >= 0 && current != next)
-        Send(LNotification::Create(u"NID_TAB_BECOMING_UNSELECTED", RCPtr<LRefCountedObject>(GetSelectedPage().Get())));
+        Send(LNotification::Create(TabBecomingUnselectedName, RCPtr<LRefCountedObject>(GetSelectedPage().Get())));
     for (uint32_t i = GetTabCount(); i-- > 0;)
         if (int32_t(i) != next)
             if (const RCPtr<LControl> page = GetPage(i))
@@ -103,7 +105,7 @@ VQRESULT LTabControl::SelectTab(const String& name)
     if (next >= 0)
         if (const RCPtr<LControl> page = GetPage(uint32_t(next)))
             page->SetVisible(true);
-    Send(LNotification::Create(u"NID_TAB_SELECTED", RCPtr<LRefCountedObject>(GetSelectedPage().Get())));
+    Send(LNotification::Create(TabSelectedName, RCPtr<LRefCountedObject>(GetSelectedPage().Get())));
     return 0;
 }
 
@@ -125,7 +127,7 @@ VQRESULT LTabControl::OnTabButtonClick(const RCPtr<LNotificationDistributor>& se
     const RCPtr<LControl> self(this);
     const int32_t index = GetTabIndex(button->GetName());
     if (index >= 0)
-        Send(LNotification::Create(u"NID_TAB_BUTTON_CLICKED", RCPtr<LRefCountedObject>(button.Get())));
+        Send(LNotification::Create(TabButtonClickedName, RCPtr<LRefCountedObject>(button.Get())));
     SelectTab(button->GetName());
     if (index >= 0)
         if (const RCPtr<LControl> page = GetPage(uint32_t(index)))
@@ -152,7 +154,7 @@ VQRESULT LTabControl::Initialize()
         const RCPtr<LControl>& tab = tabs.GetAt(i, ChildControlList::OrderInsertion);
         if (dynamic_cast<LButton*>(tab.Get()))
             (void)m_handlers->RegisterHandler(&LTabControl::OnTabButtonClick, RCPtr<LNotificationDistributor>(tab.Get()),
-                                              u"NID_LEFT_CLICK", 0);
+                                              LeftClickName, 0);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 // The text box's model (text, caret, selection, editing), its geometry from the measured text, its
 // looks, the caret's blink and drawing. Input, focus and validation are in TextBoxInput.cpp.
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 
@@ -96,7 +97,7 @@ VQRESULT LTextBox::SetText(const String& text, bool resetCaret)
         GetLook(textbox::LookPlaceholder)->SetText(m_placeholderText);
         UpdateLooks();
     }
-    Send(LNotification::Create(u"NID_TEXTBOX_TEXT_CHANGE", RCPtr<LRefCountedObject>(this)));
+    Send(LNotification::Create(TextBoxTextChangeName, RCPtr<LRefCountedObject>(this)));
     return S_OK;
 }
 

@@ -1,5 +1,7 @@
 // The text box towards the user: keys, typed characters, mouse selection, the I-beam, focus, the
 // clipboard edits with their context menu, and the validation pass an owner checks the text with.
+#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 
@@ -52,10 +54,10 @@ struct TextBoxEditItem {
 
 // The context menu's entries, in their order.
 constexpr TextBoxEditItem TextBoxEditItems[] = {
-    {u"EDIT_CUT", u"NID_EDIT_CUT_REQ", LControl::EditCut},
-    {u"EDIT_COPY", u"NID_EDIT_COPY_REQ", LControl::EditCopy},
-    {u"EDIT_PASTE", u"NID_EDIT_PASTE_REQ", LControl::EditPaste},
-    {u"EDIT_DELETE", u"NID_EDIT_DELETE_REQ", LControl::EditDelete},
+    {u"EDIT_CUT", EditCutRequestName, LControl::EditCut},
+    {u"EDIT_COPY", EditCopyRequestName, LControl::EditCopy},
+    {u"EDIT_PASTE", EditPasteRequestName, LControl::EditPaste},
+    {u"EDIT_DELETE", EditDeleteRequestName, LControl::EditDelete},
 };
 
 // Our own classification, whatever the C library's locale: controls, separators of lines and
@@ -463,11 +465,11 @@ RCPtr<LTextValidationParams> LTextBox::Validate()
 {
     const RCPtr<LControl> self(this);
     const RCPtr<LTextValidationParams> params = LTextValidationParams::Create(m_text);
-    Send(LNotification::Create(u"NID_TEXTBOX_VALIDATING", params));
+    Send(LNotification::Create(TextBoxValidatingName, params));
     if (params->valid && !(params->proposedText == m_text))
         SetText(params->proposedText, false);
     if (params->valid)
-        Send(LNotification::Create(u"NID_TEXTBOX_VALIDATED", params));
+        Send(LNotification::Create(TextBoxValidatedName, params));
     return params;
 }
 

@@ -3,9 +3,11 @@
 #include "vqframework/controls/TreeView.h"
 
 #include "platform/scope/ScopedValue.h"
+#include "vqframework/control/ControlNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
+#include "vqframework/controls/ControlsNotificationNames.h"
 #include "vqframework/controls/TreeViewItem.h"
 
 #include <algorithm>
@@ -386,10 +388,10 @@ void LTreeView::WireCheckBox(const RCPtr<LButton>& box)
         return;
     const RCPtr<LNotificationDistributor> sender(box.Get());
     if (m_autoCheck) {
-        if (!m_treeHandlers.HasHandler(sender, LNotification::InternID(u"NID_VALUE_CHANGE")))
-            m_treeHandlers->RegisterHandler(&LTreeView::OnSwitchValueChange, sender, u"NID_VALUE_CHANGE", 0);
-    } else if (!m_treeHandlers.HasHandler(sender, LNotification::InternID(u"NID_LEFT_CLICK"))) {
-        m_treeHandlers->RegisterHandler(&LTreeView::OnSwitchClick, sender, u"NID_LEFT_CLICK", 0);
+        if (!m_treeHandlers.HasHandler(sender, LNotification::InternID(ValueChangeName)))
+            m_treeHandlers->RegisterHandler(&LTreeView::OnSwitchValueChange, sender, ValueChangeName, 0);
+    } else if (!m_treeHandlers.HasHandler(sender, LNotification::InternID(LeftClickName))) {
+        m_treeHandlers->RegisterHandler(&LTreeView::OnSwitchClick, sender, LeftClickName, 0);
     }
 }
 
@@ -426,12 +428,12 @@ VQRESULT LTreeView::OnSwitchNotification(const RCPtr<LNotificationDistributor>& 
 
 VQRESULT LTreeView::OnSwitchValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&)
 {
-    return OnSwitchNotification(sender, u"NID_ITEM_CHECK_CHANGE");
+    return OnSwitchNotification(sender, ItemCheckChangeName);
 }
 
 VQRESULT LTreeView::OnSwitchClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&)
 {
-    return OnSwitchNotification(sender, u"NID_ITEM_CHECKBOX_CLICKED");
+    return OnSwitchNotification(sender, ItemCheckBoxClickedName);
 }
 
 // Links --------------------------------------------------------------------------------------------------------

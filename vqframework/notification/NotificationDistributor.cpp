@@ -1,4 +1,5 @@
 #include "vqframework/notification/NotificationDistributor.h"
+#include "vqframework/notification/NotificationNames.h"
 
 #include <utility>
 
@@ -42,7 +43,7 @@ void RemoveActiveDistributor(const LNotificationDistributor* distributor, RCPtr<
 
 const char16_t* IdleId()
 {
-    static const char16_t* const id = LNotification::InternID(u"NID_IDLE");
+    static const char16_t* const id = LNotification::InternID(IdleName);
     return id;
 }
 

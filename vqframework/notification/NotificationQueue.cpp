@@ -1,5 +1,6 @@
 #include "vqframework/notification/NotificationQueue.h"
 
+#include "vqframework/notification/NotificationNames.h"
 #include "vqframework/objectbase/Mutex.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ int32_t LNotificationQueue::GetIdleDueMs(uint32_t nowMs)
     return left;
 }
 
-LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(u"NID_IDLE"))
+LNotificationQueue::LNotificationQueue() : m_idle(LNotification::Create(IdleName))
 {
     m_postingReceiver = RCPtr<LPostingReceiver>(new LPostingReceiver(this));
     AddCyclicReferences(1);

@@ -11,11 +11,6 @@ namespace VQ {
 
 namespace {
 
-constexpr char16_t ParamStateChangeID[] = u"NID_PARAM_MODULE_STATE_CHANGE";
-constexpr char16_t ConnectionStateChangeID[] = u"NID_DEVICE_CONNECTION_STATE_CHANGE";
-constexpr char16_t RemoteDeviceListChangeID[] = u"NID_REMOTE_DEVICE_LIST_CHANGE";
-constexpr char16_t ParamChangeRequestID[] = u"NID_PARAM_MODULE_CHANGE_REQ";
-
 // Waiting searches before one full refresh of the remote devices.
 constexpr uint32_t SearchesPerRefresh = 8;
 constexpr uint32_t SearchTimeoutMs = 1500;
@@ -73,7 +68,7 @@ VQRESULT LRootModuleEngine::Initialize(int32_t firstParamId)
     if (!m_handlers)
         return E_FAIL;
     VQ_CHECK_RESULT(m_handlers->RegisterHandler(&LRootModuleEngine::OnParamChangeRequest, GetApplicationCenter(),
-                                                ParamChangeRequestID, 0));
+                                                ParamModuleChangeRequestName, 0));
 
     m_deviceCommunication = LDeviceCommunicationInterface::Create();
     m_cache = LParamCache::Create(ParamCount);
@@ -248,12 +243,12 @@ void LRootModuleEngine::PostParamChanges(const IArray<ParamValue>& values)
     if (count > 2) {
         RCPtr<ParamValuesWrapper> list = ParamValuesWrapper::Create();
         list->Set(values.GetData(), count);
-        PostToApplication(ParamStateChangeID, list);
+        PostToApplication(ParamModuleStateChangeName, list);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const ParamValue& changed = values.GetAt(i);
-        PostToApplication(ParamStateChangeID, ParamChangePair::Create(changed, changed.value));
+        PostToApplication(ParamModuleStateChangeName, ParamChangePair::Create(changed, changed.value));
     }
 }
 
@@ -287,7 +282,7 @@ void LRootModuleEngine::UpdateConnectionState()
     if (state == m_state.load())
         return;
     m_state = state;
-    PostToApplication(ConnectionStateChangeID, ConnectionStateHolder::Create(state));
+    PostToApplication(DeviceConnectionStateChangeName, ConnectionStateHolder::Create(state));
 }
 
 int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool remember)
@@ -440,7 +435,7 @@ VQRESULT LRootModuleEngine::Run(const RCPtr<LRefCountedObject>&)
             if (m_state.load() == ConnectionPending && m_root->ConnectDevice(m_currentDevice) >= 0) {
                 m_pending = false;
                 m_state = Connected;
-                PostToApplication(ConnectionStateChangeID, ConnectionStateHolder::Create(Connected));
+                PostToApplication(DeviceConnectionStateChangeName, ConnectionStateHolder::Create(Connected));
             }
         }
 
@@ -458,7 +453,7 @@ VQRESULT LRootModuleEngine::Run(const RCPtr<LRefCountedObject>&)
             if (!m_stop && result == 0) {
                 MutexLock lock(m_lock);
                 m_remoteDevices = devices;
-                PostToApplication(RemoteDeviceListChangeID, LHolder<uint32_t>::Create(m_remoteDevices.GetCount()));
+                PostToApplication(RemoteDeviceListChangeName, LHolder<uint32_t>::Create(m_remoteDevices.GetCount()));
             }
             continue;
         }
@@ -471,7 +466,7 @@ VQRESULT LRootModuleEngine::Run(const RCPtr<LRefCountedObject>&)
                 MutexLock lock(m_lock);
                 if (!devices.IsEqual(m_remoteDevices)) {
                     m_remoteDevices = devices;
-                    PostToApplication(RemoteDeviceListChangeID,
+                    PostToApplication(RemoteDeviceListChangeName,
                                       LHolder<uint32_t>::Create(m_remoteDevices.GetCount()));
                 }
             }
