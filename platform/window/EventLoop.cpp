@@ -23,6 +23,17 @@
 
 namespace VQ::Platform {
 
+// What a window keeps for the loop's dispatch, which is no one else's business.
+class WindowDispatch {
+public:
+    static bool WasReportedMinimized(const Window& window) { return window.m_dispatch.reportedMinimized; }
+    static void SetReportedMinimized(Window& window, bool minimized)
+    {
+        window.m_dispatch.reportedMinimized = minimized;
+    }
+    static void RefreshGeometry(Window& window) { window.RefreshGeometry(); }
+};
+
 namespace {
 
 struct VideoState {
@@ -230,10 +241,10 @@ SizeKind SizeKindOf(const Window& window)
 
 void ReportSize(Window& window, uint32_t id)
 {
-    window.RefreshGeometry();
+    WindowDispatch::RefreshGeometry(window);
     const WindowRect client = window.GetClientRect();
     const SizeKind kind = SizeKindOf(window);
-    window.SetReportedMinimized(kind == SizeKind::Minimized);
+    WindowDispatch::SetReportedMinimized(window, kind == SizeKind::Minimized);
     window.GetEventHandler()->OnSize(kind, client.width, client.height);
     // A new size shows the whole client area anew.
     if (Window* target = FindWindow(id))
@@ -248,14 +259,14 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED:
         // A minimised window that the program maps again itself comes back without a restore event:
         // it reports its size as after any other restore, or its handler keeps drawing into nothing.
-        if (window.WasReportedMinimized() && !window.IsMinimized()) {
+        if (WindowDispatch::WasReportedMinimized(window) && !window.IsMinimized()) {
             ReportSize(window, event.windowID);
             break;
         }
         window.InvalidateAll();
         break;
     case SDL_WINDOWEVENT_MOVED:
-        window.RefreshGeometry();
+        WindowDispatch::RefreshGeometry(window);
         events->OnMove();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -264,7 +275,7 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
         ReportSize(window, event.windowID);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        window.SetReportedMinimized(true);
+        WindowDispatch::SetReportedMinimized(window, true);
         events->OnSize(SizeKind::Minimized, 0, 0);
         break;
     // Only changes count: a click may have moved the activation before the system's focus events.
