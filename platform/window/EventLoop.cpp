@@ -11,6 +11,7 @@
 #include <sys/single_threaded.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,17 @@
 #include <utility>
 
 namespace VQ::Platform {
+
+// What a window keeps for the loop's dispatch, which is no one else's business.
+class WindowDispatch {
+public:
+    static bool WasReportedMinimized(const Window& window) { return window.m_dispatch.reportedMinimized; }
+    static void SetReportedMinimized(Window& window, bool minimized)
+    {
+        window.m_dispatch.reportedMinimized = minimized;
+    }
+    static void RefreshGeometry(Window& window) { window.RefreshGeometry(); }
+};
 
 namespace {
 
@@ -229,10 +241,10 @@ SizeKind SizeKindOf(const Window& window)
 
 void ReportSize(Window& window, uint32_t id)
 {
-    window.RefreshGeometry();
+    WindowDispatch::RefreshGeometry(window);
     const WindowRect client = window.GetClientRect();
     const SizeKind kind = SizeKindOf(window);
-    window.SetReportedMinimized(kind == SizeKind::Minimized);
+    WindowDispatch::SetReportedMinimized(window, kind == SizeKind::Minimized);
     window.GetEventHandler()->OnSize(kind, client.width, client.height);
     // A new size shows the whole client area anew.
     if (Window* target = FindWindow(id))
@@ -247,14 +259,14 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED:
         // A minimised window that the program maps again itself comes back without a restore event:
         // it reports its size as after any other restore, or its handler keeps drawing into nothing.
-        if (window.WasReportedMinimized() && !window.IsMinimized()) {
+        if (WindowDispatch::WasReportedMinimized(window) && !window.IsMinimized()) {
             ReportSize(window, event.windowID);
             break;
         }
         window.InvalidateAll();
         break;
     case SDL_WINDOWEVENT_MOVED:
-        window.RefreshGeometry();
+        WindowDispatch::RefreshGeometry(window);
         events->OnMove();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -263,7 +275,7 @@ void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
         ReportSize(window, event.windowID);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        window.SetReportedMinimized(true);
+        WindowDispatch::SetReportedMinimized(window, true);
         events->OnSize(SizeKind::Minimized, 0, 0);
         break;
     // Only changes count: a click may have moved the activation before the system's focus events.
@@ -330,6 +342,57 @@ uint32_t WindowIdOf(const SDL_Event& event)
     }
 }
 
+// Which window took the press of each key (by scancode) and button still held, by id; 0 for none. A
+// disabled window still gets the release of a press it took, or what the press began there never ends
+// (a drag would follow the pointer with no button held).
+struct PressTakers {
+    std::array<uint32_t, SDL_NUM_SCANCODES> keys{};
+    // Buttons are numbered from 1.
+    std::array<uint32_t, 32> buttons{};
+
+    // The key or button a key or button event is about; null for any other event.
+    uint32_t* Of(const SDL_Event& event)
+    {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const auto scancode = size_t(event.key.keysym.scancode);
+            return scancode < keys.size() ? &keys[scancode] : nullptr;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const size_t button = event.button.button;
+            return button >= 1 && button <= buttons.size() ? &buttons[button - 1] : nullptr;
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    // A release ends its press whichever window it goes to, if any: true when it goes to the window
+    // that took the press.
+    bool EndsTakenPress(const SDL_Event& event)
+    {
+        uint32_t* taker = event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONUP ? Of(event) : nullptr;
+        if (!taker)
+            return false;
+        const bool taken = *taker != 0 && *taker == WindowIdOf(event);
+        *taker = 0;
+        return taken;
+    }
+
+    // The event's window took it: when it is a press, that window gets its release.
+    void Took(const SDL_Event& event)
+    {
+        if (event.type != SDL_KEYDOWN && event.type != SDL_MOUSEBUTTONDOWN)
+            return;
+        if (uint32_t* taker = Of(event))
+            *taker = WindowIdOf(event);
+    }
+};
+
+PressTakers g_pressTakers;
+
 enum class Dispatched { Idle, ResetsIdle, Quit };
 
 // Hands one event to its window's handler.
@@ -377,6 +440,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         g_lastMotionX = event.motion.x;
         g_lastMotionY = event.motion.y;
     }
+    const bool endsTakenPress = g_pressTakers.EndsTakenPress(event);
     Window* window = FindWindow(WindowIdOf(event));
     if (!window || !window->GetEventHandler())
         return result;
@@ -384,7 +448,9 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         window->GetEventHandler()->OnClosePosted();
         return result;
     }
-    if (IsInputEvent(event.type) && !window->IsEnabled() &&
+    // A disabled window gets the releases of the presses it took, and the pointer's moves when a dialog
+    // loop lets them through, but no other input.
+    if (IsInputEvent(event.type) && !window->IsEnabled() && !endsTakenPress &&
         !(event.type == SDL_MOUSEMOTION && g_disabledFollowPointer)) {
         // A click on a window behind its modal dialog brings the dialog forward.
         if (event.type == SDL_MOUSEBUTTONDOWN)
@@ -392,6 +458,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
                 dialog->SetInputFocus();
         return result;
     }
+    g_pressTakers.Took(event);
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -647,20 +714,31 @@ namespace {
 // Input for the windows a dialog loop disabled that came while it ran but was still queued when it
 // ended: dropped, as the loop would have dropped it, and not taken by the windows enabled again; so
 // is a close request. Pointer moves stay, so that hover follows wherever the pointer went, and so do
-// button releases, which end a press the window saw before the loop and are ignored otherwise.
+// the releases of presses the windows took, as the loop would have passed them on.
 void DropQueuedInput(const std::vector<uint32_t>& disabled)
 {
     if (disabled.empty())
         return;
+    struct Walk {
+        const std::vector<uint32_t>& disabled;
+        // Followed through the queue in its order, as the loop will follow them.
+        PressTakers takers;
+    } walk{disabled, g_pressTakers};
     SDL_PumpEvents();
+    // Relies on SDL handing the filter each queued event itself, not a copy, and in the queue's order:
+    // an event addressed to no window here reaches none when the loop takes it later.
     SDL_FilterEvents(
-        [](void* ids, SDL_Event* event) -> int {
-            const auto& windows = *static_cast<const std::vector<uint32_t>*>(ids);
+        [](void* data, SDL_Event* event) -> int {
+            Walk& walk = *static_cast<Walk*>(data);
+            const bool endsTakenPress = walk.takers.EndsTakenPress(*event);
+            if (std::find(walk.disabled.begin(), walk.disabled.end(), WindowIdOf(*event)) == walk.disabled.end()) {
+                walk.takers.Took(*event);
+                return 1;
+            }
             const bool dropped = event->type == SDL_WINDOWEVENT
                                      ? event->window.event == SDL_WINDOWEVENT_CLOSE
-                                     : IsInputEvent(event->type) && event->type != SDL_MOUSEMOTION &&
-                                           event->type != SDL_MOUSEBUTTONUP;
-            if (!dropped || std::find(windows.begin(), windows.end(), WindowIdOf(*event)) == windows.end())
+                                     : IsInputEvent(event->type) && event->type != SDL_MOUSEMOTION && !endsTakenPress;
+            if (!dropped)
                 return 1;
             // Kept in its place but addressed to no window: the loop still follows the keys and buttons
             // held in the order they came, and delivers nothing.
@@ -670,13 +748,13 @@ void DropQueuedInput(const std::vector<uint32_t>& disabled)
                 event->key.windowID = 0;
             else if (event->type == SDL_TEXTINPUT)
                 event->text.windowID = 0;
-            else if (event->type == SDL_MOUSEBUTTONDOWN)
+            else if (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP)
                 event->button.windowID = 0;
             else if (event->type == SDL_MOUSEWHEEL)
                 event->wheel.windowID = 0;
             return 1;
         },
-        const_cast<std::vector<uint32_t>*>(&disabled));
+        &walk);
 }
 
 } // namespace

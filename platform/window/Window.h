@@ -256,21 +256,29 @@ public:
     // The window holding the keyboard focus; null when none of the process's windows does.
     static Window* GetActive();
 
-    // Loop side: the window's identity in the video system, its geometry and focus seen from events.
+    // Loop side: the window's identity in the video system and its focus as the events report it.
     uint32_t GetId() const { return m_id; }
     SDL_Window* GetNativeWindow() const { return m_window; }
     // The window's id on the X server, which other programs' windows are made transient for; 0 on
     // any other video driver.
     uint64_t GetSystemWindowId() const;
-    void RefreshGeometry();
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
     bool IsPainting() const { return m_painting; }
-    // The handler was last told the window is minimised: it hears the size again when the window shows.
-    bool WasReportedMinimized() const { return m_reportedMinimized; }
-    void SetReportedMinimized(bool minimized) { m_reportedMinimized = minimized; }
 
 private:
+    // The event loop's access to what it keeps about the window for its dispatch.
+    friend class WindowDispatch;
+
+    // What the event loop keeps about the window between events.
+    struct DispatchState {
+        // The handler was last told the window is minimised: it hears the size again when the window
+        // shows.
+        bool reportedMinimized = false;
+    };
+
     Window(SDL_Window* window, const WindowOptions& options, IWindowEvents* events);
+    // Takes the client area from the video system, after it moved or changed size.
+    void RefreshGeometry();
     void FlushPresented();
 
     SDL_Window* m_window;
@@ -282,7 +290,7 @@ private:
     bool m_enabled = true;
     bool m_hasFocus = false;
     bool m_painting = false;
-    bool m_reportedMinimized = false;
+    DispatchState m_dispatch;
     // Rectangles presented during the current paint, shown together at its end.
     std::vector<WindowRect> m_presented;
     // Touches the pages of the drawing memory given, then of the window surface; joined before anything

@@ -45,9 +45,11 @@ public:
         if (onPresented)
             onPresented();
     }
-    void OnKey(const KeyInput&) override { ++keys; }
+    void OnKey(const KeyInput& input) override { keys.push_back(input); }
+    void OnCharacter(const CharacterInput&) override { ++characters; }
     void OnPointerMove(const PointerMoveInput& input) override { moves.push_back({input.x, input.y}); }
     void OnButton(const ButtonInput& input) override { buttons.push_back(input); }
+    void OnWheel(const WheelInput&) override { ++wheels; }
     void OnFocusGained() override { ++focusGained; }
     void OnFocusLost() override { ++focusLost; }
     void OnSize(SizeKind kind, int32_t width, int32_t height) override { sizes.push_back({kind, width, height}); }
@@ -77,7 +79,9 @@ public:
     std::vector<Size> sizes;
     std::vector<ButtonInput> buttons;
     std::vector<std::pair<int32_t, int32_t>> moves;
-    int32_t keys = 0;
+    std::vector<KeyInput> keys;
+    int32_t characters = 0;
+    int32_t wheels = 0;
     int32_t focusGained = 0;
     int32_t focusLost = 0;
     int32_t closeRequests = 0;
@@ -98,10 +102,10 @@ protected:
         events = RecordingEvents();
     }
 
-    void PushButton(uint32_t windowId, uint8_t button)
+    static void PushButton(uint32_t windowId, uint8_t button, bool down = true)
     {
         SDL_Event event{};
-        event.type = SDL_MOUSEBUTTONDOWN;
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.windowID = windowId;
         event.button.button = button;
         event.button.clicks = 1;
@@ -245,14 +249,14 @@ TEST_F(WindowTest, ADialogLoopDropsTheWindowsInputAndPassesPointerMovesOnlyWhenA
         EXPECT_TRUE(window->IsEnabled());
         PumpEvents();
         EXPECT_TRUE(events.buttons.empty());
-        EXPECT_EQ(0, events.keys);
+        EXPECT_TRUE(events.keys.empty());
         EXPECT_EQ(0, events.closeRequests);
     }
 }
 
 // Input that came while the loop ran but was still queued when it ended is dropped too, and not taken
 // by the window enabled again, however the loop ended; a window the loop left enabled keeps its own,
-// and pointer moves and button releases (which end a press from before the loop) stay. The keys held
+// and pointer moves and the release of a press the window took before the loop stay. The keys held
 // are still followed in the order they came: Shift pressed after the release is not held in it.
 TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDisabled)
 {
@@ -263,6 +267,8 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
     PumpEvents();
     for (const bool throws : {false, true}) {
         SCOPED_TRACE(throws ? "the loop left by an exception" : "the loop finished");
+        PushButton(window->GetId(), SDL_BUTTON_RIGHT);
+        PumpEvents();
         events = RecordingEvents();
         dialogEvents = RecordingEvents();
         // Queued by the loop's one ask, which ends it before it takes anything.
@@ -273,12 +279,8 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
             PushButton(dialog->GetId(), SDL_BUTTON_LEFT);
             PushKey(window->GetId());
             PushMotion(window->GetId(), 9, 8);
+            PushButton(window->GetId(), SDL_BUTTON_RIGHT, false);
             SDL_Event event{};
-            event.type = SDL_MOUSEBUTTONUP;
-            event.button.windowID = window->GetId();
-            event.button.button = SDL_BUTTON_RIGHT;
-            EXPECT_EQ(1, SDL_PushEvent(&event));
-            event = {};
             event.type = SDL_WINDOWEVENT;
             event.window.event = SDL_WINDOWEVENT_CLOSE;
             event.window.windowID = window->GetId();
@@ -301,7 +303,7 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
         EXPECT_FALSE(events.buttons[0].down);
         EXPECT_FALSE(events.buttons[0].state.keys & InputState::LeftShift)
             << "a key was followed out of order";
-        EXPECT_EQ(0, events.keys);
+        EXPECT_TRUE(events.keys.empty());
         EXPECT_EQ(0, events.closeRequests);
         EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{9, 8}}), events.moves);
         EXPECT_EQ(1u, dialogEvents.buttons.size()) << "the dialog's own press was dropped";
@@ -312,6 +314,117 @@ TEST_F(WindowTest, InputStillQueuedWhenADialogLoopEndsIsDroppedForTheWindowsItDi
         EXPECT_TRUE(dialogEvents.buttons[1].state.keys & InputState::LeftShift)
             << "the dropped Shift was not followed";
     }
+}
+
+// The release of a key or button whose press the window took before a dialog loop reaches it, whether
+// the loop meets it or finds it queued at its end; the loop drops whatever else comes for the window:
+// presses (a repeat of the key held among them), the release of a press it dropped, typed text, the
+// wheel and close requests.
+TEST_F(WindowTest, ADialogLoopPassesOnlyTheReleasesOfPressesTheWindowTook)
+{
+    const struct {
+        const char* what;
+        bool key;
+        bool queuedAtEnd;
+    } Cases[] = {
+        {"a key released while the loop runs", true, false},
+        {"a key released still queued when the loop ends", true, true},
+        {"a button released while the loop runs", false, false},
+        {"a button released still queued when the loop ends", false, true},
+    };
+    const uint32_t id = window->GetId();
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        const auto pushHeld = [&](bool down) {
+            if (c.key)
+                PushKey(id, down, SDL_SCANCODE_B);
+            else
+                PushButton(id, SDL_BUTTON_LEFT, down);
+        };
+        pushHeld(true);
+        PumpEvents();
+        events = RecordingEvents();
+        const auto pushInput = [&] {
+            pushHeld(true);
+            pushHeld(false);
+            pushHeld(true);
+            pushHeld(false);
+            PushKey(id, true, SDL_SCANCODE_A);
+            PushKey(id, false, SDL_SCANCODE_A);
+            PushButton(id, SDL_BUTTON_RIGHT);
+            PushButton(id, SDL_BUTTON_RIGHT, false);
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = id;
+            event.text.text[0] = 'x';
+            EXPECT_EQ(1, SDL_PushEvent(&event));
+            event = {};
+            event.type = SDL_MOUSEWHEEL;
+            event.wheel.windowID = id;
+            event.wheel.y = 1;
+            EXPECT_EQ(1, SDL_PushEvent(&event));
+            event = {};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = id;
+            EXPECT_EQ(1, SDL_PushEvent(&event));
+        };
+        bool drained = false;
+        if (!c.queuedAtEnd) {
+            pushInput();
+            ASSERT_TRUE(PostToLoop([&drained] { drained = true; }));
+        }
+        const auto finished = [&] {
+            if (c.queuedAtEnd)
+                pushInput();
+            return c.queuedAtEnd || drained;
+        };
+        EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), finished));
+        PumpEvents();
+        ASSERT_EQ(c.key ? 1u : 0u, events.keys.size());
+        if (c.key)
+            EXPECT_FALSE(events.keys[0].down);
+        ASSERT_EQ(c.key ? 0u : 1u, events.buttons.size());
+        if (!c.key) {
+            EXPECT_EQ(1u, events.buttons[0].button);
+            EXPECT_FALSE(events.buttons[0].down);
+            EXPECT_EQ(0u, events.buttons[0].state.buttons);
+        }
+        EXPECT_EQ(0, events.characters);
+        EXPECT_EQ(0, events.wheels);
+        EXPECT_EQ(0, events.closeRequests);
+    }
+}
+
+// A control dragging when a dialog loop begins, the pointer still followed, stops when the button
+// is released during the loop, not at the next click after it.
+TEST_F(WindowTest, ADragBegunBeforeADialogLoopEndsWhenItsButtonIsReleasedDuringIt)
+{
+    class Drag : public test::IgnoringWindowEvents {
+    public:
+        void OnButton(const ButtonInput& input) override { dragging = input.down; }
+        void OnPointerMove(const PointerMoveInput& input) override
+        {
+            if (dragging)
+                dragged.push_back(input.x);
+        }
+        bool dragging = false;
+        std::vector<int32_t> dragged;
+    } drag;
+    window->SetEventHandler(&drag);
+    PushButton(window->GetId(), SDL_BUTTON_LEFT);
+    PumpEvents();
+    ASSERT_TRUE(drag.dragging);
+    PushMotion(window->GetId(), 10, 5);
+    PushButton(window->GetId(), SDL_BUTTON_LEFT, false);
+    PushMotion(window->GetId(), 20, 5);
+    bool drained = false;
+    ASSERT_TRUE(PostToLoop([&drained] { drained = true; }));
+    EXPECT_EQ(DialogLoopEnd::Finished,
+              RunDialogLoop(window.get(), [&drained] { return drained; }, DialogInput::PointerMoves));
+    EXPECT_FALSE(drag.dragging);
+    EXPECT_EQ(std::vector<int32_t>{10}, drag.dragged);
+    window->SetEventHandler(&events);
 }
 
 TEST_F(WindowTest, AnExposedWindowRepaintsItsWholeClientArea)
