@@ -352,24 +352,33 @@ void Window::PaintNow()
     const bool pending = TakePendingUpdate(update);
     if (!m_events || !pending)
         return;
+    // The handler may destroy the window (a box it shows may end it); from then on nothing here touches
+    // it. Ids are never given twice, so the id finds this window only while it lives.
+    const uint32_t id = m_id;
     // A handler that throws still ends the paint, so the window paints again next time.
     struct PaintScope {
         Window& window;
-        explicit PaintScope(Window& painting) : window(painting) { window.m_painting = true; }
+        uint32_t id;
+        PaintScope(Window& painting, uint32_t paintingId) : window(painting), id(paintingId)
+        {
+            window.m_painting = true;
+        }
         ~PaintScope()
         {
+            if (FromId(id) != &window)
+                return;
             window.m_painting = false;
             window.FlushPresented();
         }
     };
     {
-        const PaintScope scope(*this);
+        const PaintScope scope(*this, id);
         // The handler draws into the memory being readied; the window surface may still be, until Present.
         m_drawingMemoryReady.wait(false, std::memory_order_acquire);
         m_events->OnPaint(update);
     }
-    // The handler may have let go of the window's events.
-    if (m_events)
+    // The handler may have let go of the window's events, or of the window.
+    if (FromId(id) == this && m_events)
         m_events->OnPresented();
 }
 

@@ -19,6 +19,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -426,6 +427,37 @@ TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
     root->SetText(u"third");
     main->OnPresented();
     EXPECT_EQ("second", shown());
+}
+
+// The dump is a debug aid: when writing it fails (memory exhausted), the paint loop goes on, the failure
+// is said once, and a later paint writes what the window shows.
+TEST_F(OSWindowTest, AControlDumpThatFailsLeavesThePaintLoopRunning)
+{
+    test::TemporaryFolder folder;
+    const std::string file = folder.Path() + "/dump.txt";
+    ControlDump::SetFileForTesting(file);
+    const struct DumpOff {
+        ~DumpOff() { ControlDump::SetFileForTesting(std::string()); }
+    } dumpOff;
+    RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
+    ASSERT_TRUE(root);
+    root->SetText(u"unwritten");
+    ControlDump::FailForTesting(true);
+    testing::internal::CaptureStderr();
+    for (int paint = 0; paint < 2; ++paint) {
+        main->InvalidateAll();
+        EXPECT_NO_THROW(Platform::PumpEvents()) << "paint " << paint;
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, std::count(errors.begin(), errors.end(), '\n')) << errors;
+    EXPECT_NE(std::string::npos, errors.find("control dump: cannot write " + file)) << errors;
+    EXPECT_FALSE(main->GetWindowHandle()->IsPainting());
+    EXPECT_TRUE(test::ReadControlDump(file).empty());
+    ControlDump::FailForTesting(false);
+    root->SetText(u"written");
+    main->InvalidateAll();
+    Platform::PumpEvents();
+    EXPECT_EQ("written", test::ReadControlDump(file)["root"]);
 }
 
 TEST_F(OSWindowTest, APaintThatThrowsLeavesTheWindowAbleToPaintAgain)
