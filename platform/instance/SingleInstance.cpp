@@ -647,9 +647,10 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
         case HandOverResult::HandedOver:
             return HandOverResult::HandedOver;
         case HandOverResult::TimedOut:
+        case HandOverResult::NotTaken:
             // A window that came forward may still take the line late: no other is asked for it.
             if (answered)
-                return HandOverResult::TimedOut;
+                return HandOverResult::NotTaken;
             timedOut = true;
             break;
         case HandOverResult::NoWindow:
