@@ -250,12 +250,8 @@ bool ActivateWindow(uint32_t windowId)
     Window* window = Window::FromId(windowId);
     if (!window)
         return false;
-    if (window->IsMinimized())
-        (void)window->Show(Window::ShowCommand::Restore);
-    window->Raise();
-    // Raised last, so the dialog stays above the window it belongs to.
-    if (Window* dialog = window->GetModalDialog(); dialog && dialog != window)
-        dialog->Raise();
+    // With the box it has open, which takes the keyboard focus: the window itself takes no input then.
+    window->BringForward();
     return true;
 }
 
