@@ -153,6 +153,15 @@ protected:
         return true;
     }
 
+    // Opens the About box through the Help menu and waits until the window manager shows it.
+    void OpenAboutBox(::Window& about)
+    {
+        Click(HelpTitleX, MenuBarY);
+        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
+        Click(AboutRowX, AboutRowY);
+        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+    }
+
     static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
         if (a.size() != b.size())
@@ -227,10 +236,7 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenAboutBoxBackWithTheFocus)
     ::Window about = 0;
     {
         E2E_STEP("Help > About RKT4 Editor");
-        Click(HelpTitleX, MenuBarY);
-        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
-        Click(AboutRowX, AboutRowY);
-        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+        ASSERT_NO_FATAL_FAILURE(OpenAboutBox(about));
     }
     {
         E2E_STEP("minimise both");
@@ -315,10 +321,7 @@ TEST_F(WindowManagerTest, TheMainWindowOffersMinimiseAndCloseAndTheAboutBoxClose
     ::Window about = 0;
     {
         E2E_STEP("Help > About RKT4 Editor");
-        Click(HelpTitleX, MenuBarY);
-        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
-        Click(AboutRowX, AboutRowY);
-        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+        ASSERT_NO_FATAL_FAILURE(OpenAboutBox(about));
     }
     {
         E2E_STEP("the About box");

@@ -400,16 +400,26 @@ TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWho
     }
 }
 
+// The control dump written to a file of the test's own, and off again after it.
+class DumpToFile {
+public:
+    DumpToFile() { ControlDump::SetFileForTesting(m_file); }
+    ~DumpToFile() { ControlDump::SetFileForTesting(std::string()); }
+    DumpToFile(const DumpToFile&) = delete;
+    DumpToFile& operator=(const DumpToFile&) = delete;
+    const std::string& File() const { return m_file; }
+
+private:
+    test::TemporaryFolder m_folder;
+    std::string m_file = m_folder.Path() + "/dump.txt";
+};
+
 // A test that reads the dump and then the window's pixels must find the frame the dump describes:
 // the dump is written when the platform window tells that the frame went out, not as it is drawn.
 TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
 {
-    test::TemporaryFolder folder;
-    const std::string file = folder.Path() + "/dump.txt";
-    ControlDump::SetFileForTesting(file);
-    const struct DumpOff {
-        ~DumpOff() { ControlDump::SetFileForTesting(std::string()); }
-    } dumpOff;
+    const DumpToFile dump;
+    const std::string& file = dump.File();
     RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
     ASSERT_TRUE(root);
     const auto shown = [&] { return test::ReadControlDump(file)["root"]; };
@@ -433,12 +443,8 @@ TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
 // is said once, and a later paint writes what the window shows.
 TEST_F(OSWindowTest, AControlDumpThatFailsLeavesThePaintLoopRunning)
 {
-    test::TemporaryFolder folder;
-    const std::string file = folder.Path() + "/dump.txt";
-    ControlDump::SetFileForTesting(file);
-    const struct DumpOff {
-        ~DumpOff() { ControlDump::SetFileForTesting(std::string()); }
-    } dumpOff;
+    const DumpToFile dump;
+    const std::string& file = dump.File();
     RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
     ASSERT_TRUE(root);
     root->SetText(u"unwritten");
