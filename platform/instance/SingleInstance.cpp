@@ -250,12 +250,8 @@ bool ActivateWindow(uint32_t windowId)
     Window* window = Window::FromId(windowId);
     if (!window)
         return false;
-    if (window->IsMinimized())
-        (void)window->Show(Window::ShowCommand::Restore);
-    window->Raise();
-    // Raised last, so the dialog stays above the window it belongs to.
-    if (Window* dialog = window->GetModalDialog(); dialog && dialog != window)
-        dialog->Raise();
+    // With the box it has open, which takes the keyboard focus: the window itself takes no input then.
+    window->BringForward();
     return true;
 }
 
@@ -647,9 +643,10 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
         case HandOverResult::HandedOver:
             return HandOverResult::HandedOver;
         case HandOverResult::TimedOut:
+        case HandOverResult::NotTaken:
             // A window that came forward may still take the line late: no other is asked for it.
             if (answered)
-                return HandOverResult::TimedOut;
+                return HandOverResult::NotTaken;
             timedOut = true;
             break;
         case HandOverResult::NoWindow:

@@ -95,6 +95,8 @@ enum class HandOverResult {
     HandedOver,
     // No window took it, and a running one did not answer in time.
     TimedOut,
+    // A window came forward but did not take the command line in time.
+    NotTaken,
 };
 
 // The sending half: asks a window of the class to come forward and hands it the command line (UTF-8)

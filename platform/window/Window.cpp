@@ -59,21 +59,43 @@ void SupplyPages(std::span<uint8_t> memory)
     }
 }
 
-// Replaces the hints SDL gives every window, which leave the window manager's whole frame on it.
-void SetFrameHints(SDL_Window* window, const FrameHints& hints)
+// The window's X server connection and id; false on any other video driver.
+bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& id)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    id = info.info.x11.window;
+    return true;
+}
+
+// Replaces the hints SDL gives every window, which leave the window manager's whole frame on it.
+void SetFrameHints(SDL_Window* window, const FrameHints& hints)
+{
+    Display* display = nullptr;
+    ::Window id = 0;
+    if (!X11WindowOf(window, display, id))
         return;
     constexpr unsigned long FunctionsFlag = 1;
     constexpr unsigned long DecorationsFlag = 2;
     // Flags, functions, decorations, input mode, status: Xlib takes 32-bit items as longs.
     const unsigned long words[5] = {FunctionsFlag | DecorationsFlag, hints.functions, hints.decorations, 0, 0};
-    Display* display = info.info.x11.display;
     const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace,
+    XChangeProperty(display, id, atom, atom, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(words), 5);
+}
+
+// Whether the window and all it lies in are mapped: the X server gives the focus to no other window.
+bool IsOnScreen(SDL_Window* window)
+{
+    Display* display = nullptr;
+    ::Window id = 0;
+    if (!X11WindowOf(window, display, id))
+        return (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 } // namespace
@@ -309,6 +331,25 @@ void Window::SetInputFocus()
     (void)SDL_SetWindowInputFocus(m_window);
 }
 
+void Window::BringForward()
+{
+    std::vector<Window*> chain{this};
+    for (Window* dialog = m_modalDialog; dialog && std::find(chain.begin(), chain.end(), dialog) == chain.end();
+         dialog = dialog->m_modalDialog)
+        chain.push_back(dialog);
+    for (Window* window : chain) {
+        // A window manager minimises a window's dialogs with it and shows them again only after it: one
+        // not shown again yet would take no activation, and the focus would stay with the window it blocks.
+        if (window->IsMinimized())
+            (void)window->Show(ShowCommand::Restore);
+        window->Raise();
+    }
+    // Given directly as well: without a window manager nobody acts on the activation.
+    Window* const last = chain.back();
+    if (IsOnScreen(last->m_window))
+        (void)SDL_SetWindowInputFocus(last->m_window);
+}
+
 void Window::Invalidate(const WindowRect& rect)
 {
     if (rect.IsEmpty())
@@ -352,24 +393,33 @@ void Window::PaintNow()
     const bool pending = TakePendingUpdate(update);
     if (!m_events || !pending)
         return;
+    // The handler may destroy the window (a box it shows may end it); from then on nothing here touches
+    // it. Ids are never given twice, so the id finds this window only while it lives.
+    const uint32_t id = m_id;
     // A handler that throws still ends the paint, so the window paints again next time.
     struct PaintScope {
         Window& window;
-        explicit PaintScope(Window& painting) : window(painting) { window.m_painting = true; }
+        uint32_t id;
+        PaintScope(Window& painting, uint32_t paintingId) : window(painting), id(paintingId)
+        {
+            window.m_painting = true;
+        }
         ~PaintScope()
         {
+            if (FromId(id) != &window)
+                return;
             window.m_painting = false;
             window.FlushPresented();
         }
     };
     {
-        const PaintScope scope(*this);
+        const PaintScope scope(*this, id);
         // The handler draws into the memory being readied; the window surface may still be, until Present.
         m_drawingMemoryReady.wait(false, std::memory_order_acquire);
         m_events->OnPaint(update);
     }
-    // The handler may have let go of the window's events.
-    if (m_events)
+    // The handler may have let go of the window's events, or of the window.
+    if (FromId(id) == this && m_events)
         m_events->OnPresented();
 }
 
@@ -455,11 +505,9 @@ void Window::PostClose()
 
 uint64_t Window::GetSystemWindowId() const
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
-    return uint64_t(info.info.x11.window);
+    Display* display = nullptr;
+    ::Window id = 0;
+    return X11WindowOf(m_window, display, id) ? uint64_t(id) : 0;
 }
 
 } // namespace VQ::Platform

@@ -106,7 +106,7 @@ public:
     // The update rectangle (client pixels) was validated already; it may be empty.
     virtual void OnPaint(const WindowRect& update) = 0;
     // What OnPaint presented (Present) went to the window system, and its server has it (a frame drawn
-    // with OpenGL was only handed to the driver); not after a paint that threw.
+    // with OpenGL was only handed to the driver); not after a paint that threw or destroyed the window.
     virtual void OnPresented() = 0;
     virtual void OnKey(const KeyInput& input) = 0;
     virtual void OnCharacter(const CharacterInput& input) = 0;
@@ -218,6 +218,9 @@ public:
     void SetAlwaysOnTop(bool onTop);
     // Raises the window and asks for the keyboard focus.
     void SetInputFocus();
+    // Brings the window to the top, restored when minimised, and then the dialog it waits on (and the
+    // one that dialog waits on in turn) the same way; the last of them takes the keyboard focus.
+    void BringForward();
     // The window holds the keyboard focus (it is the active window).
     bool HasInputFocus() const { return m_hasFocus; }
     // Input and close requests to a disabled window are dropped.

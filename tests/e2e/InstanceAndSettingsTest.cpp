@@ -190,6 +190,43 @@ TEST_F(InstanceAndSettingsTest, ASecondStartBringsTheFirstWindowForwardAndEndsAt
     EXPECT_TRUE(Dialogs().empty());
 }
 
+// Beside an editor that does not answer (stopped), a start gives up after its 5 seconds: it says so on
+// standard error and, for a user who started it from the desktop, in a box, and fails without running a
+// second editor.
+TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWithTwo)
+{
+    E2E_STEP("start and stop the first");
+    ASSERT_TRUE(StartEditor());
+    ASSERT_TRUE(WaitUntil([&] { return !Dump().empty(); })) << "the first never painted";
+    const pid_t pid = EditorPid();
+    ASSERT_GT(pid, 0) << "the window names no process";
+    ASSERT_EQ(0, kill(pid, SIGSTOP));
+    const struct Resume {
+        pid_t pid;
+        ~Resume() { (void)kill(pid, SIGCONT); }
+    } resume{pid};
+
+    E2E_STEP("start the second");
+    Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, Home()));
+    // The hand-over's 5 seconds, then the box, which the script answers at once.
+    ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(5000) + DefaultWait))
+        << "the second start still runs";
+    EXPECT_EQ(2, second.Wait().exitStatus) << Errors();
+    EXPECT_NE(std::string::npos, Errors().find("the running instance did not answer within 5000 ms")) << Errors();
+    ASSERT_TRUE(WaitForDialogs(1));
+    const std::vector<test::DialogRecord> dialogs = Dialogs();
+    EXPECT_EQ("message", dialogs[0].kind);
+    ASSERT_EQ(3u, dialogs[0].fields.size());
+    EXPECT_EQ("48", dialogs[0].fields[0]) << "a warning";
+    EXPECT_EQ("Already Running", dialogs[0].fields[1]);
+    EXPECT_NE(std::string::npos, dialogs[0].fields[2].find("does not answer")) << dialogs[0].fields[2];
+
+    E2E_STEP("resume and close");
+    ASSERT_EQ(0, kill(pid, SIGCONT));
+    EXPECT_TRUE(EditorRuns());
+    EXPECT_EQ(0, CloseEditor());
+}
+
 TEST_F(InstanceAndSettingsTest, AStartAfterTheFirstWasKilledBecomesTheFirstInstance)
 {
     E2E_STEP("start and kill");

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ::e2e {
@@ -152,6 +153,15 @@ protected:
         return true;
     }
 
+    // Opens the About box through the Help menu and waits until the window manager shows it.
+    void OpenAboutBox(::Window& about)
+    {
+        Click(HelpTitleX, MenuBarY);
+        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
+        Click(AboutRowX, AboutRowY);
+        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+    }
+
     static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
         if (a.size() != b.size())
@@ -218,6 +228,56 @@ TEST_F(WindowManagerTest, TheMainWindowComesBackFromMinimisedShowingItsContentHo
     EXPECT_EQ(0, CloseEditor());
 }
 
+// A second start while the About box is open and both windows are minimised brings both back, the box
+// on top with the keyboard focus: the window manager's close key closes it without a click.
+TEST_F(WindowManagerTest, ASecondStartBringsTheOpenAboutBoxBackWithTheFocus)
+{
+    ASSERT_TRUE(StartManaged());
+    ::Window about = 0;
+    {
+        E2E_STEP("Help > About RKT4 Editor");
+        ASSERT_NO_FATAL_FAILURE(OpenAboutBox(about));
+    }
+    {
+        E2E_STEP("minimise both");
+        ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "120", "xdotool", "windowminimize", std::to_string(window)})
+                         .exitStatus);
+        ASSERT_TRUE(WaitUntil([&] { return WmState(window) == IconicState && !WindowMapped(about); }))
+            << "the windows were not minimised";
+    }
+    {
+        E2E_STEP("start again");
+        Platform::ChildProcess second(
+            ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, environment->folder.Path()));
+        ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, DefaultWait * 2)) << "the second start still runs";
+        EXPECT_EQ(0, second.Wait().exitStatus) << Errors();
+        ASSERT_TRUE(WaitUntil([&] { return WindowMapped(window) && WindowMapped(about); }))
+            << "the windows did not come back";
+        const auto focused = [&] {
+            ::Window holder = 0;
+            int revert = 0;
+            XGetInputFocus(server, &holder, &revert);
+            return holder;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return focused() == about; }))
+            << "the focus is on " << focused() << ", not on the About box " << about;
+        // Once the window manager has drawn them back whole: the main window shows the same picture twice.
+        std::vector<uint32_t> last;
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::vector<uint32_t> now = GrabWindow();
+            return !now.empty() && std::exchange(last, now) == now;
+        }));
+        KeepPicture("about box back");
+    }
+    {
+        E2E_STEP("Alt+F4 closes the box, then the program");
+        ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "120", "xdotool", "key", "alt+F4"}).exitStatus);
+        EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About box stayed open";
+        EXPECT_TRUE(EditorRuns());
+        EXPECT_EQ(0, CloseEditor());
+    }
+}
+
 // What each window tells the window manager its frame offers, as window managers read it (Motif hints),
 // and what openbox allows then. Openbox keeps minimising for every window and draws a disabled maximise
 // box beside a minimise box whatever a window asks, so the boxes themselves are read from the hints.
@@ -261,10 +321,7 @@ TEST_F(WindowManagerTest, TheMainWindowOffersMinimiseAndCloseAndTheAboutBoxClose
     ::Window about = 0;
     {
         E2E_STEP("Help > About RKT4 Editor");
-        Click(HelpTitleX, MenuBarY);
-        ASSERT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "));
-        Click(AboutRowX, AboutRowY);
-        ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
+        ASSERT_NO_FATAL_FAILURE(OpenAboutBox(about));
     }
     {
         E2E_STEP("the About box");

@@ -18,6 +18,24 @@ namespace {
 
 constexpr const char* InitApplicationFunction = "BOOL VQ::MFCFrameworkApp<class LApplication>::InitApplication()";
 
+// A start that gave up on the running instance: the framework table's texts where it has them.
+constexpr char16_t HandOverCaption[] = u"Already Running";
+constexpr char16_t HandOverNoAnswer[] = u"The application is already running but does not answer. Wait until it "
+                                        u"responds, or close it, then start the application again.";
+constexpr char16_t HandOverNotTaken[] = u"The application already running came to the front but did not take what "
+                                        u"this start asked of it in time. Once it responds, start the application "
+                                        u"again if what you opened is not there.";
+
+std::string FrameworkText(const LStringTable* strings, std::u16string_view id, const char16_t* builtIn)
+{
+    StringT<char16_t, char> text(builtIn);
+    if (StringT<char16_t, char> found; strings && strings->GetString(id, found))
+        text = found;
+    std::string utf8;
+    text.ToUTF8(utf8);
+    return utf8;
+}
+
 } // namespace
 
 std::string JoinCommandLine(int argc, const char* const* argv)
@@ -79,15 +97,12 @@ bool MFCFrameworkAppCore::InitApplication()
         case Platform::HandOverResult::HandedOver:
             return false;
         case Platform::HandOverResult::TimedOut:
-            break;
+            ShowHandOverFailure(false);
+            return false;
+        case Platform::HandOverResult::NotTaken:
+            ShowHandOverFailure(true);
+            return false;
         }
-        // A running instance that does not answer still holds the controller and the settings: a
-        // further one would contend for them, and the busy one comes forward once it answers.
-        std::fprintf(stderr, "%s: the running instance did not answer within %lld ms; the command line was not "
-                             "handed over\n",
-                     program_invocation_short_name,
-                     static_cast<long long>(m_handOverTimeout.count()));
-        m_exitCode = ExitHandOverTimedOut;
         return false;
     } catch (const std::exception&) {
         ShowStartupError();
@@ -120,6 +135,26 @@ void MFCFrameworkAppCore::ShowStartupError()
     caption.ToUTF8(caption8);
     text.ToUTF8(text8);
     (void)Platform::ShowMessageBox(caption8, text8, Platform::MessageBoxIconError);
+}
+
+void MFCFrameworkAppCore::ShowHandOverFailure(bool cameForward)
+{
+    // A running instance that does not answer still holds the controller and the settings: a further
+    // one would contend for them, and the busy one comes forward once it answers.
+    m_exitCode = ExitHandOverTimedOut;
+    // Said on standard error for a start from a terminal or a script, and in a box for one from the
+    // desktop, where standard error goes unseen.
+    std::fprintf(stderr,
+                 cameForward ? "%s: the running instance came forward but did not take the command line within "
+                               "%lld ms\n"
+                             : "%s: the running instance did not answer within %lld ms; the command line was not "
+                               "handed over\n",
+                 program_invocation_short_name, static_cast<long long>(m_handOverTimeout.count()));
+    const LStringTable* strings = m_frameworkStringTable.Get();
+    const std::string text = cameForward ? FrameworkText(strings, u"HANDOVER_NOT_TAKEN", HandOverNotTaken)
+                                         : FrameworkText(strings, u"HANDOVER_NO_ANSWER", HandOverNoAnswer);
+    (void)Platform::ShowMessageBox(FrameworkText(strings, u"HANDOVER_CAPTION", HandOverCaption), text,
+                                   Platform::MessageBoxIconWarning);
 }
 
 } // namespace VQ

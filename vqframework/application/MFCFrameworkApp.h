@@ -41,8 +41,8 @@ public:
 
     // The whole program: the language (-1: the user's), InitApplication, InitInstance, Run and the
     // exit path. ExitNormal, also for a later start that handed over; ExitStartupError after the
-    // start-up error was shown; ExitHandOverTimedOut, said on standard error, when the running
-    // instance did not answer.
+    // start-up error was shown; ExitHandOverTimedOut, said on standard error and in a box, when the
+    // running instance did not take the command line in time.
     int WinMain(int argc, const char* const* argv, int32_t language = -1);
 
     // The factory with the program's string tables (Run has its skins read), then the instance check:
@@ -72,6 +72,11 @@ protected:
     RCPtr<LStringTable> m_frameworkStringTable;
 
 private:
+    // A later start that gave up on the running instance: says so on standard error and in a box owned
+    // by no window (that the window came forward but did not take the command line, or that it does
+    // not answer); the exit code becomes ExitHandOverTimedOut.
+    void ShowHandOverFailure(bool cameForward);
+
     std::string m_commandLine;
     int32_t m_language = 0x0409;
     // Held for the process's life.

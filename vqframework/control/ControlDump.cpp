@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -27,6 +29,8 @@ struct DumpState {
     // Set while the file lags behind the blocks, so the next paint tries again.
     bool writeFailed = false;
     bool failureReported = false;
+    // Set by tests: the next dumps fail as a failed allocation would.
+    std::atomic<bool> failing{false};
 };
 
 DumpState& State()
@@ -139,19 +143,32 @@ void AfterPaint(const LRootWindow& window)
     DumpState& state = State();
     if (!state.enabled.load(std::memory_order_relaxed))
         return;
-    const RCPtr<LControl> root = window.GetRootControl();
-    std::string lines = root ? BuildLines(*root) : std::string();
-    const std::lock_guard<std::mutex> guard(state.lock);
-    auto found = state.blocks.begin();
-    while (found != state.blocks.end() && found->first != &window)
-        ++found;
-    if (found == state.blocks.end())
-        state.blocks.emplace_back(&window, std::move(lines));
-    else if (found->second != lines)
-        found->second = std::move(lines);
-    else if (!state.writeFailed)
-        return;
-    WriteIfChanged(state);
+    // A debug aid that fails (memory exhausted) must not end the paint that called it; the next paint
+    // tries again.
+    try {
+        if (state.failing.load(std::memory_order_relaxed))
+            throw std::bad_alloc();
+        const RCPtr<LControl> root = window.GetRootControl();
+        std::string lines = root ? BuildLines(*root) : std::string();
+        const std::lock_guard<std::mutex> guard(state.lock);
+        auto found = state.blocks.begin();
+        while (found != state.blocks.end() && found->first != &window)
+            ++found;
+        if (found == state.blocks.end())
+            state.blocks.emplace_back(&window, std::move(lines));
+        else if (found->second != lines)
+            found->second = std::move(lines);
+        else if (!state.writeFailed)
+            return;
+        WriteIfChanged(state);
+    } catch (const std::exception& error) {
+        const std::lock_guard<std::mutex> guard(state.lock);
+        state.writeFailed = true;
+        if (!state.failureReported) {
+            state.failureReported = true;
+            std::fprintf(stderr, "control dump: cannot write %s: %s\n", state.file.c_str(), error.what());
+        }
+    }
 }
 
 void Forget(const LRootWindow* window)
@@ -179,7 +196,13 @@ void SetFileForTesting(const std::string& path)
     state.written.clear();
     state.writeFailed = false;
     state.failureReported = false;
+    state.failing = false;
     state.enabled = !path.empty();
+}
+
+void FailForTesting(bool failing)
+{
+    State().failing = failing;
 }
 
 } // namespace VQ::ControlDump

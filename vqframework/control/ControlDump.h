@@ -44,6 +44,7 @@ std::string BuildLines(const LControl& root);
 void AppendEscaped(std::string& out, const StringT<char16_t, char>& text);
 
 // After the window's frame went out: refreshes its block and rewrites the file when the whole changed.
+// Never throws: a failure is said once on standard error and the next paint tries again.
 void AfterPaint(const LRootWindow& window);
 
 // The window is going away: its block leaves the file, unless it is the last one.
@@ -51,6 +52,8 @@ void Forget(const LRootWindow* window);
 
 // Points the dump at another file (empty: off) and forgets every block, for tests of one process.
 void SetFileForTesting(const std::string& path);
+// Makes every dump fail as an exhausted memory would, until called with false or SetFileForTesting.
+void FailForTesting(bool failing);
 
 } // namespace ControlDump
 } // namespace VQ

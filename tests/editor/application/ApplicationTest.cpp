@@ -4,6 +4,7 @@
 // the loop, and the entry's language and debug-trace option.
 #include "editor/application/Application.h"
 
+#include "platform/dialogs/Dialogs.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/posix/FileDescriptor.h"
 #include "platform/profile/ProfileStore.h"
@@ -31,6 +32,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <vector>
 
 namespace VQ {
@@ -604,21 +606,70 @@ TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
     EXPECT_EQ(1, program.runs);
 }
 
-// A running instance that does not take the command line in time: the start says so and fails, and
-// runs no further instance beside it.
-TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotAnswerSaysSoAndFails)
+// A running instance that does not take the command line in time: the start says so, on standard error
+// and in a box of its own (no window owns it), and fails, running no further instance beside it. The
+// texts tell a window that never answered from one that came forward but did not take the line.
+TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails)
 {
     const Platform::InstanceLock first(Platform::InstanceLockName);
     ASSERT_TRUE(first.IsFirstInstance());
-    ListenWithoutAnswering("RKT4EditorMainWindowClass.1.1.socket");
-    RecordingProgram program(std::chrono::milliseconds(50));
-    const char* argv[] = {"rkt4editor", "-open", "Song.rkt4", nullptr};
-    testing::internal::CaptureStderr();
-    const int exitCode = program.WinMain(3, argv, 0x0409);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, exitCode);
-    EXPECT_EQ(0, program.runs);
-    EXPECT_NE(std::string::npos, errors.find(std::string(program_invocation_short_name) + ": the running instance did not answer within 50 ms")) << errors;
+    const std::string socketName = "RKT4EditorMainWindowClass.1.1.socket";
+    const struct {
+        bool comesForward;
+        // Far above what the listening thread needs to answer the activation.
+        std::chrono::milliseconds timeout;
+        std::string error;
+        const char* box;
+    } Cases[] = {
+        {false, std::chrono::milliseconds(50), ": the running instance did not answer within 50 ms", "does not answer"},
+        {true, std::chrono::milliseconds(1000),
+         ": the running instance came forward but did not take the command line within 1000 ms",
+         "came to the front but did not take"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.comesForward ? "came forward" : "no answer");
+        std::filesystem::remove(runtime.Path() + "/" + socketName);
+        ListenWithoutAnswering(socketName);
+        // Answers the activation and then reads the line without ever answering it.
+        std::thread window;
+        if (c.comesForward)
+            window = std::thread([listening = silent.Get()] {
+                // A start first only sees whether the socket listens.
+                Platform::FileDescriptor client;
+                uint8_t word[4];
+                do
+                    client = Platform::FileDescriptor(accept(listening, nullptr, nullptr));
+                while (client.IsOpen() && recv(client.Get(), word, sizeof(word), MSG_WAITALL) != 4);
+                if (!client.IsOpen())
+                    return;
+                const uint8_t acknowledged = 1;
+                (void)send(client.Get(), &acknowledged, 1, MSG_NOSIGNAL);
+                char buffer[256];
+                while (recv(client.Get(), buffer, sizeof(buffer), 0) > 0) {
+                }
+            });
+        test::DialogScript dialogs;
+        RecordingProgram program(c.timeout);
+        const char* argv[] = {"rkt4editor", "-open", "Song.rkt4", nullptr};
+        testing::internal::CaptureStderr();
+        const int exitCode = program.WinMain(3, argv, 0x0409);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (window.joinable()) {
+            // Wakes the accept should the start not have come.
+            (void)shutdown(silent.Get(), SHUT_RDWR);
+            window.join();
+        }
+        EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, exitCode);
+        EXPECT_EQ(0, program.runs);
+        EXPECT_NE(std::string::npos, errors.find(std::string(program_invocation_short_name) + c.error)) << errors;
+        const std::vector<test::DialogRecord> records = dialogs.Records();
+        ASSERT_EQ(1u, records.size());
+        EXPECT_EQ("message", records[0].kind);
+        ASSERT_EQ(3u, records[0].fields.size());
+        EXPECT_EQ(std::to_string(Platform::MessageBoxIconWarning), records[0].fields[0]);
+        EXPECT_EQ("Already Running", records[0].fields[1]);
+        EXPECT_NE(std::string::npos, records[0].fields[2].find(c.box)) << records[0].fields[2];
+    }
 }
 
 // Only a start that finds no instance alive may take every socket it finds for a crashed one's.

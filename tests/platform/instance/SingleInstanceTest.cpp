@@ -704,7 +704,7 @@ TEST_F(HandOverTest, AWindowThatCameForwardButIsSlowWithTheLineIsNotPassedOverFo
         for (ssize_t n; (n = recv(client.Get(), buffer, sizeof(buffer), 0)) > 0;)
             record.append(buffer, size_t(n));
     });
-    EXPECT_EQ(HandOverResult::TimedOut, SendWhileLooping("editor", 6s));
+    EXPECT_EQ(HandOverResult::NotTaken, SendWhileLooping("editor", 6s));
     // Wakes the accept should the sender not have come.
     (void)shutdown(slow.Get(), SHUT_RDWR);
     forward.join();

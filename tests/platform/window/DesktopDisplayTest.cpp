@@ -239,6 +239,51 @@ TEST_F(DesktopDisplayTest, CapsLockIsOnAfterOnePressAndOffAfterTheNext)
     ASSERT_TRUE(PumpUntil([] { return !KeyStateOf(VirtualKey::Capital).toggled; })) << "never off again";
 }
 
+// A window brought forward while a dialog of its own is open (the dialog it waits on, and any that one
+// waits on in turn) gives the keyboard focus to the last of them, which the user then talks to; without a
+// window manager nobody else would move the focus.
+TEST_F(DesktopDisplayTest, AWindowBroughtForwardGivesTheFocusToTheLastDialogItWaitsOn)
+{
+    ::Display* server = XOpenDisplay(test::GetTestDisplay()->Name().c_str());
+    ASSERT_NE(nullptr, server);
+    const std::unique_ptr<::Display, int (*)(::Display*)> closeServer(server, XCloseDisplay);
+    const auto focused = [server] {
+        ::Window holder = 0;
+        int revert = 0;
+        XGetInputFocus(server, &holder, &revert);
+        return uint64_t(holder);
+    };
+    test::IgnoringWindowEvents ignoring;
+    const auto open = [&](const char* title, Window* owner) {
+        std::unique_ptr<Window> made(
+            Window::Create({title, "", {60, 60, 160, 90}, true, false, owner}, &ignoring));
+        EXPECT_TRUE(made);
+        return made;
+    };
+    for (const int dialogs : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << dialogs << " dialogs");
+        std::vector<std::unique_ptr<Window>> chain;
+        chain.push_back(open("VQ main", nullptr));
+        for (int i = 0; i < dialogs; ++i) {
+            chain.push_back(open("VQ dialog", chain.back().get()));
+            chain[chain.size() - 2]->SetModalDialog(chain.back().get());
+        }
+        // Another program's window has the focus.
+        const std::unique_ptr<Window> other = open("VQ other", nullptr);
+        ASSERT_TRUE(other && chain.back());
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(other->GetSystemWindowId())}));
+        ASSERT_EQ(other->GetSystemWindowId(), focused());
+
+        chain.front()->BringForward();
+        const uint64_t expected = chain.back()->GetSystemWindowId();
+        EXPECT_TRUE(PumpUntil([&] { return focused() == expected; }))
+            << "the focus is on " << focused() << ", not on " << expected;
+        // Dialogs before their owners.
+        while (!chain.empty())
+            chain.pop_back();
+    }
+}
+
 TEST_F(DesktopDisplayTest, EveryCursorWithAShapeHasOneOfItsOwn)
 {
     static const char16_t* const Shaped[] = {

@@ -531,6 +531,40 @@ TEST_F(WindowTest, APaintThatThrowsDoesNotStopTheNextOneAndOnlyAWholePaintTellsI
     EXPECT_EQ(std::vector<bool>{false}, paintingWhenPresented);
 }
 
+// A paint may end its own window (a box it shows may): once it has, the paint touches neither the window
+// nor its handler, whether the handler returns or throws.
+TEST_F(WindowTest, APaintThatDestroysItsOwnWindowIsNotTouchedAfterwards)
+{
+    const std::vector<uint32_t> source(200 * 100, 0xFF102030u);
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throwing" : "returning");
+        if (!window) {
+            window.reset(Window::Create({"again", "", {40, 30, 200, 100}, false, false, nullptr}, &events));
+            ASSERT_TRUE(window);
+            PumpEvents();
+        }
+        events = RecordingEvents();
+        Window* const painting = window.get();
+        const uint32_t id = painting->GetId();
+        events.onPaint = [&] {
+            // Kept for the paint's end, when it would go out.
+            ASSERT_TRUE(window->Present({source.data(), 200, 100, 200 * 4}, 0, 0, 10, 10));
+            window.reset();
+            if (throws)
+                throw std::runtime_error("paint failed");
+        };
+        painting->Invalidate({0, 0, 10, 10});
+        if (throws)
+            EXPECT_THROW(painting->PaintNow(), std::runtime_error);
+        else
+            painting->PaintNow();
+        EXPECT_EQ(nullptr, window);
+        EXPECT_EQ(nullptr, Window::FromId(id));
+        EXPECT_EQ(1u, events.paints.size());
+        EXPECT_EQ(0, events.presented) << "a window gone has no frame to tell of";
+    }
+}
+
 TEST_F(WindowTest, AClickActivatingAWindowDeactivatesTheActiveOne)
 {
     RecordingEvents otherEvents;

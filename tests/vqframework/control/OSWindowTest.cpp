@@ -19,6 +19,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -399,16 +400,26 @@ TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWho
     }
 }
 
+// The control dump written to a file of the test's own, and off again after it.
+class DumpToFile {
+public:
+    DumpToFile() { ControlDump::SetFileForTesting(m_file); }
+    ~DumpToFile() { ControlDump::SetFileForTesting(std::string()); }
+    DumpToFile(const DumpToFile&) = delete;
+    DumpToFile& operator=(const DumpToFile&) = delete;
+    const std::string& File() const { return m_file; }
+
+private:
+    test::TemporaryFolder m_folder;
+    std::string m_file = m_folder.Path() + "/dump.txt";
+};
+
 // A test that reads the dump and then the window's pixels must find the frame the dump describes:
 // the dump is written when the platform window tells that the frame went out, not as it is drawn.
 TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
 {
-    test::TemporaryFolder folder;
-    const std::string file = folder.Path() + "/dump.txt";
-    ControlDump::SetFileForTesting(file);
-    const struct DumpOff {
-        ~DumpOff() { ControlDump::SetFileForTesting(std::string()); }
-    } dumpOff;
+    const DumpToFile dump;
+    const std::string& file = dump.File();
     RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
     ASSERT_TRUE(root);
     const auto shown = [&] { return test::ReadControlDump(file)["root"]; };
@@ -426,6 +437,33 @@ TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
     root->SetText(u"third");
     main->OnPresented();
     EXPECT_EQ("second", shown());
+}
+
+// The dump is a debug aid: when writing it fails (memory exhausted), the paint loop goes on, the failure
+// is said once, and a later paint writes what the window shows.
+TEST_F(OSWindowTest, AControlDumpThatFailsLeavesThePaintLoopRunning)
+{
+    const DumpToFile dump;
+    const std::string& file = dump.File();
+    RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
+    ASSERT_TRUE(root);
+    root->SetText(u"unwritten");
+    ControlDump::FailForTesting(true);
+    testing::internal::CaptureStderr();
+    for (int paint = 0; paint < 2; ++paint) {
+        main->InvalidateAll();
+        EXPECT_NO_THROW(Platform::PumpEvents()) << "paint " << paint;
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, std::count(errors.begin(), errors.end(), '\n')) << errors;
+    EXPECT_NE(std::string::npos, errors.find("control dump: cannot write " + file)) << errors;
+    EXPECT_FALSE(main->GetWindowHandle()->IsPainting());
+    EXPECT_TRUE(test::ReadControlDump(file).empty());
+    ControlDump::FailForTesting(false);
+    root->SetText(u"written");
+    main->InvalidateAll();
+    Platform::PumpEvents();
+    EXPECT_EQ("written", test::ReadControlDump(file)["root"]);
 }
 
 TEST_F(OSWindowTest, APaintThatThrowsLeavesTheWindowAbleToPaintAgain)
