@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -221,29 +220,6 @@ std::vector<std::string> SocketsOf(std::string_view className)
     return paths;
 }
 
-// UI thread. Whether the program has been asked to end, by the system or by the window's close box,
-// and the loop has yet to hear of it. A signal becomes the loop's quit event only as the events are
-// gathered, behind a request that was already queued: the request must not be taken before it.
-bool IsEndPending(uint32_t windowId)
-{
-    SDL_PumpEvents();
-    if (SDL_HasEvent(SDL_QUIT) == SDL_TRUE)
-        return true;
-    // A disabled window's close box does nothing (a modal dialog is open).
-    const Window* window = Window::FromId(windowId);
-    if (!window || !window->IsEnabled())
-        return false;
-    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    if (queued <= 0)
-        return false;
-    std::vector<SDL_Event> events(static_cast<size_t>(queued));
-    const int count = SDL_PeepEvents(events.data(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < count; ++i)
-        if (events[size_t(i)].window.event == SDL_WINDOWEVENT_CLOSE && events[size_t(i)].window.windowID == windowId)
-            return true;
-    return false;
-}
-
 // UI thread. False when the window has gone.
 bool ActivateWindow(uint32_t windowId)
 {
@@ -270,15 +246,20 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
+// Whether the client at the other end has closed its connection: it gave up waiting.
+bool HasHungUp(int fd)
+{
+    pollfd peer{fd, 0, 0};
+    return poll(&peer, 1, 0) == 1 && (peer.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 // Hands the requests to the listener at the path, each once the one before is answered: a window passed
 // over for not answering never holds the command line that another window then takes. The first
-// request (come forward) has until `share`; once the window has answered it, `answered` is set and the
-// rest have until `deadline`: the window may hold the command line from then on, so it is never passed
-// over for another.
+// request (come forward) has until `share`; the rest have until `deadline`: once the window came
+// forward it may hold the command line, so it is never passed over for another (NotTaken).
 HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector<uint8_t>>& requests,
-                          Clock::time_point share, Clock::time_point deadline, bool& answered)
+                          Clock::time_point share, Clock::time_point deadline)
 {
-    answered = false;
     sockaddr_un address;
     if (!MakeAddress(path, address))
         return HandOverResult::NoWindow;
@@ -293,10 +274,13 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector
         return HandOverResult::NoWindow;
     // Only the deadline is a time-out: a listener that ends the connection unanswered is stopping with
     // its window.
+    bool cameForward = false;
     for (const std::vector<uint8_t>& request : requests) {
-        const Clock::time_point until = answered ? deadline : share;
+        const Clock::time_point until = cameForward ? deadline : share;
         const auto failed = [&] {
-            return Clock::now() >= until ? HandOverResult::TimedOut : HandOverResult::NoWindow;
+            if (Clock::now() < until)
+                return HandOverResult::NoWindow;
+            return cameForward ? HandOverResult::NotTaken : HandOverResult::TimedOut;
         };
         if (!WriteExactly(connection.Get(), request.data(), request.size(), until))
             return failed();
@@ -306,8 +290,8 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector
         if (answer == WindowGone)
             return HandOverResult::NoWindow;
         if (answer != Acknowledgement)
-            return HandOverResult::TimedOut;
-        answered = true;
+            return cameForward ? HandOverResult::NotTaken : HandOverResult::TimedOut;
+        cameForward = true;
     }
     return HandOverResult::HandedOver;
 }
@@ -388,19 +372,18 @@ InstanceLock::~InstanceLock()
 }
 
 struct HandOverListener::State {
+    enum class Outcome { Done, WindowGone, Failed };
     // Shared with the tasks posted to the loop, which may run after the listener is gone.
     struct Channel {
-        // Guards handled and stopping, which the loop's tasks and the destructor change.
+        // Guards what follows, which the loop's tasks and the destructor change.
         std::mutex lock;
         std::condition_variable changed;
-        // The number of the last request the loop has finished with, and whether it found the window.
+        // The number of the last request the loop has finished with, and what became of it.
         uint64_t handled = 0;
-        bool windowFound = false;
+        Outcome outcome = Outcome::Failed;
         bool stopping = false;
-        // False while the window takes no requests (its program is being asked to end).
-        std::atomic<bool> taking{true};
-        // Guarded by lock; dropped when the listener stops, as what it asks may go with the listener.
-        std::function<bool()> refusing;
+        // Dropped when the listener stops, as what it asks may go with the listener.
+        std::function<bool()> ending;
     };
 
     uint32_t windowId = 0;
@@ -418,10 +401,10 @@ struct HandOverListener::State {
 
     void Listen();
     void Serve(int connection);
-    enum class Outcome { Done, WindowGone, Failed };
-    // Runs the work (which says whether it found the window) on the loop and waits until it ran;
-    // Failed when it cannot be posted or the listener stops first.
-    Outcome RunOnLoop(std::function<bool()> work);
+    // Runs the work (which says whether it found the window) on the loop for the client of the
+    // connection and waits until it ran; Failed when it cannot be posted, the listener stops first or
+    // the client has gone by then.
+    Outcome RunOnLoop(int connection, std::function<bool()> work);
 };
 
 void HandOverListener::State::Listen()
@@ -474,9 +457,7 @@ void HandOverListener::State::Serve(int connection)
         } else {
             return;
         }
-        // A window that takes nothing is passed over at once, without waiting for a loop that may be
-        // busy ending the program.
-        const Outcome outcome = channel->taking ? RunOnLoop(std::move(work)) : Outcome::WindowGone;
+        const Outcome outcome = RunOnLoop(connection, std::move(work));
         if (outcome == Outcome::Failed)
             return;
         // Nothing took the request when the window has gone: the sender must not think it did.
@@ -486,37 +467,50 @@ void HandOverListener::State::Serve(int connection)
     }
 }
 
-HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::function<bool()> work)
+HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(int connection, std::function<bool()> work)
 {
     const uint64_t number = ++posted;
-    const bool queued = PostToLoop([channel = channel, number, id = windowId, work = std::move(work)] {
+    const bool queued = PostToLoop([channel = channel, number, connection, id = windowId, work = std::move(work)] {
         // A handler that throws had the window all the same.
-        bool found = true;
+        Outcome outcome = Outcome::Done;
         // Counted as handled however the work ends, so the sender is never kept waiting for it.
         struct Handled {
             Channel& channel;
             uint64_t number;
-            const bool& found;
+            const Outcome& outcome;
             ~Handled()
             {
                 {
                     std::scoped_lock lock(channel.lock);
                     if (number >= channel.handled) {
                         channel.handled = number;
-                        channel.windowFound = found;
+                        channel.outcome = outcome;
                     }
                 }
                 channel.changed.notify_all();
             }
-        } handled{*channel, number, found};
-        // Asked again here, on the loop's thread where the exit is asked for: a request that waited for
-        // the loop meanwhile is not taken either, nor one ahead of the system's request to end.
-        std::function<bool()> refusing;
+        } handled{*channel, number, outcome};
+        std::function<bool()> ending;
         {
             std::scoped_lock lock(channel->lock);
-            refusing = channel->refusing;
+            // A request still queued when its listener stopped had its sender told no window took it.
+            if (channel->stopping) {
+                outcome = Outcome::WindowGone;
+                return;
+            }
+            // Until it stops, the listener waits for this request with the connection open. A sender
+            // that gave up waiting may have gone on elsewhere: the window does not come forward for it.
+            if (HasHungUp(connection)) {
+                outcome = Outcome::Failed;
+                return;
+            }
+            ending = channel->ending;
         }
-        found = channel->taking && !IsEndPending(id) && !(refusing && refusing()) && work();
+        // Asked here, on the loop's thread where the exit is asked for, when the request is carried out:
+        // one that waited for the loop while the program began to end is not taken, nor one ahead of the
+        // system's request to end or a click on the close box.
+        if (EndRequestWaiting(id) || (ending && ending()) || !work())
+            outcome = Outcome::WindowGone;
     });
     if (!queued)
         return Outcome::Failed;
@@ -525,15 +519,17 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
     // A request that ran is answered even when the window began to stop since: its sender must not
     // hand the same command line to another window.
     if (channel->handled >= number)
-        return channel->handled == number && channel->windowFound ? Outcome::Done : Outcome::WindowGone;
+        return channel->handled == number ? channel->outcome : Outcome::WindowGone;
     return Outcome::Failed;
 }
 
-HandOverListener::HandOverListener(const Window& window, std::chrono::milliseconds requestTimeout)
+HandOverListener::HandOverListener(const Window& window, std::function<bool()> ending,
+                                   std::chrono::milliseconds requestTimeout)
     : m_state(std::make_unique<State>())
 {
     State& state = *m_state;
     state.windowId = window.GetId();
+    state.channel->ending = std::move(ending);
     // No request may take no time at all.
     state.requestTimeout = std::max(requestTimeout, std::chrono::milliseconds(1));
     state.path = SocketPath(window.GetClassName(), state.windowId);
@@ -581,9 +577,7 @@ HandOverListener::~HandOverListener()
     {
         std::scoped_lock lock(state.channel->lock);
         state.channel->stopping = true;
-        state.channel->refusing = nullptr;
-        // A request still queued for the loop had its sender told no window took it.
-        state.channel->taking = false;
+        state.channel->ending = nullptr;
     }
     state.channel->changed.notify_all();
     const uint64_t one = 1;
@@ -598,17 +592,6 @@ HandOverListener::~HandOverListener()
 bool HandOverListener::IsListening() const
 {
     return m_state->listening.IsOpen();
-}
-
-void HandOverListener::SetTaking(bool taking)
-{
-    m_state->channel->taking = taking;
-}
-
-void HandOverListener::SetRefusing(std::function<bool()> refusing)
-{
-    std::scoped_lock lock(m_state->channel->lock);
-    m_state->channel->refusing = std::move(refusing);
 }
 
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
@@ -642,14 +625,12 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
         const Clock::time_point now = Clock::now();
         const Clock::time_point share = now + std::max(deadline - now, Clock::duration::zero()) /
                                                   Clock::duration::rep(windows.size() - i);
-        bool answered = false;
-        switch (HandOverTo(windows[i], requests, share, deadline, answered)) {
+        switch (const HandOverResult result = HandOverTo(windows[i], requests, share, deadline)) {
         case HandOverResult::HandedOver:
-            return HandOverResult::HandedOver;
+        // A window that came forward may still take the line late: no other is asked for it.
+        case HandOverResult::NotTaken:
+            return result;
         case HandOverResult::TimedOut:
-            // A window that came forward may still take the line late: no other is asked for it.
-            if (answered)
-                return HandOverResult::TimedOut;
             timedOut = true;
             break;
         case HandOverResult::NoWindow:

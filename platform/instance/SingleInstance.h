@@ -60,13 +60,17 @@ private:
 // however their starts and ends interleave. It carries out, on the loop's thread, what later starts
 // ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
 // record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
-// when the window has gone, takes no requests or the system has asked the program to end, the answer
-// says so and the connection ends. Only clients of this user are served.
+// when the window has gone or the program is ending, the answer says so and the connection ends. A
+// request whose sender has gone by the time the loop takes it (it gave up and may have started
+// elsewhere) is dropped unanswered. Only clients of this user are served.
 class HandOverListener {
 public:
-    // Listens for the window; IsListening says whether it could. Each request must arrive whole within
-    // requestTimeout (at least 1 ms).
-    explicit HandOverListener(const Window& window,
+    // Listens for the window; IsListening says whether it could. ending is asked on the loop's thread
+    // before each request is carried out: while it answers true (the program is on its way out, or
+    // deciding whether to go) the window takes none, so that a later start asks the next window or runs
+    // on its own; so too while a quit or a click on the window's close box waits in the loop's queue.
+    // Each request must arrive whole within requestTimeout (at least 1 ms).
+    explicit HandOverListener(const Window& window, std::function<bool()> ending = {},
                               std::chrono::milliseconds requestTimeout = HandOverRequestTimeout);
     // Stops listening and removes its socket file, if it is still its own.
     ~HandOverListener();
@@ -74,13 +78,6 @@ public:
     HandOverListener& operator=(const HandOverListener&) = delete;
 
     bool IsListening() const;
-    // Whether the window takes requests (at first it does): one whose program is being asked to end
-    // takes none, so that a later start asks the next window or runs on its own. Set on the loop's
-    // thread, it holds for the requests already waiting for the loop too.
-    void SetTaking(bool taking);
-    // Asked on the loop's thread before each request is carried out: while it answers true the window
-    // takes none, as with SetTaking(false). For an end that is asked for but not yet heard of there.
-    void SetRefusing(std::function<bool()> refusing);
 
 private:
     struct State;
@@ -93,8 +90,11 @@ enum class HandOverResult {
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // No window took it, and a running one did not answer in time.
+    // No window took it: a running one did not answer in time, or an instance was still starting when
+    // the time ran out.
     TimedOut,
+    // A window came forward but did not take the command line in time.
+    NotTaken,
 };
 
 // The sending half: asks a window of the class to come forward and hands it the command line (UTF-8)

@@ -79,6 +79,7 @@ bool MFCFrameworkAppCore::InitApplication()
         case Platform::HandOverResult::HandedOver:
             return false;
         case Platform::HandOverResult::TimedOut:
+        case Platform::HandOverResult::NotTaken:
             break;
         }
         // A running instance that does not answer still holds the controller and the settings: a

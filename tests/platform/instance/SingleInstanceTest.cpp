@@ -17,6 +17,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After the test framework: X11's macros (Bool, None) would rewrite its names.
+#include <SDL_syswm.h>
 
 #include <cerrno>
 #include <csignal>
@@ -401,7 +403,7 @@ struct CopyData {
     bool onLoopThread = false;
 };
 
-class RecordingEvents : public test::IgnoringWindowEvents {
+class RecordingEvents final : public test::IgnoringWindowEvents {
 public:
     void OnCopyData(uint32_t dataId, const void* data, size_t size) override
     {
@@ -433,7 +435,7 @@ protected:
         window.reset(Window::Create(options, &events, &error));
         ASSERT_TRUE(window) << error;
         PumpEvents();
-        listener = std::make_unique<HandOverListener>(*window);
+        listener = std::make_unique<HandOverListener>(*window, [this] { return ending; });
         ASSERT_TRUE(listener->IsListening());
     }
     void TearDown() override
@@ -472,6 +474,8 @@ protected:
     RecordingEvents events;
     std::unique_ptr<Window> window;
     std::unique_ptr<HandOverListener> listener;
+    // What the listener asks on the loop's thread: the program is on its way out.
+    bool ending = false;
 };
 
 TEST_F(HandOverTest, ALaterProcessHandsTheCommandLineToTheWindowOnTheLoopThread)
@@ -539,7 +543,7 @@ TEST_F(HandOverTest, RequestsForAWindowThatIsGoneAreAnsweredAsNoWindowAndDropped
 TEST_F(HandOverTest, TheSenderGivesUpWhenTheLoopDoesNotRun)
 {
     EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 300ms));
-    // The activation the loop takes late is carried out; the record of a sender that gave up is not.
+    // Neither the activation the loop takes late nor the record is carried out for a sender that gave up.
     PumpEvents();
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
     ASSERT_EQ(1u, events.received.size());
@@ -605,10 +609,91 @@ TEST_F(HandOverTest, MalformedRequestsCloseTheConnectionUnansweredAndTheNextClie
     EXPECT_EQ(Zeroed("after"), events.received[0].bytes);
 }
 
+// Whether the upper window lies above the lower among the X server's top-level windows (no window
+// manager frames them), once the server has carried out what the loop asked of it.
+bool IsAbove(const Window& upper, const Window& lower)
+{
+    SDL_SysWMinfo upperInfo{};
+    SDL_SysWMinfo lowerInfo{};
+    SDL_VERSION(&upperInfo.version);
+    SDL_VERSION(&lowerInfo.version);
+    if (!SDL_GetWindowWMInfo(upper.GetNativeWindow(), &upperInfo) ||
+        !SDL_GetWindowWMInfo(lower.GetNativeWindow(), &lowerInfo) || upperInfo.subsystem != SDL_SYSWM_X11)
+        return false;
+    ::Display* display = upperInfo.info.x11.display;
+    XSync(display, False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == upperInfo.info.x11.window)
+            upperAt = int(i);
+        if (children[i] == lowerInfo.info.x11.window)
+            lowerAt = int(i);
+    }
+    if (children)
+        XFree(children);
+    return lowerAt >= 0 && upperAt > lowerAt;
+}
+
+// A start that gave up on a window whose loop did not answer may have gone on elsewhere (to another
+// window, or as an instance of its own): when the loop comes to its request, the window neither comes
+// forward nor takes the line for it. A sender still there is served.
+TEST_F(HandOverTest, ARequestWhoseSenderHasGoneWhenTheLoopComesToItIsDropped)
+{
+    RecordingEvents coverEvents;
+    const std::unique_ptr<Window> cover(Window::Create({"cover", "", {0, 0, 300, 200}, true}, &coverEvents));
+    ASSERT_TRUE(cover);
+    const std::vector<uint8_t> activation = Words({1});
+    std::vector<uint8_t> record = Words({HandOverDataId, HandOverDataId, 7});
+    record.insert(record.end(), {'e', 'd', 'i', 't', 'o', 'r', 0});
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& request;
+        bool senderStays;
+    } Cases[] = {
+        {"come forward, the sender gone", activation, false},
+        {"a command line, the sender gone", record, false},
+        {"come forward", activation, true},
+        {"a command line", record, true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        events.received.clear();
+        cover->Raise();
+        PumpEvents();
+        ASSERT_TRUE(IsAbove(*cover, *window)) << "the cover is not over the window";
+        FileDescriptor client = ConnectRaw(ListenerPath());
+        {
+            test::QueuedTaskWatch queued;
+            ASSERT_EQ(ssize_t(c.request.size()), send(client.Get(), c.request.data(), c.request.size(), MSG_NOSIGNAL));
+            ASSERT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
+        }
+        if (!c.senderStays)
+            client.Close();
+        PumpEvents();
+        const bool isActivation = &c.request == &activation;
+        EXPECT_EQ(c.senderStays && isActivation, IsAbove(*window, *cover)) << "whether the window came forward";
+        EXPECT_EQ(c.senderStays && !isActivation ? 1u : 0u, events.received.size());
+        if (c.senderStays) {
+            timeval limit{10, 0};
+            ASSERT_EQ(0, setsockopt(client.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)));
+            uint8_t answer = 0;
+            EXPECT_EQ(1, recv(client.Get(), &answer, 1, 0));
+            EXPECT_EQ(1, answer) << "the sender that stayed was not acknowledged";
+        }
+    }
+}
+
 TEST_F(HandOverTest, ASilentClientDoesNotKeepTheNextOneOut)
 {
     listener.reset();
-    listener = std::make_unique<HandOverListener>(*window, 200ms);
+    listener = std::make_unique<HandOverListener>(*window, nullptr, 200ms);
     ASSERT_TRUE(listener->IsListening());
     const FileDescriptor silent = ConnectRaw(ListenerPath());
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("next", 10s));
@@ -675,8 +760,9 @@ TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsT
 {
     const FileDescriptor hung = ListenAt(SocketPath(1, 1), 4);
     MakeOldest(SocketPath(1, 1));
-    // Half of it for each window: far more than the running loop needs to answer.
-    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 10s));
+    // Half of it for each window: the hung one's half is waited out, the other half is far more than the
+    // running loop needs to answer.
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 2s));
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("/usr/bin/editor song.syx"), events.received[0].bytes);
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(hung))
@@ -684,7 +770,8 @@ TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsT
 }
 
 // A window that came forward may hold the command line from then on, however late it takes it: it is
-// given the rest of the time and never passed over for another, which would take the line too.
+// given the rest of the time and never passed over for another, which would take the line too. The
+// start says that the window came forward but did not take the line.
 TEST_F(HandOverTest, AWindowThatCameForwardButIsSlowWithTheLineIsNotPassedOverForAnother)
 {
     const FileDescriptor slow = ListenAt(SocketPath(1, 1), 4);
@@ -704,7 +791,8 @@ TEST_F(HandOverTest, AWindowThatCameForwardButIsSlowWithTheLineIsNotPassedOverFo
         for (ssize_t n; (n = recv(client.Get(), buffer, sizeof(buffer), 0)) > 0;)
             record.append(buffer, size_t(n));
     });
-    EXPECT_EQ(HandOverResult::TimedOut, SendWhileLooping("editor", 6s));
+    // Half of it for the slow window to come forward: far more than its thread needs.
+    EXPECT_EQ(HandOverResult::NotTaken, SendWhileLooping("editor", 2s));
     // Wakes the accept should the sender not have come.
     (void)shutdown(slow.Get(), SHUT_RDWR);
     forward.join();
@@ -722,14 +810,12 @@ TEST_F(HandOverTest, OnlyWhenNoWindowAnswersIsTheHandOverTimedOut)
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(second)) << "each was asked in turn";
 }
 
-// A program that is being asked to end takes no later start: the start asks the next window, or finds
-// none and runs on its own, at once rather than after the time-out. Once the end is called off the
-// window takes them again.
-TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain)
+// A program that is on its way out takes no later start: the start asks the next window, or finds none
+// and runs on its own. Once the end is called off the window takes them again.
+TEST_F(HandOverTest, AWindowOfAProgramThatIsEndingIsPassedOverUntilTheEndIsCalledOff)
 {
-    listener->SetTaking(false);
-    // Without the loop, which may be busy ending the program: here it does not run at all.
-    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 60s));
+    ending = true;
+    EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("editor", 60s));
 
     RecordingEvents otherEvents;
     WindowOptions options;
@@ -741,11 +827,11 @@ TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain
     // Asked first.
     MakeOldest(ListenerPath());
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor", 60s));
-    EXPECT_TRUE(events.received.empty()) << "the window that takes none got the line";
+    EXPECT_TRUE(events.received.empty()) << "the window of the ending program got the line";
     EXPECT_EQ(1u, otherEvents.received.size());
 
     otherListener.reset();
-    listener->SetTaking(true);
+    ending = false;
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("again"), events.received[0].bytes);
@@ -753,14 +839,14 @@ TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain
 
 // A request already waiting for the loop when the program is asked to end is not taken: the request
 // to come forward, which every start makes first and which alone decides a start without a command line.
-// The window's refusal is asked when the request runs, not when it arrives.
+// Whether the program ends is asked when the request runs, not when it arrives.
 TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTaken)
 {
     const struct {
         const char* name;
         std::function<void()> ask;
     } Cases[] = {
-        {"the window stops taking requests on the loop's thread", [&] { listener->SetTaking(false); }},
+        {"the program begins to end on the loop's thread", [&] { ending = true; }},
         {"the system's request to end waits behind it",
          [] {
              SDL_Event quit{};
@@ -775,20 +861,17 @@ TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTak
              close.window.windowID = window->GetId();
              EXPECT_EQ(1, SDL_PushEvent(&close));
          }},
-        {"the window's refusal answers yes", [&] { listener->SetRefusing([] { return true; }); }},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
-        listener->SetTaking(true);
-        listener->SetRefusing({});
+        ending = false;
         test::QueuedTaskWatch queued;
         EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
                       EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
                       c.ask();
                   }));
     }
-    listener->SetTaking(true);
-    listener->SetRefusing([] { return false; });
+    ending = false;
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("taken"));
 }
 
