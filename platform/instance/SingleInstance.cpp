@@ -246,6 +246,37 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
+// How often a start that waits for another to make its window listens looks again.
+constexpr std::chrono::milliseconds StartingPollInterval{10};
+
+bool Lock(int fd, int operation)
+{
+    int result = 0;
+    do
+        result = flock(fd, operation);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// A lock file of this service, or -1. No symbolic link another user may have planted in a shared folder
+// is followed, and another user's file (or anything but a regular file) says nothing of this user's
+// program.
+int OpenLockFile(const std::string& path)
+{
+    int fd = -1;
+    do
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat file{};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Whether the client at the other end has closed its connection: it gave up waiting.
 bool HasHungUp(int fd)
 {
@@ -319,29 +350,10 @@ std::string InstanceFilePath(std::string_view name, std::string_view suffix)
 
 InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& whileAlone)
 {
-    const std::string path = InstanceFilePath(name, ".lock");
-    // No symbolic link another user may have planted in a shared folder is followed.
-    do
-        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    while (m_fd < 0 && errno == EINTR);
+    m_fd = OpenLockFile(InstanceFilePath(name, ".lock"));
     if (m_fd < 0)
         return;
-    // Another user's file (or anything but a regular file) in the shared folder says nothing of this
-    // user's program.
-    struct stat file{};
-    if (fstat(m_fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) {
-        close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    const auto lock = [this](int operation) {
-        int result = 0;
-        do
-            result = flock(m_fd, operation);
-        while (result != 0 && errno == EINTR);
-        return result == 0;
-    };
-    if (lock(LOCK_EX | LOCK_NB)) {
+    if (Lock(m_fd, LOCK_EX | LOCK_NB)) {
         // Best effort: what ended instances left must not cost this one its lock.
         if (whileAlone) {
             try {
@@ -350,13 +362,13 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
             }
         }
         // Shared from now on, as every later instance holds it too.
-        if (lock(LOCK_SH))
+        if (Lock(m_fd, LOCK_SH))
             return;
     } else if (errno == EWOULDBLOCK) {
         // Held as long as this instance lives, so that a start after the first has ended still finds it
         // running. Waits only while a first instance clears what earlier ones left.
         m_first = false;
-        if (lock(LOCK_SH))
+        if (Lock(m_fd, LOCK_SH))
             return;
     }
     // A lock that cannot be held is not kept, and a file system without locks makes no instance a
@@ -369,6 +381,65 @@ InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0)
         close(m_fd);
+}
+
+StartingLock::StartingLock(std::string_view name) : m_fd(OpenLockFile(InstanceFilePath(name, ".starting"))) {}
+
+StartingLock::~StartingLock()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool StartingLock::TryTake()
+{
+    if (!m_held)
+        m_held = m_fd < 0 || Lock(m_fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK;
+    return m_held;
+}
+
+void StartingLock::Release()
+{
+    if (m_held && m_fd >= 0)
+        (void)Lock(m_fd, LOCK_UN);
+    m_held = false;
+}
+
+InstanceStart::InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
+                             std::chrono::milliseconds timeout)
+    : m_starting(lockName), m_lock(lockName, [&] {
+          RemoveHandOverSockets(className);
+          // Before any later start gets past the instance lock, so that it finds this one starting.
+          (void)m_starting.TryTake();
+      })
+{
+    if (m_lock.IsFirstInstance() && m_starting.IsHeld())
+        return;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    const auto handOver = [&] {
+        return HandOverToRunningInstance(
+            className, commandLine,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    for (;;) {
+        m_result = handOver();
+        if (m_result != HandOverResult::NoWindow)
+            return;
+        if (m_starting.TryTake()) {
+            // A start that went on before may have made its window listen and let go since the look.
+            m_result = handOver();
+            if (m_result != HandOverResult::NoWindow)
+                m_starting.Release();
+            return;
+        }
+        // Another start goes on as an instance and has no window yet: its window, or its end, is
+        // looked for again after a pause.
+        if (Clock::now() >= deadline) {
+            m_result = HandOverResult::TimedOut;
+            return;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(StartingPollInterval, deadline - Clock::now()));
+    }
 }
 
 struct HandOverListener::State {

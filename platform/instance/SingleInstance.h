@@ -106,6 +106,57 @@ enum class HandOverResult {
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
 
+// Held by the one start that goes on as an instance, from when it decides so until its main window
+// listens; the kernel drops it with the process, however that ends. A later start that finds it held
+// waits for that window instead of running on beside it.
+class StartingLock {
+public:
+    // Opens the lock of that name (InstanceLockName for the program); takes nothing yet.
+    explicit StartingLock(std::string_view name);
+    ~StartingLock();
+    StartingLock(const StartingLock&) = delete;
+    StartingLock& operator=(const StartingLock&) = delete;
+
+    // Takes it without waiting; true when this start holds it now, or when the file cannot be opened or
+    // locked at all (a program that cannot tell never waits).
+    bool TryTake();
+    bool IsHeld() const { return m_held; }
+    // Gives it up: the main window listens, or the start ends without one.
+    void Release();
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// One start of the program as far as its single instance goes: it takes the instance lock and decides at
+// once whether it goes on as an instance or leaves its command line to the one that runs or is starting.
+// A start alone (no other instance lives or starts) goes on. Any other hands the command line to a
+// listening window; when none takes requests (none lives, or each is ending) it goes on only if no
+// other start is going on as an instance without its window yet. If one is, it waits within the
+// timeout for that window, or for that start to end or die, and looks again: however many starts come
+// at once, one goes on and the others hand over to its window. When the time runs out while an
+// instance is still starting, the start gives up as TimedOut, as beside a window that does not answer:
+// that instance may hang, and one beside it would contend for the controller and the settings.
+class InstanceStart {
+public:
+    InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
+                  std::chrono::milliseconds timeout = HandOverTimeout);
+    InstanceStart(const InstanceStart&) = delete;
+    InstanceStart& operator=(const InstanceStart&) = delete;
+
+    // NoWindow: this start goes on as an instance (and holds the starting lock until EndStarting);
+    // HandedOver: it ends; TimedOut or NotTaken: it gives up.
+    HandOverResult Result() const { return m_result; }
+    // This start's main window listens, or the start ends without one: later starts stop waiting for it.
+    void EndStarting() { m_starting.Release(); }
+
+private:
+    StartingLock m_starting;
+    InstanceLock m_lock;
+    HandOverResult m_result = HandOverResult::NoWindow;
+};
+
 // Removes this user's hand-over sockets of the class whose listener is gone (a connection to it is
 // refused). For InstanceLock's whileAlone: a lock file removed while instances live (a cleaner of the
 // folder) makes a start think it is alone, and the live windows must keep their sockets.

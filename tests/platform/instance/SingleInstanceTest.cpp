@@ -20,16 +20,21 @@
 // After the test framework: X11's macros (Bool, None) would rewrite its names.
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -873,6 +878,240 @@ TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTak
     }
     ending = false;
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("taken"));
+}
+
+// Starts of the program ---------------------------------------------------------------------------
+
+// What other instances hold, they hold here on open files of their own, as other processes would.
+using InstanceStartTest = RuntimeFolderTest;
+
+std::unique_ptr<InstanceStart> StartInstance(const std::string& commandLine, std::chrono::milliseconds timeout = 60s)
+{
+    return std::make_unique<InstanceStart>(InstanceLockName, Window::MainWindowClassName, commandLine, timeout);
+}
+
+// A start goes on only when no other instance is starting or listening; one still starting when the
+// time runs out makes it give up, as a window that does not answer would.
+TEST_F(InstanceStartTest, AStartGoesOnUnlessAnotherInstanceIsStillStarting)
+{
+    const std::string lockFile = folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock";
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>()> beside;
+        HandOverResult expected;
+    } Cases[] = {
+        {"alone", [] { return nullptr; }, HandOverResult::NoWindow},
+        {"beside an instance without a window that is not starting: it is ending",
+         [] { return std::make_shared<InstanceLock>(InstanceLockName); }, HandOverResult::NoWindow},
+        {"beside an instance that ended its start without a window",
+         [] {
+             std::shared_ptr<InstanceStart> other = StartInstance("other");
+             other->EndStarting();
+             return other;
+         },
+         HandOverResult::NoWindow},
+        {"beside an instance still starting", [] { return std::shared_ptr<InstanceStart>(StartInstance("other")); },
+         HandOverResult::TimedOut},
+        {"beside an instance still starting whose lock file a cleaner removed",
+         [&] {
+             std::shared_ptr<InstanceStart> other = StartInstance("other");
+             EXPECT_EQ(0, unlink(lockFile.c_str()));
+             return other;
+         },
+         HandOverResult::TimedOut},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> other = c.beside();
+        // A start that is to give up waits for the instance that starts as long as it may.
+        const std::unique_ptr<InstanceStart> start =
+            StartInstance("editor", c.expected == HandOverResult::TimedOut ? 300ms : 60s);
+        EXPECT_EQ(c.expected, start->Result());
+    }
+}
+
+// The window of an instance that is ending: it takes each connection and ends it unanswered. Once the
+// given number of requests came, the action runs on the loop's thread.
+class ClosingWindow {
+public:
+    ClosingWindow(const std::string& path, int requests, std::function<void()> action)
+        : m_server(ListenAt(path, 16)), m_thread([this, requests, action = std::move(action)] {
+              for (int got = 0;;) {
+                  const FileDescriptor client(accept(m_server.Get(), nullptr, nullptr));
+                  if (!client.IsOpen() || m_stopping)
+                      return;
+                  // A start first sees whether it listens, without a request.
+                  uint8_t word[4];
+                  if (recv(client.Get(), word, sizeof(word), MSG_WAITALL) == 4 && ++got == requests)
+                      (void)PostToLoop(action);
+              }
+          })
+    {
+    }
+    ~ClosingWindow()
+    {
+        m_stopping = true;
+        // Wakes the accept.
+        (void)shutdown(m_server.Get(), SHUT_RDWR);
+        m_thread.join();
+    }
+    ClosingWindow(const ClosingWindow&) = delete;
+    ClosingWindow& operator=(const ClosingWindow&) = delete;
+
+private:
+    FileDescriptor m_server;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+// Starts at once, each on a thread of its own, as processes would be. The one that goes on opens its
+// window on the loop's thread, as the program does, and ends its start once the window listens.
+class StartsAtOnceTest : public RuntimeFolderTest {
+protected:
+    void SetUp() override { VQ_USE_TEST_DISPLAY(true); }
+    void TearDown() override
+    {
+        if (test::GetTestDisplay())
+            EndRound();
+    }
+
+    struct OpenedWindow {
+        std::unique_ptr<RecordingEvents> events = std::make_unique<RecordingEvents>();
+        std::unique_ptr<Window> window;
+        std::unique_ptr<HandOverListener> listener;
+    };
+
+    // The starts, the command line "start <i>" each, while this thread runs the loop; their results.
+    std::vector<HandOverResult> StartAtOnce(int count)
+    {
+        std::vector<HandOverResult> results(size_t(count), HandOverResult::TimedOut);
+        int finished = 0;
+        std::mutex lock;
+        std::condition_variable released;
+        bool go = false;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                {
+                    std::unique_lock wait(lock);
+                    released.wait(wait, [&] { return go; });
+                }
+                std::shared_ptr<InstanceStart> start = StartInstance("start " + std::to_string(i));
+                const HandOverResult result = start->Result();
+                if (result == HandOverResult::NoWindow) {
+                    std::promise<void> opened;
+                    if (PostToLoop([&] {
+                            OpenWindow();
+                            opened.set_value();
+                        }))
+                        opened.get_future().wait();
+                    start->EndStarting();
+                }
+                // The instance lives on until the round ends.
+                (void)PostToLoop([&, i, result, start] {
+                    results[size_t(i)] = result;
+                    starts.push_back(start);
+                    ++finished;
+                });
+            });
+        {
+            std::scoped_lock set(lock);
+            go = true;
+        }
+        released.notify_all();
+        while (finished < count)
+            (void)PumpEventsWaiting(1000);
+        for (std::thread& thread : threads)
+            thread.join();
+        return results;
+    }
+
+    // Loop thread.
+    void OpenWindow()
+    {
+        OpenedWindow& opened = windows.emplace_back();
+        WindowOptions options;
+        options.className = Window::MainWindowClassName;
+        opened.window.reset(Window::Create(options, opened.events.get()));
+        if (opened.window)
+            opened.listener = std::make_unique<HandOverListener>(*opened.window);
+    }
+
+    // The command lines the window was handed, without their zeros.
+    static std::multiset<std::string> LinesOf(const OpenedWindow& opened)
+    {
+        std::multiset<std::string> lines;
+        for (const CopyData& data : opened.events->received)
+            lines.emplace(data.bytes.begin(), data.bytes.empty() ? data.bytes.end() : data.bytes.end() - 1);
+        return lines;
+    }
+
+    // One start went on and opened the only window; every other handed it its command line.
+    void ExpectOneWentOnAndTheOthersHandedOver(const std::vector<HandOverResult>& results)
+    {
+        std::multiset<std::string> handedOver;
+        int wentOn = 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            if (results[i] == HandOverResult::NoWindow)
+                ++wentOn;
+            else if (results[i] == HandOverResult::HandedOver)
+                handedOver.insert("start " + std::to_string(i));
+            else
+                ADD_FAILURE() << "start " << i << " ended with " << int(results[i]);
+        }
+        EXPECT_EQ(1, wentOn) << "starts that went on as instances";
+        ASSERT_EQ(1u, windows.size()) << "windows opened";
+        EXPECT_EQ(handedOver, LinesOf(windows[0]));
+    }
+
+    // Loop thread.
+    void EndRound()
+    {
+        windows.clear();
+        starts.clear();
+        PumpEvents();
+    }
+
+    std::vector<OpenedWindow> windows;
+    std::vector<std::shared_ptr<InstanceStart>> starts;
+};
+
+TEST_F(StartsAtOnceTest, OneGoesOnAndEveryOtherHandsItsCommandLineToItsWindow)
+{
+    for (const int count : {2, 3, 8}) {
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::to_string(count) + " starts, round " + std::to_string(round));
+            ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(count));
+            EndRound();
+        }
+    }
+}
+
+// A start that went on and then ended before its window listened, whether it died or gave its start up,
+// leaves its place to one of the starts that waited for it, and the others hand over to that one's
+// window. A window of an instance that is ending, which every start asks first and which takes none,
+// tells when the starts have waited: a start asks it again only after it found another starting.
+TEST_F(StartsAtOnceTest, WhenTheStartThatWentOnEndsWithoutAWindowOneThatWaitedGoesOnInstead)
+{
+    const struct {
+        const char* name;
+        bool dies;
+    } Cases[] = {{"it dies", true}, {"it gives its start up", false}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<InstanceStart> first = StartInstance("first");
+        ASSERT_EQ(HandOverResult::NoWindow, first->Result());
+        const int waiting = 2;
+        // One request more than the starts make at first: one of them has asked again.
+        const ClosingWindow closing(SocketPath(1, 1), waiting + 1, [&] {
+            if (c.dies)
+                first.reset();
+            else
+                first->EndStarting();
+        });
+        ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(waiting));
+        EndRound();
+    }
 }
 
 } // namespace
