@@ -7,7 +7,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <csignal>
@@ -200,22 +199,13 @@ TEST_F(InstanceAndSettingsTest, StartsAtOnceRunOneEditor)
 {
     const std::string editor = test::TestPath("TEST_EDITOR_PATH");
     const std::string className = editor.substr(editor.rfind('/') + 1);
-    const auto isEditorWindow = [&](::Window which) {
-        XClassHint hint{};
-        if (!XGetClassHint(server, which, &hint))
-            return false;
-        const bool same = hint.res_name && className == hint.res_name;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        return same;
-    };
     // The editor's windows mapped since the last call.
     const auto mappedWindows = [&] {
         std::vector<::Window> mapped;
         while (XPending(server)) {
             XEvent event;
             XNextEvent(server, &event);
-            if (event.type == MapNotify && isEditorWindow(event.xmap.window))
+            if (event.type == MapNotify && HasClassName(server, event.xmap.window, className))
                 mapped.push_back(event.xmap.window);
         }
         return mapped;
