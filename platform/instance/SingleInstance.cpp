@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -221,29 +220,6 @@ std::vector<std::string> SocketsOf(std::string_view className)
     return paths;
 }
 
-// UI thread. Whether the program has been asked to end, by the system or by the window's close box,
-// and the loop has yet to hear of it. A signal becomes the loop's quit event only as the events are
-// gathered, behind a request that was already queued: the request must not be taken before it.
-bool IsEndPending(uint32_t windowId)
-{
-    SDL_PumpEvents();
-    if (SDL_HasEvent(SDL_QUIT) == SDL_TRUE)
-        return true;
-    // A disabled window's close box does nothing (a modal dialog is open).
-    const Window* window = Window::FromId(windowId);
-    if (!window || !window->IsEnabled())
-        return false;
-    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    if (queued <= 0)
-        return false;
-    std::vector<SDL_Event> events(static_cast<size_t>(queued));
-    const int count = SDL_PeepEvents(events.data(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < count; ++i)
-        if (events[size_t(i)].window.event == SDL_WINDOWEVENT_CLOSE && events[size_t(i)].window.windowID == windowId)
-            return true;
-    return false;
-}
-
 // UI thread. False when the window has gone.
 bool ActivateWindow(uint32_t windowId)
 {
@@ -266,15 +242,51 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
+// How often a start that waits for another to make its window listens looks again.
+constexpr std::chrono::milliseconds StartingPollInterval{10};
+
+bool Lock(int fd, int operation)
+{
+    int result = 0;
+    do
+        result = flock(fd, operation);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// A lock file of this service, or -1. No symbolic link another user may have planted in a shared folder
+// is followed, and another user's file (or anything but a regular file) says nothing of this user's
+// program.
+int OpenLockFile(const std::string& path)
+{
+    int fd = -1;
+    do
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat file{};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the client at the other end has closed its connection: it gave up waiting.
+bool HasHungUp(int fd)
+{
+    pollfd peer{fd, 0, 0};
+    return poll(&peer, 1, 0) == 1 && (peer.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 // Hands the requests to the listener at the path, each once the one before is answered: a window passed
 // over for not answering never holds the command line that another window then takes. The first
-// request (come forward) has until `share`; once the window has answered it, `answered` is set and the
-// rest have until `deadline`: the window may hold the command line from then on, so it is never passed
-// over for another.
+// request (come forward) has until `share`; the rest have until `deadline`: once the window came
+// forward it may hold the command line, so it is never passed over for another (NotTaken).
 HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector<uint8_t>>& requests,
-                          Clock::time_point share, Clock::time_point deadline, bool& answered)
+                          Clock::time_point share, Clock::time_point deadline)
 {
-    answered = false;
     sockaddr_un address;
     if (!MakeAddress(path, address))
         return HandOverResult::NoWindow;
@@ -289,10 +301,13 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector
         return HandOverResult::NoWindow;
     // Only the deadline is a time-out: a listener that ends the connection unanswered is stopping with
     // its window.
+    bool cameForward = false;
     for (const std::vector<uint8_t>& request : requests) {
-        const Clock::time_point until = answered ? deadline : share;
+        const Clock::time_point until = cameForward ? deadline : share;
         const auto failed = [&] {
-            return Clock::now() >= until ? HandOverResult::TimedOut : HandOverResult::NoWindow;
+            if (Clock::now() < until)
+                return HandOverResult::NoWindow;
+            return cameForward ? HandOverResult::NotTaken : HandOverResult::TimedOut;
         };
         if (!WriteExactly(connection.Get(), request.data(), request.size(), until))
             return failed();
@@ -302,8 +317,8 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector
         if (answer == WindowGone)
             return HandOverResult::NoWindow;
         if (answer != Acknowledgement)
-            return HandOverResult::TimedOut;
-        answered = true;
+            return cameForward ? HandOverResult::NotTaken : HandOverResult::TimedOut;
+        cameForward = true;
     }
     return HandOverResult::HandedOver;
 }
@@ -331,29 +346,10 @@ std::string InstanceFilePath(std::string_view name, std::string_view suffix)
 
 InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& whileAlone)
 {
-    const std::string path = InstanceFilePath(name, ".lock");
-    // No symbolic link another user may have planted in a shared folder is followed.
-    do
-        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    while (m_fd < 0 && errno == EINTR);
+    m_fd = OpenLockFile(InstanceFilePath(name, ".lock"));
     if (m_fd < 0)
         return;
-    // Another user's file (or anything but a regular file) in the shared folder says nothing of this
-    // user's program.
-    struct stat file{};
-    if (fstat(m_fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) {
-        close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    const auto lock = [this](int operation) {
-        int result = 0;
-        do
-            result = flock(m_fd, operation);
-        while (result != 0 && errno == EINTR);
-        return result == 0;
-    };
-    if (lock(LOCK_EX | LOCK_NB)) {
+    if (Lock(m_fd, LOCK_EX | LOCK_NB)) {
         // Best effort: what ended instances left must not cost this one its lock.
         if (whileAlone) {
             try {
@@ -362,13 +358,13 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
             }
         }
         // Shared from now on, as every later instance holds it too.
-        if (lock(LOCK_SH))
+        if (Lock(m_fd, LOCK_SH))
             return;
     } else if (errno == EWOULDBLOCK) {
         // Held as long as this instance lives, so that a start after the first has ended still finds it
         // running. Waits only while a first instance clears what earlier ones left.
         m_first = false;
-        if (lock(LOCK_SH))
+        if (Lock(m_fd, LOCK_SH))
             return;
     }
     // A lock that cannot be held is not kept, and a file system without locks makes no instance a
@@ -383,20 +379,78 @@ InstanceLock::~InstanceLock()
         close(m_fd);
 }
 
+StartingLock::StartingLock(std::string_view name) : m_fd(OpenLockFile(InstanceFilePath(name, ".starting"))) {}
+
+StartingLock::~StartingLock()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool StartingLock::TryTake()
+{
+    if (!m_held)
+        m_held = m_fd < 0 || Lock(m_fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK;
+    return m_held;
+}
+
+void StartingLock::Release()
+{
+    if (m_held && m_fd >= 0)
+        (void)Lock(m_fd, LOCK_UN);
+    m_held = false;
+}
+
+InstanceStart::InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
+                             std::chrono::milliseconds timeout)
+    : m_starting(lockName), m_lock(lockName, [&] {
+          RemoveHandOverSockets(className);
+          // Before any later start gets past the instance lock, so that it finds this one starting.
+          (void)m_starting.TryTake();
+      })
+{
+    if (m_lock.IsFirstInstance() && m_starting.IsHeld())
+        return;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    const auto handOver = [&] {
+        return HandOverToRunningInstance(
+            className, commandLine,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    for (;;) {
+        m_result = handOver();
+        if (m_result != HandOverResult::NoWindow)
+            return;
+        if (m_starting.TryTake()) {
+            // A start that went on before may have made its window listen and let go since the look.
+            m_result = handOver();
+            if (m_result != HandOverResult::NoWindow)
+                m_starting.Release();
+            return;
+        }
+        // Another start goes on as an instance and has no window yet: its window, or its end, is
+        // looked for again after a pause.
+        if (Clock::now() >= deadline) {
+            m_result = HandOverResult::TimedOut;
+            return;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(StartingPollInterval, deadline - Clock::now()));
+    }
+}
+
 struct HandOverListener::State {
+    enum class Outcome { Done, WindowGone, Failed };
     // Shared with the tasks posted to the loop, which may run after the listener is gone.
     struct Channel {
-        // Guards handled and stopping, which the loop's tasks and the destructor change.
+        // Guards what follows, which the loop's tasks and the destructor change.
         std::mutex lock;
         std::condition_variable changed;
-        // The number of the last request the loop has finished with, and whether it found the window.
+        // The number of the last request the loop has finished with, and what became of it.
         uint64_t handled = 0;
-        bool windowFound = false;
+        Outcome outcome = Outcome::Failed;
         bool stopping = false;
-        // False while the window takes no requests (its program is being asked to end).
-        std::atomic<bool> taking{true};
-        // Guarded by lock; dropped when the listener stops, as what it asks may go with the listener.
-        std::function<bool()> refusing;
+        // Dropped when the listener stops, as what it asks may go with the listener.
+        std::function<bool()> ending;
     };
 
     uint32_t windowId = 0;
@@ -414,10 +468,10 @@ struct HandOverListener::State {
 
     void Listen();
     void Serve(int connection);
-    enum class Outcome { Done, WindowGone, Failed };
-    // Runs the work (which says whether it found the window) on the loop and waits until it ran;
-    // Failed when it cannot be posted or the listener stops first.
-    Outcome RunOnLoop(std::function<bool()> work);
+    // Runs the work (which says whether it found the window) on the loop for the client of the
+    // connection and waits until it ran; Failed when it cannot be posted, the listener stops first or
+    // the client has gone by then.
+    Outcome RunOnLoop(int connection, std::function<bool()> work);
 };
 
 void HandOverListener::State::Listen()
@@ -470,9 +524,7 @@ void HandOverListener::State::Serve(int connection)
         } else {
             return;
         }
-        // A window that takes nothing is passed over at once, without waiting for a loop that may be
-        // busy ending the program.
-        const Outcome outcome = channel->taking ? RunOnLoop(std::move(work)) : Outcome::WindowGone;
+        const Outcome outcome = RunOnLoop(connection, std::move(work));
         if (outcome == Outcome::Failed)
             return;
         // Nothing took the request when the window has gone: the sender must not think it did.
@@ -482,37 +534,50 @@ void HandOverListener::State::Serve(int connection)
     }
 }
 
-HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::function<bool()> work)
+HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(int connection, std::function<bool()> work)
 {
     const uint64_t number = ++posted;
-    const bool queued = PostToLoop([channel = channel, number, id = windowId, work = std::move(work)] {
+    const bool queued = PostToLoop([channel = channel, number, connection, id = windowId, work = std::move(work)] {
         // A handler that throws had the window all the same.
-        bool found = true;
+        Outcome outcome = Outcome::Done;
         // Counted as handled however the work ends, so the sender is never kept waiting for it.
         struct Handled {
             Channel& channel;
             uint64_t number;
-            const bool& found;
+            const Outcome& outcome;
             ~Handled()
             {
                 {
                     std::scoped_lock lock(channel.lock);
                     if (number >= channel.handled) {
                         channel.handled = number;
-                        channel.windowFound = found;
+                        channel.outcome = outcome;
                     }
                 }
                 channel.changed.notify_all();
             }
-        } handled{*channel, number, found};
-        // Asked again here, on the loop's thread where the exit is asked for: a request that waited for
-        // the loop meanwhile is not taken either, nor one ahead of the system's request to end.
-        std::function<bool()> refusing;
+        } handled{*channel, number, outcome};
+        std::function<bool()> ending;
         {
             std::scoped_lock lock(channel->lock);
-            refusing = channel->refusing;
+            // A request still queued when its listener stopped had its sender told no window took it.
+            if (channel->stopping) {
+                outcome = Outcome::WindowGone;
+                return;
+            }
+            // Until it stops, the listener waits for this request with the connection open. A sender
+            // that gave up waiting may have gone on elsewhere: the window does not come forward for it.
+            if (HasHungUp(connection)) {
+                outcome = Outcome::Failed;
+                return;
+            }
+            ending = channel->ending;
         }
-        found = channel->taking && !IsEndPending(id) && !(refusing && refusing()) && work();
+        // Asked here, on the loop's thread where the exit is asked for, when the request is carried out:
+        // one that waited for the loop while the program began to end is not taken, nor one ahead of the
+        // system's request to end or a click on the close box.
+        if (EndRequestWaiting(id) || (ending && ending()) || !work())
+            outcome = Outcome::WindowGone;
     });
     if (!queued)
         return Outcome::Failed;
@@ -521,15 +586,17 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(std::functio
     // A request that ran is answered even when the window began to stop since: its sender must not
     // hand the same command line to another window.
     if (channel->handled >= number)
-        return channel->handled == number && channel->windowFound ? Outcome::Done : Outcome::WindowGone;
+        return channel->handled == number ? channel->outcome : Outcome::WindowGone;
     return Outcome::Failed;
 }
 
-HandOverListener::HandOverListener(const Window& window, std::chrono::milliseconds requestTimeout)
+HandOverListener::HandOverListener(const Window& window, std::function<bool()> ending,
+                                   std::chrono::milliseconds requestTimeout)
     : m_state(std::make_unique<State>())
 {
     State& state = *m_state;
     state.windowId = window.GetId();
+    state.channel->ending = std::move(ending);
     // No request may take no time at all.
     state.requestTimeout = std::max(requestTimeout, std::chrono::milliseconds(1));
     state.path = SocketPath(window.GetClassName(), state.windowId);
@@ -577,9 +644,7 @@ HandOverListener::~HandOverListener()
     {
         std::scoped_lock lock(state.channel->lock);
         state.channel->stopping = true;
-        state.channel->refusing = nullptr;
-        // A request still queued for the loop had its sender told no window took it.
-        state.channel->taking = false;
+        state.channel->ending = nullptr;
     }
     state.channel->changed.notify_all();
     const uint64_t one = 1;
@@ -594,17 +659,6 @@ HandOverListener::~HandOverListener()
 bool HandOverListener::IsListening() const
 {
     return m_state->listening.IsOpen();
-}
-
-void HandOverListener::SetTaking(bool taking)
-{
-    m_state->channel->taking = taking;
-}
-
-void HandOverListener::SetRefusing(std::function<bool()> refusing)
-{
-    std::scoped_lock lock(m_state->channel->lock);
-    m_state->channel->refusing = std::move(refusing);
 }
 
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
@@ -638,15 +692,12 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
         const Clock::time_point now = Clock::now();
         const Clock::time_point share = now + std::max(deadline - now, Clock::duration::zero()) /
                                                   Clock::duration::rep(windows.size() - i);
-        bool answered = false;
-        switch (HandOverTo(windows[i], requests, share, deadline, answered)) {
+        switch (const HandOverResult result = HandOverTo(windows[i], requests, share, deadline)) {
         case HandOverResult::HandedOver:
-            return HandOverResult::HandedOver;
-        case HandOverResult::TimedOut:
+        // A window that came forward may still take the line late: no other is asked for it.
         case HandOverResult::NotTaken:
-            // A window that came forward may still take the line late: no other is asked for it.
-            if (answered)
-                return HandOverResult::NotTaken;
+            return result;
+        case HandOverResult::TimedOut:
             timedOut = true;
             break;
         case HandOverResult::NoWindow:

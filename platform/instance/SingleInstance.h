@@ -60,13 +60,17 @@ private:
 // however their starts and ends interleave. It carries out, on the loop's thread, what later starts
 // ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
 // record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
-// when the window has gone, takes no requests or the system has asked the program to end, the answer
-// says so and the connection ends. Only clients of this user are served.
+// when the window has gone or the program is ending, the answer says so and the connection ends. A
+// request whose sender has gone by the time the loop takes it (it gave up and may have started
+// elsewhere) is dropped unanswered. Only clients of this user are served.
 class HandOverListener {
 public:
-    // Listens for the window; IsListening says whether it could. Each request must arrive whole within
-    // requestTimeout (at least 1 ms).
-    explicit HandOverListener(const Window& window,
+    // Listens for the window; IsListening says whether it could. ending is asked on the loop's thread
+    // before each request is carried out: while it answers true (the program is on its way out, or
+    // deciding whether to go) the window takes none, so that a later start asks the next window or runs
+    // on its own; so too while a quit or a click on the window's close box waits in the loop's queue.
+    // Each request must arrive whole within requestTimeout (at least 1 ms).
+    explicit HandOverListener(const Window& window, std::function<bool()> ending = {},
                               std::chrono::milliseconds requestTimeout = HandOverRequestTimeout);
     // Stops listening and removes its socket file, if it is still its own.
     ~HandOverListener();
@@ -74,13 +78,6 @@ public:
     HandOverListener& operator=(const HandOverListener&) = delete;
 
     bool IsListening() const;
-    // Whether the window takes requests (at first it does): one whose program is being asked to end
-    // takes none, so that a later start asks the next window or runs on its own. Set on the loop's
-    // thread, it holds for the requests already waiting for the loop too.
-    void SetTaking(bool taking);
-    // Asked on the loop's thread before each request is carried out: while it answers true the window
-    // takes none, as with SetTaking(false). For an end that is asked for but not yet heard of there.
-    void SetRefusing(std::function<bool()> refusing);
 
 private:
     struct State;
@@ -93,7 +90,8 @@ enum class HandOverResult {
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // No window took it, and a running one did not answer in time.
+    // No window took it: a running one did not answer in time, or an instance was still starting when
+    // the time ran out.
     TimedOut,
     // A window came forward but did not take the command line in time.
     NotTaken,
@@ -107,6 +105,57 @@ enum class HandOverResult {
 // less is TimedOut at once.
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
+
+// Held by the one start that goes on as an instance, from when it decides so until its main window
+// listens; the kernel drops it with the process, however that ends. A later start that finds it held
+// waits for that window instead of running on beside it.
+class StartingLock {
+public:
+    // Opens the lock of that name (InstanceLockName for the program); takes nothing yet.
+    explicit StartingLock(std::string_view name);
+    ~StartingLock();
+    StartingLock(const StartingLock&) = delete;
+    StartingLock& operator=(const StartingLock&) = delete;
+
+    // Takes it without waiting; true when this start holds it now, or when the file cannot be opened or
+    // locked at all (a program that cannot tell never waits).
+    bool TryTake();
+    bool IsHeld() const { return m_held; }
+    // Gives it up: the main window listens, or the start ends without one.
+    void Release();
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// One start of the program as far as its single instance goes: it takes the instance lock and decides at
+// once whether it goes on as an instance or leaves its command line to the one that runs or is starting.
+// A start alone (no other instance lives or starts) goes on. Any other hands the command line to a
+// listening window; when none takes requests (none lives, or each is ending) it goes on only if no
+// other start is going on as an instance without its window yet. If one is, it waits within the
+// timeout for that window, or for that start to end or die, and looks again: however many starts come
+// at once, one goes on and the others hand over to its window. When the time runs out while an
+// instance is still starting, the start gives up as TimedOut, as beside a window that does not answer:
+// that instance may hang, and one beside it would contend for the controller and the settings.
+class InstanceStart {
+public:
+    InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
+                  std::chrono::milliseconds timeout = HandOverTimeout);
+    InstanceStart(const InstanceStart&) = delete;
+    InstanceStart& operator=(const InstanceStart&) = delete;
+
+    // NoWindow: this start goes on as an instance (and holds the starting lock until EndStarting);
+    // HandedOver: it ends; TimedOut or NotTaken: it gives up.
+    HandOverResult Result() const { return m_result; }
+    // This start's main window listens, or the start ends without one: later starts stop waiting for it.
+    void EndStarting() { m_starting.Release(); }
+
+private:
+    StartingLock m_starting;
+    InstanceLock m_lock;
+    HandOverResult m_result = HandOverResult::NoWindow;
+};
 
 // Removes this user's hand-over sockets of the class whose listener is gone (a connection to it is
 // refused). For InstanceLock's whileAlone: a lock file removed while instances live (a cleaner of the

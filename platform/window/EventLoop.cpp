@@ -509,6 +509,26 @@ bool EventsWaiting()
 
 } // namespace
 
+bool EndRequestWaiting(uint32_t windowId)
+{
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT) == SDL_TRUE)
+        return true;
+    // A disabled window's close box does nothing (a modal dialog is open).
+    const Window* window = Window::FromId(windowId);
+    if (!window || !window->IsEnabled())
+        return false;
+    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    if (queued <= 0)
+        return false;
+    const auto events = std::make_unique<SDL_Event[]>(size_t(queued));
+    const int count = SDL_PeepEvents(events.get(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[size_t(i)].window.event == SDL_WINDOWEVENT_CLOSE && events[size_t(i)].window.windowID == windowId)
+            return true;
+    return false;
+}
+
 bool StartVideo(std::string* error)
 {
     static std::once_flag once;

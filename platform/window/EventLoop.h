@@ -64,6 +64,11 @@ int32_t PumpEvents();
 // Like PumpEvents, but waits up to timeoutMs for the first event. Returns when an event was handled.
 bool PumpEventsWaiting(int32_t timeoutMs);
 
+// Loop thread. Whether the program was asked to end and the loop has yet to hear of it: a quit, or a
+// click on the window's close box while the window is enabled, waits in the queue. What the system has
+// for the loop is gathered first, since a signal becomes the quit only then.
+bool EndRequestWaiting(uint32_t windowId);
+
 // Ends the loops with the code. Any thread.
 void PostQuit(int32_t code);
 

@@ -339,6 +339,17 @@ public:
 
 EditorTest* FirstFailure::current = nullptr;
 
+bool HasClassName(::Display* server, ::Window window, const std::string& name)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(server, window, &hint))
+        return false;
+    const bool same = hint.res_name && name == hint.res_name;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return same;
+}
+
 namespace {
 
 int IgnoreXError(::Display*, XErrorEvent*)
@@ -349,17 +360,6 @@ int IgnoreXError(::Display*, XErrorEvent*)
 ::Display* Server(void* server)
 {
     return static_cast<::Display*>(server);
-}
-
-bool HasClassName(::Display* server, ::Window window, const std::string& name)
-{
-    XClassHint hint{};
-    if (!XGetClassHint(server, window, &hint))
-        return false;
-    const bool same = hint.res_name && name == hint.res_name;
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    return same;
 }
 
 std::string ArtefactFolder()

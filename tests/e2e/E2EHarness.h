@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+struct _XDisplay;
+
 namespace VQ::e2e {
 
 using Bytes = std::vector<uint8_t>;
@@ -144,6 +146,9 @@ private:
 // stdout.txt and stderr.txt in the folder, so that nothing it writes can fill a pipe or be lost.
 std::vector<std::string> ProgramCommand(const std::vector<std::string>& launcher, const std::string& editor,
                                         const std::vector<std::string>& arguments, const std::string& folder);
+
+// Whether the X window is one of the program's, whose windows' class name (WM_CLASS) is its file name.
+bool HasClassName(_XDisplay* server, unsigned long window, const std::string& name);
 
 // Names the step a failure belongs to, in every failure message until the end of the scope.
 #define E2E_STEP(name) SCOPED_TRACE(std::string("step: ") + (name)); SetStep(name)

@@ -8,10 +8,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,69 @@ TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWi
     ASSERT_EQ(0, kill(pid, SIGCONT));
     EXPECT_TRUE(EditorRuns());
     EXPECT_EQ(0, CloseEditor());
+}
+
+// However many starts come at once (a file manager opening several files, a double click on a
+// single-click launcher), one editor runs: one window, and every other start hands its command line
+// over and ends with code 0.
+TEST_F(InstanceAndSettingsTest, StartsAtOnceRunOneEditor)
+{
+    const std::string editor = test::TestPath("TEST_EDITOR_PATH");
+    const std::string className = editor.substr(editor.rfind('/') + 1);
+    // The editor's windows mapped since the last call.
+    const auto mappedWindows = [&] {
+        std::vector<::Window> mapped;
+        while (XPending(server)) {
+            XEvent event;
+            XNextEvent(server, &event);
+            if (event.type == MapNotify && HasClassName(server, event.xmap.window, className))
+                mapped.push_back(event.xmap.window);
+        }
+        return mapped;
+    };
+    XSelectInput(server, DefaultRootWindow(server), SubstructureNotifyMask);
+    XSync(server, False);
+    for (const int count : {2, 3, 8}) {
+        E2E_STEP(std::to_string(count) + " starts at once");
+        std::vector<std::unique_ptr<Platform::ChildProcess>> starts;
+        for (int i = 0; i < count; ++i)
+            starts.push_back(std::make_unique<Platform::ChildProcess>(ProgramCommand({}, editor, {}, Home())));
+        const auto ended = [&] {
+            return std::count_if(starts.begin(), starts.end(), [](const auto& start) { return start->Poll(); });
+        };
+        // Each start that hands over ends within the hand-over's 5 s; the one that runs on does not.
+        ASSERT_TRUE(WaitUntil([&] { return ended() == count - 1; }, milliseconds(20000 * SlowFactor)))
+            << ended() << " of " << count << " starts ended; " << Errors();
+        for (auto& start : starts) {
+            if (start->HasExited())
+                EXPECT_EQ(0, start->Wait().exitStatus) << Errors();
+            else
+                program = std::move(start);
+        }
+        ASSERT_TRUE(program) << "every start ended";
+
+        E2E_STEP("one window");
+        std::vector<::Window> windows;
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<::Window> mapped = mappedWindows();
+            windows.insert(windows.end(), mapped.begin(), mapped.end());
+            return !windows.empty();
+        })) << "the editor that runs on showed no window";
+        window = windows.front();
+        ASSERT_TRUE(WaitUntil([&] { return !Dump().empty(); })) << "the editor never painted";
+        const std::vector<::Window> later = mappedWindows();
+        windows.insert(windows.end(), later.begin(), later.end());
+        EXPECT_EQ(1u, windows.size()) << "editor windows mapped";
+        EXPECT_EQ(std::string::npos, Errors().find("did not answer")) << Errors();
+
+        E2E_STEP("close");
+        EXPECT_EQ(0, CloseEditor());
+        program.reset();
+        window = 0;
+        std::error_code ignored;
+        fs::remove(dumpPath, ignored);
+    }
+    EXPECT_TRUE(Dialogs().empty());
 }
 
 TEST_F(InstanceAndSettingsTest, AStartAfterTheFirstWasKilledBecomesTheFirstInstance)

@@ -7,6 +7,7 @@
 #include "platform/locale/UserLanguage.h"
 #include "platform/profile/ProfileStore.h"
 #include "platform/resources/EmbeddedResources.h"
+#include "platform/scope/ScopedValue.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/Desktop.h"
 #include "platform/window/EventLoop.h"
@@ -522,12 +523,7 @@ VQRESULT LApplicationBaseCore::CreateMainWindow(int32_t rendererType)
         return result;
     }
     if (Platform::Window* native = window->GetWindowHandle()) {
-        m_handOverListener = std::make_unique<Platform::HandOverListener>(*native);
-        // An exit posted (the close box, the menu) but not yet received: the program may be on its way out.
-        m_handOverListener->SetRefusing([this] {
-            const RCPtr<LNotificationCenter> center = GetNotificationCenter();
-            return IsExiting() || (center && center->IsQueued(AppExitRequestName));
-        });
+        m_handOverListener = std::make_unique<Platform::HandOverListener>(*native, [this] { return IsEnding(); });
     }
     RestoreWindowPlacement();
     return result;
@@ -578,12 +574,9 @@ void LApplicationBaseCore::MainLoop()
     client.idle = [this](int32_t idleCount) { return OnIdle(idleCount); };
     client.ticking = [] { return LNotificationQueue::NeedsIdleTicks(); };
     client.idleDue = [this] { return LNotificationQueue::GetIdleDueMs(GetMilliseconds()); };
-    client.exitRequested = [this] {
-        // At once, not when the request is handled: a later start that came between would be told its
-        // command line was taken by a program that is ending.
-        TakeHandOvers(false);
-        (void)GetNotificationCenter()->Post(AppExitRequestName, nullptr);
-    };
+    // Queued, the request keeps later starts away at once (IsEnding), not when it is handled: a later
+    // start that came between would be told its command line was taken by a program that is ending.
+    client.exitRequested = [this] { (void)GetNotificationCenter()->Post(AppExitRequestName, nullptr); };
     (void)Platform::RunEventLoop(client);
 }
 
@@ -598,13 +591,11 @@ void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender
                                    const RCPtr<LNotification>& notification)
 {
     if (notification && notification->GetID() && std::u16string_view(notification->GetID()) == AppExitRequestName) {
-        // Whatever CanExit asks the user, no later start's command line goes to a program that may end.
-        TakeHandOvers(false);
-        if (!CanExit()) {
-            if (!IsExiting())
-                TakeHandOvers(true);
+        // Whatever CanExit asks the user, and until the exit has run, no later start's command line goes
+        // to a program that may end.
+        const Platform::ScopedValue deciding(m_exitDeciding, true);
+        if (!CanExit())
             return;
-        }
         // What the user typed into the main window's focused field is taken, as Enter takes it, before
         // the window goes; a field that refuses its text, or whose listeners fail on it, keeps nothing
         // and does not hold the exit up.
@@ -615,6 +606,8 @@ void LApplicationBaseCore::Receive(const RCPtr<LNotificationDistributor>& sender
             } catch (const std::exception&) {
             }
         }
+        LFrameworkApp::Receive(sender, notification);
+        return;
     }
     LFrameworkApp::Receive(sender, notification);
 }
@@ -633,10 +626,13 @@ void LApplicationBaseCore::OnExitRequested()
     Platform::PostQuit(0);
 }
 
-void LApplicationBaseCore::TakeHandOvers(bool take)
+bool LApplicationBaseCore::IsEnding()
 {
-    if (m_handOverListener)
-        m_handOverListener->SetTaking(take);
+    if (m_exitDeciding || IsExiting())
+        return true;
+    // An exit posted (the close box, the menu, the system's request) but not yet received.
+    const RCPtr<LNotificationCenter> center = GetNotificationCenter();
+    return center && center->IsQueued(AppExitRequestName);
 }
 
 VQRESULT LApplicationBaseCore::Shutdown()

@@ -173,8 +173,9 @@ private:
     std::string GetProfilePath();
     // The base folder with the company and product folders under it, each created.
     String AppendCompanyFolders(const std::string& base);
-    // Whether the main window takes later starts' command lines.
-    void TakeHandOvers(bool take);
+    // UI thread. The program is on its way out, or deciding whether to go: the main window takes no
+    // later start's command line.
+    bool IsEnding();
 
     OSWindow* m_mainWindow = nullptr;
     int32_t m_language = 0;
@@ -187,6 +188,8 @@ private:
     // Later starts hand their command line to the main window until an exit is asked for.
     std::unique_ptr<Platform::HandOverListener> m_handOverListener;
     bool m_quitPosted = false;
+    // While an exit request is handled, from CanExit on.
+    bool m_exitDeciding = false;
     bool m_startupErrorShown = false;
     // Guards the clock, the start point and the seconds: any thread may read the clocks.
     std::mutex m_clockLock;

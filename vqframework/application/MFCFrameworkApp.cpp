@@ -84,14 +84,11 @@ bool MFCFrameworkAppCore::InitApplication()
             ThrowFailedResult(loaded, InitApplicationFunction, __FILE__, __LINE__);
         m_frameworkStringTable = m_controlFactory->GetFrameworkStringTable();
 
-        m_instanceLock = std::make_unique<Platform::InstanceLock>(
-            Platform::InstanceLockName, [] { Platform::RemoveHandOverSockets(Platform::Window::MainWindowClassName); });
-        if (m_instanceLock->IsFirstInstance())
-            return true;
-        // A later start: a running window takes the command line; while no instance has a window yet
-        // this one runs as a further instance.
-        switch (Platform::HandOverToRunningInstance(Platform::Window::MainWindowClassName, m_commandLine,
-                                                    m_handOverTimeout)) {
+        // Alone, or beside instances that are all ending, this start goes on; else the window of the
+        // instance that runs or is starting takes the command line.
+        m_instance = std::make_unique<Platform::InstanceStart>(
+            Platform::InstanceLockName, Platform::Window::MainWindowClassName, m_commandLine, m_handOverTimeout);
+        switch (m_instance->Result()) {
         case Platform::HandOverResult::NoWindow:
             return true;
         case Platform::HandOverResult::HandedOver:
@@ -124,9 +121,17 @@ void MFCFrameworkAppCore::StartVideoFirst()
     (void)Platform::StartVideo();
 }
 
+void MFCFrameworkAppCore::EndStarting()
+{
+    if (m_instance)
+        m_instance->EndStarting();
+}
+
 void MFCFrameworkAppCore::ShowStartupError()
 {
     m_startupFailed = true;
+    // A later start waiting for this one's window goes on in its place instead of waiting out the box.
+    EndStarting();
     StringT<char16_t, char> text;
     StringT<char16_t, char> caption;
     LApplicationBaseCore::GetStartupErrorTexts(m_frameworkStringTable.Get(), text, caption);

@@ -20,7 +20,7 @@
 namespace VQ {
 
 namespace Platform {
-class InstanceLock;
+class InstanceStart;
 }
 
 // The command line as the program keeps it: the arguments, the program's path first, joined by blanks.
@@ -61,6 +61,8 @@ protected:
     // How long a later start waits for the running instance to take its command line.
     explicit MFCFrameworkAppCore(std::chrono::milliseconds handOverTimeout);
 
+    // The main window listens for later starts, or the start failed: they no longer wait for this one.
+    void EndStarting();
     // The start-up error box, owned by no window; the exit code becomes ExitStartupError.
     void ShowStartupError();
     // Starts the video system while the process has no other thread. A failure is written to standard
@@ -79,8 +81,8 @@ private:
 
     std::string m_commandLine;
     int32_t m_language = 0x0409;
-    // Held for the process's life.
-    std::unique_ptr<Platform::InstanceLock> m_instanceLock;
+    // Holds the instance lock for the process's life.
+    std::unique_ptr<Platform::InstanceStart> m_instance;
     std::chrono::milliseconds m_handOverTimeout;
     int m_exitCode = ExitNormal;
     bool m_startupFailed = false;
@@ -106,6 +108,7 @@ public:
             CheckRun(app.Initialize());
             (void)app.ProcessCommandLine(commandLine);
             CheckRun(app.CreateMainWindow(app.GetRendererType()));
+            EndStarting();
             LRootWindow* root = app.GetRootWindow(0);
             if (root)
                 (void)root->LoadRootControl(app.GetRootControlName());

@@ -146,16 +146,17 @@ TEST_F(ShellProcessTest, OpensItsFixedWindowTakesALaterStartsCommandLineAndEndsO
     EXPECT_TRUE(dialogs.Records().empty());
 }
 
-// A start while the first instance had no window yet runs as a further one; once the first has ended,
-// a later start still hands over to the further one instead of opening another window.
+// A start beside an instance that has no window and is not starting (one that is ending) runs as a
+// further one; once the first has ended, a later start still hands over to the further one instead of
+// opening another window.
 TEST_F(ShellProcessTest, ALaterStartHandsOverToAFurtherInstanceThatOutlivedTheFirst)
 {
-    auto starting = std::make_unique<Platform::InstanceLock>(Platform::InstanceLockName);
-    ASSERT_TRUE(starting->IsFirstInstance());
+    auto ending = std::make_unique<Platform::InstanceLock>(Platform::InstanceLockName);
+    ASSERT_TRUE(ending->IsFirstInstance());
     const std::unique_ptr<ChildProcess> further = Start(shell);
     const std::string window = FindWindow(shell);
     ASSERT_FALSE(window.empty()) << further->Wait().errors;
-    starting.reset();
+    ending.reset();
 
     const Platform::ChildProcessResult later =
         RunChildProcess({"timeout", StepBoundSeconds, shell, "-open", "Song.rkt4"});

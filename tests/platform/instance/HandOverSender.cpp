@@ -1,5 +1,5 @@
 // A later start of the program, as far as the hand-over goes: sends the command line to the window
-// of the class and exits with the result (0 no window, 1 handed over, 2 timed out).
+// of the class and exits with the result (0 no window, 1 handed over, 2 timed out, 3 not taken).
 #include "platform/instance/SingleInstance.h"
 
 #include <charconv>

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace VQ::test {
 
@@ -24,18 +23,16 @@ public:
     bool Wait(std::chrono::milliseconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
-        {
-            std::unique_lock lock(m_lock);
-            if (!m_changed.wait_until(lock, end, [this] { return m_seen; }))
-                return false;
-        }
-        // The watch sees the task just before it enters the queue.
+        std::unique_lock lock(m_lock);
+        if (!m_changed.wait_until(lock, end, [this] { return m_seen; }))
+            return false;
+        // The watch sees the task just before it enters the queue, and nothing tells when it has: the
+        // queue is looked at each millisecond until then, which is at once or a step or two later.
         const uint32_t task = Platform::TaskEventType();
-        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, task, task) <= 0) {
-            if (std::chrono::steady_clock::now() >= end)
+        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, task, task) <= 0)
+            if (m_changed.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::timeout &&
+                std::chrono::steady_clock::now() >= end)
                 return false;
-            std::this_thread::yield();
-        }
         return true;
     }
 

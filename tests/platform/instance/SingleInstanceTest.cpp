@@ -17,17 +17,24 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After the test framework: X11's macros (Bool, None) would rewrite its names.
+#include <SDL_syswm.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -401,7 +408,7 @@ struct CopyData {
     bool onLoopThread = false;
 };
 
-class RecordingEvents : public test::IgnoringWindowEvents {
+class RecordingEvents final : public test::IgnoringWindowEvents {
 public:
     void OnCopyData(uint32_t dataId, const void* data, size_t size) override
     {
@@ -433,7 +440,7 @@ protected:
         window.reset(Window::Create(options, &events, &error));
         ASSERT_TRUE(window) << error;
         PumpEvents();
-        listener = std::make_unique<HandOverListener>(*window);
+        listener = std::make_unique<HandOverListener>(*window, [this] { return ending; });
         ASSERT_TRUE(listener->IsListening());
     }
     void TearDown() override
@@ -472,6 +479,8 @@ protected:
     RecordingEvents events;
     std::unique_ptr<Window> window;
     std::unique_ptr<HandOverListener> listener;
+    // What the listener asks on the loop's thread: the program is on its way out.
+    bool ending = false;
 };
 
 TEST_F(HandOverTest, ALaterProcessHandsTheCommandLineToTheWindowOnTheLoopThread)
@@ -539,7 +548,7 @@ TEST_F(HandOverTest, RequestsForAWindowThatIsGoneAreAnsweredAsNoWindowAndDropped
 TEST_F(HandOverTest, TheSenderGivesUpWhenTheLoopDoesNotRun)
 {
     EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 300ms));
-    // The activation the loop takes late is carried out; the record of a sender that gave up is not.
+    // Neither the activation the loop takes late nor the record is carried out for a sender that gave up.
     PumpEvents();
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
     ASSERT_EQ(1u, events.received.size());
@@ -605,10 +614,91 @@ TEST_F(HandOverTest, MalformedRequestsCloseTheConnectionUnansweredAndTheNextClie
     EXPECT_EQ(Zeroed("after"), events.received[0].bytes);
 }
 
+// Whether the upper window lies above the lower among the X server's top-level windows (no window
+// manager frames them), once the server has carried out what the loop asked of it.
+bool IsAbove(const Window& upper, const Window& lower)
+{
+    SDL_SysWMinfo upperInfo{};
+    SDL_SysWMinfo lowerInfo{};
+    SDL_VERSION(&upperInfo.version);
+    SDL_VERSION(&lowerInfo.version);
+    if (!SDL_GetWindowWMInfo(upper.GetNativeWindow(), &upperInfo) ||
+        !SDL_GetWindowWMInfo(lower.GetNativeWindow(), &lowerInfo) || upperInfo.subsystem != SDL_SYSWM_X11)
+        return false;
+    ::Display* display = upperInfo.info.x11.display;
+    XSync(display, False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == upperInfo.info.x11.window)
+            upperAt = int(i);
+        if (children[i] == lowerInfo.info.x11.window)
+            lowerAt = int(i);
+    }
+    if (children)
+        XFree(children);
+    return lowerAt >= 0 && upperAt > lowerAt;
+}
+
+// A start that gave up on a window whose loop did not answer may have gone on elsewhere (to another
+// window, or as an instance of its own): when the loop comes to its request, the window neither comes
+// forward nor takes the line for it. A sender still there is served.
+TEST_F(HandOverTest, ARequestWhoseSenderHasGoneWhenTheLoopComesToItIsDropped)
+{
+    RecordingEvents coverEvents;
+    const std::unique_ptr<Window> cover(Window::Create({"cover", "", {0, 0, 300, 200}, true}, &coverEvents));
+    ASSERT_TRUE(cover);
+    const std::vector<uint8_t> activation = Words({1});
+    std::vector<uint8_t> record = Words({HandOverDataId, HandOverDataId, 7});
+    record.insert(record.end(), {'e', 'd', 'i', 't', 'o', 'r', 0});
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& request;
+        bool senderStays;
+    } Cases[] = {
+        {"come forward, the sender gone", activation, false},
+        {"a command line, the sender gone", record, false},
+        {"come forward", activation, true},
+        {"a command line", record, true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        events.received.clear();
+        cover->Raise();
+        PumpEvents();
+        ASSERT_TRUE(IsAbove(*cover, *window)) << "the cover is not over the window";
+        FileDescriptor client = ConnectRaw(ListenerPath());
+        {
+            test::QueuedTaskWatch queued;
+            ASSERT_EQ(ssize_t(c.request.size()), send(client.Get(), c.request.data(), c.request.size(), MSG_NOSIGNAL));
+            ASSERT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
+        }
+        if (!c.senderStays)
+            client.Close();
+        PumpEvents();
+        const bool isActivation = &c.request == &activation;
+        EXPECT_EQ(c.senderStays && isActivation, IsAbove(*window, *cover)) << "whether the window came forward";
+        EXPECT_EQ(c.senderStays && !isActivation ? 1u : 0u, events.received.size());
+        if (c.senderStays) {
+            timeval limit{10, 0};
+            ASSERT_EQ(0, setsockopt(client.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)));
+            uint8_t answer = 0;
+            EXPECT_EQ(1, recv(client.Get(), &answer, 1, 0));
+            EXPECT_EQ(1, answer) << "the sender that stayed was not acknowledged";
+        }
+    }
+}
+
 TEST_F(HandOverTest, ASilentClientDoesNotKeepTheNextOneOut)
 {
     listener.reset();
-    listener = std::make_unique<HandOverListener>(*window, 200ms);
+    listener = std::make_unique<HandOverListener>(*window, nullptr, 200ms);
     ASSERT_TRUE(listener->IsListening());
     const FileDescriptor silent = ConnectRaw(ListenerPath());
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("next", 10s));
@@ -675,8 +765,9 @@ TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsT
 {
     const FileDescriptor hung = ListenAt(SocketPath(1, 1), 4);
     MakeOldest(SocketPath(1, 1));
-    // Half of it for each window: far more than the running loop needs to answer.
-    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 10s));
+    // Half of it for each window: the hung one's half is waited out, the other half is far more than the
+    // running loop needs to answer.
+    EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("/usr/bin/editor song.syx", 2s));
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("/usr/bin/editor song.syx"), events.received[0].bytes);
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(hung))
@@ -684,7 +775,8 @@ TEST_F(HandOverTest, AWindowThatDoesNotAnswerInItsShareIsPassedOverAndNeverGetsT
 }
 
 // A window that came forward may hold the command line from then on, however late it takes it: it is
-// given the rest of the time and never passed over for another, which would take the line too.
+// given the rest of the time and never passed over for another, which would take the line too. The
+// start says that the window came forward but did not take the line.
 TEST_F(HandOverTest, AWindowThatCameForwardButIsSlowWithTheLineIsNotPassedOverForAnother)
 {
     const FileDescriptor slow = ListenAt(SocketPath(1, 1), 4);
@@ -704,7 +796,8 @@ TEST_F(HandOverTest, AWindowThatCameForwardButIsSlowWithTheLineIsNotPassedOverFo
         for (ssize_t n; (n = recv(client.Get(), buffer, sizeof(buffer), 0)) > 0;)
             record.append(buffer, size_t(n));
     });
-    EXPECT_EQ(HandOverResult::NotTaken, SendWhileLooping("editor", 6s));
+    // Half of it for the slow window to come forward: far more than its thread needs.
+    EXPECT_EQ(HandOverResult::NotTaken, SendWhileLooping("editor", 2s));
     // Wakes the accept should the sender not have come.
     (void)shutdown(slow.Get(), SHUT_RDWR);
     forward.join();
@@ -722,14 +815,12 @@ TEST_F(HandOverTest, OnlyWhenNoWindowAnswersIsTheHandOverTimedOut)
     EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadWaitingClients(second)) << "each was asked in turn";
 }
 
-// A program that is being asked to end takes no later start: the start asks the next window, or finds
-// none and runs on its own, at once rather than after the time-out. Once the end is called off the
-// window takes them again.
-TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain)
+// A program that is on its way out takes no later start: the start asks the next window, or finds none
+// and runs on its own. Once the end is called off the window takes them again.
+TEST_F(HandOverTest, AWindowOfAProgramThatIsEndingIsPassedOverUntilTheEndIsCalledOff)
 {
-    listener->SetTaking(false);
-    // Without the loop, which may be busy ending the program: here it does not run at all.
-    EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 60s));
+    ending = true;
+    EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("editor", 60s));
 
     RecordingEvents otherEvents;
     WindowOptions options;
@@ -741,11 +832,11 @@ TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain
     // Asked first.
     MakeOldest(ListenerPath());
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("editor", 60s));
-    EXPECT_TRUE(events.received.empty()) << "the window that takes none got the line";
+    EXPECT_TRUE(events.received.empty()) << "the window of the ending program got the line";
     EXPECT_EQ(1u, otherEvents.received.size());
 
     otherListener.reset();
-    listener->SetTaking(true);
+    ending = false;
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
     ASSERT_EQ(1u, events.received.size());
     EXPECT_EQ(Zeroed("again"), events.received[0].bytes);
@@ -753,14 +844,14 @@ TEST_F(HandOverTest, AWindowThatTakesNoRequestsIsPassedOverUntilItTakesThemAgain
 
 // A request already waiting for the loop when the program is asked to end is not taken: the request
 // to come forward, which every start makes first and which alone decides a start without a command line.
-// The window's refusal is asked when the request runs, not when it arrives.
+// Whether the program ends is asked when the request runs, not when it arrives.
 TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTaken)
 {
     const struct {
         const char* name;
         std::function<void()> ask;
     } Cases[] = {
-        {"the window stops taking requests on the loop's thread", [&] { listener->SetTaking(false); }},
+        {"the program begins to end on the loop's thread", [&] { ending = true; }},
         {"the system's request to end waits behind it",
          [] {
              SDL_Event quit{};
@@ -775,21 +866,252 @@ TEST_F(HandOverTest, ARequestWaitingForTheLoopWhenTheProgramIsAskedToEndIsNotTak
              close.window.windowID = window->GetId();
              EXPECT_EQ(1, SDL_PushEvent(&close));
          }},
-        {"the window's refusal answers yes", [&] { listener->SetRefusing([] { return true; }); }},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
-        listener->SetTaking(true);
-        listener->SetRefusing({});
+        ending = false;
         test::QueuedTaskWatch queued;
         EXPECT_EQ(HandOverResult::NoWindow, SendWhileLooping("", 60s, [&] {
                       EXPECT_TRUE(queued.Wait(30s)) << "the request did not reach the loop";
                       c.ask();
                   }));
     }
-    listener->SetTaking(true);
-    listener->SetRefusing([] { return false; });
+    ending = false;
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("taken"));
+}
+
+// Starts of the program ---------------------------------------------------------------------------
+
+// What other instances hold, they hold here on open files of their own, as other processes would.
+using InstanceStartTest = RuntimeFolderTest;
+
+std::unique_ptr<InstanceStart> StartInstance(const std::string& commandLine, std::chrono::milliseconds timeout = 60s)
+{
+    return std::make_unique<InstanceStart>(InstanceLockName, Window::MainWindowClassName, commandLine, timeout);
+}
+
+// A start goes on only when no other instance is starting or listening; one still starting when the
+// time runs out makes it give up, as a window that does not answer would.
+TEST_F(InstanceStartTest, AStartGoesOnUnlessAnotherInstanceIsStillStarting)
+{
+    const std::string lockFile = folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock";
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>()> beside;
+        HandOverResult expected;
+    } Cases[] = {
+        {"alone", [] { return nullptr; }, HandOverResult::NoWindow},
+        {"beside an instance without a window that is not starting: it is ending",
+         [] { return std::make_shared<InstanceLock>(InstanceLockName); }, HandOverResult::NoWindow},
+        {"beside an instance that ended its start without a window",
+         [] {
+             std::shared_ptr<InstanceStart> other = StartInstance("other");
+             other->EndStarting();
+             return other;
+         },
+         HandOverResult::NoWindow},
+        {"beside an instance still starting", [] { return std::shared_ptr<InstanceStart>(StartInstance("other")); },
+         HandOverResult::TimedOut},
+        {"beside an instance still starting whose lock file a cleaner removed",
+         [&] {
+             std::shared_ptr<InstanceStart> other = StartInstance("other");
+             EXPECT_EQ(0, unlink(lockFile.c_str()));
+             return other;
+         },
+         HandOverResult::TimedOut},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> other = c.beside();
+        // A start that is to give up waits for the instance that starts as long as it may.
+        const std::unique_ptr<InstanceStart> start =
+            StartInstance("editor", c.expected == HandOverResult::TimedOut ? 300ms : 60s);
+        EXPECT_EQ(c.expected, start->Result());
+    }
+}
+
+// The window of an instance that is ending: it takes each connection and ends it unanswered. Once the
+// given number of requests came, the action runs on the loop's thread.
+class ClosingWindow {
+public:
+    ClosingWindow(const std::string& path, int requests, std::function<void()> action)
+        : m_server(ListenAt(path, 16)), m_thread([this, requests, action = std::move(action)] {
+              for (int got = 0;;) {
+                  const FileDescriptor client(accept(m_server.Get(), nullptr, nullptr));
+                  if (!client.IsOpen() || m_stopping)
+                      return;
+                  // A start first sees whether it listens, without a request.
+                  uint8_t word[4];
+                  if (recv(client.Get(), word, sizeof(word), MSG_WAITALL) == 4 && ++got == requests)
+                      (void)PostToLoop(action);
+              }
+          })
+    {
+    }
+    ~ClosingWindow()
+    {
+        m_stopping = true;
+        // Wakes the accept.
+        (void)shutdown(m_server.Get(), SHUT_RDWR);
+        m_thread.join();
+    }
+    ClosingWindow(const ClosingWindow&) = delete;
+    ClosingWindow& operator=(const ClosingWindow&) = delete;
+
+private:
+    FileDescriptor m_server;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+// Starts at once, each on a thread of its own, as processes would be. The one that goes on opens its
+// window on the loop's thread, as the program does, and ends its start once the window listens.
+class StartsAtOnceTest : public RuntimeFolderTest {
+protected:
+    void SetUp() override { VQ_USE_TEST_DISPLAY(true); }
+    void TearDown() override
+    {
+        if (test::GetTestDisplay())
+            EndRound();
+    }
+
+    struct OpenedWindow {
+        std::unique_ptr<RecordingEvents> events = std::make_unique<RecordingEvents>();
+        std::unique_ptr<Window> window;
+        std::unique_ptr<HandOverListener> listener;
+    };
+
+    // The starts, the command line "start <i>" each, while this thread runs the loop; their results.
+    std::vector<HandOverResult> StartAtOnce(int count)
+    {
+        std::vector<HandOverResult> results(size_t(count), HandOverResult::TimedOut);
+        int finished = 0;
+        std::mutex lock;
+        std::condition_variable released;
+        bool go = false;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                {
+                    std::unique_lock wait(lock);
+                    released.wait(wait, [&] { return go; });
+                }
+                std::shared_ptr<InstanceStart> start = StartInstance("start " + std::to_string(i));
+                const HandOverResult result = start->Result();
+                if (result == HandOverResult::NoWindow) {
+                    std::promise<void> opened;
+                    if (PostToLoop([&] {
+                            OpenWindow();
+                            opened.set_value();
+                        }))
+                        opened.get_future().wait();
+                    start->EndStarting();
+                }
+                // The instance lives on until the round ends.
+                (void)PostToLoop([&, i, result, start] {
+                    results[size_t(i)] = result;
+                    starts.push_back(start);
+                    ++finished;
+                });
+            });
+        {
+            std::scoped_lock set(lock);
+            go = true;
+        }
+        released.notify_all();
+        while (finished < count)
+            (void)PumpEventsWaiting(1000);
+        for (std::thread& thread : threads)
+            thread.join();
+        return results;
+    }
+
+    // Loop thread.
+    void OpenWindow()
+    {
+        OpenedWindow& opened = windows.emplace_back();
+        WindowOptions options;
+        options.className = Window::MainWindowClassName;
+        opened.window.reset(Window::Create(options, opened.events.get()));
+        if (opened.window)
+            opened.listener = std::make_unique<HandOverListener>(*opened.window);
+    }
+
+    // The command lines the window was handed, without their zeros.
+    static std::multiset<std::string> LinesOf(const OpenedWindow& opened)
+    {
+        std::multiset<std::string> lines;
+        for (const CopyData& data : opened.events->received)
+            lines.emplace(data.bytes.begin(), data.bytes.empty() ? data.bytes.end() : data.bytes.end() - 1);
+        return lines;
+    }
+
+    // One start went on and opened the only window; every other handed it its command line.
+    void ExpectOneWentOnAndTheOthersHandedOver(const std::vector<HandOverResult>& results)
+    {
+        std::multiset<std::string> handedOver;
+        int wentOn = 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            if (results[i] == HandOverResult::NoWindow)
+                ++wentOn;
+            else if (results[i] == HandOverResult::HandedOver)
+                handedOver.insert("start " + std::to_string(i));
+            else
+                ADD_FAILURE() << "start " << i << " ended with " << int(results[i]);
+        }
+        EXPECT_EQ(1, wentOn) << "starts that went on as instances";
+        ASSERT_EQ(1u, windows.size()) << "windows opened";
+        EXPECT_EQ(handedOver, LinesOf(windows[0]));
+    }
+
+    // Loop thread.
+    void EndRound()
+    {
+        windows.clear();
+        starts.clear();
+        PumpEvents();
+    }
+
+    std::vector<OpenedWindow> windows;
+    std::vector<std::shared_ptr<InstanceStart>> starts;
+};
+
+TEST_F(StartsAtOnceTest, OneGoesOnAndEveryOtherHandsItsCommandLineToItsWindow)
+{
+    for (const int count : {2, 3, 8}) {
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::to_string(count) + " starts, round " + std::to_string(round));
+            ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(count));
+            EndRound();
+        }
+    }
+}
+
+// A start that went on and then ended before its window listened, whether it died or gave its start up,
+// leaves its place to one of the starts that waited for it, and the others hand over to that one's
+// window. A window of an instance that is ending, which every start asks first and which takes none,
+// tells when the starts have waited: a start asks it again only after it found another starting.
+TEST_F(StartsAtOnceTest, WhenTheStartThatWentOnEndsWithoutAWindowOneThatWaitedGoesOnInstead)
+{
+    const struct {
+        const char* name;
+        bool dies;
+    } Cases[] = {{"it dies", true}, {"it gives its start up", false}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<InstanceStart> first = StartInstance("first");
+        ASSERT_EQ(HandOverResult::NoWindow, first->Result());
+        const int waiting = 2;
+        // One request more than the starts make at first: one of them has asked again.
+        const ClosingWindow closing(SocketPath(1, 1), waiting + 1, [&] {
+            if (c.dies)
+                first.reset();
+            else
+                first->EndStarting();
+        });
+        ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(waiting));
+        EndRound();
+    }
 }
 
 } // namespace
