@@ -244,11 +244,10 @@ constexpr ExpectedText FrameworkEnglishTexts[] = {
     {u"Framework", u"STARTUP_ERROR_CAPTION", "Error"},
     {u"Framework", u"HANDOVER_CAPTION", "Already Running"},
     {u"Framework", u"HANDOVER_NO_ANSWER",
-     "The application is already running but does not answer. Wait until it responds, or close it, then start the "
-     "application again."},
+     "%s is already running but does not answer. Wait until it responds, or close it, then start it again."},
     {u"Framework", u"HANDOVER_NOT_TAKEN",
-     "The application already running came to the front but did not take what this start asked of it in time. Once "
-     "it responds, start the application again if what you opened is not there."},
+     "%s came to the front but did not take this start over in time. Once it responds, start it again if what you "
+     "opened is not there."},
     {u"Framework", u"EXCEPTION_ID",
      "The application has encountered Error ID %d.  Please contact Varquen Technical Support."},
     {u"Framework", u"EDIT_CUT", "Cut"},

@@ -7,6 +7,7 @@
 #include "platform/window/Window.h"
 #include "vqframework/application/Version.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/storage/StringFormat.h"
 #include "vqframework/system/DebugTrace.h"
 
 #include <cerrno>
@@ -18,19 +19,20 @@ namespace {
 
 constexpr const char* InitApplicationFunction = "BOOL VQ::MFCFrameworkApp<class LApplication>::InitApplication()";
 
-// A start that gave up on the running instance: the framework table's texts where it has them.
+// A start that gave up on the running instance: the framework table's texts where it has them. The
+// texts name the program ("%s").
 constexpr char16_t HandOverCaption[] = u"Already Running";
-constexpr char16_t HandOverNoAnswer[] = u"The application is already running but does not answer. Wait until it "
-                                        u"responds, or close it, then start the application again.";
-constexpr char16_t HandOverNotTaken[] = u"The application already running came to the front but did not take what "
-                                        u"this start asked of it in time. Once it responds, start the application "
-                                        u"again if what you opened is not there.";
+constexpr char16_t HandOverNoAnswer[] =
+    u"%s is already running but does not answer. Wait until it responds, or close it, then start it again.";
+constexpr char16_t HandOverNotTaken[] = u"%s came to the front but did not take this start over in time. Once it "
+                                        u"responds, start it again if what you opened is not there.";
 
 std::string FrameworkText(const LStringTable* strings, std::u16string_view id, const char16_t* builtIn)
 {
     StringT<char16_t, char> text(builtIn);
     if (StringT<char16_t, char> found; strings && strings->GetString(id, found))
         text = found;
+    text = StringT<char16_t, char>::Format(text.GetString(), Version().GetProductName());
     std::string utf8;
     text.ToUTF8(utf8);
     return utf8;

@@ -669,6 +669,8 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails
         EXPECT_EQ(std::to_string(Platform::MessageBoxIconWarning), records[0].fields[0]);
         EXPECT_EQ("Already Running", records[0].fields[1]);
         EXPECT_NE(std::string::npos, records[0].fields[2].find(c.box)) << records[0].fields[2];
+        // The box names the program the user started.
+        EXPECT_EQ(0u, records[0].fields[2].find("RKT4 Editor ")) << records[0].fields[2];
     }
 }
 
