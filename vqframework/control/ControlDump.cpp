@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -85,6 +85,17 @@ void AppendControl(std::string& out, const LControl& control, const std::string&
             AppendControl(out, *child, path);
 }
 
+// Under the state's lock. The file is tried again at every paint until it is written; the failure is
+// said once, so a wrong path is not silent.
+void ReportFailure(DumpState& state, const char* cause)
+{
+    state.writeFailed = true;
+    if (!state.failureReported) {
+        state.failureReported = true;
+        std::fprintf(stderr, "control dump: cannot update %s: %s\n", state.file.c_str(), cause);
+    }
+}
+
 // Under the state's lock.
 void WriteIfChanged(DumpState& state)
 {
@@ -104,12 +115,7 @@ void WriteIfChanged(DumpState& state)
         state.writeFailed = false;
         return;
     }
-    // Tried again at every paint until it succeeds; said once, so a wrong path is not silent.
-    state.writeFailed = true;
-    if (!state.failureReported) {
-        state.failureReported = true;
-        std::fprintf(stderr, "control dump: cannot write %s\n", state.file.c_str());
-    }
+    ReportFailure(state, "the file cannot be written");
 }
 
 } // namespace
@@ -163,11 +169,7 @@ void AfterPaint(const LRootWindow& window)
         WriteIfChanged(state);
     } catch (const std::exception& error) {
         const std::lock_guard<std::mutex> guard(state.lock);
-        state.writeFailed = true;
-        if (!state.failureReported) {
-            state.failureReported = true;
-            std::fprintf(stderr, "control dump: cannot write %s: %s\n", state.file.c_str(), error.what());
-        }
+        ReportFailure(state, error.what());
     }
 }
 

@@ -456,7 +456,7 @@ TEST_F(OSWindowTest, AControlDumpThatFailsLeavesThePaintLoopRunning)
     }
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(1u, std::count(errors.begin(), errors.end(), '\n')) << errors;
-    EXPECT_NE(std::string::npos, errors.find("control dump: cannot write " + file)) << errors;
+    EXPECT_NE(std::string::npos, errors.find("control dump: cannot update " + file)) << errors;
     EXPECT_FALSE(main->GetWindowHandle()->IsPainting());
     EXPECT_TRUE(test::ReadControlDump(file).empty());
     ControlDump::FailForTesting(false);
