@@ -184,7 +184,7 @@ void DispatchKey(Window& window, const SDL_KeyboardEvent& event)
     }
 }
 
-void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
+void DispatchButton(Window& window, const SDL_MouseButtonEvent& event, bool whileDisabled)
 {
     const uint32_t button = ButtonFromSdl(event.button);
     if (button == 0)
@@ -216,6 +216,7 @@ void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
     input.doubleClick = down && IsDoubleClick(event.clicks);
     input.x = event.x;
     input.y = event.y;
+    input.whileDisabled = whileDisabled;
     input.state = CurrentState();
     window.GetEventHandler()->OnButton(input);
 }
@@ -369,6 +370,10 @@ struct PressTakers {
         }
     }
 
+    // Buttons whose release a dialog loop found queued at its end for the window that took the press
+    // and that it had disabled (bit n - 1 for button n).
+    uint32_t releasedDisabled = 0;
+
     // A release ends its press whichever window it goes to, if any: true when it goes to the window
     // that took the press.
     bool EndsTakenPress(const SDL_Event& event)
@@ -379,6 +384,22 @@ struct PressTakers {
         const bool taken = *taker != 0 && *taker == WindowIdOf(event);
         *taker = 0;
         return taken;
+    }
+
+    // The release of a button that ends a taken press came while its window was disabled.
+    void MarkReleasedDisabled(const SDL_Event& event)
+    {
+        if (event.type == SDL_MOUSEBUTTONUP && Of(event))
+            releasedDisabled |= 1u << (event.button.button - 1);
+    }
+
+    // Whether a button release was marked so; the mark goes with it.
+    bool TakeReleasedDisabled(const SDL_Event& event)
+    {
+        if (event.type != SDL_MOUSEBUTTONUP || !Of(event))
+            return false;
+        const uint32_t bit = 1u << (event.button.button - 1);
+        return (std::exchange(releasedDisabled, releasedDisabled & ~bit) & bit) != 0;
     }
 
     // The event's window took it: when it is a press, that window gets its release.
@@ -441,6 +462,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         g_lastMotionY = event.motion.y;
     }
     const bool endsTakenPress = g_pressTakers.EndsTakenPress(event);
+    const bool queuedWhileDisabled = g_pressTakers.TakeReleasedDisabled(event);
     Window* window = FindWindow(WindowIdOf(event));
     if (!window || !window->GetEventHandler())
         return result;
@@ -459,6 +481,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return result;
     }
     g_pressTakers.Took(event);
+    const bool whileDisabled = endsTakenPress && (queuedWhileDisabled || !window->IsEnabled());
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -473,7 +496,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        DispatchButton(*window, event.button);
+        DispatchButton(*window, event.button, whileDisabled);
         break;
     case SDL_MOUSEWHEEL:
         DispatchWheel(*window, event.wheel);
@@ -758,6 +781,10 @@ void DropQueuedInput(const std::vector<uint32_t>& disabled)
             const bool dropped = event->type == SDL_WINDOWEVENT
                                      ? event->window.event == SDL_WINDOWEVENT_CLOSE
                                      : IsInputEvent(event->type) && event->type != SDL_MOUSEMOTION && !endsTakenPress;
+            // Marked in the loop's own record: nothing before this release in the queue changed who took
+            // its button's press, so it is the next release of that button the loop meets.
+            if (endsTakenPress)
+                g_pressTakers.MarkReleasedDisabled(*event);
             if (!dropped)
                 return 1;
             // Kept in its place but addressed to no window: the loop still follows the keys and buttons

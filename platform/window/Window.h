@@ -76,6 +76,9 @@ struct ButtonInput {
     // Client pixels.
     int32_t x = 0;
     int32_t y = 0;
+    // A release that came while the window was disabled (a dialog loop ran, or a modal window was
+    // open): it ends the press but is no click, as the system ends the capture of a window it disables.
+    bool whileDisabled = false;
     InputState state;
 };
 

@@ -328,6 +328,112 @@ TEST_F(OSWindowTest, FocusLossEndsTheCapture)
     EXPECT_EQ(0u, main->GetPressCount());
 }
 
+// A root control that takes presses and gives clicks as any control does.
+class ClickProbe : public Probe {
+public:
+    ClickProbe(const RCPtr<LControl>& parent, const String& name) : Probe(parent, name) {}
+    VQRESULT MouseDown(const RCPtr<LMouseButtonParam>& param) override { return LControl::MouseDown(param); }
+};
+
+// A button pressed before a box opens and released while the box is up (a dialog loop runs, or a modal
+// window of ours is open) ends its press and the capture but gives no click, whose command would run
+// behind the box; the next press clicks again.
+TEST_F(OSWindowTest, AReleaseWhileTheWindowIsDisabledEndsThePressWithoutAClick)
+{
+    enum class Release { Enabled, DuringDialogLoop, QueuedAtDialogLoopEnd, UnderModalWindow };
+    const struct {
+        const char* what;
+        Release release;
+    } Cases[] = {
+        {"released in the enabled window", Release::Enabled},
+        {"released while a dialog loop runs", Release::DuringDialogLoop},
+        {"released still queued when a dialog loop ends", Release::QueuedAtDialogLoopEnd},
+        {"released under a modal window", Release::UnderModalWindow},
+    };
+    const RCPtr<OSWindow> window = MakeWindow(Platform::Window::DefaultClassName, nullptr);
+    RCPtr<ClickProbe> button;
+    Populate<ClickProbe>(window, &button);
+    std::vector<std::string> log;
+    const RCPtr<test::RecordingClient> client(new test::RecordingClient("c", &log));
+    client->withId = true;
+    for (const char16_t* id : {u"NID_LEFT_CLICK", u"NID_MIDDLE_CLICK", u"NID_RIGHT_CLICK"})
+        ASSERT_NE(nullptr, client->Register(RCPtr<LNotificationDistributor>(button.Get()), id, 0));
+    Platform::Window& native = *window->GetWindowHandle();
+    const auto push = [&native](uint32_t type) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.windowID = native.GetId();
+            event.motion.x = 50;
+            event.motion.y = 50;
+        } else {
+            event.button.windowID = native.GetId();
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.clicks = 1;
+            event.button.x = 50;
+            event.button.y = 50;
+        }
+        EXPECT_EQ(1, SDL_PushEvent(&event));
+    };
+    // A loop that ends without polling again leaves SDL's poll sentinel queued, which ends the next
+    // round of polling before the events behind it.
+    const auto pump = [] {
+        for (int32_t round = 0; round < 2; ++round)
+            Platform::PumpEvents();
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        // Over the button first: a box may have taken the window's activation and hover.
+        push(SDL_MOUSEMOTION);
+        push(SDL_MOUSEBUTTONDOWN);
+        pump();
+        ASSERT_EQ(button.Get(), window->GetRootWindow()->GetCaptureControl().Get());
+        bool drained = false;
+        switch (c.release) {
+        case Release::Enabled:
+            push(SDL_MOUSEBUTTONUP);
+            pump();
+            break;
+        case Release::DuringDialogLoop:
+            push(SDL_MOUSEBUTTONUP);
+            ASSERT_TRUE(Platform::PostToLoop([&drained] { drained = true; }));
+            EXPECT_EQ(Platform::DialogLoopEnd::Finished,
+                      Platform::RunDialogLoop(&native, [&drained] { return drained; }));
+            break;
+        case Release::QueuedAtDialogLoopEnd:
+            EXPECT_EQ(Platform::DialogLoopEnd::Finished, Platform::RunDialogLoop(&native, [&push] {
+                          push(SDL_MOUSEBUTTONUP);
+                          return true;
+                      }));
+            pump();
+            break;
+        case Release::UnderModalWindow:
+            native.SetEnabled(false);
+            push(SDL_MOUSEBUTTONUP);
+            pump();
+            native.SetEnabled(true);
+            break;
+        }
+        EXPECT_EQ(nullptr, window->GetRootWindow()->GetCaptureControl().Get()) << "the press is over";
+        if (c.release != Release::Enabled) {
+            EXPECT_FALSE(window->IsCaptured()) << "the window's capture ended too";
+            EXPECT_EQ(0u, window->GetPressCount());
+        }
+        EXPECT_EQ(c.release == Release::Enabled ? std::vector<std::string>{"c:NID_LEFT_CLICK"}
+                                                : std::vector<std::string>{},
+                  log);
+
+        log.clear();
+        push(SDL_MOUSEMOTION);
+        push(SDL_MOUSEBUTTONDOWN);
+        push(SDL_MOUSEBUTTONUP);
+        pump();
+        EXPECT_EQ(std::vector<std::string>{"c:NID_LEFT_CLICK"}, log) << "the next press clicks";
+    }
+    client->UnregisterAll();
+}
+
 TEST_F(OSWindowTest, KeyMessagesCarryTheirModifierBitsSidesAndPreviousState)
 {
     const uint32_t keyA = 'A';
