@@ -4,8 +4,6 @@
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -379,37 +377,52 @@ InstanceLock::~InstanceLock()
         close(m_fd);
 }
 
-StartingLock::StartingLock(std::string_view name) : m_fd(OpenLockFile(InstanceFilePath(name, ".starting"))) {}
+// Held by the one start that goes on as an instance, from when it decides so until its main window
+// listens; the kernel drops it with the process, however that ends. A later start that finds it held
+// waits for that window instead of running on beside it.
+class InstanceStart::StartingLock {
+public:
+    // Opens the lock of that name; takes nothing yet.
+    explicit StartingLock(std::string_view name) : m_fd(OpenLockFile(InstanceFilePath(name, ".starting"))) {}
+    ~StartingLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    StartingLock(const StartingLock&) = delete;
+    StartingLock& operator=(const StartingLock&) = delete;
 
-StartingLock::~StartingLock()
-{
-    if (m_fd >= 0)
-        close(m_fd);
-}
+    // Takes it without waiting; true when this start holds it now, or when the file cannot be opened or
+    // locked at all (a program that cannot tell never waits).
+    bool TryTake()
+    {
+        if (!m_held)
+            m_held = m_fd < 0 || Lock(m_fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK;
+        return m_held;
+    }
+    bool IsHeld() const { return m_held; }
+    // Gives it up: the main window listens, or the start ends without one.
+    void Release()
+    {
+        if (m_held && m_fd >= 0)
+            (void)Lock(m_fd, LOCK_UN);
+        m_held = false;
+    }
 
-bool StartingLock::TryTake()
-{
-    if (!m_held)
-        m_held = m_fd < 0 || Lock(m_fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK;
-    return m_held;
-}
-
-void StartingLock::Release()
-{
-    if (m_held && m_fd >= 0)
-        (void)Lock(m_fd, LOCK_UN);
-    m_held = false;
-}
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 InstanceStart::InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
                              std::chrono::milliseconds timeout)
-    : m_starting(lockName), m_lock(lockName, [&] {
+    : m_starting(std::make_unique<StartingLock>(lockName)), m_lock(lockName, [&] {
           RemoveHandOverSockets(className);
           // Before any later start gets past the instance lock, so that it finds this one starting.
-          (void)m_starting.TryTake();
+          (void)m_starting->TryTake();
       })
 {
-    if (m_lock.IsFirstInstance() && m_starting.IsHeld())
+    if (m_lock.IsFirstInstance() && m_starting->IsHeld())
         return;
     const Clock::time_point deadline = Clock::now() + timeout;
     const auto handOver = [&] {
@@ -421,11 +434,11 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
         m_result = handOver();
         if (m_result != HandOverResult::NoWindow)
             return;
-        if (m_starting.TryTake()) {
+        if (m_starting->TryTake()) {
             // A start that went on before may have made its window listen and let go since the look.
             m_result = handOver();
             if (m_result != HandOverResult::NoWindow)
-                m_starting.Release();
+                m_starting->Release();
             return;
         }
         // Another start goes on as an instance and has no window yet: its window, or its end, is
@@ -436,6 +449,13 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(StartingPollInterval, deadline - Clock::now()));
     }
+}
+
+InstanceStart::~InstanceStart() = default;
+
+void InstanceStart::EndStarting()
+{
+    m_starting->Release();
 }
 
 struct HandOverListener::State {
@@ -537,7 +557,7 @@ void HandOverListener::State::Serve(int connection)
 HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(int connection, std::function<bool()> work)
 {
     const uint64_t number = ++posted;
-    const bool queued = PostToLoop([channel = channel, number, connection, id = windowId, work = std::move(work)] {
+    const bool queued = PostToLoop([channel = channel, number, connection, work = std::move(work)] {
         // A handler that throws had the window all the same.
         Outcome outcome = Outcome::Done;
         // Counted as handled however the work ends, so the sender is never kept waiting for it.
@@ -574,9 +594,8 @@ HandOverListener::State::Outcome HandOverListener::State::RunOnLoop(int connecti
             ending = channel->ending;
         }
         // Asked here, on the loop's thread where the exit is asked for, when the request is carried out:
-        // one that waited for the loop while the program began to end is not taken, nor one ahead of the
-        // system's request to end or a click on the close box.
-        if (EndRequestWaiting(id) || (ending && ending()) || !work())
+        // one that waited for the loop while the program began to end is not taken.
+        if ((ending && ending()) || !work())
             outcome = Outcome::WindowGone;
     });
     if (!queued)
@@ -694,7 +713,9 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
                                                   Clock::duration::rep(windows.size() - i);
         switch (const HandOverResult result = HandOverTo(windows[i], requests, share, deadline)) {
         case HandOverResult::HandedOver:
-        // A window that came forward may still take the line late: no other is asked for it.
+        // A window that came forward may hold the line already, its answer late; had the line not
+        // reached its loop yet, the loop drops it now that the sender has gone. Either way no other
+        // window is asked for it, so that no line is taken twice.
         case HandOverResult::NotTaken:
             return result;
         case HandOverResult::TimedOut:

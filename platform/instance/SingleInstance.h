@@ -58,18 +58,19 @@ private:
 // The receiving half, alive as long as the main window: it listens on a socket of its own, named after
 // the window's class, the process and the window, so that every instance with a window can be found
 // however their starts and ends interleave. It carries out, on the loop's thread, what later starts
-// ask: "activate" raises the window (restored when minimised) and its modal dialog, a command-line
-// record reaches the window's OnCopyData. Each request is acknowledged once the loop has handled it;
-// when the window has gone or the program is ending, the answer says so and the connection ends. A
-// request whose sender has gone by the time the loop takes it (it gave up and may have started
-// elsewhere) is dropped unanswered. Only clients of this user are served.
+// ask: "activate" brings the window (restored when minimised) and the dialogs it waits on forward and
+// gives the last of them the keyboard focus, a command-line record reaches the window's OnCopyData.
+// Each request is acknowledged once the loop has handled it; when the window has gone or the program is
+// ending, the answer says so and the connection ends. A request whose sender has gone by the time the
+// loop takes it (it gave up and may have started elsewhere) is dropped unanswered. Only clients of this
+// user are served.
 class HandOverListener {
 public:
     // Listens for the window; IsListening says whether it could. ending is asked on the loop's thread
     // before each request is carried out: while it answers true (the program is on its way out, or
-    // deciding whether to go) the window takes none, so that a later start asks the next window or runs
-    // on its own; so too while a quit or a click on the window's close box waits in the loop's queue.
-    // Each request must arrive whole within requestTimeout (at least 1 ms).
+    // deciding whether to go, or asked to and the loop has yet to hear of it) the window takes none, so
+    // that a later start asks the next window or runs on its own. Each request must arrive whole within
+    // requestTimeout (at least 1 ms).
     explicit HandOverListener(const Window& window, std::function<bool()> ending = {},
                               std::chrono::milliseconds requestTimeout = HandOverRequestTimeout);
     // Stops listening and removes its socket file, if it is still its own.
@@ -86,7 +87,7 @@ private:
 
 enum class HandOverResult {
     // No window of the class listens (no socket, stale ones or another user's), or every one that
-    // did has gone, takes no requests or ended the connection unanswered: start as a full instance.
+    // did has gone, takes no requests or ended the connection unanswered.
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
@@ -106,29 +107,6 @@ enum class HandOverResult {
 HandOverResult HandOverToRunningInstance(std::string_view className, std::string_view commandLine,
                                          std::chrono::milliseconds timeout = HandOverTimeout);
 
-// Held by the one start that goes on as an instance, from when it decides so until its main window
-// listens; the kernel drops it with the process, however that ends. A later start that finds it held
-// waits for that window instead of running on beside it.
-class StartingLock {
-public:
-    // Opens the lock of that name (InstanceLockName for the program); takes nothing yet.
-    explicit StartingLock(std::string_view name);
-    ~StartingLock();
-    StartingLock(const StartingLock&) = delete;
-    StartingLock& operator=(const StartingLock&) = delete;
-
-    // Takes it without waiting; true when this start holds it now, or when the file cannot be opened or
-    // locked at all (a program that cannot tell never waits).
-    bool TryTake();
-    bool IsHeld() const { return m_held; }
-    // Gives it up: the main window listens, or the start ends without one.
-    void Release();
-
-private:
-    int m_fd = -1;
-    bool m_held = false;
-};
-
 // One start of the program as far as its single instance goes: it takes the instance lock and decides at
 // once whether it goes on as an instance or leaves its command line to the one that runs or is starting.
 // A start alone (no other instance lives or starts) goes on. Any other hands the command line to a
@@ -142,6 +120,7 @@ class InstanceStart {
 public:
     InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
                   std::chrono::milliseconds timeout = HandOverTimeout);
+    ~InstanceStart();
     InstanceStart(const InstanceStart&) = delete;
     InstanceStart& operator=(const InstanceStart&) = delete;
 
@@ -149,10 +128,13 @@ public:
     // HandedOver: it ends; TimedOut or NotTaken: it gives up.
     HandOverResult Result() const { return m_result; }
     // This start's main window listens, or the start ends without one: later starts stop waiting for it.
-    void EndStarting() { m_starting.Release(); }
+    void EndStarting();
 
 private:
-    StartingLock m_starting;
+    // Held by the one start that goes on as an instance until its main window listens.
+    class StartingLock;
+    // Made before m_lock, whose whileAlone takes it: the order of these two matters.
+    std::unique_ptr<StartingLock> m_starting;
     InstanceLock m_lock;
     HandOverResult m_result = HandOverResult::NoWindow;
 };

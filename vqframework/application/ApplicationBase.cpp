@@ -557,6 +557,8 @@ bool LApplicationBaseCore::RunSequence()
         MainLoop();
     } catch (const std::exception&) {
         m_startupErrorShown = true;
+        // The box runs the loop: a later start must not hand its command line to a program that ends.
+        StopTakingLaterStarts();
         String text;
         String caption;
         GetStartupErrorTexts(GetFrameworkStringTable().Get(), text, caption);
@@ -626,13 +628,22 @@ void LApplicationBaseCore::OnExitRequested()
     Platform::PostQuit(0);
 }
 
+void LApplicationBaseCore::StopTakingLaterStarts()
+{
+    m_handOverListener.reset();
+}
+
 bool LApplicationBaseCore::IsEnding()
 {
     if (m_exitDeciding || IsExiting())
         return true;
     // An exit posted (the close box, the menu, the system's request) but not yet received.
     const RCPtr<LNotificationCenter> center = GetNotificationCenter();
-    return center && center->IsQueued(AppExitRequestName);
+    if (center && center->IsQueued(AppExitRequestName))
+        return true;
+    // A quit, the system's request to end or a click on the close box, still in the loop's queue.
+    const Platform::Window* window = m_mainWindow ? m_mainWindow->GetWindowHandle() : nullptr;
+    return Platform::EndRequestWaiting(window ? window->GetId() : 0);
 }
 
 VQRESULT LApplicationBaseCore::Shutdown()
@@ -654,15 +665,17 @@ int32_t LApplicationBaseCore::RemoveRootWindow(const LRootWindow* window)
 
 void LApplicationBaseCore::GetStartupErrorTexts(const LStringTable* frameworkStrings, String& text, String& caption)
 {
-    text = String(StartupErrorText);
-    caption = String(StartupErrorCaption);
-    if (!frameworkStrings)
-        return;
+    text = GetFrameworkText(frameworkStrings, u"STARTUP_ERROR", StartupErrorText);
+    caption = GetFrameworkText(frameworkStrings, u"STARTUP_ERROR_CAPTION", StartupErrorCaption);
+}
+
+LApplicationBaseCore::String LApplicationBaseCore::GetFrameworkText(const LStringTable* frameworkStrings,
+                                                                    std::u16string_view id, const char16_t* builtIn)
+{
     String found;
-    if (frameworkStrings->GetString(u"STARTUP_ERROR", found))
-        text = found;
-    if (frameworkStrings->GetString(u"STARTUP_ERROR_CAPTION", found))
-        caption = found;
+    if (frameworkStrings && frameworkStrings->GetString(id, found))
+        return found;
+    return String(builtIn);
 }
 
 // Free functions over the instance ---------------------------------------------------------------

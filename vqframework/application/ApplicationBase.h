@@ -68,6 +68,11 @@ public:
     // The start-up error's text and caption: the framework table's "STARTUP_ERROR" and
     // "STARTUP_ERROR_CAPTION" where it has them, else the built-in English ones.
     static void GetStartupErrorTexts(const LStringTable* frameworkStrings, String& text, String& caption);
+    // The framework table's text of the id where it has one, else the built-in one.
+    static String GetFrameworkText(const LStringTable* frameworkStrings, std::u16string_view id, const char16_t* builtIn);
+    // Start-up or the loop failed: the program is on its way out, and no later start finds its main
+    // window from now on (its box of the failure may run the loop for a while).
+    void StopTakingLaterStarts();
     int32_t OnPowerBroadcast(uintptr_t, intptr_t) { return 1; }
 
     // The main window once the application class made it; null before. Message boxes are owned by
@@ -173,8 +178,8 @@ private:
     std::string GetProfilePath();
     // The base folder with the company and product folders under it, each created.
     String AppendCompanyFolders(const std::string& base);
-    // UI thread. The program is on its way out, or deciding whether to go: the main window takes no
-    // later start's command line.
+    // UI thread. The program is on its way out, or deciding whether to go, or asked to go and the loop
+    // has yet to hear of it: the main window takes no later start's command line.
     bool IsEnding();
 
     OSWindow* m_mainWindow = nullptr;

@@ -27,11 +27,10 @@ constexpr char16_t HandOverNoAnswer[] =
 constexpr char16_t HandOverNotTaken[] = u"%s came to the front but did not take this start over in time. Once it "
                                         u"responds, start it again if what you opened is not there.";
 
+// The text named after the program.
 std::string FrameworkText(const LStringTable* strings, std::u16string_view id, const char16_t* builtIn)
 {
-    StringT<char16_t, char> text(builtIn);
-    if (StringT<char16_t, char> found; strings && strings->GetString(id, found))
-        text = found;
+    StringT<char16_t, char> text = LApplicationBaseCore::GetFrameworkText(strings, id, builtIn);
     text = StringT<char16_t, char>::Format(text.GetString(), Version().GetProductName());
     std::string utf8;
     text.ToUTF8(utf8);

@@ -31,7 +31,8 @@ public:
     // Exit codes: a failure that showed the start-up error is not reported as success.
     static constexpr int ExitNormal = 0;
     static constexpr int ExitStartupError = 1;
-    // A later start whose running instance did not take its command line in time.
+    // A later start whose running instance did not take its command line in time, or that found an
+    // instance still starting when its time ran out.
     static constexpr int ExitHandOverTimedOut = 2;
 
     MFCFrameworkAppCore();
@@ -126,6 +127,9 @@ public:
             if (app.HasShownStartupError())
                 SetStartupFailed();
         } catch (const std::exception&) {
+            // The box runs the loop: a later start must not hand its command line to a program that ends.
+            if (m_application)
+                m_application->StopTakingLaterStarts();
             ShowStartupError();
         }
         End();

@@ -25,12 +25,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <vector>
@@ -531,6 +535,37 @@ private:
     using LApplication::LApplication;
 };
 
+// The application the entry runs, failing where the test says: at its start, before the main window
+// listens; with no root control, after it listens (the main control's type is left unregistered); or
+// out of its loop.
+class FailingApplication : public LApplication {
+public:
+    enum class Failure { Start, RootControl, Loop };
+
+    static RCPtr<FailingApplication> Create(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& strings,
+                                            const String& commandLine)
+    {
+        return RCPtr<FailingApplication>(new FailingApplication(factory, strings, U8(commandLine)));
+    }
+    VQRESULT Initialize() override
+    {
+        if (failure == Failure::Start)
+            return E_FAIL;
+        const VQRESULT result = LApplication::Initialize();
+        if (failure == Failure::Loop)
+            if (LControlFactory* factory = GetControlFactory())
+                (void)factory->RegisterControlCreateFunction(String(u"Test.MainControl"),
+                                                             &LControl::Create<TestMainControl>);
+        return result;
+    }
+    void MainLoop() override { throw std::runtime_error("the loop failed"); }
+
+    static inline Failure failure = Failure::Start;
+
+private:
+    using LApplication::LApplication;
+};
+
 class ProgramEntryTest : public ::testing::Test {
 protected:
     test::TemporaryFolder runtime;
@@ -687,6 +722,62 @@ TEST_F(ProgramEntryTest, TheFirstStartClearsTheSocketsEndedInstancesLeft)
     EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
     EXPECT_EQ(1, program.runs);
     EXPECT_FALSE(std::filesystem::exists(left));
+}
+
+// However the start fails, the program is ending from then on: while its box says so (the box runs the
+// loop, as the desktop's dialog tool does), a later start finds no window, takes the start over and runs
+// on. Told its command line was taken, it would exit as if handed over and no editor would run.
+TEST_F(ProgramEntryTest, ALaterStartBesideAFailedStartsBoxRunsOnInItsPlace)
+{
+    test::TemporaryFolder config;
+    test::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.Path()};
+    // Stands in for the dialog tool: says when the box is up and keeps it up until the test lets it go.
+    test::TemporaryFolder tool;
+    const std::string up = tool.Path() + "/up";
+    const std::string release = tool.Path() + "/release";
+    ASSERT_EQ(0, mkfifo(up.c_str(), 0600));
+    ASSERT_EQ(0, mkfifo(release.c_str(), 0600));
+    std::ofstream(tool.Path() + "/zenity") << "#!/bin/sh\necho up >\"$FAKE_UP\"\nread answer <\"$FAKE_RELEASE\"\n";
+    std::filesystem::permissions(tool.Path() + "/zenity", std::filesystem::perms::owner_all);
+    test::ScopedEnvironmentVariable path{"PATH", tool.Path() + ":/usr/bin:/bin"};
+    test::ScopedEnvironmentVariable dialogs{"VQ_DIALOGS", "zenity"};
+    test::ScopedEnvironmentVariable upVariable{"FAKE_UP", up};
+    test::ScopedEnvironmentVariable releaseVariable{"FAKE_RELEASE", release};
+    const struct {
+        const char* name;
+        FailingApplication::Failure failure;
+    } Cases[] = {
+        {"before the main window listens", FailingApplication::Failure::Start},
+        {"after the main window listens", FailingApplication::Failure::RootControl},
+        {"out of the loop", FailingApplication::Failure::Loop},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        FailingApplication::failure = c.failure;
+        // Open for writing too, so that neither end waits for the other, nor the test for a tool ended early.
+        const Platform::FileDescriptor letGo(open(release.c_str(), O_RDWR | O_CLOEXEC));
+        std::optional<Platform::HandOverResult> later;
+        std::thread user([&] {
+            const Platform::FileDescriptor box(open(up.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            pollfd shown{box.Get(), POLLIN, 0};
+            // Far above the start's time; without a box the test fails rather than hangs.
+            if (poll(&shown, 1, 60000) != 1)
+                return;
+            // Far above what a start that may go on needs; one told to wait gives up at the end.
+            const Platform::InstanceStart start(Platform::InstanceLockName, Platform::Window::MainWindowClassName,
+                                                "rkt4editor -open Later.rkt4", std::chrono::seconds(10));
+            later = start.Result();
+            EXPECT_EQ(1, write(letGo.Get(), "\n", 1));
+        });
+        MFCFrameworkApp<FailingApplication> program;
+        const char* argv[] = {"rkt4editor", nullptr};
+        EXPECT_EQ(MFCFrameworkAppCore::ExitStartupError, program.WinMain(1, argv, 0x0409));
+        user.join();
+        EXPECT_EQ(Platform::HandOverResult::NoWindow, later) << "what the later start was told";
+        // The quit the exit of a failed loop posts ends here, not in the next loop.
+        if (c.failure == FailingApplication::Failure::Loop)
+            (void)Platform::RunEventLoop({});
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace VQ::test {
 
@@ -26,13 +27,17 @@ public:
         std::unique_lock lock(m_lock);
         if (!m_changed.wait_until(lock, end, [this] { return m_seen; }))
             return false;
-        // The watch sees the task just before it enters the queue, and nothing tells when it has: the
-        // queue is looked at each millisecond until then, which is at once or a step or two later.
+        // The watch runs inside SDL_PushEvent before the task is added, under a lock of SDL's that is let
+        // go before the add; nothing signals the add itself (SDL has no hook after it, and the posting
+        // thread, the listener's, only waits on a condition of its own afterwards). So the queue is
+        // looked at until the task is there, which is a few instructions after the watch.
+        lock.unlock();
         const uint32_t task = Platform::TaskEventType();
-        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, task, task) <= 0)
-            if (m_changed.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::timeout &&
-                std::chrono::steady_clock::now() >= end)
+        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, task, task) <= 0) {
+            if (std::chrono::steady_clock::now() >= end)
                 return false;
+            std::this_thread::yield();
+        }
         return true;
     }
 

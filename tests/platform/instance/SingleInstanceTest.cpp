@@ -440,7 +440,9 @@ protected:
         window.reset(Window::Create(options, &events, &error));
         ASSERT_TRUE(window) << error;
         PumpEvents();
-        listener = std::make_unique<HandOverListener>(*window, [this] { return ending; });
+        // As the program asks it: its own state, then what waits in the loop's queue.
+        listener = std::make_unique<HandOverListener>(
+            *window, [this, id = window->GetId()] { return ending || EndRequestWaiting(id); });
         ASSERT_TRUE(listener->IsListening());
     }
     void TearDown() override
@@ -548,7 +550,9 @@ TEST_F(HandOverTest, RequestsForAWindowThatIsGoneAreAnsweredAsNoWindowAndDropped
 TEST_F(HandOverTest, TheSenderGivesUpWhenTheLoopDoesNotRun)
 {
     EXPECT_EQ(HandOverResult::TimedOut, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 300ms));
-    // Neither the activation the loop takes late nor the record is carried out for a sender that gave up.
+    // The record was never sent, the activation being unanswered; the activation the loop takes late
+    // hands the window no line (that it does not come forward for it either is seen where the window's
+    // place can be told, in ARequestWhoseSenderHasGoneWhenTheLoopComesToItIsDropped).
     PumpEvents();
     EXPECT_EQ(HandOverResult::HandedOver, SendWhileLooping("again"));
     ASSERT_EQ(1u, events.received.size());
@@ -931,19 +935,24 @@ TEST_F(InstanceStartTest, AStartGoesOnUnlessAnotherInstanceIsStillStarting)
 }
 
 // The window of an instance that is ending: it takes each connection and ends it unanswered. Once the
-// given number of requests came, the action runs on the loop's thread.
+// given number of requests came, the action runs on the loop's thread, or with onLoop false here, before
+// that request's connection ends.
 class ClosingWindow {
 public:
-    ClosingWindow(const std::string& path, int requests, std::function<void()> action)
-        : m_server(ListenAt(path, 16)), m_thread([this, requests, action = std::move(action)] {
+    ClosingWindow(const std::string& path, int requests, std::function<void()> action, bool onLoop = true)
+        : m_server(ListenAt(path, 16)), m_thread([this, requests, onLoop, action = std::move(action)] {
               for (int got = 0;;) {
                   const FileDescriptor client(accept(m_server.Get(), nullptr, nullptr));
                   if (!client.IsOpen() || m_stopping)
                       return;
                   // A start first sees whether it listens, without a request.
                   uint8_t word[4];
-                  if (recv(client.Get(), word, sizeof(word), MSG_WAITALL) == 4 && ++got == requests)
+                  if (recv(client.Get(), word, sizeof(word), MSG_WAITALL) != 4 || ++got != requests)
+                      continue;
+                  if (onLoop)
                       (void)PostToLoop(action);
+                  else
+                      action();
               }
           })
     {
@@ -963,6 +972,46 @@ private:
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };
+
+// A start that finds no window and then takes the starting lock looks again: the start that held it may
+// have made its window listen and let go in between. Here the only window the later start finds at first
+// is one that, on its request, has another window listen, ends the first start and then ends the
+// connection unanswered.
+TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
+{
+    const std::unique_ptr<InstanceStart> first = StartInstance("first");
+    ASSERT_EQ(HandOverResult::NoWindow, first->Result());
+    // The first start's window, made beforehand under a name no start looks for.
+    const std::string hidden = folder.Path() + "/hidden.socket";
+    const FileDescriptor server = ListenAt(hidden, 16);
+    std::atomic<int> acknowledged{0};
+    std::thread window([&] {
+        for (;;) {
+            const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
+            if (!client.IsOpen())
+                return;
+            // A start first sees whether it listens, without a request.
+            uint8_t word[4];
+            const uint8_t acknowledgement = 1;
+            if (recv(client.Get(), word, sizeof(word), MSG_WAITALL) == 4 &&
+                send(client.Get(), &acknowledgement, 1, MSG_NOSIGNAL) == 1)
+                ++acknowledged;
+        }
+    });
+    {
+        const ClosingWindow closing(
+            SocketPath(1, 1), 1,
+            [&] {
+                EXPECT_EQ(0, rename(hidden.c_str(), SocketPath(1, 2).c_str()));
+                first->EndStarting();
+            },
+            false);
+        EXPECT_EQ(HandOverResult::HandedOver, StartInstance("")->Result());
+    }
+    (void)shutdown(server.Get(), SHUT_RDWR);
+    window.join();
+    EXPECT_EQ(1, acknowledged.load()) << "requests the first start's window took";
+}
 
 // Starts at once, each on a thread of its own, as processes would be. The one that goes on opens its
 // window on the loop's thread, as the program does, and ends its start once the window listens.

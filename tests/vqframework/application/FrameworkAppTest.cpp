@@ -503,7 +503,8 @@ Platform::HandOverResult HandOverWhilePumping(const std::string& commandLine)
 // request. A later start whose request reaches the loop in between, or just before the loop hears of
 // the request, must not be told the ending program took it: it runs on its own. So too while the exit
 // request posted by the program itself (its close box, its menu) waits to be received. Should the
-// application refuse the exit, the window takes later starts again.
+// application refuse the exit, the window takes later starts again; while it decides (a question runs
+// the loop) it takes none.
 TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStartUnlessTheExitIsRefused)
 {
     test::TemporaryFolder runtime;
@@ -514,12 +515,15 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
         bool requestFirst;
         // The exit request is posted to the application as the close box does, not sent by the system.
         bool posted;
+        // While the application decides, a loop of its own serves a further start's request.
+        bool servesWhileDeciding = false;
     } Cases[] = {
         {"accepted", true, false, false},
         {"refused", false, false, false},
         {"accepted, the later start's request queued first", true, true, false},
         {"posted by the program, accepted", true, false, true},
         {"posted by the program, refused", false, false, true},
+        {"refused after a start came while deciding", false, false, false, true},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -529,7 +533,10 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
         ASSERT_EQ(S_OK, app->LApplicationBaseCore::CreateMainWindow(app->GetRendererType()));
         ASSERT_TRUE(WindowAt(0));
         app->endsOnExit = true;
-        app->canExit = [exits = c.exits] {
+        std::optional<Platform::HandOverResult> whileDeciding;
+        app->canExit = [&, exits = c.exits] {
+            if (c.servesWhileDeciding)
+                whileDeciding = HandOverWhilePumping("rkt4 -open Deciding.rkt4");
             // Refused, the exit ends no loop: the test does.
             if (!exits)
                 Platform::PostQuit(0);
@@ -558,6 +565,8 @@ TEST_F(FrameworkAppTest, FromTheSystemsRequestToEndTheMainWindowTakesNoLaterStar
         ASSERT_TRUE(reachedLoop) << "the later start's request did not reach the loop";
         EXPECT_EQ(Platform::HandOverResult::NoWindow, result);
         EXPECT_EQ(c.exits ? 1 : 0, app->exitHooks);
+        if (c.servesWhileDeciding)
+            EXPECT_EQ(Platform::HandOverResult::NoWindow, whileDeciding) << "the start that came while deciding";
 
         EXPECT_EQ(c.exits ? Platform::HandOverResult::NoWindow : Platform::HandOverResult::HandedOver,
                   HandOverWhilePumping("rkt4 -open Other.rkt4"));
