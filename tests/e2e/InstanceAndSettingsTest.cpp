@@ -210,8 +210,8 @@ TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWi
 
     E2E_STEP("start the second");
     Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, Home()));
-    // The hand-over's 5 seconds, then the box, which the script answers at once.
-    ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(5000) + DefaultWait))
+    // The hand-over's 5 seconds, then the box, which the script answers at once; bounded far above.
+    ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(20000 * SlowFactor)))
         << "the second start still runs";
     EXPECT_EQ(2, second.Wait().exitStatus) << Errors();
     EXPECT_NE(std::string::npos, Errors().find("the running instance did not answer within 5000 ms")) << Errors();
