@@ -28,10 +28,14 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # it: paths below the checkout are hashed relative to it, the working directory is not hashed, and
 # neither are time macros nor the times of included files (a fresh clone's files are all new). The
 # bound holds about ten commits (one commit's four builds take 0.2 GB). This run's own hits and misses
-# are logged apart from the counters other users of the cache share.
+# are logged apart from the counters other users of the cache share. The batches of sources name them
+# from the repository's root (cmake/UnityBuild.cmake), so that another clone finds its results without
+# running the preprocessor; a miss then takes the included files from the compiler's own dependency
+# list instead of running the preprocessor as well.
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_DEPEND    := true
 export CCACHE_MAXSIZE   ?= 2G
 export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log
 CONFIGURE := cmake -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
