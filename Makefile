@@ -28,18 +28,22 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # it: paths below the checkout are hashed relative to it, the working directory is not hashed, and
 # neither are time macros nor the times of included files (a fresh clone's files are all new). The
 # bound holds about ten commits (one commit's four builds take 0.2 GB). This run's own hits and misses
-# are logged apart from the counters other users of the cache share.
+# are logged apart from the counters other users of the cache share. The batches of sources name them
+# from the repository's root (cmake/UnityBuild.cmake), so that another clone finds its results without
+# running the preprocessor; a miss then takes the included files from the compiler's own dependency
+# list instead of running the preprocessor as well.
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_DEPEND    := true
 export CCACHE_MAXSIZE   ?= 2G
 export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log
-CONFIGURE := cmake -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+CONFIGURE := cmake -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 # The optimised tree, g++: `run` and `release` configure it alike, so that they share it. It builds the
 # program, the benchmarks and the end-to-end scenarios, not the unit tests: they run under the
 # sanitizers, whose UndefinedBehaviorSanitizer reports what optimisation would turn into faults, and
 # building them a third time would take a cold CI run past its 20 minutes on two cores.
-RELEASE_CONFIGURE := $(CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
+RELEASE_CONFIGURE := $(CONFIGURE) -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
   -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON -DVQ_BUILD_UNIT_TESTS=OFF
 
 # `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
@@ -75,24 +79,32 @@ run: setup
 
 # Built as the user who runs it, so that the build tree stays theirs; only the copy into a prefix they
 # cannot write (/usr/local for most) asks for root. The layout is cmake/Install.cmake's. The copy writes
-# its record of the installed files into the build tree: whatever root wrote there (that record, and
-# under `sudo make install` the build itself) and the logs of this checkout go back to the owner of the
-# folder holding the tree, so that their later builds and installs can replace it. A record root left
-# before is removed first, which the tree's owner may do.
-install: setup
-	@status=0; as_root=""; \
-	$(RELEASE_CONFIGURE) >/dev/null && \
+# its record of the installed files into the build tree: what root wrote there (that record, and under
+# `sudo make install` the build itself) and the logs of this checkout go back to the owner of the
+# folder holding the tree, so that their later builds and installs can replace it. Only what root wrote
+# now: a root-owned file the tree held before stays root's, and so does one with a second link, which
+# could be a planted link to a file elsewhere; links are never followed. A record root left before is
+# removed first, which the tree's owner may do. The set-up runs after the look at what root held.
+ROOTS_WRITTEN = find $(RELEASE_BUILD_DIR) $$(ls -d $(STAGE_TIMES) $(CCACHE_STATSLOG) 2>/dev/null) -user 0 \
+  \( -type d -o -links 1 \) -printf '%D:%i %p\n' 2>/dev/null
+install:
+	@status=0; as_root=""; hand_back=""; \
+	owner=$$(stat -c %u:%g "$$(dirname "$(RELEASE_BUILD_DIR)")"); \
+	target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
+	[ -w "$$target" ] || as_root="$(SUDO)"; \
+	if [ "$${owner%%:*}" != 0 ] && { [ -n "$$as_root" ] || [ "$$(id -u)" = 0 ]; }; then \
+	  hand_back=yes; before=$$($(ROOTS_WRITTEN) | cut -d' ' -f1); \
+	fi; \
+	$(MAKE) --no-print-directory setup && $(RELEASE_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) || status=$$?; \
 	if [ $$status = 0 ]; then \
-	  target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
-	  if [ -w "$$target" ]; then as_root=""; else as_root="$(SUDO)"; fi; \
 	  rm -f $(RELEASE_BUILD_DIR)/install_manifest.txt; \
 	  $$as_root env DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)" || status=$$?; \
 	fi; \
-	owner=$$(stat -c %u:%g "$$(dirname "$(RELEASE_BUILD_DIR)")"); \
-	if [ "$${owner%%:*}" != 0 ] && { [ -n "$$as_root" ] || [ "$$(id -u)" = 0 ]; }; then \
-	  $$as_root chown -R -h --from=0 "$$owner" $(RELEASE_BUILD_DIR) \
-	    $$(ls -d $(STAGE_TIMES) $(CCACHE_STATSLOG) 2>/dev/null) || status=1; \
+	if [ -n "$$hand_back" ]; then \
+	  { printf '%s\n' "$$before" | sed 's/^/before /'; $(ROOTS_WRITTEN); } | \
+	    awk '$$1 == "before" { old[$$2] = 1; next } !($$1 in old) { sub(/^[^ ]* /, ""); print }' | \
+	    $$as_root xargs -r -d '\n' chown -h "$$owner" || status=1; \
 	fi; \
 	exit $$status
 
@@ -119,7 +131,7 @@ test:
 checks: test-address test-thread test-release bench-smoke fuzz
 
 build-address: setup
-	@$(call stage,build address,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(BUILD_DIR) \
+	@$(call stage,build address,$(CONFIGURE) -DCMAKE_CXX_COMPILER=clang++ -S . -B $(BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=address -DVQ_BUILD_BENCHMARKS=OFF && \
 	  cmake --build $(BUILD_DIR) -j $(JOBS))
 
@@ -127,7 +139,7 @@ test-address: build-address
 	@$(call stage,ctest address,ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure)
 
 test-thread: setup
-	@$(call stage,build thread,$(CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(TSAN_BUILD_DIR) \
+	@$(call stage,build thread,$(CONFIGURE) -DCMAKE_CXX_COMPILER=clang++ -S . -B $(TSAN_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=thread -DVQ_BUILD_BENCHMARKS=OFF && \
 	  cmake --build $(TSAN_BUILD_DIR) -j $(JOBS))
 	@$(call stage,ctest thread,ctest --test-dir $(TSAN_BUILD_DIR) -j $(JOBS) --output-on-failure)

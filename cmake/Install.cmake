@@ -11,6 +11,9 @@ target_compile_definitions(vqplatform PRIVATE VQ_LIBRARY_FOLDER_FROM_PROGRAM="${
 install(TARGETS rkt4editor RUNTIME DESTINATION bin)
 install(TARGETS IniFileManager LIBRARY DESTINATION ${VQ_INSTALL_LIBRARY_FOLDER})
 install(FILES ${VQ_ROOT}/resources/desktop/${VQ_APP_ID}.desktop DESTINATION share/applications)
+# Outside /usr its Exec names the installed program's path.
+install(CODE "set(VQ_APP_ID ${VQ_APP_ID})")
+install(SCRIPT ${VQ_ROOT}/cmake/DesktopEntry.cmake)
 install(FILES ${VQ_ROOT}/resources/desktop/${VQ_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 # resources/icon/Icon<size>.png, square.
 file(GLOB VQ_ICONS ${VQ_ROOT}/resources/icon/Icon*.png)

@@ -12,9 +12,10 @@ endif()
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=bfd;LINKER:-z,pack-relative-relocs" VQ_HAS_PACKED_RELOCATIONS)
 
-# For the programs a user starts.
+# For the programs a user starts. A sanitized build's copy only runs under the tests, and the GNU
+# linker takes most of a minute over its instrumented code, where LLVM's takes seconds.
 function(vq_pack_relocations target)
-  if(VQ_HAS_PACKED_RELOCATIONS)
+  if(VQ_HAS_PACKED_RELOCATIONS AND VQ_SANITIZE STREQUAL "")
     target_link_options(${target} PRIVATE -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
   endif()
 endfunction()

@@ -1,5 +1,7 @@
-# `sudo make install` in a user's checkout, then that user's own installs: nothing in the checkout may
-# belong to root after the first, and the others must succeed. The checkout is the Makefile beside a
+# `sudo make install` in a user's checkout, then that user's own installs: what root wrote in the
+# checkout goes back to the user, and the others must succeed. What root owned there before, and links
+# to root's files elsewhere planted before or during the install (a system without protected hard links
+# lets the user make them), stay root's. The checkout is the Makefile beside a
 # small project of the targets it builds, owned by an unprivileged user; the Makefile builds and
 # installs whatever project its folder holds. Only root can play both parts: elsewhere it is skipped.
 #   cmake -DMAKEFILE=... -P InstallAfterRootInstall.cmake
@@ -22,14 +24,23 @@ set(checkout ${work}/checkout)
 set(home ${work}/home)
 file(MAKE_DIRECTORY ${checkout} ${home} ${work}/system)
 file(COPY_FILE ${MAKEFILE} ${checkout}/Makefile)
+# The build as root links a file of root's into the tree, as a user racing the install could.
 file(WRITE ${checkout}/CMakeLists.txt [[
 cmake_minimum_required(VERSION 3.25)
 project(Fixture NONE)
-add_custom_target(rkt4editor ALL COMMAND ${CMAKE_COMMAND} -E touch built)
+add_custom_target(rkt4editor ALL COMMAND ${CMAKE_COMMAND} -E touch built
+  COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/LinkAsRoot.cmake)
 add_custom_target(IniFileManager)
 install(FILES payload.txt DESTINATION share/fixture)
 ]])
+file(WRITE ${checkout}/LinkAsRoot.cmake "
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL 0)
+  file(CREATE_LINK ${work}/root-file linked-during-build)
+endif()
+")
 file(WRITE ${checkout}/payload.txt "installed\n")
+file(WRITE ${work}/root-file "root's\n")
 execute_process(COMMAND chown -R ${user}:${user} ${checkout} ${home})
 
 function(fail text)
@@ -51,10 +62,19 @@ function(run who step)
 endfunction()
 
 run(user "the user's build" make release JOBS=1)
+# Root's before the install: a file, and a link to a file of root's outside the checkout.
+file(WRITE ${checkout}/build-release/root-before "root's\n")
+file(CREATE_LINK ${work}/root-file ${checkout}/build-release/linked-before)
 run(root "sudo make install" make install PREFIX=/usr DESTDIR=${work}/system)
-execute_process(COMMAND find ${checkout} -user 0 OUTPUT_VARIABLE roots)
-if(roots)
-  fail("after the install as root, root owns:\n${roots}")
+execute_process(COMMAND find ${checkout} ${work}/root-file -user 0 OUTPUT_VARIABLE roots)
+string(REPLACE "${checkout}/" "" roots "${roots}")
+string(REPLACE "${work}/" "" roots "${roots}")
+string(REPLACE "\n" ";" roots "${roots}")
+list(FILTER roots EXCLUDE REGEX "^$")
+list(SORT roots)
+set(expected build-release/linked-before build-release/linked-during-build build-release/root-before root-file)
+if(NOT roots STREQUAL expected)
+  fail("after the install as root, root owns: ${roots}; expected: ${expected}")
 endif()
 run(user "make install PREFIX=~/.local" make install PREFIX=${home}/.local)
 run(user "cmake --install into a DESTDIR" ${CMAKE_COMMAND} -E env DESTDIR=${home}/stage

@@ -1,6 +1,7 @@
 # Installs the build under /usr into a fresh DESTDIR and checks the tree a user's system would get:
 # every file where it belongs and nothing else, each icon the size its folder names, and the desktop
-# entry and metainfo as the desktop's own validators read them. With CPACK set, the tree is the one the
+# entry and metainfo as the desktop's own validators read them; the entry starts the program by name
+# there, and by its path (quoted where it must be) when installed under another prefix. With CPACK set, the tree is the one the
 # Debian package unpacks, and the package's dependencies are checked too.
 #   cmake -DBUILD_DIR=... -DDESTDIR=... -DAPP_ID=... [-DCPACK=...] -P InstallTree.cmake
 foreach(variable BUILD_DIR DESTDIR APP_ID)
@@ -80,3 +81,33 @@ foreach(check
     message(FATAL_ERROR "${check}:\n${output}")
   endif()
 endforeach()
+
+# Exec=<name> under /usr; under other prefixes the program's path, as the entry's own escaping spells it.
+set(cases /usr Exec=rkt4editor)
+if(NOT CPACK)
+  list(APPEND cases /opt/rkt4 Exec=/opt/rkt4/bin/rkt4editor
+    [[/opt/$RKT4 "Editor" 100%]] [[Exec="/opt/\\$RKT4 \\"Editor\\" 100%%/bin/rkt4editor"]])
+endif()
+set(elsewhere ${DESTDIR}-elsewhere)
+while(cases)
+  list(POP_FRONT cases prefix expected)
+  set(root ${DESTDIR})
+  if(NOT prefix STREQUAL "/usr")
+    set(root ${elsewhere})
+    file(REMOVE_RECURSE ${root})
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${root} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+      RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "installing under ${prefix} failed:\n${output}")
+    endif()
+  endif()
+  set(entry "${root}${prefix}/share/applications/${APP_ID}.desktop")
+  file(STRINGS "${entry}" exec REGEX "^Exec=")
+  execute_process(COMMAND desktop-file-validate "${entry}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT exec STREQUAL expected OR NOT result EQUAL 0)
+    message(FATAL_ERROR "under ${prefix} the entry has ${exec}, not ${expected}\n${output}")
+  endif()
+endwhile()
+file(REMOVE_RECURSE ${elsewhere})
