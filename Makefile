@@ -83,17 +83,17 @@ run: setup
 # `sudo make install` the build itself) and the logs of this checkout go back to the owner of the
 # folder holding the tree, so that their later builds and installs can replace it. Only what root wrote
 # now: a root-owned file the tree held before stays root's, and so does one with a second link, which
-# could be a planted link to a file elsewhere; links are never followed. A record root left before is
-# removed first, which the tree's owner may do. The set-up runs after the look at what root held.
-ROOTS_WRITTEN = find $(RELEASE_BUILD_DIR) $$(ls -d $(STAGE_TIMES) $(CCACHE_STATSLOG) 2>/dev/null) -user 0 \
-  \( -type d -o -links 1 \) -printf '%D:%i %p\n' 2>/dev/null
+# could be a planted link to a file elsewhere; no link is followed (cmake/HandBack.py). A record root
+# left before is removed first, which the tree's owner may do. The set-up runs after the look at what
+# root held.
+ROOTS_HELD = $(RELEASE_BUILD_DIR) $$(ls -d $(STAGE_TIMES) $(CCACHE_STATSLOG) 2>/dev/null)
 install:
 	@status=0; as_root=""; hand_back=""; \
 	owner=$$(stat -c %u:%g "$$(dirname "$(RELEASE_BUILD_DIR)")"); \
 	target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
 	[ -w "$$target" ] || as_root="$(SUDO)"; \
 	if [ "$${owner%%:*}" != 0 ] && { [ -n "$$as_root" ] || [ "$$(id -u)" = 0 ]; }; then \
-	  hand_back=yes; before=$$($(ROOTS_WRITTEN) | cut -d' ' -f1); \
+	  hand_back=yes; before=$$(find $(ROOTS_HELD) -user 0 -printf '%D:%i\n' 2>/dev/null); \
 	fi; \
 	$(MAKE) --no-print-directory setup && $(RELEASE_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) || status=$$?; \
@@ -102,9 +102,7 @@ install:
 	  $$as_root env DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)" || status=$$?; \
 	fi; \
 	if [ -n "$$hand_back" ]; then \
-	  { printf '%s\n' "$$before" | sed 's/^/before /'; $(ROOTS_WRITTEN); } | \
-	    awk '$$1 == "before" { old[$$2] = 1; next } !($$1 in old) { sub(/^[^ ]* /, ""); print }' | \
-	    $$as_root xargs -r -d '\n' chown -h "$$owner" || status=1; \
+	  printf '%s\n' "$$before" | $$as_root python3 $(CURDIR)/cmake/HandBack.py "$$owner" $(ROOTS_HELD) || status=1; \
 	fi; \
 	exit $$status
 

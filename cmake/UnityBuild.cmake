@@ -1,10 +1,14 @@
 # Sources compile in batches (unity builds): the framework's and the test framework's headers are most
 # of each file's compile time, and a batch reads them once. A precompiled header would do as much for
 # the tests, but it holds its checkout's paths, so another clone's build could not take it from the
-# compiler cache (nor its users: CMake names the header to them by its absolute path). Measured on the sanitizer build: batches of 4 take 56% of the compile time of single
-# test files and 47% of single library files; batches of 8 gain nothing more. The price: a file that
-# leans on a neighbour's include builds only in its batch; -DCMAKE_UNITY_BUILD=OFF builds each alone.
+# compiler cache (nor its users: CMake names the header to them by its absolute path). Measured on the
+# sanitizer build: batches of 4 take 56% of the compile time of single test files and 47% of single
+# library files; batches of 8 gain nothing more. The price: a file that leans on a neighbour's include
+# builds only in its batch; -DCMAKE_UNITY_BUILD=OFF builds each alone.
 set(VQ_UNITY_BATCH 4 CACHE STRING "Source files compiled together in one batch (1: each file alone)")
+if(NOT VQ_UNITY_BATCH MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "VQ_UNITY_BATCH must be a whole number from 1 up, not '${VQ_UNITY_BATCH}'")
+endif()
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
 endif()
@@ -34,14 +38,24 @@ function(vq_unity_batches_of target)
       cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY ${source_dir} NORMALIZE)
       get_source_file_property(skip "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
       get_source_file_property(generated "${path}" TARGET_DIRECTORY ${target} GENERATED)
+      # A file with settings of its own compiles alone, as in CMake's own batches; a batch would drop them.
+      set(own FALSE)
+      foreach(property HEADER_FILE_ONLY COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value "${path}" TARGET_DIRECTORY ${target} ${property})
+        if(value)
+          set(own TRUE)
+        endif()
+      endforeach()
       cmake_path(IS_PREFIX VQ_ROOT "${path}" NORMALIZE inside)
     endif()
-    if(path MATCHES "\\$<" OR NOT path MATCHES "\\.(cpp|cc|cxx)$" OR skip OR generated OR NOT inside)
+    if(path MATCHES "\\$<" OR NOT path MATCHES "\\.(cpp|cc|cxx)$" OR skip OR generated OR own OR NOT inside)
       list(APPEND kept "${source}")
     else()
       list(APPEND batched "${path}")
     endif()
   endforeach()
+  # One file named twice (two spellings of its path) is compiled once.
+  list(REMOVE_DUPLICATES batched)
   list(LENGTH batched count)
   if(count LESS 2)
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)

@@ -1,7 +1,7 @@
 # `sudo make install` in a user's checkout, then that user's own installs: what root wrote in the
 # checkout goes back to the user, and the others must succeed. What root owned there before, and links
 # to root's files elsewhere planted before or during the install (a system without protected hard links
-# lets the user make them), stay root's. The checkout is the Makefile beside a
+# lets the user make them), stay root's. The checkout is the Makefile and its hand-back script beside a
 # small project of the targets it builds, owned by an unprivileged user; the Makefile builds and
 # installs whatever project its folder holds. Only root can play both parts: elsewhere it is skipped.
 #   cmake -DMAKEFILE=... -P InstallAfterRootInstall.cmake
@@ -24,7 +24,12 @@ set(checkout ${work}/checkout)
 set(home ${work}/home)
 file(MAKE_DIRECTORY ${checkout} ${home} ${work}/system)
 file(COPY_FILE ${MAKEFILE} ${checkout}/Makefile)
-# The build as root links a file of root's into the tree, as a user racing the install could.
+cmake_path(GET MAKEFILE PARENT_PATH source)
+file(MAKE_DIRECTORY ${checkout}/cmake)
+file(COPY_FILE ${source}/cmake/HandBack.py ${checkout}/cmake/HandBack.py)
+# The build as root links files of root's into the tree, as a user racing the install could: a hard link
+# (to a file of its own, so that only the link count keeps it root's) and a symbolic one, which must not
+# be followed.
 file(WRITE ${checkout}/CMakeLists.txt [[
 cmake_minimum_required(VERSION 3.25)
 project(Fixture NONE)
@@ -36,11 +41,14 @@ install(FILES payload.txt DESTINATION share/fixture)
 file(WRITE ${checkout}/LinkAsRoot.cmake "
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(uid STREQUAL 0)
-  file(CREATE_LINK ${work}/root-file linked-during-build)
+  file(CREATE_LINK ${work}/root-file-2 linked-during-build)
+  file(CREATE_LINK ${work}/root-file-3 symlinked-during-build SYMBOLIC)
 endif()
 ")
 file(WRITE ${checkout}/payload.txt "installed\n")
-file(WRITE ${work}/root-file "root's\n")
+foreach(file root-file root-file-2 root-file-3)
+  file(WRITE ${work}/${file} "root's\n")
+endforeach()
 execute_process(COMMAND chown -R ${user}:${user} ${checkout} ${home})
 
 function(fail text)
@@ -66,13 +74,15 @@ run(user "the user's build" make release JOBS=1)
 file(WRITE ${checkout}/build-release/root-before "root's\n")
 file(CREATE_LINK ${work}/root-file ${checkout}/build-release/linked-before)
 run(root "sudo make install" make install PREFIX=/usr DESTDIR=${work}/system)
-execute_process(COMMAND find ${checkout} ${work}/root-file -user 0 OUTPUT_VARIABLE roots)
+execute_process(COMMAND find ${checkout} ${work}/root-file ${work}/root-file-2 ${work}/root-file-3 -user 0
+  OUTPUT_VARIABLE roots)
 string(REPLACE "${checkout}/" "" roots "${roots}")
 string(REPLACE "${work}/" "" roots "${roots}")
 string(REPLACE "\n" ";" roots "${roots}")
 list(FILTER roots EXCLUDE REGEX "^$")
 list(SORT roots)
-set(expected build-release/linked-before build-release/linked-during-build build-release/root-before root-file)
+set(expected build-release/linked-before build-release/linked-during-build build-release/root-before root-file
+  root-file-2 root-file-3)
 if(NOT roots STREQUAL expected)
   fail("after the install as root, root owns: ${roots}; expected: ${expected}")
 endif()

@@ -1,8 +1,8 @@
 # Installs the build under /usr into a fresh DESTDIR and checks the tree a user's system would get:
 # every file where it belongs and nothing else, each icon the size its folder names, and the desktop
 # entry and metainfo as the desktop's own validators read them; the entry starts the program by name
-# there, and by its path (quoted where it must be) when installed under another prefix. With CPACK set, the tree is the one the
-# Debian package unpacks, and the package's dependencies are checked too.
+# there, and by its path (quoted where it must be) when installed under another prefix. With CPACK set,
+# the tree is the one the Debian package unpacks, and the package's dependencies are checked too.
 #   cmake -DBUILD_DIR=... -DDESTDIR=... -DAPP_ID=... [-DCPACK=...] -P InstallTree.cmake
 foreach(variable BUILD_DIR DESTDIR APP_ID)
   if(NOT ${variable})

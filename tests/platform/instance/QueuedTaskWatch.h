@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -33,8 +34,11 @@ public:
         // looked at until the task is there, which is a few instructions after the watch.
         lock.unlock();
         const uint32_t task = Platform::TaskEventType();
+        // A bound of its own, far above those few instructions, so that a task that never lands does
+        // not keep a core busy for the whole limit.
+        const auto landed = std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(10));
         while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, task, task) <= 0) {
-            if (std::chrono::steady_clock::now() >= end)
+            if (std::chrono::steady_clock::now() >= landed)
                 return false;
             std::this_thread::yield();
         }
