@@ -113,10 +113,10 @@ package: setup
 	  cd $(RELEASE_BUILD_DIR) && cpack -G DEB
 
 # Everything CI runs, in order: the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer and
-# under ThreadSanitizer with clang (tests/CMakeLists.txt lists the single-threaded tests the thread
-# build leaves out), g++'s optimised build with warnings as errors (both compilers build every
-# library) and the end-to-end scenarios on its program (the ASan tree runs their exit paths, for
-# leaks), every benchmark run briefly, and the fuzzing budget. The stage
+# under ThreadSanitizer with clang (tests/CMakeLists.txt and the test folders' own lists say which
+# single-threaded tests the thread build leaves out), g++'s optimised build with warnings as errors
+# (both compilers build every library) and the end-to-end scenarios on its program (the ASan tree
+# runs their exit paths, for leaks), every benchmark run briefly, and the fuzzing budget. The stage
 # times and the cache's hit rate close the log, also when a stage failed.
 test:
 	@rm -f $(STAGE_TIMES) $(CCACHE_STATSLOG); \
