@@ -31,10 +31,11 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # are logged apart from the counters other users of the cache share. The batches of sources name them
 # from the repository's root (cmake/UnityBuild.cmake), so that another clone finds its results without
 # running the preprocessor; a miss then takes the included files from the compiler's own dependency
-# list instead of running the preprocessor as well.
+# list instead of running the preprocessor as well. The sanitizer trees' tests share a precompiled
+# header of system headers only, which no source's own defines can change (pch_defines).
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_NOHASHDIR := true
-export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime,pch_defines
 export CCACHE_DEPEND    := true
 export CCACHE_MAXSIZE   ?= 2G
 export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs the command given with each argument that names a path under the working directory made
+# relative to it, so that the command's output does not hold the build folder's own path.
+here="$PWD/"
+n=$#
+while [ "$n" -gt 0 ]; do
+  arg=$1
+  shift
+  n=$((n - 1))
+  case "$arg" in
+    "$here"*) arg=${arg#"$here"} ;;
+  esac
+  set -- "$@" "$arg"
+done
+exec "$@"

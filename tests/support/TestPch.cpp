@@ -1,0 +1,1 @@
+// The tests' precompiled header is built beside this empty file (tests/CMakeLists.txt).
