@@ -31,8 +31,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # are logged apart from the counters other users of the cache share. The batches of sources name them
 # from the repository's root (cmake/UnityBuild.cmake), so that another clone finds its results without
 # running the preprocessor; a miss then takes the included files from the compiler's own dependency
-# list instead of running the preprocessor as well. The sanitizer trees' tests share a precompiled
-# header of system headers only, which no source's own defines can change (pch_defines).
+# list instead of running the preprocessor as well. The cache takes a precompiled header only under
+# pch_defines: the sanitizer trees' tests share one of system headers, whose text the cache hashes.
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime,pch_defines

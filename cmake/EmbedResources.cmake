@@ -116,9 +116,9 @@ function(vq_embed_resources target)
   configure_file("${source}.in" "${source}" COPYONLY)
   target_sources(${target} PRIVATE "${source}")
   # The compiler's dependency scan does not see files the assembler includes. Each table stands alone:
-  # in a batch of a unity build, two tables' names would meet.
+  # in a batch of a unity build, two tables' names would meet. A table needs none of a precompiled header.
   set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${files}"
-    SKIP_UNITY_BUILD_INCLUSION ON)
+    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   # The program that links an object library's table needs the registry as well.
   if(target_type STREQUAL "OBJECT_LIBRARY")
     target_link_libraries(${target} PUBLIC vqplatform)

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the command given with each argument that names a path under the working directory made
+# Runs the command given with each argument that names a path below the working directory made
 # relative to it, so that the command's output does not hold the build folder's own path.
 here="$PWD/"
 n=$#
@@ -8,7 +8,15 @@ while [ "$n" -gt 0 ]; do
   shift
   n=$((n - 1))
   case "$arg" in
-    "$here"*) arg=${arg#"$here"} ;;
+    "$here"?*)
+      rest=${arg#"$here"}
+      case "$rest" in
+        /*) ;;
+        # A bare name would be looked up on the path as a command.
+        */*) arg=$rest ;;
+        *) arg=./$rest ;;
+      esac
+      ;;
   esac
   set -- "$@" "$arg"
 done
