@@ -810,14 +810,9 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
 {
     // A dialog nested in this one sets its own, and the outer one's comes back with it.
     const ScopedValue followPointer(g_disabledFollowPointer, input == DialogInput::PointerMoves);
-    // The windows whose input this dialog takes away, by id: any of them may be destroyed meanwhile.
+    // The windows whose input this dialog takes away, by id: any of them may be destroyed meanwhile,
+    // even by the handler that hears it was disabled.
     std::vector<uint32_t> disabled;
-    for (Window* window : owner ? std::vector<Window*>{owner} : AllWindows()) {
-        if (window->IsEnabled()) {
-            window->SetEnabled(false);
-            disabled.push_back(window->GetId());
-        }
-    }
     const uint32_t ownerId = owner ? owner->GetId() : 0;
     // However the loop ends, a handler's exception included, the windows take input again, but none
     // that came while they could not.
@@ -831,6 +826,16 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
                     window->SetEnabled(true);
         }
     } enable{disabled};
+    std::vector<uint32_t> windows;
+    for (Window* window : owner ? std::vector<Window*>{owner} : AllWindows())
+        windows.push_back(window->GetId());
+    for (const uint32_t id : windows) {
+        Window* window = FindWindow(id);
+        if (window && window->IsEnabled()) {
+            disabled.push_back(id);
+            window->SetEnabled(false);
+        }
+    }
 
     bool exitRequested = false;
     bool ownerGone = false;

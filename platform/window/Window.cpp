@@ -272,6 +272,14 @@ bool Window::IsResizable() const
     return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_RESIZABLE) != 0;
 }
 
+void Window::SetEnabled(bool enabled)
+{
+    const bool disabling = m_enabled && !enabled;
+    m_enabled = enabled;
+    if (disabling && m_events)
+        m_events->OnDisabled();
+}
+
 bool Window::IsVisible() const
 {
     return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;

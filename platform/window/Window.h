@@ -118,6 +118,9 @@ public:
     virtual void OnWheel(const WheelInput& input) = 0;
     virtual void OnFocusGained() = 0;
     virtual void OnFocusLost() = 0;
+    // The window stopped taking input (a box of the program is up): a press in progress ends here, as
+    // on focus loss, since its release may come only once the box is gone.
+    virtual void OnDisabled() = 0;
     virtual void OnSize(SizeKind kind, int32_t width, int32_t height) = 0;
     virtual void OnMove() = 0;
     // The user asked to close the window (its close button, the window manager's close key).
@@ -227,7 +230,8 @@ public:
     // The window holds the keyboard focus (it is the active window).
     bool HasInputFocus() const { return m_hasFocus; }
     // Input and close requests to a disabled window are dropped.
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    // Disabling an enabled window tells its handler, which may destroy the window.
+    void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
     // The dialog a click on this (disabled) window raises; null for none.
     void SetModalDialog(Window* dialog) { m_modalDialog = dialog; }

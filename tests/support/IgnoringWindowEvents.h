@@ -19,6 +19,7 @@ public:
     void OnWheel(const Platform::WheelInput&) override {}
     void OnFocusGained() override {}
     void OnFocusLost() override {}
+    void OnDisabled() override {}
     void OnSize(Platform::SizeKind, int32_t, int32_t) override {}
     void OnMove() override {}
     void OnCloseRequest() override {}

@@ -450,10 +450,6 @@ int32_t OSWindow::RunModalLoop()
     Platform::Window* owner = window->GetOwner();
     const uint32_t ownerId = owner ? owner->GetId() : 0;
     const bool disabledOwner = owner && owner->IsEnabled();
-    if (disabledOwner) {
-        owner->SetEnabled(false);
-        owner->SetModalDialog(window);
-    }
     window->SetEnabled(true);
     bool hidden = !window->IsVisible();
 
@@ -498,6 +494,11 @@ int32_t OSWindow::RunModalLoop()
             (void)window.DestroyWindow();
         }
     } leave{*this, ownerId, disabledOwner};
+    // After the guard: the owner's handler hears it was disabled, and may throw.
+    if (disabledOwner) {
+        owner->SetModalDialog(window);
+        owner->SetEnabled(false);
+    }
     int32_t quitCode = 0;
     if (Platform::RunEventLoop(client, &quitCode)) {
         // The quit belongs to the loop that runs on after this one.
@@ -752,6 +753,14 @@ void OSWindow::OnFocusLost()
     if (m_captured)
         EndCapture();
     root->OnDeactivate();
+}
+
+void OSWindow::OnDisabled()
+{
+    // The capture's control lets go: an auto-repeat stops, and a drag stops following the pointer.
+    const RCPtr<OSWindow> self(this);
+    if (m_captured)
+        EndCapture();
 }
 
 void OSWindow::OnSize(Platform::SizeKind kind, int32_t width, int32_t height)

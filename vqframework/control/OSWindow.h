@@ -107,6 +107,7 @@ public:
     void OnWheel(const Platform::WheelInput& input) override;
     void OnFocusGained() override;
     void OnFocusLost() override;
+    void OnDisabled() override;
     void OnSize(Platform::SizeKind kind, int32_t width, int32_t height) override;
     void OnMove() override;
     void OnCloseRequest() override;

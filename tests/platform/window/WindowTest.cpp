@@ -52,6 +52,12 @@ public:
     void OnWheel(const WheelInput&) override { ++wheels; }
     void OnFocusGained() override { ++focusGained; }
     void OnFocusLost() override { ++focusLost; }
+    void OnDisabled() override
+    {
+        ++disabled;
+        if (onDisabled)
+            onDisabled();
+    }
     void OnSize(SizeKind kind, int32_t width, int32_t height) override { sizes.push_back({kind, width, height}); }
     void OnCloseRequest() override { ++closeRequests; }
     void OnClosePosted() override { ++closesPosted; }
@@ -64,6 +70,7 @@ public:
     std::function<void()> onPaint;
     std::function<void()> onPresented;
     std::function<void()> onDisplayChange;
+    std::function<void()> onDisabled;
     struct Size {
         SizeKind kind;
         int32_t width;
@@ -84,6 +91,7 @@ public:
     int32_t wheels = 0;
     int32_t focusGained = 0;
     int32_t focusLost = 0;
+    int32_t disabled = 0;
     int32_t closeRequests = 0;
     int32_t closesPosted = 0;
     int32_t presented = 0;
@@ -208,6 +216,46 @@ TEST_F(WindowTest, ADisabledWindowDropsInputAndCloseRequestsAndAClickRaisesItsDi
     // The dialog goes first: the owner forgets it.
     dialog.reset();
     EXPECT_EQ(nullptr, window->GetModalDialog());
+}
+
+// A window hears it was disabled once, when it stops taking input, so that it can end a press in
+// progress; a dialog loop tells each window it disables, and keeps its promise to enable them again
+// when a handler destroys its window or throws.
+TEST_F(WindowTest, DisablingTellsTheWindowOnceAndADialogLoopTellsEachWindowItDisables)
+{
+    window->SetEnabled(false);
+    window->SetEnabled(false);
+    EXPECT_EQ(1, events.disabled);
+    window->SetEnabled(true);
+    EXPECT_EQ(1, events.disabled);
+
+    RecordingEvents otherEvents;
+    std::unique_ptr<Window> other(Window::Create({"other", "", {60, 60, 80, 40}, false, false, nullptr}, &otherEvents));
+    ASSERT_TRUE(other);
+    RecordingEvents thirdEvents;
+    std::unique_ptr<Window> third(Window::Create({"third", "", {80, 80, 80, 40}, false, false, nullptr}, &thirdEvents));
+    ASSERT_TRUE(third);
+    third->SetEnabled(false);
+    ASSERT_EQ(1, thirdEvents.disabled);
+    EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(nullptr, [] { return true; }));
+    EXPECT_EQ(2, events.disabled);
+    EXPECT_EQ(1, otherEvents.disabled);
+    EXPECT_EQ(1, thirdEvents.disabled) << "a window disabled already is not told again";
+    EXPECT_TRUE(window->IsEnabled());
+    EXPECT_TRUE(other->IsEnabled());
+    EXPECT_FALSE(third->IsEnabled()) << "nor enabled by the loop";
+
+    // A handler that destroys its own window: the loop goes on with the others.
+    otherEvents.onDisabled = [&other] { other.reset(); };
+    EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(nullptr, [] { return true; }));
+    EXPECT_FALSE(other);
+    EXPECT_EQ(3, events.disabled);
+    EXPECT_TRUE(window->IsEnabled());
+
+    // A handler that throws: the window it disabled takes input again.
+    events.onDisabled = [] { throw std::runtime_error("disabled"); };
+    EXPECT_THROW(RunDialogLoop(window.get(), [] { return true; }), std::runtime_error);
+    EXPECT_TRUE(window->IsEnabled());
 }
 
 // A click, a key and a close request during the loop are dropped, not kept for after it; the

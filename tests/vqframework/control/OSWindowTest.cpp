@@ -320,12 +320,37 @@ TEST_F(OSWindowTest, LeavingTheWindowEndsTheHoverCaptureThroughOneSynthesizedMov
     EXPECT_EQ((PointT<int32_t>{pointer.x - 100, pointer.y - 100}), where);
 }
 
-TEST_F(OSWindowTest, FocusLossEndsTheCapture)
+// A press in progress ends when another window takes the focus or a box takes the window's input, so
+// that a held auto-repeat button or a drag does not go on behind the box until the release.
+TEST_F(OSWindowTest, FocusLossAndDisablingEndTheCapture)
 {
-    main->OnButton(Button(1, true, 10, 10, 1));
-    main->OnFocusLost();
-    EXPECT_FALSE(main->IsCaptured());
-    EXPECT_EQ(0u, main->GetPressCount());
+    Platform::Window& native = *main->GetWindowHandle();
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } Cases[] = {
+        {"focus lost", [this] { main->OnFocusLost(); }},
+        {"disabled under a modal window", [&native] { native.SetEnabled(false); }},
+        {"disabled by a dialog loop", [this, &native] {
+             bool capturedInLoop = true;
+             EXPECT_EQ(Platform::DialogLoopEnd::Finished, Platform::RunDialogLoop(&native, [&] {
+                           capturedInLoop = main->IsCaptured();
+                           return true;
+                       }));
+             EXPECT_FALSE(capturedInLoop);
+         }},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        main->OnButton(Button(1, true, 10, 10, 1));
+        ASSERT_TRUE(main->IsCaptured());
+        c.end();
+        EXPECT_FALSE(main->IsCaptured());
+        EXPECT_EQ(0u, main->GetPressCount());
+        native.SetEnabled(true);
+        main->OnButton(Button(1, false, 10, 10, 0));
+        EXPECT_FALSE(main->IsCaptured()) << "the release of the ended press takes nothing";
+    }
 }
 
 // A root control that takes presses and gives clicks as any control does.

@@ -285,6 +285,24 @@ TEST_F(ButtonTest, AHeldAutoRepeatButtonRepeatsAfterTheDelayWhileThePointerIsOve
     EXPECT_EQ(5u, repeats());
 }
 
+// A box that takes the window's input ends the capture (the window's loss of it); the held button stops
+// repeating there, and its release after the box gives no click.
+TEST_F(ButtonTest, AHeldAutoRepeatButtonStopsWhenItsWindowLosesTheCapture)
+{
+    push->SetAutoRepeat(true);
+    log.Listen(push, {u"NID_BUTTON_AUTOREPEAT", u"NID_LEFT_CLICK"});
+    harness.Press(Center(push));
+    Idle(301);
+    ASSERT_EQ(2u, log.entries.size());
+
+    push->GetRootWindow()->OnCaptureLost();
+    EXPECT_FALSE(push->IsRepeating());
+    EXPECT_EQ(0, push->GetIdleRequests());
+    Idle(1000);
+    harness.Release(Center(push));
+    EXPECT_EQ(2u, log.entries.size()) << "no repeat after, and no click";
+}
+
 TEST_F(ButtonTest, RepeatsComeOnTheIdlePassTheyAreDueAtThoughTheClockSumsItsSteps)
 {
     // Idle passes 25 ms apart: the seconds clock then sums steps that doubles cannot hold exactly.
