@@ -119,7 +119,7 @@ public:
     virtual void OnFocusGained() = 0;
     virtual void OnFocusLost() = 0;
     // The window stopped taking input (a box of the program is up): a press in progress ends here, as
-    // on focus loss, since its release may come only once the box is gone.
+    // on focus loss, or it would go on acting behind the box (a repeat, a drag) until its release.
     virtual void OnDisabled() = 0;
     virtual void OnSize(SizeKind kind, int32_t width, int32_t height) = 0;
     virtual void OnMove() = 0;

@@ -487,14 +487,18 @@ int32_t OSWindow::RunModalLoop()
             if (Platform::Window* owner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
                 if (disabledOwner)
                     owner->SetEnabled(true);
-                owner->SetModalDialog(nullptr);
+                // A box opened over the same owner meanwhile (its handler may open one when it is
+                // disabled) does not take this one's link away; a destroyed dialog cleared it itself.
+                if (native && owner->GetModalDialog() == native)
+                    owner->SetModalDialog(nullptr);
                 if (wasActive)
                     owner->SetInputFocus();
             }
             (void)window.DestroyWindow();
         }
     } leave{*this, ownerId, disabledOwner};
-    // After the guard: the owner's handler hears it was disabled, and may throw.
+    // After the guard: the owner's handler hears it was disabled, and may throw, destroy either window
+    // or open a box of its own.
     if (disabledOwner) {
         owner->SetModalDialog(window);
         owner->SetEnabled(false);
@@ -672,9 +676,9 @@ void OSWindow::OnButton(const Platform::ButtonInput& input)
     }
     m_buttonsDown &= ~input.button;
     if (input.whileDisabled) {
-        // Behind a modal box the release ends the press and the capture, but the control gets no
-        // release (no click, whose command would run behind the box); the root still learns the
-        // button is up.
+        // Disabling the window ended the press and the capture already (ending them twice costs
+        // nothing); the control gets no release (no click, whose command would run behind the box),
+        // the root still learns the button is up.
         EndCapture();
         root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
         return;
@@ -757,7 +761,8 @@ void OSWindow::OnFocusLost()
 
 void OSWindow::OnDisabled()
 {
-    // The capture's control lets go: an auto-repeat stops, and a drag stops following the pointer.
+    // The capture's control lets go, as on focus loss: an auto-repeat stops, and a drag ends where the
+    // pointer last was.
     const RCPtr<OSWindow> self(this);
     if (m_captured)
         EndCapture();

@@ -6,6 +6,7 @@
 #include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "tests/vqframework/renderer/RecordingRenderer.h"
 #include "tests/support/ControlDump.h"
+#include "tests/support/IgnoringWindowEvents.h"
 #include "tests/support/ResidentPages.h"
 #include "tests/support/TemporaryFolder.h"
 #include "platform/window/EventLoop.h"
@@ -414,6 +415,11 @@ TEST_F(OSWindowTest, AReleaseWhileTheWindowIsDisabledEndsThePressWithoutAClick)
         push(SDL_MOUSEBUTTONDOWN);
         pump();
         ASSERT_EQ(button.Get(), window->GetRootWindow()->GetCaptureControl().Get());
+        // The control lets go as soon as the box takes the window's input, before the release.
+        bool capturedUnderTheBox = false;
+        const auto underTheBox = [&] {
+            capturedUnderTheBox = window->GetRootWindow()->GetCaptureControl() || window->IsCaptured();
+        };
         bool drained = false;
         switch (c.release) {
         case Release::Enabled:
@@ -421,13 +427,18 @@ TEST_F(OSWindowTest, AReleaseWhileTheWindowIsDisabledEndsThePressWithoutAClick)
             pump();
             break;
         case Release::DuringDialogLoop:
-            push(SDL_MOUSEBUTTONUP);
-            ASSERT_TRUE(Platform::PostToLoop([&drained] { drained = true; }));
+            // Looked at inside the loop, then released there.
+            ASSERT_TRUE(Platform::PostToLoop([&] {
+                underTheBox();
+                push(SDL_MOUSEBUTTONUP);
+                EXPECT_TRUE(Platform::PostToLoop([&drained] { drained = true; }));
+            }));
             EXPECT_EQ(Platform::DialogLoopEnd::Finished,
                       Platform::RunDialogLoop(&native, [&drained] { return drained; }));
             break;
         case Release::QueuedAtDialogLoopEnd:
-            EXPECT_EQ(Platform::DialogLoopEnd::Finished, Platform::RunDialogLoop(&native, [&push] {
+            EXPECT_EQ(Platform::DialogLoopEnd::Finished, Platform::RunDialogLoop(&native, [&] {
+                          underTheBox();
                           push(SDL_MOUSEBUTTONUP);
                           return true;
                       }));
@@ -435,11 +446,13 @@ TEST_F(OSWindowTest, AReleaseWhileTheWindowIsDisabledEndsThePressWithoutAClick)
             break;
         case Release::UnderModalWindow:
             native.SetEnabled(false);
+            underTheBox();
             push(SDL_MOUSEBUTTONUP);
             pump();
             native.SetEnabled(true);
             break;
         }
+        EXPECT_FALSE(capturedUnderTheBox);
         EXPECT_EQ(nullptr, window->GetRootWindow()->GetCaptureControl().Get()) << "the press is over";
         if (c.release != Release::Enabled) {
             EXPECT_FALSE(window->IsCaptured()) << "the window's capture ended too";
@@ -1122,6 +1135,88 @@ TEST_F(OSWindowTest, AModalLoopLeftByAnExceptionReleasesItsOwner)
     EXPECT_TRUE(main->GetWindowHandle()->IsEnabled());
     EXPECT_EQ(nullptr, main->GetWindowHandle()->GetModalDialog());
     EXPECT_EQ(nullptr, dialog->GetWindowHandle());
+}
+
+// The owner hears it was disabled once the loop's promises stand: whatever its handler does, the owner
+// that remains takes input again, the dialog goes, and a box the handler opens over the same owner
+// leaves the owner's link to the dialog in place for the rest of the dialog's loop.
+TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenDisabled)
+{
+    enum class Handler { Throws, DestroysTheDialog, DestroysTheOwner, OpensABox };
+    const struct {
+        const char* what;
+        Handler handler;
+        int32_t result;
+    } Cases[] = {
+        {"throws", Handler::Throws, 0},
+        {"destroys the dialog", Handler::DestroysTheDialog, -1},
+        {"destroys the owner", Handler::DestroysTheOwner, 2},
+        {"opens a box over the owner", Handler::OpensABox, 2},
+    };
+    struct Hook : test::IgnoringWindowEvents {
+        std::function<void()> disabled;
+        void OnDisabled() override { disabled(); }
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<OSWindow> owner = MakeWindow(Platform::Window::DefaultClassName, nullptr);
+        Populate(owner);
+        const RCPtr<OSWindow> dialog = MakeWindow(Platform::Window::DefaultClassName, owner.Get());
+        Populate(dialog);
+        const uint32_t ownerId = owner->GetWindowHandle()->GetId();
+        Platform::Window* const dialogNative = dialog->GetWindowHandle();
+        RCPtr<OSWindow> box;
+        int32_t boxResult = 0;
+        Hook hook;
+        hook.disabled = [&] {
+            switch (c.handler) {
+            case Handler::Throws:
+                throw std::runtime_error("disabled");
+            case Handler::DestroysTheDialog:
+                (void)dialog->DestroyWindow();
+                break;
+            case Handler::DestroysTheOwner:
+                (void)owner->DestroyWindow();
+                break;
+            case Handler::OpensABox:
+                box = MakeWindow(Platform::Window::DefaultClassName, owner.Get());
+                Populate(box);
+                boxResult = box->RunModalLoop();
+                break;
+            }
+        };
+        owner->GetWindowHandle()->SetEventHandler(&hook);
+        bool linkedDuringLoop = false;
+        app.services.processNotifications = [&](bool sendIdle) {
+            const RCPtr<LRootWindow> root = (box && box->IsModal() ? box : dialog)->GetRootWindow();
+            if (!root)
+                return false;
+            if (root == dialog->GetRootWindow())
+                if (Platform::Window* ownerNative = Platform::Window::FromId(ownerId))
+                    linkedDuringLoop = ownerNative->GetModalDialog() == dialogNative;
+            root->Close(root == dialog->GetRootWindow() ? 2 : 1);
+            return root->ProcessNotifications(sendIdle);
+        };
+        if (c.handler == Handler::Throws)
+            EXPECT_THROW(dialog->RunModalLoop(), std::runtime_error);
+        else
+            EXPECT_EQ(c.result, dialog->RunModalLoop());
+        app.services.processNotifications = nullptr;
+
+        EXPECT_EQ(nullptr, dialog->GetWindowHandle());
+        EXPECT_FALSE(dialog->IsModal());
+        Platform::Window* ownerNative = Platform::Window::FromId(ownerId);
+        EXPECT_EQ(c.handler == Handler::DestroysTheOwner, ownerNative == nullptr);
+        if (ownerNative) {
+            EXPECT_TRUE(ownerNative->IsEnabled());
+            EXPECT_EQ(nullptr, ownerNative->GetModalDialog());
+            ownerNative->SetEventHandler(owner.Get());
+        }
+        if (c.handler == Handler::OpensABox) {
+            EXPECT_EQ(1, boxResult);
+            EXPECT_TRUE(linkedDuringLoop) << "the box did not take the dialog's link away";
+        }
+    }
 }
 
 TEST_F(OSWindowTest, IdleKicksFollowTheApplicationsCountRule)
