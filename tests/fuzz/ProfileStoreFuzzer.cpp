@@ -7,19 +7,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// One folder per process: the fuzz targets run side by side.
+// One folder per process: the fuzz targets run side by side. Its name is a plain array, which is still
+// there when the exit handler runs after the strings are gone.
+char g_folder[] = "/tmp/vq-profile-fuzz-XXXXXX";
+
 const std::string& ProfilePath()
 {
     static const std::string path = [] {
-        char folder[] = "/tmp/vq-profile-fuzz-XXXXXX";
-        Check(mkdtemp(folder) != nullptr);
-        return std::string(folder) + "/profile.ini";
+        Check(mkdtemp(g_folder) != nullptr);
+        // The fuzzer ends its run with exit(), which runs this; only a crash leaves the folder behind.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_folder, ignored);
+        });
+        return std::string(g_folder) + "/profile.ini";
     }();
     return path;
 }
