@@ -23,7 +23,8 @@ const std::string& ProfilePath()
 {
     static const std::string path = [] {
         Check(mkdtemp(g_folder) != nullptr);
-        // The fuzzer ends its run with exit(), which runs this; only a crash leaves the folder behind.
+        // A run that ends normally (its time or run count spent) goes through exit(), which runs this;
+        // one ended by a crash, a timeout, a memory limit or an interrupt leaves the folder behind.
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(g_folder, ignored);

@@ -450,6 +450,9 @@ int32_t OSWindow::RunModalLoop()
     Platform::Window* owner = window->GetOwner();
     const uint32_t ownerId = owner ? owner->GetId() : 0;
     const bool disabledOwner = owner && owner->IsEnabled();
+    // A click on the owner raises the innermost box open over it; the one before comes back after.
+    Platform::Window* previousDialog = owner ? owner->GetModalDialog() : nullptr;
+    const uint32_t previousDialogId = previousDialog ? previousDialog->GetId() : 0;
     window->SetEnabled(true);
     bool hidden = !window->IsVisible();
 
@@ -476,6 +479,7 @@ int32_t OSWindow::RunModalLoop()
     struct Leave {
         OSWindow& window;
         uint32_t ownerId;
+        uint32_t previousDialogId;
         bool disabledOwner;
         ~Leave()
         {
@@ -487,21 +491,22 @@ int32_t OSWindow::RunModalLoop()
             if (Platform::Window* owner = ownerId ? Platform::Window::FromId(ownerId) : nullptr) {
                 if (disabledOwner)
                     owner->SetEnabled(true);
-                // A box opened over the same owner meanwhile (its handler may open one when it is
-                // disabled) does not take this one's link away; a destroyed dialog cleared it itself.
+                // A box opened over the same owner meanwhile (the owner's handler may open one when it
+                // is disabled) restored this one's link as it ended; a destroyed dialog cleared it itself.
                 if (native && owner->GetModalDialog() == native)
-                    owner->SetModalDialog(nullptr);
+                    owner->SetModalDialog(previousDialogId ? Platform::Window::FromId(previousDialogId) : nullptr);
                 if (wasActive)
                     owner->SetInputFocus();
             }
             (void)window.DestroyWindow();
         }
-    } leave{*this, ownerId, disabledOwner};
+    } leave{*this, ownerId, previousDialogId, disabledOwner};
     // After the guard: the owner's handler hears it was disabled, and may throw, destroy either window
     // or open a box of its own.
-    if (disabledOwner) {
+    if (owner) {
         owner->SetModalDialog(window);
-        owner->SetEnabled(false);
+        if (disabledOwner)
+            owner->SetEnabled(false);
     }
     int32_t quitCode = 0;
     if (Platform::RunEventLoop(client, &quitCode)) {

@@ -1138,8 +1138,8 @@ TEST_F(OSWindowTest, AModalLoopLeftByAnExceptionReleasesItsOwner)
 }
 
 // The owner hears it was disabled once the loop's promises stand: whatever its handler does, the owner
-// that remains takes input again, the dialog goes, and a box the handler opens over the same owner
-// leaves the owner's link to the dialog in place for the rest of the dialog's loop.
+// that remains takes input again and the dialog goes. A box the handler opens over the same owner is
+// what a click on the owner raises while it is up, and the dialog is again once it is gone.
 TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenDisabled)
 {
     enum class Handler { Throws, DestroysTheDialog, DestroysTheOwner, OpensABox };
@@ -1186,14 +1186,29 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
             }
         };
         owner->GetWindowHandle()->SetEventHandler(&hook);
+        // Whatever the loop does, the owner that remains gets its handler back before the hook goes.
+        struct Restore {
+            decltype(app.services.processNotifications)& notifications;
+            const RCPtr<OSWindow>& owner;
+            uint32_t ownerId;
+            ~Restore()
+            {
+                notifications = nullptr;
+                if (Platform::Window* ownerNative = Platform::Window::FromId(ownerId))
+                    ownerNative->SetEventHandler(owner.Get());
+            }
+        } restore{app.services.processNotifications, owner, ownerId};
         bool linkedDuringLoop = false;
+        bool linkedToTheBox = false;
         app.services.processNotifications = [&](bool sendIdle) {
             const RCPtr<LRootWindow> root = (box && box->IsModal() ? box : dialog)->GetRootWindow();
             if (!root)
                 return false;
-            if (root == dialog->GetRootWindow())
-                if (Platform::Window* ownerNative = Platform::Window::FromId(ownerId))
-                    linkedDuringLoop = ownerNative->GetModalDialog() == dialogNative;
+            Platform::Window* ownerNative = Platform::Window::FromId(ownerId);
+            if (ownerNative && root == dialog->GetRootWindow())
+                linkedDuringLoop = ownerNative->GetModalDialog() == dialogNative;
+            else if (ownerNative)
+                linkedToTheBox = ownerNative->GetModalDialog() == box->GetWindowHandle();
             root->Close(root == dialog->GetRootWindow() ? 2 : 1);
             return root->ProcessNotifications(sendIdle);
         };
@@ -1201,7 +1216,6 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
             EXPECT_THROW(dialog->RunModalLoop(), std::runtime_error);
         else
             EXPECT_EQ(c.result, dialog->RunModalLoop());
-        app.services.processNotifications = nullptr;
 
         EXPECT_EQ(nullptr, dialog->GetWindowHandle());
         EXPECT_FALSE(dialog->IsModal());
@@ -1210,11 +1224,11 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
         if (ownerNative) {
             EXPECT_TRUE(ownerNative->IsEnabled());
             EXPECT_EQ(nullptr, ownerNative->GetModalDialog());
-            ownerNative->SetEventHandler(owner.Get());
         }
         if (c.handler == Handler::OpensABox) {
             EXPECT_EQ(1, boxResult);
-            EXPECT_TRUE(linkedDuringLoop) << "the box did not take the dialog's link away";
+            EXPECT_TRUE(linkedToTheBox);
+            EXPECT_TRUE(linkedDuringLoop) << "the box gave the dialog its link back";
         }
     }
 }
