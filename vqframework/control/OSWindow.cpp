@@ -680,14 +680,6 @@ void OSWindow::OnButton(const Platform::ButtonInput& input)
         return;
     }
     m_buttonsDown &= ~input.button;
-    if (input.whileDisabled) {
-        // Disabling the window ended the press and the capture already (ending them twice costs
-        // nothing); the control gets no release (no click, whose command would run behind the box),
-        // the root still learns the button is up.
-        EndCapture();
-        root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
-        return;
-    }
     // The last button let go outside the window ends the capture after the release is delivered.
     if (!IsInsideClient(input.x, input.y) && (input.state.buttons & AllButtons) == 0 && m_pressCount != 0) {
         m_pressCount = 0;
