@@ -492,8 +492,10 @@ int32_t OSWindow::RunModalLoop()
                 if (disabledOwner)
                     owner->SetEnabled(true);
                 // A box opened over the same owner meanwhile (the owner's handler may open one when it
-                // is disabled) restored this one's link as it ended; a destroyed dialog cleared it itself.
-                if (native && owner->GetModalDialog() == native)
+                // is disabled) restored this one's link as it ended. This window, destroyed before the
+                // loop ended, cleared the link as it went: the box before it gets it back all the same.
+                const Platform::Window* link = owner->GetModalDialog();
+                if (native ? link == native : link == nullptr)
                     owner->SetModalDialog(previousDialogId ? Platform::Window::FromId(previousDialogId) : nullptr);
                 if (wasActive)
                     owner->SetInputFocus();
