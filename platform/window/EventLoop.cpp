@@ -184,7 +184,7 @@ void DispatchKey(Window& window, const SDL_KeyboardEvent& event)
     }
 }
 
-void DispatchButton(Window& window, const SDL_MouseButtonEvent& event, bool whileDisabled)
+void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
 {
     const uint32_t button = ButtonFromSdl(event.button);
     if (button == 0)
@@ -216,7 +216,6 @@ void DispatchButton(Window& window, const SDL_MouseButtonEvent& event, bool whil
     input.doubleClick = down && IsDoubleClick(event.clicks);
     input.x = event.x;
     input.y = event.y;
-    input.whileDisabled = whileDisabled;
     input.state = CurrentState();
     window.GetEventHandler()->OnButton(input);
 }
@@ -255,6 +254,10 @@ void ReportSize(Window& window, uint32_t id)
 void DispatchWindowEvent(Window& window, const SDL_WindowEvent& event)
 {
     IWindowEvents* events = window.GetEventHandler();
+    // The pointer or the keyboard is back, maybe from another program's window that took the release
+    // of a button held here.
+    if (event.event == SDL_WINDOWEVENT_ENTER || event.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        window.ReleaseButtonsHeldNoMore();
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -345,7 +348,8 @@ uint32_t WindowIdOf(const SDL_Event& event)
 
 // Which window took the press of each key (by scancode) and button still held, by id; 0 for none. A
 // disabled window still gets the release of a press it took, or what the press began there never ends
-// (a drag would follow the pointer with no button held).
+// (a drag would follow the pointer with no button held). It clicks nothing: disabling the window ended
+// the press in its handler already.
 struct PressTakers {
     std::array<uint32_t, SDL_NUM_SCANCODES> keys{};
     // Buttons are numbered from 1.
@@ -370,10 +374,6 @@ struct PressTakers {
         }
     }
 
-    // Buttons whose release a dialog loop found queued at its end for the window that took the press
-    // and that it had disabled (bit n - 1 for button n).
-    uint32_t releasedDisabled = 0;
-
     // A release ends its press whichever window it goes to, if any: true when it goes to the window
     // that took the press.
     bool EndsTakenPress(const SDL_Event& event)
@@ -384,22 +384,6 @@ struct PressTakers {
         const bool taken = *taker != 0 && *taker == WindowIdOf(event);
         *taker = 0;
         return taken;
-    }
-
-    // The release of a button that ends a taken press came while its window was disabled.
-    void MarkReleasedDisabled(const SDL_Event& event)
-    {
-        if (event.type == SDL_MOUSEBUTTONUP && Of(event))
-            releasedDisabled |= 1u << (event.button.button - 1);
-    }
-
-    // Whether a button release was marked so; the mark goes with it.
-    bool TakeReleasedDisabled(const SDL_Event& event)
-    {
-        if (event.type != SDL_MOUSEBUTTONUP || !Of(event))
-            return false;
-        const uint32_t bit = 1u << (event.button.button - 1);
-        return (std::exchange(releasedDisabled, releasedDisabled & ~bit) & bit) != 0;
     }
 
     // The event's window took it: when it is a press, that window gets its release.
@@ -462,7 +446,6 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         g_lastMotionY = event.motion.y;
     }
     const bool endsTakenPress = g_pressTakers.EndsTakenPress(event);
-    const bool queuedWhileDisabled = g_pressTakers.TakeReleasedDisabled(event);
     Window* window = FindWindow(WindowIdOf(event));
     if (!window || !window->GetEventHandler())
         return result;
@@ -481,7 +464,6 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         return result;
     }
     g_pressTakers.Took(event);
-    const bool whileDisabled = endsTakenPress && (queuedWhileDisabled || !window->IsEnabled());
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -496,7 +478,7 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        DispatchButton(*window, event.button, whileDisabled);
+        DispatchButton(*window, event.button);
         break;
     case SDL_MOUSEWHEEL:
         DispatchWheel(*window, event.wheel);
@@ -781,10 +763,6 @@ void DropQueuedInput(const std::vector<uint32_t>& disabled)
             const bool dropped = event->type == SDL_WINDOWEVENT
                                      ? event->window.event == SDL_WINDOWEVENT_CLOSE
                                      : IsInputEvent(event->type) && event->type != SDL_MOUSEMOTION && !endsTakenPress;
-            // Marked in the loop's own record: nothing before this release in the queue changed who took
-            // its button's press, so it is the next release of that button the loop meets.
-            if (endsTakenPress)
-                g_pressTakers.MarkReleasedDisabled(*event);
             if (!dropped)
                 return 1;
             // Kept in its place but addressed to no window: the loop still follows the keys and buttons

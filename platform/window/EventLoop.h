@@ -108,8 +108,8 @@ enum class DialogInput {
 // ended (asked after every event and at every tick). The owner's input is disabled meanwhile (every
 // window's when there is no owner), as with a modal window of ours, and all the windows keep
 // repainting and answering the window manager. A disabled window still gets the release of a key or
-// button whose press it took, a button's marked as come while disabled so that it clicks nothing. Input
-// and close requests for the disabled windows still queued when the loop ends are dropped too (those
+// button whose press it took, which clicks nothing: disabling the window ended the press. Input and
+// close requests for the disabled windows still queued when the loop ends are dropped too (those
 // releases and pointer moves aside). Loop thread only.
 // With a limit (limitMs >= 0) the loop does not tick: it sleeps until an event or the limit, so
 // whatever makes finished() true from another thread calls WakeLoop().

@@ -518,4 +518,39 @@ uint64_t Window::GetSystemWindowId() const
     return X11WindowOf(m_window, display, id) ? uint64_t(id) : 0;
 }
 
+void Window::ReleaseButtonsHeldNoMore()
+{
+    Display* display = nullptr;
+    ::Window id = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    const uint32_t held = SDL_GetMouseState(nullptr, nullptr);
+    const uint32_t heldNoMore = held & ~SDL_GetGlobalMouseState(&x, &y);
+    if (heldNoMore == 0 || !X11WindowOf(m_window, display, id))
+        return;
+    const WindowRect client = GetClientRect();
+    // The video system numbers the side buttons 4 and 5, which X11 numbers 8 and 9.
+    for (uint32_t button = 1; button <= 5; ++button) {
+        if (!(heldNoMore & SDL_BUTTON(button)))
+            continue;
+        XEvent event{};
+        XButtonEvent& release = event.xbutton;
+        release.type = ButtonRelease;
+        release.display = display;
+        release.window = id;
+        release.root = DefaultRootWindow(display);
+        release.time = CurrentTime;
+        release.x = x - client.x;
+        release.y = y - client.y;
+        release.x_root = x;
+        release.y_root = y;
+        release.button = button <= 3 ? button : button + 4;
+        release.same_screen = True;
+        // To the window's own client, whatever it selected.
+        XSendEvent(display, id, False, NoEventMask, &event);
+    }
+    // Back before the next look at the queue: a press that follows finds the buttons up.
+    XSync(display, False);
+}
+
 } // namespace VQ::Platform

@@ -76,9 +76,6 @@ struct ButtonInput {
     // Client pixels.
     int32_t x = 0;
     int32_t y = 0;
-    // A release that came while the window was disabled (a dialog loop ran, or a modal window was
-    // open): it ends the press but is no click, as the system ends the capture of a window it disables.
-    bool whileDisabled = false;
     InputState state;
 };
 
@@ -272,6 +269,11 @@ public:
     // The window's id on the X server, which other programs' windows are made transient for; 0 on
     // any other video driver.
     uint64_t GetSystemWindowId() const;
+    // Hands the video system, through this window, the releases of the buttons it holds that the
+    // pointer no longer holds: another program's window under the pointer took them (a box that took
+    // the focus while a button was held). The video system would otherwise take each such button's
+    // next press for part of the held one and drop it. X11 only; elsewhere it does nothing.
+    void ReleaseButtonsHeldNoMore();
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
     bool IsPainting() const { return m_painting; }
 

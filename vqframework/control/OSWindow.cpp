@@ -492,8 +492,10 @@ int32_t OSWindow::RunModalLoop()
                 if (disabledOwner)
                     owner->SetEnabled(true);
                 // A box opened over the same owner meanwhile (the owner's handler may open one when it
-                // is disabled) restored this one's link as it ended; a destroyed dialog cleared it itself.
-                if (native && owner->GetModalDialog() == native)
+                // is disabled) restored this one's link as it ended. This window, destroyed before the
+                // loop ended, cleared the link as it went: the box before it gets it back all the same.
+                const Platform::Window* link = owner->GetModalDialog();
+                if (native ? link == native : link == nullptr)
                     owner->SetModalDialog(previousDialogId ? Platform::Window::FromId(previousDialogId) : nullptr);
                 if (wasActive)
                     owner->SetInputFocus();
@@ -680,14 +682,6 @@ void OSWindow::OnButton(const Platform::ButtonInput& input)
         return;
     }
     m_buttonsDown &= ~input.button;
-    if (input.whileDisabled) {
-        // Disabling the window ended the press and the capture already (ending them twice costs
-        // nothing); the control gets no release (no click, whose command would run behind the box),
-        // the root still learns the button is up.
-        EndCapture();
-        root->MouseButton(LRootWindow::ButtonRelease, button, modifiers, position, 0);
-        return;
-    }
     // The last button let go outside the window ends the capture after the release is delivered.
     if (!IsInsideClient(input.x, input.y) && (input.state.buttons & AllButtons) == 0 && m_pressCount != 0) {
         m_pressCount = 0;

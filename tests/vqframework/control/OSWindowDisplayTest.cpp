@@ -1,6 +1,7 @@
 // An OS window on a real X server of the test's own: a click and a key typed by xdotool reach the
 // control under the pointer and the focus control, characters beyond ASCII arrive as their UTF-16
-// units, the window shows exactly what the renderer drew, and the framework's cursors exist.
+// units, the first click after a box clicks whoever took the release of the press held when it opened,
+// the window shows exactly what the renderer drew, and the framework's cursors exist.
 // The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tests/vqframework/controlbase/FakeMeasurementRenderer.h"
+#include "tests/vqframework/notification/NotificationTestSupport.h"
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/EventLoop.h"
@@ -25,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +108,23 @@ private:
     bool m_mapped = false;
 };
 
+// A control that takes presses and gives clicks as any control does, and counts the releases it gets.
+class ClickProbe : public Testing::Probe {
+public:
+    ClickProbe(const RCPtr<LControl>& parent, const StringT<char16_t, char>& name) : Probe(parent, name) {}
+    VQRESULT MouseDown(const RCPtr<LMouseButtonParam>& param) override
+    {
+        (void)Probe::MouseDown(param);
+        return LControl::MouseDown(param);
+    }
+    VQRESULT MouseUp(const RCPtr<LMouseButtonParam>& param) override
+    {
+        ++releases;
+        return LControl::MouseUp(param);
+    }
+    int32_t releases = 0;
+};
+
 class OSWindowDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -178,6 +199,109 @@ TEST_F(OSWindowDisplayTest, AClickAndAKeyFromTheServerReachTheControls)
     EXPECT_EQ(uint32_t('A'), received.keys[0].GetVirtualKey());
     EXPECT_TRUE(received.keys[0].IsVirtualKeyDown());
     EXPECT_EQ(u'a', received.keys[1].GetCharacter());
+}
+
+// A button held on the window when a box opens, released while the box is up: the press ends and clicks
+// nothing, and the first full click after the box reaches the control and clicks, once. The release
+// may reach the window, or another program's box under the pointer may take the focus and with it the
+// release, which the window then never sees: the video system would hold the button for ever and take
+// the next press for part of it.
+TEST_F(OSWindowDisplayTest, TheFirstClickAfterABoxClicksWhereverThePressHeldWhenItOpenedWasReleased)
+{
+    const std::string id = WindowId();
+    ASSERT_FALSE(id.empty());
+    const RCPtr<ClickProbe> button =
+        Testing::PlaceControl<ClickProbe>({}, u"button", {0, 0, 200, 100}, {Testing::PlainLook()});
+    button->received = &received;
+    window->GetRootWindow()->SetRootControl(button);
+    // Let go of by the tear-down.
+    root->ReleaseCyclicReferences();
+    root = button;
+    std::vector<std::string> clicks;
+    const RCPtr<test::RecordingClient> client(new test::RecordingClient("c", &clicks));
+    client->withId = true;
+    ASSERT_NE(nullptr, client->Register(RCPtr<LNotificationDistributor>(button.Get()), u"NID_LEFT_CLICK", 0));
+    const std::unique_ptr<test::RecordingClient, void (*)(test::RecordingClient*)> unregister(
+        client.Get(), [](test::RecordingClient* registered) { registered->UnregisterAll(); });
+    // The box of another program, over the window and the pointer, from a connection of the test's own;
+    // closing the connection destroys the box.
+    const std::unique_ptr<::Display, int (*)(::Display*)> connection(
+        XOpenDisplay(test::GetTestDisplay()->Name().c_str()), &XCloseDisplay);
+    ::Display* other = connection.get();
+    ASSERT_NE(nullptr, other);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window box = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 400, 300, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    const ::Window windowId = std::stoul(id);
+    Platform::Window& native = *window->GetWindowHandle();
+    const auto xdotool = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"timeout", "20", "xdotool"});
+        const Platform::ChildProcessResult input = RunChildProcess(arguments);
+        EXPECT_EQ(0, input.exitStatus) << input.errors;
+    };
+    const struct {
+        const char* what;
+        bool boxTakesRelease;
+    } Cases[] = {
+        {"the window gets the release", false},
+        {"a box of another program takes the focus and the release", true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        xdotool({"windowfocus", "--sync", id, "mousemove", "--window", id, "30", "40", "mousedown", "1"});
+        ASSERT_TRUE(PumpUntil([&] { return received.presses.size() == 1 && window->IsActive(); }));
+        ASSERT_EQ(button.Get(), window->GetRootWindow()->GetCaptureControl().Get());
+
+        // The box's steps, each once the one before has had its effect.
+        const struct {
+            std::function<bool()> ready;
+            std::function<void()> act;
+        } Steps[] = {
+            {[] { return true; },
+             [&] {
+                 if (!c.boxTakesRelease)
+                     return;
+                 XMapRaised(other, box);
+                 XSync(other, False);
+                 XSetInputFocus(other, box, RevertToParent, CurrentTime);
+                 XSync(other, False);
+             }},
+            // The window hears that it lost the focus; the video system lets go of the pointer then.
+            {[&] { return !c.boxTakesRelease || !native.HasInputFocus(); },
+             [&] { xdotool({"mouseup", "1"}); }},
+            {[&] { return c.boxTakesRelease || (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == 0; },
+             [&] {
+                 if (!c.boxTakesRelease)
+                     return;
+                 // The box goes; the focus goes back to the window it blocked.
+                 XUnmapWindow(other, box);
+                 XSetInputFocus(other, windowId, RevertToParent, CurrentTime);
+                 XSync(other, False);
+             }},
+            {[&] { return native.HasInputFocus(); }, [] {}},
+        };
+        size_t step = 0;
+        const auto finished = [&] {
+            while (step < std::size(Steps) && Steps[step].ready())
+                Steps[step++].act();
+            return step == std::size(Steps);
+        };
+        EXPECT_EQ(Platform::DialogLoopEnd::Finished, Platform::RunDialogLoop(&native, finished, {}, 20000));
+        ASSERT_EQ(std::size(Steps), step);
+        Platform::PumpEvents();
+        EXPECT_EQ(nullptr, window->GetRootWindow()->GetCaptureControl().Get()) << "the press is over";
+        EXPECT_TRUE(clicks.empty()) << "a release behind the box clicked";
+
+        received.presses.clear();
+        button->releases = 0;
+        xdotool({"mousemove", "--window", id, "30", "40", "click", "1"});
+        ASSERT_TRUE(PumpUntil([&] { return button->releases != 0; }));
+        EXPECT_EQ(std::vector<int32_t>{1}, received.presses) << "the click's press reached the control";
+        EXPECT_EQ(std::vector<std::string>{"c:NID_LEFT_CLICK"}, clicks);
+        clicks.clear();
+        received.presses.clear();
+    }
 }
 
 TEST_F(OSWindowDisplayTest, CharactersBeyondAsciiArriveAsTheirUtf16Units)

@@ -1139,10 +1139,11 @@ TEST_F(OSWindowTest, AModalLoopLeftByAnExceptionReleasesItsOwner)
 
 // The owner hears it was disabled once the loop's promises stand: whatever its handler does, the owner
 // that remains takes input again and the dialog goes. A box the handler opens over the same owner is
-// what a click on the owner raises while it is up, and the dialog is again once it is gone.
+// what a click on the owner raises while it is up, and the dialog is again once it is gone, also when
+// the box's window goes before its loop ends.
 TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenDisabled)
 {
-    enum class Handler { Throws, DestroysTheDialog, DestroysTheOwner, OpensABox };
+    enum class Handler { Throws, DestroysTheDialog, DestroysTheOwner, OpensABox, OpensABoxWhoseWindowGoes };
     const struct {
         const char* what;
         Handler handler;
@@ -1152,6 +1153,7 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
         {"destroys the dialog", Handler::DestroysTheDialog, -1},
         {"destroys the owner", Handler::DestroysTheOwner, 2},
         {"opens a box over the owner", Handler::OpensABox, 2},
+        {"opens a box whose window is destroyed during its loop", Handler::OpensABoxWhoseWindowGoes, 2},
     };
     struct Hook : test::IgnoringWindowEvents {
         std::function<void()> disabled;
@@ -1179,6 +1181,7 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
                 (void)owner->DestroyWindow();
                 break;
             case Handler::OpensABox:
+            case Handler::OpensABoxWhoseWindowGoes:
                 box = MakeWindow(Platform::Window::DefaultClassName, owner.Get());
                 Populate(box);
                 boxResult = box->RunModalLoop();
@@ -1209,6 +1212,10 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
                 linkedDuringLoop = ownerNative->GetModalDialog() == dialogNative;
             else if (ownerNative)
                 linkedToTheBox = ownerNative->GetModalDialog() == box->GetWindowHandle();
+            if (root != dialog->GetRootWindow() && c.handler == Handler::OpensABoxWhoseWindowGoes) {
+                (void)box->DestroyWindow();
+                return false;
+            }
             root->Close(root == dialog->GetRootWindow() ? 2 : 1);
             return root->ProcessNotifications(sendIdle);
         };
@@ -1225,8 +1232,8 @@ TEST_F(OSWindowTest, AModalLoopKeepsItsPromisesWhateverTheOwnersHandlerDoesWhenD
             EXPECT_TRUE(ownerNative->IsEnabled());
             EXPECT_EQ(nullptr, ownerNative->GetModalDialog());
         }
-        if (c.handler == Handler::OpensABox) {
-            EXPECT_EQ(1, boxResult);
+        if (c.handler == Handler::OpensABox || c.handler == Handler::OpensABoxWhoseWindowGoes) {
+            EXPECT_EQ(c.handler == Handler::OpensABox ? 1 : -1, boxResult);
             EXPECT_TRUE(linkedToTheBox);
             EXPECT_TRUE(linkedDuringLoop) << "the box gave the dialog its link back";
         }
