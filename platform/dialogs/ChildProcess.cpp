@@ -237,6 +237,11 @@ const ChildProcessResult& ChildProcess::Result() const
     return m_state->result;
 }
 
+int ChildProcess::Pid() const
+{
+    return m_state->pid;
+}
+
 ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments)
 {
     ChildProcess child(arguments);

@@ -39,6 +39,8 @@ public:
     void Stop();
     bool HasExited() const;
     const ChildProcessResult& Result() const;
+    // The program's process id, also after its end; -1 when it could not be started.
+    int Pid() const;
 
 private:
     struct State;

@@ -5,7 +5,9 @@
 //
 // A dialog shown on the loop's thread runs the loop while it is open: every window keeps repainting
 // and answering the window manager, and the owner takes no input (with no owner, no window does).
-// The tool's window is made transient for the owner's, so it stays above it. A quit, the system's
+// The tool's windows are made transient for the owner's (an ownerless box's for the active window),
+// so they stay above it; without a window manager the box takes the keyboard when it shows and the
+// owner takes it back when it closes, and the owner's BringForward brings the box forward with it. A quit, the system's
 // request to end the program, or the owner's destruction closes the dialog as if the user had
 // cancelled it (a message box as if closed); the quit and the request then reach the loop that runs
 // on.

@@ -1,12 +1,17 @@
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/DialogArguments.h"
 #include "platform/dialogs/DialogBackEnds.h"
+#include "platform/dialogs/ToolWindows.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowRegistry.h"
 
 namespace VQ::Platform {
 
 namespace {
+
+// How long a tool run off the loop waits for its windows' news before it looks whether the tool ended.
+constexpr int ToolCheckMs = 50;
 
 struct ToolCommands {
     std::vector<std::string> (*message)(std::string_view caption, std::string_view text, uint32_t style);
@@ -61,19 +66,45 @@ private:
     {
         if (m_closed)
             return false;
-        // The owner is asked for its id on the loop's thread only: elsewhere it may be changing.
+        // The windows are asked for their ids on the loop's thread only: elsewhere they may be changing.
         const bool onLoop = IsLoopThread();
+        Window* const blocked = onLoop ? BlockedWindow() : nullptr;
+        ToolWindows windows(blocked ? blocked->GetSystemWindowId() : 0, m_owner && onLoop ? m_owner->GetId() : 0,
+                            onLoop);
         ChildProcess tool(m_commands.attached(arguments, m_owner && onLoop ? m_owner->GetSystemWindowId() : 0));
-        if (!tool.Poll() && onLoop) {
-            if (RunDialogLoop(m_owner, [&tool] { return tool.Poll(); }) != DialogLoopEnd::Finished) {
+        windows.Follow(tool.Pid());
+        if (onLoop) {
+            const auto finished = [&] {
+                windows.Poll();
+                return tool.Poll();
+            };
+            if (!tool.Poll() && RunDialogLoop(m_owner, finished) != DialogLoopEnd::Finished) {
                 tool.Stop();
                 m_closed = true;
                 m_owner = nullptr;
                 return false;
             }
+        } else {
+            while (!tool.Poll())
+                windows.Wait(ToolCheckMs);
         }
         ending = tool.Wait();
+        windows.Close();
         return true;
+    }
+
+    // The window the box is transient for: its owner, else the window it blocks with all the others
+    // that has the focus, else the first one shown (the main window); null when none is shown.
+    Window* BlockedWindow() const
+    {
+        if (m_owner)
+            return m_owner;
+        if (Window* active = Window::GetActive())
+            return active;
+        for (Window* window : AllWindows())
+            if (window->IsVisible())
+                return window;
+        return nullptr;
     }
 
     ToolCommands m_commands;

@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include "platform/window/EventLoop.h"
+#include "platform/window/ForeignBoxes.h"
 #include "platform/window/WindowRegistry.h"
 
 #include <SDL.h>
@@ -352,8 +353,18 @@ void Window::BringForward()
             (void)window->Show(ShowCommand::Restore);
         window->Raise();
     }
-    // Given directly as well: without a window manager nobody acts on the activation.
     Window* const last = chain.back();
+    // Another process's box over the last window comes last of all, and takes the focus. It is asked for
+    // on a connection of its own: what was asked for the windows reaches the server first.
+    if (IForeignBox* box = FindForeignBox(last->m_id)) {
+        Display* display = nullptr;
+        ::Window id = 0;
+        if (X11WindowOf(last->m_window, display, id))
+            XSync(display, False);
+        if (box->BringForward())
+            return;
+    }
+    // Given directly as well: without a window manager nobody acts on the activation.
     if (IsOnScreen(last->m_window))
         (void)SDL_SetWindowInputFocus(last->m_window);
 }

@@ -222,7 +222,8 @@ public:
     // Raises the window and asks for the keyboard focus.
     void SetInputFocus();
     // Brings the window to the top, restored when minimised, and then the dialog it waits on (and the
-    // one that dialog waits on in turn) the same way; the last of them takes the keyboard focus.
+    // one that dialog waits on in turn) the same way, and last another process's box that blocks the
+    // last of them (or every window); the last of them takes the keyboard focus.
     void BringForward();
     // The window holds the keyboard focus (it is the active window).
     bool HasInputFocus() const { return m_hasFocus; }

@@ -1,5 +1,6 @@
 // The editor under a real window manager (openbox): the main window comes back whole from minimised,
-// however it is brought back, and each window's frame offers only what the window allows.
+// however it is brought back, a second start brings back the box the window has open (its own or the
+// dialog tool's) with the focus, and each window's frame offers only what the window allows.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
@@ -23,6 +24,8 @@ namespace {
 
 // The Help title and its About row, in client coordinates.
 constexpr int HelpTitleX = 60, MenuBarY = 12;
+// A point of the main window's client area where no control lies.
+constexpr int GroundX = 8, GroundY = 300;
 constexpr int AboutRowX = 80, AboutRowY = 37;
 constexpr const char* PackageSettings = "/etc/xdg/openbox/rc.xml";
 
@@ -162,6 +165,57 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return (about = ShownWindowOtherThan(window)) != 0; })) << "no About window";
     }
 
+    // The window the dialog tool shows and the window manager manages; 0 while there is none.
+    ::Window ShownToolWindow() const
+    {
+        for (const unsigned long client : Windows(DefaultRootWindow(server), "_NET_CLIENT_LIST")) {
+            XClassHint hint{};
+            if (!XGetClassHint(server, client, &hint))
+                continue;
+            const bool tool = hint.res_name && std::string(hint.res_name) == "zenity";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            if (tool && WmState(client) == NormalState && WindowMapped(client))
+                return client;
+        }
+        return 0;
+    }
+
+    ::Window Focused() const
+    {
+        ::Window holder = 0;
+        int revert = 0;
+        XGetInputFocus(server, &holder, &revert);
+        return holder;
+    }
+
+    // The focus is on the window or on one inside it (a toolkit may keep it on a child of its own).
+    bool HasFocusWithin(::Window top) const
+    {
+        for (::Window at = Focused(); at != 0 && at != PointerRoot && at != DefaultRootWindow(server);) {
+            if (at == top)
+                return true;
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(server, at, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            at = parent;
+        }
+        return false;
+    }
+
+    // Starts the program again and waits for the start to hand over and end.
+    void StartAgain()
+    {
+        Platform::ChildProcess second(
+            ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, environment->folder.Path()));
+        ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, DefaultWait * 2)) << "the second start still runs";
+        EXPECT_EQ(0, second.Wait().exitStatus) << Errors();
+    }
+
     static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
         if (a.size() != b.size())
@@ -247,20 +301,11 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenAboutBoxBackWithTheFocus)
     }
     {
         E2E_STEP("start again");
-        Platform::ChildProcess second(
-            ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, environment->folder.Path()));
-        ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, DefaultWait * 2)) << "the second start still runs";
-        EXPECT_EQ(0, second.Wait().exitStatus) << Errors();
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
         ASSERT_TRUE(WaitUntil([&] { return WindowMapped(window) && WindowMapped(about); }))
             << "the windows did not come back";
-        const auto focused = [&] {
-            ::Window holder = 0;
-            int revert = 0;
-            XGetInputFocus(server, &holder, &revert);
-            return holder;
-        };
-        EXPECT_TRUE(WaitUntil([&] { return focused() == about; }))
-            << "the focus is on " << focused() << ", not on the About box " << about;
+        EXPECT_TRUE(WaitUntil([&] { return Focused() == about; }))
+            << "the focus is on " << Focused() << ", not on the About box " << about;
         // Once the window manager has drawn them back whole: the main window shows the same picture twice.
         std::vector<uint32_t> last;
         EXPECT_TRUE(WaitUntil([&] {
@@ -273,6 +318,67 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenAboutBoxBackWithTheFocus)
         E2E_STEP("Alt+F4 closes the box, then the program");
         ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "120", "xdotool", "key", "alt+F4"}).exitStatus);
         EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About box stayed open";
+        EXPECT_TRUE(EditorRuns());
+        EXPECT_EQ(0, CloseEditor());
+    }
+}
+
+// The same with the dialog tool's open-file dialog, another program's window: it is transient for the
+// main window, both come back from minimised with the focus on the dialog, and once Escape has closed
+// it the editor takes clicks again.
+TEST_F(WindowManagerTest, ASecondStartBringsTheOpenFileDialogBackWithTheFocus)
+{
+    if (Platform::FindProgramOnPath("zenity").empty()) {
+        const char* ci = std::getenv("CI");
+        if (!ci || std::string(ci) != "true")
+            GTEST_SKIP() << "zenity is not installed";
+        FAIL() << "zenity is not installed";
+    }
+    // The desktop's tool in place of the script, started with nothing that would outlive the scenario.
+    test::ScopedEnvironmentVariable tool("VQ_DIALOGS", "zenity");
+    test::ScopedEnvironmentVariable settings("GSETTINGS_BACKEND", "memory");
+    test::ScopedEnvironmentVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    test::ScopedEnvironmentVariable fileSystems("GIO_USE_VFS", "local");
+    test::ScopedEnvironmentVariable accessibility("NO_AT_BRIDGE", "1");
+    ASSERT_TRUE(StartManaged());
+    ::Window dialog = 0;
+    {
+        E2E_STEP("Ctrl+O");
+        MoveTo(GroundX, GroundY);
+        Key("ctrl+o");
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = ShownToolWindow()) != 0; }, DefaultWait * 3))
+            << "no open-file dialog appeared";
+        EXPECT_EQ(std::vector<unsigned long>{window}, Windows(dialog, "WM_TRANSIENT_FOR"))
+            << "the dialog is not transient for the main window";
+    }
+    {
+        E2E_STEP("minimise both");
+        for (const ::Window which : {dialog, window})
+            ASSERT_EQ(0, Platform::RunChildProcess({"timeout", "120", "xdotool", "windowminimize",
+                                                    std::to_string(which)})
+                             .exitStatus);
+        ASSERT_TRUE(WaitUntil([&] {
+            return WmState(window) == IconicState && WmState(dialog) == IconicState && !WindowMapped(window) &&
+                   !WindowMapped(dialog);
+        })) << "the windows were not minimised";
+    }
+    {
+        E2E_STEP("start again");
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_TRUE(WaitUntil([&] { return WindowMapped(window) && WindowMapped(dialog); }))
+            << "the windows did not come back";
+        EXPECT_TRUE(WaitUntil([&] { return HasFocusWithin(dialog); }))
+            << "the focus is on " << Focused() << ", not in the dialog " << dialog;
+        KeepPicture("dialog back");
+    }
+    {
+        E2E_STEP("Escape closes the dialog; the editor takes clicks");
+        Key("Escape");
+        ASSERT_TRUE(WaitUntil([&] { return ShownToolWindow() == 0; })) << "the dialog stayed open";
+        Click(HelpTitleX, MenuBarY);
+        EXPECT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "))
+            << "a click on the Help title opened no menu";
+        Key("Escape");
         EXPECT_TRUE(EditorRuns());
         EXPECT_EQ(0, CloseEditor());
     }

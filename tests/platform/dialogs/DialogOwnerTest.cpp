@@ -1,7 +1,8 @@
 // A dialog over a window of the process, on an X server of the test's own: while a stand-in for the
 // dialog tool holds the box open, the window repaints what the server exposes and takes no input;
 // the box is made transient for the window; a quit, the system's request to end and the owner's
-// destruction close the box.
+// destruction close the box. Without a window manager the tool's box takes the keyboard when it shows
+// and gives it back when it closes, and the window's BringForward brings the box forward.
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/window/EventLoop.h"
@@ -12,11 +13,17 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/TopLevelWindows.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
+
+// After the test framework: X11's macros (None, Bool) would rewrite its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -145,7 +152,7 @@ protected:
     }
 
     // Unmapping and mapping the window again makes the server expose it.
-    static bool Expose(uint64_t id)
+    static bool ExposeWindow(uint64_t id)
     {
         const std::string window = std::to_string(id);
         return RunChildProcess({"timeout", "20", "xdotool", "windowunmap", "--sync", window}).exitStatus == 0 &&
@@ -183,7 +190,7 @@ TEST_P(DialogOwnerTest, WindowRepaintsUnderTheBoxWithoutInputUntilTheBoxEnds)
         Seen seen;
         seen.started = WaitFor([&] { return std::filesystem::exists(argumentsPath); });
         const int before = events.paints;
-        seen.exposed = seen.started && Expose(systemId);
+        seen.exposed = seen.started && ExposeWindow(systemId);
         seen.repainted = seen.exposed && WaitFor([&] { return events.paints > before; });
         seen.enabledAtRepaint = events.enabledAtLastPaint;
         if (seen.repainted) {
@@ -285,6 +292,199 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnerCase{"MessageClosedWithItsOwner", DialogKind::Message, true, Ending::OwnerClosed},
                       OwnerCase{"SaveCancelledWithItsOwner", DialogKind::Save, true, Ending::OwnerClosed}),
     [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+// A box of the tool over a window without a window manager, as the user meets it: transient for the
+// window, holding the keyboard once it shows; after the box was unmapped or the window raised over it
+// and given the focus, the window's BringForward shows the box above the window again with the focus;
+// a key closes it (it reaches the box with nobody pointing at it), and the window has the focus back.
+enum class Disturbance { BoxUnmapped, WindowRaised };
+
+struct ToolBoxCase {
+    const char* name;
+    // The desktop's zenity, where it is installed; else the tests' own stand-in.
+    bool realTool;
+    // A message box, else an open-file dialog (for which zenity sets no transient window itself).
+    bool message;
+    bool owned;
+    Disturbance disturbance;
+};
+
+void PrintTo(const ToolBoxCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ToolBoxTest : public ::testing::TestWithParam<ToolBoxCase> {
+protected:
+    void SetUp() override
+    {
+        VQ_USE_TEST_DISPLAY(true, "xdotool", "timeout");
+        if (GetParam().realTool && FindProgramOnPath("zenity").empty())
+            GTEST_SKIP() << "zenity is not installed";
+        if (!GetParam().realTool) {
+            std::filesystem::create_symlink(test::TestPath("FAKE_DIALOG_TOOL_PATH"), folder.Path() + "/zenity");
+            const char* path = std::getenv("PATH");
+            toolPath.emplace("PATH", folder.Path() + ":" + (path ? path : "/usr/bin:/bin"));
+        }
+        windows.emplace();
+        server = XOpenDisplay(nullptr);
+        ASSERT_TRUE(windows->IsConnected() && server);
+        std::string error;
+        events.window.reset(
+            Window::Create({"VQ tool box owner", "", {40, 40, 300, 200}, true, false, nullptr}, &events, &error));
+        ASSERT_TRUE(events.window) << error;
+        systemId = events.window->GetSystemWindowId();
+        ASSERT_TRUE(PumpUntil([this] { return events.paints > 0; })) << "the window was never painted";
+        ASSERT_EQ(0, RunChildProcess({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(systemId)})
+                         .exitStatus);
+        ASSERT_TRUE(PumpUntil([this] { return events.window->HasInputFocus(); }));
+    }
+
+    void TearDown() override
+    {
+        events.window.reset();
+        if (test::GetTestDisplay())
+            PumpEvents();
+        if (server)
+            XCloseDisplay(server);
+    }
+
+    ::Window Focused() const
+    {
+        ::Window holder = 0;
+        int revert = 0;
+        XGetInputFocus(server, &holder, &revert);
+        return holder;
+    }
+    ::Window TransientFor(::Window box) const
+    {
+        ::Window owner = 0;
+        return XGetTransientForHint(server, box, &owner) ? owner : 0;
+    }
+    bool IsShown(::Window which) const
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(server, which, &attributes) && attributes.map_state == IsViewable;
+    }
+    // Without a window manager the top-level windows are the root's children, bottom first.
+    bool IsAbove(::Window upper, ::Window lower) const
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(server, DefaultRootWindow(server), &root, &parent, &children, &count))
+            return false;
+        const std::vector<::Window> stack(children, children + count);
+        XFree(children);
+        const auto at = [&](::Window which) { return std::find(stack.begin(), stack.end(), which); };
+        return at(upper) != stack.end() && at(lower) != stack.end() && at(upper) > at(lower);
+    }
+
+    TemporaryFolder folder;
+    ScopedEnvironmentVariable dialogs{"VQ_DIALOGS", "zenity"};
+    // Settings kept in memory, no session bus and no file system daemons: zenity starts nothing that
+    // would outlive the test.
+    ScopedEnvironmentVariable settings{"GSETTINGS_BACKEND", "memory"};
+    ScopedEnvironmentVariable sessionBus{"DBUS_SESSION_BUS_ADDRESS", "disabled:"};
+    ScopedEnvironmentVariable fileSystems{"GIO_USE_VFS", "local"};
+    ScopedEnvironmentVariable accessibility{"NO_AT_BRIDGE", "1"};
+    std::optional<ScopedEnvironmentVariable> toolPath;
+    std::optional<test::TopLevelWindows> windows;
+    ::Display* server = nullptr;
+    OwnerEvents events;
+    uint64_t systemId = 0;
+};
+
+TEST_P(ToolBoxTest, BoxHoldsTheKeyboardAboveItsWindowAndComesForwardWithIt)
+{
+    const ToolBoxCase& c = GetParam();
+    const std::string title = "VQ Tool Box";
+    Window* const window = events.window.get();
+    std::atomic<bool> returned{false};
+    struct Seen {
+        bool shown = false;
+        bool transient = false;
+        bool focused = false;
+        bool disturbed = false;
+        bool forward = false;
+        bool closed = false;
+    };
+    // The user and the checks, while the loop's thread shows the box, which always ends.
+    std::future<Seen> user = std::async(std::launch::async, [&] {
+        Seen seen;
+        const ::Window box = windows->WaitFor(title, std::chrono::steady_clock::now() + LongWait);
+        seen.shown = box != 0;
+        if (seen.shown) {
+            seen.transient = WaitFor([&] { return TransientFor(box) == systemId; });
+            seen.focused = WaitFor([&] { return Focused() == box; });
+            if (c.disturbance == Disturbance::BoxUnmapped)
+                XUnmapWindow(server, box);
+            else
+                XRaiseWindow(server, systemId);
+            XSetInputFocus(server, systemId, RevertToParent, CurrentTime);
+            XSync(server, False);
+            seen.disturbed = Focused() == systemId && (c.disturbance == Disturbance::BoxUnmapped
+                                                          ? !IsShown(box)
+                                                          : IsAbove(systemId, box));
+            seen.forward = seen.disturbed && PostToLoop([window] { window->BringForward(); }) &&
+                           WaitFor([&] { return IsShown(box) && IsAbove(box, systemId) && Focused() == box; });
+            // To whichever window has the keyboard.
+            RunChildProcess({"timeout", "20", "xdotool", "key", c.message ? "Return" : "Escape"});
+            seen.closed = WaitFor([&] { return returned.load(); });
+        }
+        if (!seen.closed) {
+            // The tool ends with its connection; a tool that showed nothing, on a quit.
+            if (seen.shown) {
+                XKillClient(server, box);
+                XSync(server, False);
+            } else {
+                PostQuit(0);
+            }
+            WaitFor([&] { return returned.load(); });
+        }
+        return seen;
+    });
+
+    int32_t answer = -1;
+    FileDialogResult result = FileDialogResult::Failed;
+    if (c.message) {
+        answer = ShowMessageBox(title, "The file is damaged.", MessageBoxIconError, c.owned ? window : nullptr);
+    } else {
+        FileDialogRequest request;
+        request.title = title;
+        request.folder = folder.Path();
+        request.owner = c.owned ? window : nullptr;
+        std::vector<std::string> paths;
+        result = ShowFileDialog(request, paths);
+    }
+    returned = true;
+    const Seen seen = user.get();
+
+    ASSERT_TRUE(seen.shown) << "no box appeared";
+    EXPECT_TRUE(seen.transient) << "the box is not transient for the window";
+    EXPECT_TRUE(seen.focused) << "the box did not take the keyboard when it showed";
+    ASSERT_TRUE(seen.disturbed) << "the box could not be put behind the window";
+    EXPECT_TRUE(seen.forward) << "BringForward left the box hidden, behind the window or without the focus";
+    ASSERT_TRUE(seen.closed) << "the key did not close the box";
+    if (c.message) {
+        EXPECT_EQ(answer, MessageBoxAnswerOk);
+    } else {
+        EXPECT_EQ(result, FileDialogResult::Cancelled);
+    }
+    ASSERT_TRUE(events.window);
+    EXPECT_TRUE(PumpUntil([&] { return Focused() == systemId && events.window->HasInputFocus(); }))
+        << "the focus is on " << Focused() << ", not back on the window " << systemId;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, ToolBoxTest,
+    ::testing::Values(
+        ToolBoxCase{"OwnedMessageUnmapped", false, true, true, Disturbance::BoxUnmapped},
+        ToolBoxCase{"OwnedFileDialogBehindItsWindow", false, false, true, Disturbance::WindowRaised},
+        ToolBoxCase{"MessageWithoutOwnerUnmapped", false, true, false, Disturbance::BoxUnmapped},
+        ToolBoxCase{"ZenityFileDialogUnmapped", true, false, true, Disturbance::BoxUnmapped},
+        ToolBoxCase{"ZenityMessageBehindItsWindow", true, true, true, Disturbance::WindowRaised}),
+    [](const ::testing::TestParamInfo<ToolBoxCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace VQ::Platform

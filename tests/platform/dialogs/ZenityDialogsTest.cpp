@@ -189,6 +189,30 @@ TEST_F(ZenityDialogsTest, MessageBoxIsClosedWithReturn)
     EXPECT_EQ(box.Wait(), std::optional<int32_t>(MessageBoxAnswerOk));
 }
 
+// Shown off the loop's thread before any window exists, as a second start's box is: without a window
+// manager it takes the keyboard itself, so Return closes it with nobody giving it the focus.
+TEST_F(ZenityDialogsTest, MessageBoxTakesTheKeyboardWhenItShows)
+{
+    ScopedEnvironmentVariable zenity("VQ_DIALOGS", "zenity");
+    DialogThread<int32_t> box(*display, [] {
+        return ShowMessageBox("Already Open", "Another start runs.", MessageBoxIconWarning);
+    });
+    const std::string window = WaitForWindow("Already Open");
+    ASSERT_FALSE(window.empty()) << "no message box appeared";
+    const auto focused = [] {
+        std::string holder = RunChildProcess({"timeout", KeysWaitSeconds, "xdotool", "getwindowfocus", "-f"}).output;
+        while (!holder.empty() && holder.back() == '\n')
+            holder.pop_back();
+        return holder;
+    };
+    const auto end = std::chrono::steady_clock::now() + LongWait;
+    while (focused() != window && std::chrono::steady_clock::now() < end) {
+    }
+    ASSERT_EQ(focused(), window) << "the box did not take the keyboard";
+    ASSERT_EQ(0, RunChildProcess({"timeout", KeysWaitSeconds, "xdotool", "key", "Return"}).exitStatus);
+    EXPECT_EQ(box.Wait(), std::optional<int32_t>(MessageBoxAnswerOk));
+}
+
 // Where SDL puts up its box depends on what it finds; whichever it is, the pressed button comes back.
 // SDL's box takes the locale for its title's encoding: found in a UTF-8 locale, as on a desktop, and
 // with none, as on a minimal machine.

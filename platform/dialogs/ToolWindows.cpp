@@ -1,0 +1,325 @@
+#include "platform/dialogs/ToolWindows.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace VQ::Platform {
+
+namespace {
+
+// Replies and events are the caller's to free.
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+// Source 2 is a pager's, which window managers obey at once; an application's may be held back.
+constexpr uint32_t ActivationSource = 2;
+// The ICCCM's WM_STATE: 0 withdrawn, 1 normal, 3 iconic.
+constexpr uint32_t WithdrawnState = 0;
+
+} // namespace
+
+ToolWindows::ToolWindows(uint64_t blocked, uint32_t blockedId, bool onLoop)
+    : m_blocked(uint32_t(blocked)), m_blockedId(blockedId)
+{
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+    // Every top-level window made, mapped or destroyed from now on.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    const char* const names[] = {"_NET_WM_PID", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_STATE"};
+    uint32_t* const atoms[] = {&m_pidAtom, &m_checkAtom, &m_activeAtom, &m_stateAtom};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
+    // The replies come after the server took the selection: the tool, started next, is seen whole.
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        *atoms[i] = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+    }
+    m_managed = ManagerRuns();
+    if (onLoop) {
+        AddForeignBox(this);
+        m_registered = true;
+    }
+}
+
+ToolWindows::~ToolWindows()
+{
+    Close();
+    if (m_registered)
+        RemoveForeignBox(this);
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+void ToolWindows::Follow(int pid)
+{
+    if (!m_connection || pid <= 0)
+        return;
+    m_pid = pid;
+    // Windows made before the process was known were waiting for it.
+    TakeEvents();
+    for (size_t i = 0; i < m_windows.size();) {
+        const size_t count = m_windows.size();
+        Check(m_windows[i]);
+        if (m_windows.size() == count)
+            ++i;
+    }
+    xcb_flush(m_connection);
+}
+
+void ToolWindows::Poll()
+{
+    if (!m_connection)
+        return;
+    TakeEvents();
+    xcb_flush(m_connection);
+}
+
+void ToolWindows::Wait(int timeoutMs)
+{
+    if (!m_connection) {
+        (void)poll(nullptr, 0, timeoutMs);
+        return;
+    }
+    // Taken first: an event already read from the connection would not wake the wait.
+    TakeEvents();
+    xcb_flush(m_connection);
+    pollfd ready{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+    (void)poll(&ready, 1, timeoutMs);
+    Poll();
+}
+
+void ToolWindows::Close()
+{
+    if (!m_connection || m_closed)
+        return;
+    m_closed = true;
+    TakeEvents();
+    if (m_managed || m_blocked == 0) {
+        xcb_flush(m_connection);
+        return;
+    }
+    // The server may not yet have heard that the tool ended: its box may still hold the focus.
+    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    const uint32_t holder = focus ? focus->focus : XCB_NONE;
+    const bool free =
+        holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == m_root || IsToolWindow(holder);
+    if (free && IsViewable(m_blocked))
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_blocked, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
+bool ToolWindows::BringForward()
+{
+    if (!m_connection)
+        return false;
+    TakeEvents();
+    m_managed = ManagerRuns();
+    std::vector<uint32_t> boxes;
+    for (const Followed& followed : m_windows) {
+        // A window manager unmaps a minimised window but keeps its state; without one, a box unmapped
+        // was shown before.
+        if (followed.tool && (followed.shown || (m_managed && IsManaged(followed.window))))
+            boxes.push_back(followed.window);
+    }
+    if (boxes.empty())
+        return false;
+    for (const uint32_t box : boxes) {
+        if (m_managed) {
+            // The window manager restores, raises and focuses it, and keeps it above the window it is
+            // transient for.
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = box;
+            message.type = m_activeAtom;
+            message.data.data32[0] = ActivationSource;
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, m_root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&message));
+        } else {
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(m_connection, box, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb_map_window(m_connection, box);
+        }
+    }
+    // Mapped at once without a window manager, so it can take the focus now.
+    if (!m_managed)
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, boxes.back(), XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return true;
+}
+
+void ToolWindows::TakeEvents()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        const ReplyPtr<xcb_generic_event_t> owned(event);
+        Take(event);
+    }
+}
+
+void ToolWindows::Take(const void* received)
+{
+    // Errors (type 0) come from windows that went away meanwhile: nothing to do about them.
+    const auto* event = static_cast<const xcb_generic_event_t*>(received);
+    switch (event->response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY: {
+        const auto* created = static_cast<const xcb_create_notify_event_t*>(received);
+        // Menus and tooltips are not boxes.
+        if (created->parent == m_root && !created->override_redirect)
+            Watch(created->window);
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* changed = static_cast<const xcb_property_notify_event_t*>(received);
+        if (changed->atom == m_pidAtom)
+            if (Followed* followed = Find(changed->window); followed && !followed->tool)
+                Check(*followed);
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        // Heard both from the root and from the window itself.
+        const auto* mapped = static_cast<const xcb_map_notify_event_t*>(received);
+        if (Followed* followed = Find(mapped->window); followed && followed->tool && !mapped->override_redirect)
+            Shown(mapped->window);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(received);
+        std::erase_if(m_windows, [&](const Followed& followed) { return followed.window == destroyed->window; });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ToolWindows::Watch(uint32_t window)
+{
+    if (Find(window))
+        return;
+    // Asked before the process id is read: one set later is heard.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+    m_windows.push_back({window});
+    Check(m_windows.back());
+}
+
+void ToolWindows::Check(Followed& followed)
+{
+    if (m_pid <= 0)
+        return;
+    const std::optional<uint32_t> pid = ReadProperty(followed.window, m_pidAtom, XCB_ATOM_CARDINAL);
+    if (!pid)
+        return;
+    const uint32_t window = followed.window;
+    if (*pid != uint32_t(m_pid)) {
+        // Another program's: nothing more is asked about it.
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &none);
+        std::erase_if(m_windows, [window](const Followed& other) { return other.window == window; });
+        return;
+    }
+    followed.tool = true;
+    MakeTransient(window);
+    // Mapped before its process was known: its map came and went unheeded.
+    if (IsViewable(window))
+        Shown(window);
+}
+
+void ToolWindows::MakeTransient(uint32_t window)
+{
+    if (m_blocked == 0 || ReadProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).value_or(0) != 0)
+        return;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                        1, &m_blocked);
+}
+
+void ToolWindows::Shown(uint32_t window)
+{
+    Followed* followed = Find(window);
+    if (!followed || followed->shown)
+        return;
+    followed->shown = true;
+    // Nobody else gives it the focus: without it, keys would go on reaching the window that had them.
+    if (!m_managed && IsViewable(window))
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+}
+
+ToolWindows::Followed* ToolWindows::Find(uint32_t window)
+{
+    const auto found = std::find_if(m_windows.begin(), m_windows.end(),
+                                    [window](const Followed& followed) { return followed.window == window; });
+    return found == m_windows.end() ? nullptr : &*found;
+}
+
+// The window or the top-level window it lies in is one of the tool's.
+bool ToolWindows::IsToolWindow(uint32_t window)
+{
+    while (window != XCB_NONE && window != m_root) {
+        if (const Followed* followed = Find(window); followed && followed->tool)
+            return true;
+        const ReplyPtr<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree)
+            return false;
+        window = tree->parent;
+    }
+    return false;
+}
+
+// A window manager names a check window on the root, which names itself.
+bool ToolWindows::ManagerRuns()
+{
+    const std::optional<uint32_t> check = ReadProperty(m_root, m_checkAtom, XCB_ATOM_WINDOW);
+    return check && *check != 0 && ReadProperty(*check, m_checkAtom, XCB_ATOM_WINDOW) == check;
+}
+
+bool ToolWindows::IsViewable(uint32_t window)
+{
+    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool ToolWindows::IsManaged(uint32_t window)
+{
+    const std::optional<uint32_t> state = ReadProperty(window, m_stateAtom, m_stateAtom);
+    return state && *state != WithdrawnState;
+}
+
+// The first item of a 32-bit property; none when the window has no such property (or is gone).
+std::optional<uint32_t> ToolWindows::ReadProperty(uint32_t window, uint32_t property, uint32_t type)
+{
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    uint32_t value = 0;
+    std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
+    return value;
+}
+
+} // namespace VQ::Platform
