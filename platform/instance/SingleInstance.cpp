@@ -312,11 +312,12 @@ bool IsBusy(int error)
     return error == EAGAIN || error == EACCES;
 }
 
-// Only this user's regular file is a lock file of the service: anything else of its name was left or
-// planted, and says nothing of this user's program.
+// Only this user's regular file that the user may read and write is a lock file of the service:
+// anything else of its name was left or planted, and says nothing of this user's program.
 bool IsLockFile(const struct stat& file)
 {
-    return S_ISREG(file.st_mode) && file.st_uid == geteuid();
+    constexpr mode_t ReadAndWrite = S_IRUSR | S_IWUSR;
+    return S_ISREG(file.st_mode) && file.st_uid == geteuid() && (file.st_mode & ReadAndWrite) == ReadAndWrite;
 }
 
 int OpenAt(int folder, const std::string& name, int flags)
@@ -329,10 +330,11 @@ int OpenAt(int folder, const std::string& name, int flags)
     return fd;
 }
 
-// Replaces the entry of that name by a fresh file of this user, unless it is no longer the one seen:
-// under a lock of the folder, so that no start replaces a file another start made and locked since.
-// 0 or the errno.
-int ReplaceEntry(int folder, const std::string& name, const struct stat& seen, Clock::time_point deadline)
+// Removes the entry of that name, unless it is no longer the one seen or is a lock file by now (a
+// number may come back for a new file): under a lock of the folder, so that no start removes a file
+// another start made and locked since. A start then makes the file anew, and only one start makes it,
+// however many try at once. 0 or the errno.
+int RemoveEntry(int folder, const std::string& name, const struct stat& seen, Clock::time_point deadline)
 {
     const FileDescriptor exclusive(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!exclusive.IsOpen())
@@ -346,38 +348,46 @@ int ReplaceEntry(int folder, const std::string& name, const struct stat& seen, C
     }
     struct stat now{};
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != seen.st_dev ||
-        now.st_ino != seen.st_ino)
+        now.st_ino != seen.st_ino || IsLockFile(now))
         return 0;
-    const std::string fresh = name + ".new";
-    (void)unlinkat(folder, fresh.c_str(), 0);
-    if (const FileDescriptor made(OpenAt(folder, fresh, O_RDWR | O_CREAT | O_EXCL)); !made.IsOpen())
-        return errno;
-    const auto renamed = [&] { return renameat(folder, fresh.c_str(), folder, name.c_str()) == 0; };
-    // A file takes the place of anything but a folder; an empty folder goes first.
-    if (renamed() || (errno == EISDIR && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && renamed()))
-        return 0;
-    const int error = errno;
-    (void)unlinkat(folder, fresh.c_str(), 0);
-    return error;
+    // Only an empty folder goes.
+    return unlinkat(folder, name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
 }
 
 // This user's regular file of that name in the folder, opened to lock its bytes, made when missing;
-// any other entry of the name is replaced by such a file first. -1 with errno when none can be had.
+// any other entry of the name is removed first. -1 with errno when none can be had.
 int OpenLockFile(int folder, const std::string& name, Clock::time_point deadline)
 {
     int error = EAGAIN;
+    // What a failed open left to see: the entry it met may have been replaced or removed since. Nothing,
+    // or a lock file that cannot be opened, counts once two failed opens in a row find it.
+    bool looked = false;
+    bool missingBefore = false;
+    struct stat before{};
     for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
         struct stat seen{};
         if (const int fd = OpenAt(folder, name, O_RDWR | O_CREAT); fd >= 0) {
             if (fstat(fd, &seen) == 0 && IsLockFile(seen))
                 return fd;
             close(fd);
-        } else if (error = errno; fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Nothing in the way: the folder takes no file.
-            errno = error;
-            return -1;
+        } else {
+            error = errno;
+            const bool missing = fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0;
+            if (missing || IsLockFile(seen)) {
+                const bool settled = looked && missing == missingBefore &&
+                                     (missing || (seen.st_dev == before.st_dev && seen.st_ino == before.st_ino));
+                looked = true;
+                missingBefore = missing;
+                before = seen;
+                // The folder takes no file, or the file cannot be opened for writing (a read-only folder).
+                if (settled) {
+                    errno = error;
+                    return -1;
+                }
+                continue;
+            }
         }
-        if (error = ReplaceEntry(folder, name, seen, deadline); error != 0) {
+        if (error = RemoveEntry(folder, name, seen, deadline); error != 0) {
             errno = error;
             return -1;
         }
@@ -708,18 +718,24 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
     }
     if (m_lock.IsFirstInstance() && m_starting->IsHeld())
         return;
-    const auto handOver = [&] {
-        return HandOverToRunningInstance(
-            className, commandLine,
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()));
+    const auto handOver = [&](std::chrono::milliseconds left) {
+        return HandOverToRunningInstance(className, commandLine, left);
     };
-    for (;;) {
-        m_result = handOver();
+    const auto timeLeft = [&] { return std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()); };
+    for (bool waited = false;; waited = true) {
+        // Looked at once, so that a start whose time ran out while it waited for another gives up as it
+        // waited, never as if a window had not answered.
+        const std::chrono::milliseconds left = timeLeft();
+        if (waited && left <= std::chrono::milliseconds::zero()) {
+            m_result = HandOverResult::StillStarting;
+            return;
+        }
+        m_result = handOver(left);
         if (m_result != HandOverResult::NoWindow)
             return;
         if (m_starting->TryTake()) {
             // A start that went on before may have made its window listen and let go since the look.
-            m_result = handOver();
+            m_result = handOver(timeLeft());
             if (m_result != HandOverResult::NoWindow)
                 m_starting->Release();
             return;
@@ -727,10 +743,6 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
         // Another start goes on as an instance and has no window yet: its window, or its end, is
         // looked for again after a pause, while time is left.
         PauseUntil(m_deadline);
-        if (Clock::now() >= m_deadline) {
-            m_result = HandOverResult::StillStarting;
-            return;
-        }
     }
 }
 

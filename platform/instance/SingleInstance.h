@@ -39,7 +39,7 @@ std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 // Held for the process's life by every instance: the kernel drops it when the process ends, however it
 // ends, so no stale lock survives a crash, and the program counts as running while any instance lives.
 // Only a regular file of this user counts as the lock: any other entry of its name (a link, another
-// user's file) is replaced by one, so that nothing planted in the folder holds the program back or
+// user's file) gives way to one, so that nothing planted in the folder holds the program back or
 // lets two starts lock different files.
 class InstanceLock {
 public:
