@@ -46,6 +46,16 @@ std::string UserHomeFolder()
     return AbsoluteXdgFolder(found->pw_dir);
 }
 
+// The folder the variable names when it is absolute, else the home folder's subfolder.
+std::string UserXdgFolder(const char* variable, std::string_view inHome)
+{
+    std::string folder = XdgFolderFromEnvironment(variable);
+    if (!folder.empty())
+        return folder;
+    const std::string home = UserHomeFolder();
+    return home.empty() ? std::string() : home + std::string(inHome);
+}
+
 bool IsExistingXdgFolder(const std::string& path)
 {
     struct stat status {};
@@ -96,11 +106,12 @@ std::string GetProgramFolder()
 
 std::string GetUserConfigFolder()
 {
-    std::string folder = XdgFolderFromEnvironment("XDG_CONFIG_HOME");
-    if (!folder.empty())
-        return folder;
-    const std::string home = UserHomeFolder();
-    return home.empty() ? std::string() : home + "/.config";
+    return UserXdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string GetUserCacheFolder()
+{
+    return UserXdgFolder("XDG_CACHE_HOME", "/.cache");
 }
 
 std::string GetCommonDataFolder()

@@ -12,6 +12,9 @@ std::string GetProgramFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config, else the account's home folder
 // + "/.config".
 std::string GetUserConfigFolder();
+// $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache, else the account's home folder
+// + "/.cache".
+std::string GetUserCacheFolder();
 // A folder for data all users share ("/var/lib"); the program never writes there.
 std::string GetCommonDataFolder();
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else the documents entry of the user's

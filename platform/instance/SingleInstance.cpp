@@ -1,5 +1,6 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/folders/KnownFolders.h"
 #include "platform/posix/FileDescriptor.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
@@ -7,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <poll.h>
@@ -56,19 +59,41 @@ int MillisecondsLeft(Clock::time_point deadline)
     return int(std::clamp<decltype(left)>(left, 0, INT32_MAX));
 }
 
-// False when the path does not fit a socket address.
-bool MakeAddress(const std::string& path, sockaddr_un& address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// The address of a socket file, whatever the length of its folder's path: a path too long for an
+// address names the file through its folder, opened for as long as the address lives.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path)
+    {
+        m_address.sun_family = AF_UNIX;
+        std::string name = path;
+        if (path.size() >= sizeof(m_address.sun_path)) {
+            const size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0)
+                return;
+            m_folder.Reset(open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!m_folder.IsOpen())
+                return;
+            name = "/proc/self/fd/" + std::to_string(m_folder.Get()) + path.substr(slash);
+        }
+        if (name.size() >= sizeof(m_address.sun_path))
+            return;
+        std::memcpy(m_address.sun_path, name.c_str(), name.size() + 1);
+        m_valid = true;
+    }
 
-// The errno of connecting a new socket to the path; 0 when connected (the socket is then in fd).
-int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milliseconds timeout)
+    bool IsValid() const { return m_valid; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    static constexpr socklen_t Size = sizeof(sockaddr_un);
+
+private:
+    sockaddr_un m_address{};
+    FileDescriptor m_folder;
+    bool m_valid = false;
+};
+
+// The errno of connecting a new socket to the address; 0 when connected (the socket is then in fd).
+int ConnectTo(const SocketAddress& address, FileDescriptor& fd, std::chrono::milliseconds timeout)
 {
     fd.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.IsOpen())
@@ -77,7 +102,7 @@ int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milli
     const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 1);
     timeval limit{time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)};
     (void)setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    while (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    while (connect(fd.Get(), address.Get(), SocketAddress::Size) != 0) {
         if (errno != EINTR) {
             const int error = errno;
             fd.Close();
@@ -90,7 +115,7 @@ int ConnectTo(const sockaddr_un& address, FileDescriptor& fd, std::chrono::milli
 // Whether the socket file at the address was left by a listener that is gone: connecting is refused.
 // A live listener takes the connection at once, or keeps it waiting while its backlog is full, so the
 // probe need not wait long.
-bool IsAbandoned(const sockaddr_un& address)
+bool IsAbandoned(const SocketAddress& address)
 {
     FileDescriptor probe;
     return ConnectTo(address, probe, std::chrono::milliseconds(1)) == ECONNREFUSED;
@@ -204,7 +229,7 @@ std::vector<std::string> SocketsOf(std::string_view className)
             continue;
         std::string path = folder + std::string(name);
         struct stat file{};
-        // Another user's file in the shared folder is none of this user's windows.
+        // Another user's file is none of this user's windows, should the folder be shared.
         if (lstat(path.c_str(), &file) == 0 && S_ISSOCK(file.st_mode) && file.st_uid == geteuid())
             found.push_back({file.st_mtim, std::move(path)});
     }
@@ -243,33 +268,267 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
 // How often a start that waits for another to make its window listens looks again.
 constexpr std::chrono::milliseconds StartingPollInterval{10};
 
-bool Lock(int fd, int operation)
+// Lock bytes. The instance lock has a file of its own, and the starting lock shares one with the notice
+// of a start that gave up: a cleaner that removes one file leaves the holders of the other known.
+constexpr off_t InstanceByte = 0;
+constexpr off_t StartingByte = 0;
+constexpr off_t NoticeByte = 1;
+// How often a start opens a lock file again whose entry keeps changing under it.
+constexpr int LockFileAttempts = 8;
+
+void PauseUntil(Clock::time_point deadline)
 {
+    std::this_thread::sleep_for(std::clamp<Clock::duration>(deadline - Clock::now(), Clock::duration::zero(),
+                                                            StartingPollInterval));
+}
+
+// Why the files cannot be kept: the folder and the cause.
+std::string Trouble(const std::string& folder, const char* cause)
+{
+    return (folder.empty() ? std::string("no folder") : folder) + ": " + cause;
+}
+
+// Locks (F_RDLCK, F_WRLCK) or unlocks (F_UNLCK) one byte of the file without waiting. The lock belongs
+// to the open file, not to the process: another open of the file conflicts with it even in this
+// process, a process forked afterwards shares it until both have closed the file, and closing the file
+// (or the process's end) drops it.
+bool LockByte(int fd, off_t byte, short type)
+{
+    struct flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
     int result = 0;
     do
-        result = flock(fd, operation);
+        result = fcntl(fd, F_OFD_SETLK, &range);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
 
-// A lock file of this service, or -1. No symbolic link another user may have planted in a shared folder
-// is followed, and another user's file (or anything but a regular file) says nothing of this user's
-// program.
-int OpenLockFile(const std::string& path)
+// Another open file holds a conflicting lock.
+bool IsBusy(int error)
+{
+    return error == EAGAIN || error == EACCES;
+}
+
+// Only this user's regular file that the user may read and write is a lock file of the service:
+// anything else of its name was left or planted, and says nothing of this user's program.
+bool IsLockFile(const struct stat& file)
+{
+    constexpr mode_t ReadAndWrite = S_IRUSR | S_IWUSR;
+    return S_ISREG(file.st_mode) && file.st_uid == geteuid() && (file.st_mode & ReadAndWrite) == ReadAndWrite;
+}
+
+int OpenAt(int folder, const std::string& name, int flags)
 {
     int fd = -1;
+    // No link is followed, and a pipe in the way does not block.
     do
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    struct stat file{};
-    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) {
-        close(fd);
-        return -1;
-    }
     return fd;
 }
+
+// Removes the entry of that name, unless it is no longer the one seen or is a lock file by now (a
+// number may come back for a new file): under a lock of the folder, so that no start removes a file
+// another start made and locked since. A start then makes the file anew, and only one start makes it,
+// however many try at once. 0 or the errno.
+int RemoveEntry(int folder, const std::string& name, const struct stat& seen, Clock::time_point deadline)
+{
+    const FileDescriptor exclusive(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!exclusive.IsOpen())
+        return errno;
+    while (flock(exclusive.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        if (Clock::now() >= deadline)
+            return EWOULDBLOCK;
+        PauseUntil(deadline);
+    }
+    struct stat now{};
+    if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != seen.st_dev ||
+        now.st_ino != seen.st_ino || IsLockFile(now))
+        return 0;
+    // Only an empty folder goes.
+    return unlinkat(folder, name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
+}
+
+// This user's regular file of that name in the folder, opened to lock its bytes, made when missing;
+// any other entry of the name is removed first. -1 with errno when none can be had.
+int OpenLockFile(int folder, const std::string& name, Clock::time_point deadline)
+{
+    int error = EAGAIN;
+    // What a failed open left to see: the entry it met may have been replaced or removed since. Nothing,
+    // or a lock file that cannot be opened, counts once two failed opens in a row find it.
+    bool looked = false;
+    bool missingBefore = false;
+    struct stat before{};
+    for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
+        struct stat seen{};
+        if (const int fd = OpenAt(folder, name, O_RDWR | O_CREAT); fd >= 0) {
+            if (fstat(fd, &seen) == 0 && IsLockFile(seen))
+                return fd;
+            close(fd);
+        } else {
+            error = errno;
+            const bool missing = fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0;
+            if (missing || IsLockFile(seen)) {
+                const bool settled = looked && missing == missingBefore &&
+                                     (missing || (seen.st_dev == before.st_dev && seen.st_ino == before.st_ino));
+                looked = true;
+                missingBefore = missing;
+                before = seen;
+                // The folder takes no file, or the file cannot be opened for writing (a read-only folder).
+                if (settled) {
+                    errno = error;
+                    return -1;
+                }
+                continue;
+            }
+        }
+        if (error = RemoveEntry(folder, name, seen, deadline); error != 0) {
+            errno = error;
+            return -1;
+        }
+        error = EAGAIN;
+    }
+    errno = error;
+    return -1;
+}
+
+// Whether the name still gives the file open at fd: a start that locked a file removed or replaced
+// since it opened it holds a lock that no later start sees.
+bool IsStillNamed(int folder, const std::string& name, int fd)
+{
+    struct stat locked{};
+    struct stat named{};
+    return fstat(fd, &locked) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+// The folder of the service's files, opened so that its files are found by name however the folder's
+// path changes; a problem names the folder and the cause when it cannot be used.
+struct OpenedFolder {
+    std::string path;
+    FileDescriptor fd;
+    std::string problem;
+};
+
+// $XDG_RUNTIME_DIR when it is an absolute path; empty otherwise.
+std::string RuntimeFolder()
+{
+    // A relative folder would depend on the working folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return {};
+    std::string folder = runtime;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+OpenedFolder OpenInstanceFolder()
+{
+    OpenedFolder opened{InstanceFolder(), FileDescriptor(), std::string()};
+    if (opened.path.empty()) {
+        opened.problem = Trouble(opened.path, "the user has no runtime folder and no home folder");
+        return opened;
+    }
+    if (!RuntimeFolder().empty()) {
+        opened.fd.Reset(open(opened.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.fd.IsOpen())
+            opened.problem = Trouble(opened.path, std::strerror(errno));
+        return opened;
+    }
+    // The user's own folder in the cache folder, which only the user may write to: a folder others can
+    // write to would let them plant the files.
+    std::error_code ignored;
+    std::filesystem::create_directories(GetUserCacheFolder(), ignored);
+    if (mkdir(opened.path.c_str(), 0700) != 0 && errno != EEXIST) {
+        opened.problem = Trouble(opened.path, std::strerror(errno));
+        return opened;
+    }
+    opened.fd.Reset(open(opened.path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat folder{};
+    if (!opened.fd.IsOpen() || fstat(opened.fd.Get(), &folder) != 0) {
+        opened.problem = Trouble(opened.path, std::strerror(errno));
+        opened.fd.Close();
+    } else if (!S_ISDIR(folder.st_mode) || folder.st_uid != geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH))) {
+        opened.problem = Trouble(opened.path, "not a folder only this user can write to");
+        opened.fd.Close();
+    }
+    return opened;
+}
+
+// A lock file of the service, whose bytes are locks of their own.
+class LockFile {
+public:
+    enum class Taken { Held, Busy, Failed };
+
+    // Opens (or makes) the file of the name and suffix; Problem says why when it cannot.
+    LockFile(std::string_view name, std::string_view suffix, Clock::time_point deadline)
+        : m_name(std::string(name) + std::string(suffix)), m_deadline(deadline)
+    {
+        OpenedFolder folder = OpenInstanceFolder();
+        m_folder = std::move(folder.fd);
+        m_folderPath = std::move(folder.path);
+        m_problem = std::move(folder.problem);
+        if (m_folder.IsOpen())
+            Open();
+    }
+    ~LockFile()
+    {
+        if (m_file >= 0)
+            close(m_file);
+    }
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    bool IsOpen() const { return m_file >= 0; }
+    int Get() const { return m_file; }
+    // The file's descriptor, which the caller closes from now on.
+    int Release() { return std::exchange(m_file, -1); }
+    const std::string& Problem() const { return m_problem; }
+
+    // Takes the byte (F_RDLCK or F_WRLCK) without waiting, in the file the name gives now: after one
+    // removed or replaced since it was opened, the name's file is opened and locked instead, and what
+    // the old one held goes. Busy while another open file holds the byte, or the name keeps changing.
+    Taken TryLock(off_t byte, short type)
+    {
+        for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
+            if (m_file < 0)
+                return Taken::Failed;
+            if (!LockByte(m_file, byte, type)) {
+                if (IsBusy(errno))
+                    return Taken::Busy;
+                m_problem = Trouble(m_folderPath, std::strerror(errno));
+                return Taken::Failed;
+            }
+            if (IsStillNamed(m_folder.Get(), m_name, m_file))
+                return Taken::Held;
+            Open();
+        }
+        return Taken::Busy;
+    }
+
+private:
+    void Open()
+    {
+        if (m_file >= 0)
+            close(m_file);
+        m_file = OpenLockFile(m_folder.Get(), m_name, m_deadline);
+        if (m_file < 0)
+            m_problem = Trouble(m_folderPath, std::strerror(errno));
+    }
+
+    std::string m_name;
+    Clock::time_point m_deadline;
+    FileDescriptor m_folder;
+    std::string m_folderPath;
+    int m_file = -1;
+    std::string m_problem;
+};
 
 // Whether the client at the other end has closed its connection: it gave up waiting.
 bool HasHungUp(int fd)
@@ -285,16 +544,16 @@ bool HasHungUp(int fd)
 HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector<uint8_t>>& requests,
                           Clock::time_point share, Clock::time_point deadline)
 {
-    sockaddr_un address;
-    if (!MakeAddress(path, address))
+    const SocketAddress address(path);
+    if (!address.IsValid())
         return HandOverResult::NoWindow;
     FileDescriptor connection;
     if (const int error = ConnectTo(address, connection, std::chrono::milliseconds(MillisecondsLeft(share)));
         error != 0)
         return error == EAGAIN || error == EINPROGRESS || error == ETIMEDOUT ? HandOverResult::TimedOut
                                                                                : HandOverResult::NoWindow;
-    // In the shared folder another user may have made the socket: that is no window of ours, and it
-    // gets nothing.
+    // Should the folder be shared, another user may have made the socket: that is no window of ours,
+    // and it gets nothing.
     if (!IsSameUser(connection.Get()))
         return HandOverResult::NoWindow;
     // Only the deadline is a time-out: a listener that ends the connection unanswered is stopping with
@@ -323,31 +582,33 @@ HandOverResult HandOverTo(const std::string& path, const std::vector<std::vector
 
 } // namespace
 
+std::string InstanceFolder()
+{
+    if (std::string runtime = RuntimeFolder(); !runtime.empty())
+        return runtime;
+    const std::string cache = GetUserCacheFolder();
+    return cache.empty() ? std::string() : cache + "/" + InstanceFolderName;
+}
+
 std::string InstanceFilePath(std::string_view name, std::string_view suffix)
 {
-    std::string path;
-    // Only an absolute runtime folder counts; a relative one would depend on the working folder.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        path = runtime;
-        if (path.back() != '/')
-            path += '/';
-        path += name;
-    } else {
-        path = "/tmp/";
-        path += name;
-        path += '-';
-        path += std::to_string(getuid());
-    }
+    std::string path = InstanceFolder();
+    if (path.empty())
+        return path;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
     path += suffix;
     return path;
 }
 
-InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& whileAlone)
+InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& whileAlone,
+                           std::chrono::milliseconds timeout)
 {
-    m_fd = OpenLockFile(InstanceFilePath(name, ".lock"));
-    if (m_fd < 0)
-        return;
-    if (Lock(m_fd, LOCK_EX | LOCK_NB)) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    LockFile file(name, ".lock", deadline);
+    LockFile::Taken taken = file.TryLock(InstanceByte, F_WRLCK);
+    if (taken == LockFile::Taken::Held) {
         // Best effort: what ended instances left must not cost this one its lock.
         if (whileAlone) {
             try {
@@ -355,20 +616,31 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
             } catch (...) {
             }
         }
-        // Shared from now on, as every later instance holds it too.
-        if (Lock(m_fd, LOCK_SH))
-            return;
-    } else if (errno == EWOULDBLOCK) {
+        // Shared from now on, as every later instance holds it too; the change is one step, so no later
+        // start finds the lock free in between.
+        if (!LockByte(file.Get(), InstanceByte, F_RDLCK))
+            taken = LockFile::Taken::Failed;
+    } else if (taken == LockFile::Taken::Busy) {
         // Held as long as this instance lives, so that a start after the first has ended still finds it
-        // running. Waits only while a first instance clears what earlier ones left.
+        // running. Waits only while a first instance clears what earlier ones left, and never beyond the
+        // timeout: whatever holds the lock alone for so long is no start that goes well.
         m_first = false;
-        if (Lock(m_fd, LOCK_SH))
-            return;
+        while ((taken = file.TryLock(InstanceByte, F_RDLCK)) == LockFile::Taken::Busy) {
+            if (Clock::now() >= deadline) {
+                m_busy = true;
+                return;
+            }
+            PauseUntil(deadline);
+        }
     }
-    // A lock that cannot be held is not kept, and a file system without locks makes no instance a
-    // later one.
-    close(m_fd);
-    m_fd = -1;
+    if (taken == LockFile::Taken::Held) {
+        m_fd = file.Release();
+        return;
+    }
+    // A lock that cannot be had makes no instance a later one: a program that cannot tell never refuses
+    // to start.
+    m_first = true;
+    m_problem = file.Problem();
 }
 
 InstanceLock::~InstanceLock()
@@ -379,75 +651,98 @@ InstanceLock::~InstanceLock()
 
 // Held by the one start that goes on as an instance, from when it decides so until its main window
 // listens; the kernel drops it with the process, however that ends. A later start that finds it held
-// waits for that window instead of running on beside it.
+// waits for that window instead of running on beside it. Its file also holds the notice of a start
+// that gave up.
 class InstanceStart::StartingLock {
 public:
     // Opens the lock of that name; takes nothing yet.
-    explicit StartingLock(std::string_view name) : m_fd(OpenLockFile(InstanceFilePath(name, ".starting"))) {}
-    ~StartingLock()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    StartingLock(const StartingLock&) = delete;
-    StartingLock& operator=(const StartingLock&) = delete;
+    StartingLock(std::string_view name, Clock::time_point deadline) : m_file(name, ".starting", deadline) {}
 
-    // Takes it without waiting; true when this start holds it now, or when the file cannot be opened or
-    // locked at all (a program that cannot tell never waits).
+    // Why the lock cannot be had at all; empty when it can.
+    const std::string& Problem() const { return m_file.Problem(); }
+    // Takes it without waiting; true when this start holds it now, or when it cannot be had at all (a
+    // program that cannot tell never waits).
     bool TryTake()
     {
         if (!m_held)
-            m_held = m_fd < 0 || Lock(m_fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK;
+            m_held = m_file.TryLock(StartingByte, F_WRLCK) != LockFile::Taken::Busy;
         return m_held;
     }
     bool IsHeld() const { return m_held; }
     // Gives it up: the main window listens, or the start ends without one.
     void Release()
     {
-        if (m_held && m_fd >= 0)
-            (void)Lock(m_fd, LOCK_UN);
+        if (m_held && m_file.IsOpen())
+            (void)LockByte(m_file.Get(), StartingByte, F_UNLCK);
         m_held = false;
+    }
+    // Kept until the file is closed in every process that has it open: never given up by hand, as a
+    // process forked to show the notice shares it.
+    bool TakeNotice()
+    {
+        if (!m_notice)
+            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) == LockFile::Taken::Held;
+        return m_notice;
     }
 
 private:
-    int m_fd = -1;
+    LockFile m_file;
     bool m_held = false;
+    bool m_notice = false;
 };
 
 InstanceStart::InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
                              std::chrono::milliseconds timeout)
-    : m_starting(std::make_unique<StartingLock>(lockName)), m_lock(lockName, [&] {
-          RemoveHandOverSockets(className);
-          // Before any later start gets past the instance lock, so that it finds this one starting.
-          (void)m_starting->TryTake();
-      })
+    : m_deadline(Clock::now() + timeout), m_starting(std::make_unique<StartingLock>(lockName, m_deadline)),
+      m_lock(
+          lockName,
+          [&] {
+              // A window that still listens tells of instances whose lock file was removed: this start
+              // hands its command line over as any later one.
+              if (RemoveHandOverSockets(className))
+                  return;
+              // Before any later start gets past the instance lock, so that it finds this one starting.
+              (void)m_starting->TryTake();
+          },
+          std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()))
 {
+    if (const std::string& problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem();
+        !problem.empty()) {
+        std::fprintf(stderr, "%s: cannot keep to a single instance: %s; going on as an instance\n",
+                     program_invocation_short_name, problem.c_str());
+        return;
+    }
+    if (m_lock.IsBusy()) {
+        m_result = HandOverResult::StillStarting;
+        return;
+    }
     if (m_lock.IsFirstInstance() && m_starting->IsHeld())
         return;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    const auto handOver = [&] {
-        return HandOverToRunningInstance(
-            className, commandLine,
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    const auto handOver = [&](std::chrono::milliseconds left) {
+        return HandOverToRunningInstance(className, commandLine, left);
     };
-    for (;;) {
-        m_result = handOver();
+    const auto timeLeft = [&] { return std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()); };
+    for (bool waited = false;; waited = true) {
+        // Looked at once, so that a start whose time ran out while it waited for another gives up as it
+        // waited, never as if a window had not answered.
+        const std::chrono::milliseconds left = timeLeft();
+        if (waited && left <= std::chrono::milliseconds::zero()) {
+            m_result = HandOverResult::StillStarting;
+            return;
+        }
+        m_result = handOver(left);
         if (m_result != HandOverResult::NoWindow)
             return;
         if (m_starting->TryTake()) {
             // A start that went on before may have made its window listen and let go since the look.
-            m_result = handOver();
+            m_result = handOver(timeLeft());
             if (m_result != HandOverResult::NoWindow)
                 m_starting->Release();
             return;
         }
         // Another start goes on as an instance and has no window yet: its window, or its end, is
-        // looked for again after a pause.
-        if (Clock::now() >= deadline) {
-            m_result = HandOverResult::TimedOut;
-            return;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(StartingPollInterval, deadline - Clock::now()));
+        // looked for again after a pause, while time is left.
+        PauseUntil(m_deadline);
     }
 }
 
@@ -456,6 +751,11 @@ InstanceStart::~InstanceStart() = default;
 void InstanceStart::EndStarting()
 {
     m_starting->Release();
+}
+
+bool InstanceStart::TakeNotice()
+{
+    return m_starting->TakeNotice();
 }
 
 struct HandOverListener::State {
@@ -619,14 +919,14 @@ HandOverListener::HandOverListener(const Window& window, std::function<bool()> e
     // No request may take no time at all.
     state.requestTimeout = std::max(requestTimeout, std::chrono::milliseconds(1));
     state.path = SocketPath(window.GetClassName(), state.windowId);
-    sockaddr_un address;
-    if (!MakeAddress(state.path, address))
+    const SocketAddress address(state.path);
+    if (!address.IsValid())
         return;
     state.listening.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!state.listening.IsOpen())
         return;
     const auto bindSocket = [&] {
-        return bind(state.listening.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        return bind(state.listening.Get(), address.Get(), SocketAddress::Size) == 0;
     };
     if (!bindSocket()) {
         // A file left by a listener that is gone (an earlier process of the same number) may be replaced;
@@ -641,7 +941,7 @@ HandOverListener::HandOverListener(const Window& window, std::function<bool()> e
             return;
         }
     }
-    // Only this user may ask anything of the window (the fallback folder is shared).
+    // Only this user may ask anything of the window, should the folder be shared.
     (void)chmod(state.path.c_str(), 0600);
     struct stat made{};
     state.stop.Reset(eventfd(0, EFD_CLOEXEC));
@@ -702,7 +1002,7 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
     // Files whose listener is gone take no share of the time.
     std::vector<std::string> windows;
     for (std::string& path : SocketsOf(className))
-        if (sockaddr_un address; MakeAddress(path, address) && !IsAbandoned(address))
+        if (const SocketAddress address(path); address.IsValid() && !IsAbandoned(address))
             windows.push_back(std::move(path));
     bool timedOut = false;
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -722,17 +1022,23 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
             timedOut = true;
             break;
         case HandOverResult::NoWindow:
+        case HandOverResult::StillStarting:
             break;
         }
     }
     return timedOut ? HandOverResult::TimedOut : HandOverResult::NoWindow;
 }
 
-void RemoveHandOverSockets(std::string_view className)
+bool RemoveHandOverSockets(std::string_view className)
 {
-    for (const std::string& path : SocketsOf(className))
-        if (sockaddr_un address; MakeAddress(path, address) && IsAbandoned(address))
+    bool left = false;
+    for (const std::string& path : SocketsOf(className)) {
+        if (const SocketAddress address(path); address.IsValid() && IsAbandoned(address))
             (void)unlink(path.c_str());
+        else
+            left = true;
+    }
+    return left;
 }
 
 } // namespace VQ::Platform

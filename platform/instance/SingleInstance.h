@@ -1,6 +1,6 @@
 // One running program per user: a lock that tells the first instance from later ones, and the
 // channels a later start uses to bring a running instance's main window forward and hand it its
-// command line. They live in the user's runtime folder, named after the main window class.
+// command line. They live in a folder only the user can write to, named after the main window class.
 #pragma once
 
 #include <chrono>
@@ -27,20 +27,28 @@ inline constexpr std::chrono::milliseconds HandOverTimeout{5000};
 // next one out.
 inline constexpr std::chrono::milliseconds HandOverRequestTimeout{2000};
 
-// The path of a file of this service: $XDG_RUNTIME_DIR/<name><suffix>, else
-// /tmp/<name>-<uid><suffix> (the user id keeps users apart in the shared folder).
+// The folder of this service's files in the user's cache folder, when there is no runtime folder.
+inline constexpr const char* InstanceFolderName = "rkt4editor";
+// The folder of this service's files: $XDG_RUNTIME_DIR when it is an absolute path, else the folder of
+// InstanceFolderName in the user's cache folder (made only the user's when it is missing, and used only
+// while it is); empty when the user has no home folder.
+std::string InstanceFolder();
+// The path of a file of this service: <InstanceFolder>/<name><suffix>; empty without a folder.
 std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 
 // Held for the process's life by every instance: the kernel drops it when the process ends, however it
 // ends, so no stale lock survives a crash, and the program counts as running while any instance lives.
-// Only a regular file of this user counts as the lock: in the shared folder another user could
-// otherwise hold the program back.
+// Only a regular file of this user counts as the lock: any other entry of its name (a link, another
+// user's file) gives way to one, so that nothing planted in the folder holds the program back or
+// lets two starts lock different files.
 class InstanceLock {
 public:
     // Takes the lock of that name (InstanceLockName for the program). When no other process holds it,
     // whileAlone runs before any later start gets past the lock: no other instance lives then, so what
-    // earlier ones left behind may be cleared.
-    explicit InstanceLock(std::string_view name, const std::function<void()>& whileAlone = {});
+    // earlier ones left behind may be cleared. A later start waits at most the timeout while a first
+    // one runs whileAlone.
+    explicit InstanceLock(std::string_view name, const std::function<void()>& whileAlone = {},
+                          std::chrono::milliseconds timeout = HandOverTimeout);
     // Gives the lock up.
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -49,10 +57,17 @@ public:
     // No other process held the lock, or the lock file could not be opened or locked at all (a program
     // that cannot tell never refuses to start).
     bool IsFirstInstance() const { return m_first; }
+    // Another start held the lock alone for the whole timeout: this one holds nothing and is no
+    // instance yet.
+    bool IsBusy() const { return m_busy; }
+    // Why the lock could not be had at all: the folder and the cause; empty when it could.
+    const std::string& Problem() const { return m_problem; }
 
 private:
     int m_fd = -1;
     bool m_first = true;
+    bool m_busy = false;
+    std::string m_problem;
 };
 
 // The receiving half, alive as long as the main window: it listens on a socket of its own, named after
@@ -91,11 +106,12 @@ enum class HandOverResult {
     NoWindow,
     // The running window was raised and took the command line.
     HandedOver,
-    // No window took it: a running one did not answer in time, or an instance was still starting when
-    // the time ran out.
+    // No window took it: a running one did not answer in time.
     TimedOut,
     // A window came forward but did not take the command line in time.
     NotTaken,
+    // No window took it in time while another start was still opening its window (none listened yet).
+    StillStarting,
 };
 
 // The sending half: asks a window of the class to come forward and hands it the command line (UTF-8)
@@ -114,8 +130,10 @@ HandOverResult HandOverToRunningInstance(std::string_view className, std::string
 // other start is going on as an instance without its window yet. If one is, it waits within the
 // timeout for that window, or for that start to end or die, and looks again: however many starts come
 // at once, one goes on and the others hand over to its window. When the time runs out while an
-// instance is still starting, the start gives up as TimedOut, as beside a window that does not answer:
-// that instance may hang, and one beside it would contend for the controller and the settings.
+// instance is still starting, the start gives up as StillStarting, as beside a window that does not
+// answer: that instance may hang, and one beside it would contend for the controller and the settings.
+// Every wait ends within the timeout. Where the service's files cannot be kept at all (no folder, a
+// read-only or full one), the start goes on as an instance and says why in one line on standard error.
 class InstanceStart {
 public:
     InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
@@ -125,14 +143,20 @@ public:
     InstanceStart& operator=(const InstanceStart&) = delete;
 
     // NoWindow: this start goes on as an instance (and holds the starting lock until EndStarting);
-    // HandedOver: it ends; TimedOut or NotTaken: it gives up.
+    // HandedOver: it ends; TimedOut, NotTaken or StillStarting: it gives up.
     HandOverResult Result() const { return m_result; }
     // This start's main window listens, or the start ends without one: later starts stop waiting for it.
     void EndStarting();
+    // Taken by the one start at a time that shows why it gave up; a process forked from this one
+    // afterwards keeps it until that process ends. False when another start's notice is up, or the
+    // lock cannot be had.
+    bool TakeNotice();
 
 private:
     // Held by the one start that goes on as an instance until its main window listens.
     class StartingLock;
+    // Bounds every wait of the start; set before the locks are taken.
+    std::chrono::steady_clock::time_point m_deadline;
     // Made before m_lock, whose whileAlone takes it: the order of these two matters.
     std::unique_ptr<StartingLock> m_starting;
     InstanceLock m_lock;
@@ -140,8 +164,9 @@ private:
 };
 
 // Removes this user's hand-over sockets of the class whose listener is gone (a connection to it is
-// refused). For InstanceLock's whileAlone: a lock file removed while instances live (a cleaner of the
-// folder) makes a start think it is alone, and the live windows must keep their sockets.
-void RemoveHandOverSockets(std::string_view className);
+// refused); true when a socket of the class is left, whose window may live. For InstanceLock's
+// whileAlone: a lock file removed while instances live (a cleaner of the folder) makes a start think it
+// is alone, and the live windows must keep their sockets and take the start's command line.
+bool RemoveHandOverSockets(std::string_view className);
 
 } // namespace VQ::Platform

@@ -94,6 +94,7 @@ bool MFCFrameworkAppCore::InitApplication()
             return true;
         case Platform::HandOverResult::HandedOver:
             return false;
+        case Platform::HandOverResult::StillStarting:
         case Platform::HandOverResult::TimedOut:
             ShowHandOverFailure(false);
             return false;

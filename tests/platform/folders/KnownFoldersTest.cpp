@@ -13,6 +13,7 @@
 #include <future>
 #include <optional>
 #include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,9 @@ struct ConfigCase {
     const char* expected;
 };
 
-TEST(KnownFoldersTest, UserConfigFolderFollowsTheVariablesInOrder)
+// The settings folder and the cache folder follow the same rules, each with its own variable and
+// subfolder of the home folder.
+TEST(KnownFoldersTest, UserConfigAndCacheFoldersFollowTheVariablesInOrder)
 {
     const ConfigCase cases[] = {
         {"absolute XDG_CONFIG_HOME", "/x/config", "/h", "/x/config"},
@@ -57,12 +60,31 @@ TEST(KnownFoldersTest, UserConfigFolderFollowsTheVariablesInOrder)
         {"no HOME", nullptr, nullptr, ""},
         {"relative HOME", nullptr, "h", ""},
     };
-    for (const ConfigCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScopedEnvironmentVariable config("XDG_CONFIG_HOME", c.xdgConfigHome);
-        ScopedEnvironmentVariable home("HOME", c.home);
-        const std::string expected = *c.expected ? c.expected : AccountHome() + "/.config";
-        EXPECT_EQ(expected, GetUserConfigFolder());
+    const struct {
+        const char* variable;
+        const char* inHome;
+        std::string (*folder)();
+    } Folders[] = {
+        {"XDG_CONFIG_HOME", ".config", GetUserConfigFolder},
+        {"XDG_CACHE_HOME", ".cache", GetUserCacheFolder},
+    };
+    for (const auto& f : Folders) {
+        // The table is written for the settings folder; the cache folder's names replace its own.
+        const auto named = [&](std::string text) {
+            const std::string_view name = f.inHome + 1;
+            for (size_t at = 0; (at = text.find("config", at)) != std::string::npos; at += name.size())
+                text.replace(at, 6, name);
+            return text;
+        };
+        for (const ConfigCase& c : cases) {
+            SCOPED_TRACE(std::string(f.variable) + ": " + c.name);
+            const std::optional<std::string> value =
+                c.xdgConfigHome ? std::optional(named(c.xdgConfigHome)) : std::nullopt;
+            ScopedEnvironmentVariable config(f.variable, value ? value->c_str() : nullptr);
+            ScopedEnvironmentVariable home("HOME", c.home);
+            const std::string expected = *c.expected ? named(c.expected) : AccountHome() + "/" + f.inHome;
+            EXPECT_EQ(expected, f.folder());
+        }
     }
 }
 

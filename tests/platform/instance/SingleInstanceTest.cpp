@@ -20,10 +20,12 @@
 // After the test framework: X11's macros (Bool, None) would rewrite its names.
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -126,27 +128,45 @@ FileDescriptor ConnectRaw(const std::string& path)
     return client;
 }
 
-TEST(InstanceFilePathTest, LiesInTheRuntimeFolderElseInTmpWithTheUserId)
+// Without a runtime folder the files go to a folder of the user's own in the cache folder, never to a
+// shared one where another user could make them first.
+TEST(InstanceFilePathTest, LiesInTheRuntimeFolderElseInAFolderOfTheUsersOwn)
 {
-    const std::string user = std::to_string(getuid());
     const struct {
         const char* runtime;
+        const char* cache;
+        const char* home;
         const char* expected;
     } Cases[] = {
-        {"/run/user/1000", "/run/user/1000/Name.lock"},
-        {"/run/user/1000/", "/run/user/1000/Name.lock"},
-        {nullptr, "/tmp/Name-{uid}.lock"},
-        {"", "/tmp/Name-{uid}.lock"},
+        {"/run/user/1000", "/c", "/h", "/run/user/1000/Name.lock"},
+        {"/run/user/1000/", nullptr, "/h", "/run/user/1000/Name.lock"},
+        {nullptr, "/c", "/h", "/c/rkt4editor/Name.lock"},
+        {"", nullptr, "/h", "/h/.cache/rkt4editor/Name.lock"},
         // A relative folder would move with the working folder.
-        {"run/user", "/tmp/Name-{uid}.lock"},
+        {"run/user", "c", "/h", "/h/.cache/rkt4editor/Name.lock"},
     };
     for (const auto& c : Cases) {
+        SCOPED_TRACE(c.runtime ? c.runtime : "(unset)");
         test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", c.runtime);
-        std::string expected = c.expected;
-        if (const size_t at = expected.find("{uid}"); at != std::string::npos)
-            expected.replace(at, 5, user);
-        EXPECT_EQ(expected, InstanceFilePath("Name", ".lock")) << (c.runtime ? c.runtime : "(unset)");
+        test::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", c.cache);
+        test::ScopedEnvironmentVariable home("HOME", c.home);
+        EXPECT_EQ(c.expected, InstanceFilePath("Name", ".lock"));
     }
+}
+
+// A descriptor of its own on the file (another open file, as another process has) holding a lock of
+// the byte (F_RDLCK or F_WRLCK); closed when the lock cannot be had.
+FileDescriptor LockedByte(const std::string& path, off_t byte, short type = F_WRLCK)
+{
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    struct flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+    if (fd.IsOpen() && fcntl(fd.Get(), F_OFD_SETLK, &range) != 0)
+        fd.Close();
+    return fd;
 }
 
 using InstanceLockTest = RuntimeFolderTest;
@@ -221,10 +241,14 @@ TEST_F(InstanceLockTest, IsHeldAgainstAnotherProcess)
     const InstanceLock lock(InstanceLockName);
     ASSERT_TRUE(lock.IsFirstInstance());
     const std::string path = folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock";
-    const ChildProcessResult child = RunChildProcess({"flock", "--nonblock", path, "true"});
-    if (!child.started)
-        GTEST_SKIP() << "flock(1) is not installed";
-    EXPECT_NE(0, child.exitStatus) << "the other process could take the lock";
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(LockedByte(path, 0).IsOpen() ? 0 : 1);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status)) << "the other process could take the lock";
 }
 
 TEST_F(InstanceLockTest, ALockFileThatCannotBeOpenedNeverRefusesTheStart)
@@ -280,12 +304,20 @@ bool WaitForChild(pid_t pid, std::chrono::milliseconds limit, int* status = null
     return false;
 }
 
-// In the shared fallback folder another local user can hold a lock file of the program's name.
+// A runtime folder that others can write to, set up so by mistake.
+struct SharedFolder {
+    test::TemporaryFolder folder;
+    bool shared = chmod(folder.Path().c_str(), 0777) == 0;
+    test::ScopedEnvironmentVariable runtime{"XDG_RUNTIME_DIR", folder.Path()};
+};
+
+// In a folder others can write to, another local user can hold a lock file of the program's name.
 TEST(InstanceLockSharedFolderTest, ALockFileOfAnotherUserDoesNotMakeThisALaterInstance)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const SharedFolder shared;
+    ASSERT_TRUE(shared.shared);
     const std::string name = "SquattedPrevent" + std::to_string(getpid());
     const std::string path = InstanceFilePath(name, ".lock");
     (void)unlink(path.c_str());
@@ -321,12 +353,13 @@ TEST_F(HandOverWithoutWindowTest, NoSocketOrAStaleOneMeansNoWindow)
     EXPECT_EQ(HandOverResult::NoWindow, HandOverToRunningInstance(Window::MainWindowClassName, "editor", 1s));
 }
 
-// In the shared fallback folder another local user can make the socket file first and answer for it.
+// In a folder others can write to, another local user can make the socket file first and answer for it.
 TEST(HandOverSharedFolderTest, ASocketOfAnotherUserIsNoWindowAndGetsNoCommandLine)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const SharedFolder shared;
+    ASSERT_TRUE(shared.shared);
     const std::string className = "SquattedClass" + std::to_string(getpid());
     const std::string path = InstanceFilePath(className, ".1.1.socket");
     (void)unlink(path.c_str());
@@ -894,8 +927,55 @@ std::unique_ptr<InstanceStart> StartInstance(const std::string& commandLine, std
     return std::make_unique<InstanceStart>(InstanceLockName, Window::MainWindowClassName, commandLine, timeout);
 }
 
+// The window of a running instance: it takes every request at the path (to come forward, or a
+// command line) and acknowledges it.
+class AnsweringWindow {
+public:
+    explicit AnsweringWindow(const std::string& path)
+        : m_server(ListenAt(path, 16)), m_thread([this] {
+              for (;;) {
+                  const FileDescriptor client(accept(m_server.Get(), nullptr, nullptr));
+                  if (!client.IsOpen())
+                      return;
+                  // A start first sees whether it listens, without a request.
+                  uint32_t word = 0;
+                  while (recv(client.Get(), &word, sizeof(word), MSG_WAITALL) == 4) {
+                      // A command line: its data id and size, then the line.
+                      uint32_t header[2] = {};
+                      if (word == HandOverDataId &&
+                          (recv(client.Get(), header, sizeof(header), MSG_WAITALL) != sizeof(header) ||
+                           recv(client.Get(), std::vector<char>(header[1]).data(), header[1], MSG_WAITALL) !=
+                               ssize_t(header[1])))
+                          break;
+                      const uint8_t acknowledgement = 1;
+                      if (send(client.Get(), &acknowledgement, 1, MSG_NOSIGNAL) != 1)
+                          break;
+                      ++acknowledged;
+                  }
+              }
+          })
+    {
+    }
+    ~AnsweringWindow()
+    {
+        // Wakes the accept.
+        (void)shutdown(m_server.Get(), SHUT_RDWR);
+        m_thread.join();
+    }
+    AnsweringWindow(const AnsweringWindow&) = delete;
+    AnsweringWindow& operator=(const AnsweringWindow&) = delete;
+
+    // The requests it took.
+    std::atomic<int> acknowledged{0};
+
+private:
+    FileDescriptor m_server;
+    std::thread m_thread;
+};
+
 // A start goes on only when no other instance is starting or listening; one still starting when the
-// time runs out makes it give up, as a window that does not answer would.
+// time runs out makes it give up, as a window that does not answer would. However the other holds its
+// locks, the start never waits beyond its time.
 TEST_F(InstanceStartTest, AStartGoesOnUnlessAnotherInstanceIsStillStarting)
 {
     const std::string lockFile = folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock";
@@ -915,21 +995,40 @@ TEST_F(InstanceStartTest, AStartGoesOnUnlessAnotherInstanceIsStillStarting)
          },
          HandOverResult::NoWindow},
         {"beside an instance still starting", [] { return std::shared_ptr<InstanceStart>(StartInstance("other")); },
-         HandOverResult::TimedOut},
+         HandOverResult::StillStarting},
         {"beside an instance still starting whose lock file a cleaner removed",
          [&] {
              std::shared_ptr<InstanceStart> other = StartInstance("other");
              EXPECT_EQ(0, unlink(lockFile.c_str()));
              return other;
          },
-         HandOverResult::TimedOut},
+         HandOverResult::StillStarting},
+        {"beside a start that holds the instance lock alone for longer than the time",
+         [&] {
+             (void)InstanceLock(InstanceLockName);
+             return std::make_shared<FileDescriptor>(LockedByte(lockFile, 0));
+         },
+         HandOverResult::StillStarting},
+        {"beside a window that listens, whose lock file a cleaner removed",
+         [&] {
+             struct Running {
+                 explicit Running(const std::string& path) : start(StartInstance("other")), window(path) {}
+                 std::unique_ptr<InstanceStart> start;
+                 AnsweringWindow window;
+             };
+             auto running = std::make_shared<Running>(SocketPath(1, 9));
+             running->start->EndStarting();
+             EXPECT_EQ(0, unlink(lockFile.c_str()));
+             return running;
+         },
+         HandOverResult::HandedOver},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<void> other = c.beside();
         // A start that is to give up waits for the instance that starts as long as it may.
         const std::unique_ptr<InstanceStart> start =
-            StartInstance("editor", c.expected == HandOverResult::TimedOut ? 300ms : 60s);
+            StartInstance("editor", c.expected == HandOverResult::StillStarting ? 300ms : 60s);
         EXPECT_EQ(c.expected, start->Result());
     }
 }
@@ -983,21 +1082,7 @@ TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
     ASSERT_EQ(HandOverResult::NoWindow, first->Result());
     // The first start's window, made beforehand under a name no start looks for.
     const std::string hidden = folder.Path() + "/hidden.socket";
-    const FileDescriptor server = ListenAt(hidden, 16);
-    std::atomic<int> acknowledged{0};
-    std::thread window([&] {
-        for (;;) {
-            const FileDescriptor client(accept(server.Get(), nullptr, nullptr));
-            if (!client.IsOpen())
-                return;
-            // A start first sees whether it listens, without a request.
-            uint8_t word[4];
-            const uint8_t acknowledgement = 1;
-            if (recv(client.Get(), word, sizeof(word), MSG_WAITALL) == 4 &&
-                send(client.Get(), &acknowledgement, 1, MSG_NOSIGNAL) == 1)
-                ++acknowledged;
-        }
-    });
+    const AnsweringWindow window(hidden);
     {
         const ClosingWindow closing(
             SocketPath(1, 1), 1,
@@ -1008,9 +1093,144 @@ TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
             false);
         EXPECT_EQ(HandOverResult::HandedOver, StartInstance("")->Result());
     }
-    (void)shutdown(server.Get(), SHUT_RDWR);
-    window.join();
-    EXPECT_EQ(1, acknowledged.load()) << "requests the first start's window took";
+    EXPECT_EQ(1, window.acknowledged.load()) << "requests the first start's window took";
+}
+
+// One start at a time shows why it gave up: the notice is held by one start, and by a process forked
+// from it for as long as that process lives. Here the starts give up beside one still starting.
+TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndAProcessForkedFromItKeepsIt)
+{
+    const std::unique_ptr<InstanceStart> starting = StartInstance("starting");
+    const auto givingUp = [] {
+        std::unique_ptr<InstanceStart> start = StartInstance("later", 100ms);
+        EXPECT_EQ(HandOverResult::StillStarting, start->Result());
+        return start;
+    };
+    std::unique_ptr<InstanceStart> first = givingUp();
+    std::unique_ptr<InstanceStart> second = givingUp();
+    EXPECT_TRUE(first->TakeNotice());
+    EXPECT_FALSE(second->TakeNotice()) << "while the first start's notice is up";
+    EXPECT_TRUE(first->TakeNotice()) << "the holder asked again";
+    first.reset();
+    EXPECT_TRUE(second->TakeNotice()) << "once the first start has gone";
+
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Lives until the test closes its end of the pipe.
+        close(ends[1]);
+        char done = 0;
+        (void)!read(ends[0], &done, 1);
+        _exit(0);
+    }
+    close(ends[0]);
+    ASSERT_GT(pid, 0);
+    second.reset();
+    const std::unique_ptr<InstanceStart> third = givingUp();
+    EXPECT_FALSE(third->TakeNotice()) << "while the process forked from the holder lives";
+    close(ends[1]);
+    ASSERT_EQ(pid, waitpid(pid, nullptr, 0));
+    EXPECT_TRUE(third->TakeNotice()) << "once that process has ended";
+}
+
+// Without a runtime folder the files go to a folder the start makes in the cache folder, which only
+// the user can write to.
+TEST(InstanceFolderTest, WithoutARuntimeFolderTheFilesGoToAFolderOnlyTheUserCanWriteTo)
+{
+    test::TemporaryFolder home;
+    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    test::ScopedEnvironmentVariable cache("XDG_CACHE_HOME", home.Path() + "/cache");
+    const InstanceLock lock(InstanceLockName);
+    EXPECT_TRUE(lock.IsFirstInstance());
+    EXPECT_EQ("", lock.Problem());
+    struct stat made{};
+    ASSERT_EQ(0, lstat((home.Path() + "/cache/rkt4editor").c_str(), &made));
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_EQ(0700u, made.st_mode & 0777);
+    EXPECT_TRUE(std::filesystem::exists(home.Path() + "/cache/rkt4editor/RKT4EditorMainWindowClassPrevent.lock"));
+}
+
+// Where the files cannot be kept at all, the start goes on as an instance, as a program that cannot
+// tell never refuses to start, and says why in one line on standard error: the folder and the cause.
+TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
+{
+    const bool root = geteuid() == 0;
+    test::TemporaryFolder scratch;
+    // Others may look into it, so that another user reaches a folder in it that they cannot write to.
+    ASSERT_EQ(0, chmod(scratch.Path().c_str(), 0755));
+    const std::string file = scratch.Path() + "/file";
+    ASSERT_TRUE(FileDescriptor(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)).IsOpen());
+    const std::string closed = scratch.Path() + "/closed";
+    ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    const std::string writable = scratch.Path() + "/writable";
+    ASSERT_EQ(0, mkdir(writable.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((writable + "/rkt4editor").c_str(), 0700));
+    ASSERT_EQ(0, chmod((writable + "/rkt4editor").c_str(), 0777));
+    const std::string others = scratch.Path() + "/others";
+    ASSERT_EQ(0, mkdir(others.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((others + "/rkt4editor").c_str(), 0700));
+    if (root)
+        ASSERT_EQ(0, chown((others + "/rkt4editor").c_str(), 65534, 65534));
+    const std::string linked = scratch.Path() + "/linked";
+    ASSERT_EQ(0, mkdir(linked.c_str(), 0700));
+    ASSERT_EQ(0, symlink(closed.c_str(), (linked + "/rkt4editor").c_str()));
+    const std::string notPrivate = "not a folder only this user can write to";
+    const struct {
+        const char* name;
+        std::string runtime; // empty: unset
+        std::string cache;
+        std::string folder;
+        std::string cause;
+        // Runs as another user, who cannot write where root could.
+        bool asOtherUser;
+        bool needsRoot;
+    } Cases[] = {
+        {"a runtime folder that is missing", scratch.Path() + "/missing", "", scratch.Path() + "/missing",
+         std::strerror(ENOENT), false, false},
+        {"a runtime folder that is a file", file, "", file, std::strerror(ENOTDIR), false, false},
+        {"a runtime folder the user cannot write to", closed, "", closed, std::strerror(EACCES), true, true},
+        {"a folder of the user's own that others can write to", "", writable, writable + "/rkt4editor", notPrivate,
+         false, false},
+        {"a folder of the user's own that is another user's", "", others, others + "/rkt4editor", notPrivate, false,
+         true},
+        {"a folder of the user's own that is a link", "", linked, linked + "/rkt4editor", std::strerror(ENOTDIR),
+         false, false},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            std::printf("skipped without root: %s\n", c.name);
+            continue;
+        }
+        int ends[2];
+        ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (dup2(ends[1], STDERR_FILENO) < 0 || (c.asOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)))
+                _exit(100);
+            if (c.runtime.empty())
+                unsetenv("XDG_RUNTIME_DIR");
+            else
+                setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+            setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
+            _exit(int(InstanceStart(InstanceLockName, "NoFilesClass", "editor", 5s).Result()));
+        }
+        close(ends[1]);
+        ASSERT_GT(pid, 0);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;)
+            said.append(buffer, size_t(n));
+        close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(int(HandOverResult::NoWindow), WEXITSTATUS(status)) << "the start did not go on";
+        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+        EXPECT_EQ('\n', said.empty() ? 0 : said.back()) << said;
+        EXPECT_NE(std::string::npos, said.find(c.folder + ": " + c.cause)) << said;
+    }
 }
 
 // Starts at once, each on a thread of its own, as processes would be. The one that goes on opens its
@@ -1133,6 +1353,78 @@ TEST_F(StartsAtOnceTest, OneGoesOnAndEveryOtherHandsItsCommandLineToItsWindow)
             ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(count));
             EndRound();
         }
+    }
+}
+
+// Whatever stands where a lock file belongs (a link, another user's file, a folder), left there or
+// planted, the starts put a file of their own in its place and lock the same one: one goes on.
+TEST_F(StartsAtOnceTest, WhateverStandsWhereALockFileBelongsOneGoesOn)
+{
+    const bool root = geteuid() == 0;
+    // What a link points to, which no start may take for its lock.
+    const std::string target = folder.Path() + "/target";
+    ASSERT_TRUE(FileDescriptor(open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)).IsOpen());
+    const auto linkToTarget = [&](const std::string& path) { return symlink(target.c_str(), path.c_str()) == 0; };
+    const auto ofAnotherUser = [](const std::string& path) {
+        const FileDescriptor made(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        return made.IsOpen() && fchown(made.Get(), 65534, 65534) == 0;
+    };
+    const struct {
+        const char* name;
+        const char* suffix;
+        std::function<bool(const std::string&)> plant;
+        // Without a runtime folder, in the folder of the user's own.
+        bool fallback;
+        bool needsRoot;
+    } Cases[] = {
+        {"a link to a file", ".starting", linkToTarget, false, false},
+        {"a link to a file", ".lock", linkToTarget, false, false},
+        {"a link to nothing", ".starting",
+         [&](const std::string& path) { return symlink((folder.Path() + "/nothing").c_str(), path.c_str()) == 0; },
+         false, false},
+        {"a folder", ".starting", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }, false, false},
+        {"a file of this user's that it may not write", ".starting",
+         [](const std::string& path) { return FileDescriptor(open(path.c_str(), O_CREAT | O_CLOEXEC, 0400)).IsOpen(); },
+         false, false},
+        {"another user's file", ".starting", ofAnotherUser, false, true},
+        {"another user's file", ".lock", ofAnotherUser, false, true},
+        {"another user's file", ".starting", ofAnotherUser, true, true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(std::string(c.name) + " as " + c.suffix + (c.fallback ? " without a runtime folder" : ""));
+        if (c.needsRoot && !root) {
+            std::printf("skipped without root: %s\n", c.name);
+            continue;
+        }
+        std::optional<test::ScopedEnvironmentVariable> runtime;
+        std::optional<test::ScopedEnvironmentVariable> cache;
+        if (c.fallback) {
+            runtime.emplace("XDG_RUNTIME_DIR", nullptr);
+            cache.emplace("XDG_CACHE_HOME", folder.Path() + "/cache");
+            std::filesystem::create_directories(InstanceFolder());
+            ASSERT_EQ(0, chmod(InstanceFolder().c_str(), 0700));
+        }
+        const std::string path = InstanceFilePath(InstanceLockName, c.suffix);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(c.plant(path));
+        ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(8));
+        EndRound();
+        struct stat now{};
+        ASSERT_EQ(0, lstat(path.c_str(), &now));
+        EXPECT_TRUE(S_ISREG(now.st_mode) && now.st_uid == geteuid()) << "what stands there now";
+    }
+}
+
+// However long the folder's path, the windows listen and the starts reach them.
+TEST_F(StartsAtOnceTest, InAFolderWithALongPathOneGoesOnAndTheOthersHandOver)
+{
+    const std::string deep = folder.Path() + "/" + std::string(100, 'x');
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0700));
+    test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", deep);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExpectOneWentOnAndTheOthersHandedOver(StartAtOnce(3));
+        EndRound();
     }
 }
 
