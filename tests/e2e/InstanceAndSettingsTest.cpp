@@ -194,7 +194,8 @@ TEST_F(InstanceAndSettingsTest, ASecondStartBringsTheFirstWindowForwardAndEndsAt
 
 // Beside an editor that does not answer (stopped), a start gives up after its 5 seconds: it says so on
 // standard error and, for a user who started it from the desktop, in a box, and fails without running a
-// second editor.
+// second editor. It ends as it gives up: the box is a process of its own, which the start does not wait
+// for.
 TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWithTwo)
 {
     E2E_STEP("start and stop the first");
@@ -210,7 +211,7 @@ TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWi
 
     E2E_STEP("start the second");
     Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, Home()));
-    // The hand-over's 5 seconds, then the box, which the script answers at once; bounded far above.
+    // The hand-over's 5 seconds; bounded far above.
     ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(20000 * SlowFactor)))
         << "the second start still runs";
     EXPECT_EQ(2, second.Wait().exitStatus) << Errors();

@@ -248,6 +248,8 @@ constexpr ExpectedText FrameworkEnglishTexts[] = {
     {u"Framework", u"HANDOVER_NOT_TAKEN",
      "%s came to the front but did not take this start over in time. Once it responds, start it again if what you "
      "opened is not there."},
+    {u"Framework", u"HANDOVER_STILL_STARTING",
+     "%s is still starting and has not opened its window yet. Wait until it has, then start it again."},
     {u"Framework", u"EXCEPTION_ID",
      "The application has encountered Error ID %d.  Please contact Varquen Technical Support."},
     {u"Framework", u"EDIT_CUT", "Cut"},

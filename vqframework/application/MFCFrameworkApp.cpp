@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace VQ {
 
@@ -26,6 +28,8 @@ constexpr char16_t HandOverNoAnswer[] =
     u"%s is already running but does not answer. Wait until it responds, or close it, then start it again.";
 constexpr char16_t HandOverNotTaken[] = u"%s came to the front but did not take this start over in time. Once it "
                                         u"responds, start it again if what you opened is not there.";
+constexpr char16_t HandOverStillStarting[] =
+    u"%s is still starting and has not opened its window yet. Wait until it has, then start it again.";
 
 // The text named after the program.
 std::string FrameworkText(const LStringTable* strings, std::u16string_view id, const char16_t* builtIn)
@@ -35,6 +39,36 @@ std::string FrameworkText(const LStringTable* strings, std::u16string_view id, c
     std::string utf8;
     text.ToUTF8(utf8);
     return utf8;
+}
+
+// Shows the box in a copy of this process that outlives it, so that the start can end at once: a
+// script that waits for its exit code, or reads its output, is not held up by a box that nobody may
+// ever answer. Only while the process has one thread and no video system (before Run) may it be
+// copied. The copy leaves the caller's session and lets go of its standard streams. The copy's id, or
+// 0 when the box was shown here because no copy could be made.
+int ShowBoxApart(const std::string& caption, const std::string& text)
+{
+    // Nothing buffered is written twice.
+    (void)std::fflush(nullptr);
+    const pid_t copy = fork();
+    if (copy == 0) {
+        (void)setsid();
+        const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (none >= 0) {
+            for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+                (void)dup2(none, stream);
+            if (none > STDERR_FILENO)
+                (void)close(none);
+        }
+        (void)Platform::ShowMessageBox(caption, text, Platform::MessageBoxIconWarning);
+        // Nothing of the start's own end (its exit handlers, its buffers) runs twice.
+        _exit(0);
+    }
+    if (copy > 0)
+        return copy;
+    // The start waits for the box as it would have to anyway; only its early end is lost.
+    (void)Platform::ShowMessageBox(caption, text, Platform::MessageBoxIconWarning);
+    return 0;
 }
 
 } // namespace
@@ -94,12 +128,10 @@ bool MFCFrameworkAppCore::InitApplication()
             return true;
         case Platform::HandOverResult::HandedOver:
             return false;
-        case Platform::HandOverResult::StillStarting:
         case Platform::HandOverResult::TimedOut:
-            ShowHandOverFailure(false);
-            return false;
         case Platform::HandOverResult::NotTaken:
-            ShowHandOverFailure(true);
+        case Platform::HandOverResult::StillStarting:
+            GiveUp(m_instance->Result());
             return false;
         }
         return false;
@@ -144,24 +176,33 @@ void MFCFrameworkAppCore::ShowStartupError()
     (void)Platform::ShowMessageBox(caption8, text8, Platform::MessageBoxIconError);
 }
 
-void MFCFrameworkAppCore::ShowHandOverFailure(bool cameForward)
+void MFCFrameworkAppCore::GiveUp(Platform::HandOverResult result)
 {
     // A running instance that does not answer still holds the controller and the settings: a further
     // one would contend for them, and the busy one comes forward once it answers.
     m_exitCode = ExitHandOverTimedOut;
+    const char* said = "%s: the running instance did not answer within %lld ms; the command line was not handed over\n";
+    std::u16string_view id = u"HANDOVER_NO_ANSWER";
+    const char16_t* builtIn = HandOverNoAnswer;
+    if (result == Platform::HandOverResult::NotTaken) {
+        said = "%s: the running instance came forward but did not take the command line within %lld ms\n";
+        id = u"HANDOVER_NOT_TAKEN";
+        builtIn = HandOverNotTaken;
+    } else if (result == Platform::HandOverResult::StillStarting) {
+        said = "%s: another instance was still starting and opened no window within %lld ms; the command line was "
+               "not handed over\n";
+        id = u"HANDOVER_STILL_STARTING";
+        builtIn = HandOverStillStarting;
+    }
     // Said on standard error for a start from a terminal or a script, and in a box for one from the
     // desktop, where standard error goes unseen.
-    std::fprintf(stderr,
-                 cameForward ? "%s: the running instance came forward but did not take the command line within "
-                               "%lld ms\n"
-                             : "%s: the running instance did not answer within %lld ms; the command line was not "
-                               "handed over\n",
-                 program_invocation_short_name, static_cast<long long>(m_handOverTimeout.count()));
+    std::fprintf(stderr, said, program_invocation_short_name, static_cast<long long>(m_handOverTimeout.count()));
+    // Starts that give up together show one box, not a stack of them.
+    if (!m_instance->TakeNotice())
+        return;
     const LStringTable* strings = m_frameworkStringTable.Get();
-    const std::string text = cameForward ? FrameworkText(strings, u"HANDOVER_NOT_TAKEN", HandOverNotTaken)
-                                         : FrameworkText(strings, u"HANDOVER_NO_ANSWER", HandOverNoAnswer);
-    (void)Platform::ShowMessageBox(FrameworkText(strings, u"HANDOVER_CAPTION", HandOverCaption), text,
-                                   Platform::MessageBoxIconWarning);
+    m_noticeProcess =
+        ShowBoxApart(FrameworkText(strings, u"HANDOVER_CAPTION", HandOverCaption), FrameworkText(strings, id, builtIn));
 }
 
 } // namespace VQ

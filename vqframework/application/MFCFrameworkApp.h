@@ -21,6 +21,7 @@ namespace VQ {
 
 namespace Platform {
 class InstanceStart;
+enum class HandOverResult;
 }
 
 // The command line as the program keeps it: the arguments, the program's path first, joined by blanks.
@@ -32,7 +33,7 @@ public:
     static constexpr int ExitNormal = 0;
     static constexpr int ExitStartupError = 1;
     // A later start whose running instance did not take its command line in time, or that found an
-    // instance still starting when its time ran out.
+    // instance still starting when its time ran out. It ends at once: its box is another process's.
     static constexpr int ExitHandOverTimedOut = 2;
 
     MFCFrameworkAppCore();
@@ -43,12 +44,12 @@ public:
     // The whole program: the language (-1: the user's), InitApplication, InitInstance, Run and the
     // exit path. ExitNormal, also for a later start that handed over; ExitStartupError after the
     // start-up error was shown; ExitHandOverTimedOut, said on standard error and in a box, when the
-    // running instance did not take the command line in time.
+    // running instance did not take the command line in time (the box may still be up).
     int WinMain(int argc, const char* const* argv, int32_t language = -1);
 
     // The factory with the program's string tables (Run has its skins read), then the instance check:
     // false ends the program (the start-up error was shown, a running instance took the command line,
-    // or did not answer in time).
+    // or did not answer in time, or one was still starting).
     bool InitApplication();
     // The debug-trace option of the command line; true.
     bool InitInstance();
@@ -70,15 +71,18 @@ protected:
     // error now; its box and exit code come where the first window is made.
     static void StartVideoFirst();
     void SetStartupFailed() { m_startupFailed = true; }
+    // The process that shows why this start gave up, which outlives it; 0 when there is none (the box
+    // was another start's, or shown in this process).
+    int GetNoticeProcess() const { return m_noticeProcess; }
 
     RCPtr<LControlFactory> m_controlFactory;
     RCPtr<LStringTable> m_frameworkStringTable;
 
 private:
-    // A later start that gave up on the running instance: says so on standard error and in a box owned
-    // by no window (that the window came forward but did not take the command line, or that it does
-    // not answer); the exit code becomes ExitHandOverTimedOut.
-    void ShowHandOverFailure(bool cameForward);
+    // A later start that gave up (TimedOut, NotTaken or StillStarting): says why on standard error and,
+    // unless another start's box says it already, in a box owned by no window, which a process of its
+    // own shows so that this start need not wait for it; the exit code becomes ExitHandOverTimedOut.
+    void GiveUp(Platform::HandOverResult result);
 
     std::string m_commandLine;
     int32_t m_language = 0x0409;
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<Platform::InstanceStart> m_instance;
     std::chrono::milliseconds m_handOverTimeout;
     int m_exitCode = ExitNormal;
+    int m_noticeProcess = 0;
     bool m_startupFailed = false;
 };
 

@@ -9,7 +9,9 @@
 #include "platform/posix/FileDescriptor.h"
 #include "platform/profile/ProfileStore.h"
 #include "platform/window/EventLoop.h"
+#include "tests/platform/instance/SilentWindow.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/HeldDialogTool.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "vqframework/application/MFCFrameworkApp.h"
@@ -36,6 +38,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -459,8 +462,20 @@ public:
     explicit RecordingProgram(std::chrono::milliseconds handOverTimeout) : MFCFrameworkAppCore(handOverTimeout) {}
 
     void Run() override { ++runs; }
+    using MFCFrameworkAppCore::GetNoticeProcess;
     int runs = 0;
 };
+
+// Waits for the process that shows a start's box to end; true when it exited with code 0.
+bool BoxProcessEnded(int process)
+{
+    int status = 0;
+    pid_t ended = 0;
+    do
+        ended = waitpid(process, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    return ended == process && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The application the entry runs, which stops at its start with the language it answers then.
 class LanguageProbe : public LApplication {
@@ -577,14 +592,8 @@ protected:
     // A socket of the main window class that takes connections and never answers; ends with the test.
     void ListenWithoutAnswering(const std::string& name)
     {
-        const std::string path = runtime.Path() + "/" + name;
-        silent.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof(address.sun_path));
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(0, bind(silent.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
-        ASSERT_EQ(0, listen(silent.Get(), 1));
+        silent = test::ListenWithoutAnswering(runtime.Path() + "/" + name);
+        ASSERT_TRUE(silent.IsOpen()) << std::strerror(errno);
     }
 
     Platform::FileDescriptor silent;
@@ -641,33 +650,50 @@ TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
     EXPECT_EQ(1, program.runs);
 }
 
-// A running instance that does not take the command line in time: the start says so, on standard error
-// and in a box of its own (no window owns it), and fails, running no further instance beside it. The
-// texts tell a window that never answered from one that came forward but did not take the line.
+// A running instance that does not take the command line in time, or one still starting without its
+// window: the start says so, on standard error and in a box of its own (no window owns it), and fails,
+// running no further instance beside it. The texts tell a window that never answered from one that
+// came forward but did not take the line, and from an instance that has no window yet. The box is
+// another process's, which the start does not wait for.
 TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails)
 {
     const Platform::InstanceLock first(Platform::InstanceLockName);
     ASSERT_TRUE(first.IsFirstInstance());
     const std::string socketName = "RKT4EditorMainWindowClass.1.1.socket";
+    enum class Running { Silent, ComesForward, Starting };
     const struct {
-        bool comesForward;
+        const char* name;
+        Running running;
         // Far above what the listening thread needs to answer the activation.
         std::chrono::milliseconds timeout;
         std::string error;
         const char* box;
     } Cases[] = {
-        {false, std::chrono::milliseconds(50), ": the running instance did not answer within 50 ms", "does not answer"},
-        {true, std::chrono::milliseconds(1000),
+        {"no answer", Running::Silent, std::chrono::milliseconds(50),
+         ": the running instance did not answer within 50 ms", "does not answer"},
+        {"came forward", Running::ComesForward, std::chrono::milliseconds(1000),
          ": the running instance came forward but did not take the command line within 1000 ms",
          "came to the front but did not take"},
+        {"still starting", Running::Starting, std::chrono::milliseconds(50),
+         ": another instance was still starting and opened no window within 50 ms",
+         "is still starting and has not opened its window"},
     };
     for (const auto& c : Cases) {
-        SCOPED_TRACE(c.comesForward ? "came forward" : "no answer");
+        SCOPED_TRACE(c.name);
         std::filesystem::remove(runtime.Path() + "/" + socketName);
-        ListenWithoutAnswering(socketName);
+        silent.Close();
+        // A start that went on as an instance and has no window yet.
+        std::optional<Platform::InstanceStart> starting;
+        if (c.running == Running::Starting) {
+            starting.emplace(Platform::InstanceLockName, Platform::Window::MainWindowClassName, "",
+                             std::chrono::seconds(10));
+            ASSERT_EQ(Platform::HandOverResult::NoWindow, starting->Result());
+        } else {
+            ListenWithoutAnswering(socketName);
+        }
         // Answers the activation and then reads the line without ever answering it.
         std::thread window;
-        if (c.comesForward)
+        if (c.running == Running::ComesForward)
             window = std::thread([listening = silent.Get()] {
                 // A start first only sees whether the socket listens.
                 Platform::FileDescriptor client;
@@ -697,6 +723,8 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails
         EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, exitCode);
         EXPECT_EQ(0, program.runs);
         EXPECT_NE(std::string::npos, errors.find(std::string(program_invocation_short_name) + c.error)) << errors;
+        ASSERT_GT(program.GetNoticeProcess(), 0) << "no box, or shown by the start itself";
+        ASSERT_TRUE(BoxProcessEnded(program.GetNoticeProcess()));
         const std::vector<test::DialogRecord> records = dialogs.Records();
         ASSERT_EQ(1u, records.size());
         EXPECT_EQ("message", records[0].kind);
@@ -707,6 +735,46 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails
         // The box names the program the user started.
         EXPECT_EQ(0u, records[0].fields[2].find("RKT4 Editor ")) << records[0].fields[2];
     }
+}
+
+// A start that gives up ends at once, its box still up until someone answers it; while it is up, the
+// starts that give up after it say so on standard error only, so that starts beside a stopped
+// instance stack no boxes. Once it has been answered, the next start that gives up shows its own.
+TEST_F(ProgramEntryTest, AStartThatGivesUpEndsWhileItsBoxIsUpAndTheStartsAfterItShowNone)
+{
+    const Platform::InstanceLock first(Platform::InstanceLockName);
+    ASSERT_TRUE(first.IsFirstInstance());
+    ListenWithoutAnswering("RKT4EditorMainWindowClass.1.1.socket");
+    test::HeldDialogTool tool;
+    const char* argv[] = {"rkt4editor", "-open", "Song.rkt4", nullptr};
+    const auto giveUp = [&] {
+        RecordingProgram start(std::chrono::milliseconds(50));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, start.WinMain(3, argv, 0x0409));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, errors.find("the running instance did not answer within 50 ms")) << errors;
+        EXPECT_EQ(0, start.runs);
+        // The start is over: only its box's process goes on.
+        return start.GetNoticeProcess();
+    };
+
+    const int box = giveUp();
+    ASSERT_GT(box, 0);
+    // Only the test lets the box go: the start ended before anyone answered it.
+    ASSERT_TRUE(tool.WaitUntilUp()) << "no box came";
+    for (int later = 1; later <= 3; ++later) {
+        SCOPED_TRACE("later start " + std::to_string(later));
+        EXPECT_EQ(0, giveUp()) << "a second box";
+    }
+    tool.LetGo();
+    ASSERT_TRUE(BoxProcessEnded(box));
+    EXPECT_EQ(1, tool.BoxesShown());
+
+    tool.LetGo();
+    const int next = giveUp();
+    ASSERT_GT(next, 0) << "the box answered still counts as up";
+    ASSERT_TRUE(BoxProcessEnded(next));
+    EXPECT_EQ(2, tool.BoxesShown());
 }
 
 // Only a start that finds no instance alive may take every socket it finds for a crashed one's.

@@ -10,6 +10,8 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/profile/ProfileStore.h"
 #include "tests/editor/application/ProgramProcessSupport.h"
+#include "tests/platform/instance/SilentWindow.h"
+#include "tests/support/HeldDialogTool.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XvfbDisplay.h"
@@ -165,6 +167,29 @@ TEST_F(ShellProcessTest, ALaterStartHandsOverToAFurtherInstanceThatOutlivedTheFi
 
     ASSERT_TRUE(SendCloseRequest(window));
     EXPECT_EQ(0, further->Wait().exitStatus);
+}
+
+// Beside an instance that does not answer, a start gives up and ends with code 2 without waiting for
+// its box: a caller that reads its output through a pipe (a script's "$(...)") has it closed while the
+// box is still up, and may wait for nobody to answer.
+TEST_F(ShellProcessTest, AStartThatGivesUpClosesItsCallersPipeWhileItsBoxIsUp)
+{
+    const Platform::InstanceLock running(Platform::InstanceLockName);
+    ASSERT_TRUE(running.IsFirstInstance());
+    const Platform::FileDescriptor window =
+        test::ListenWithoutAnswering(folder.Path() + "/RKT4EditorMainWindowClass.1.1.socket");
+    ASSERT_TRUE(window.IsOpen());
+    test::HeldDialogTool tool;
+    // The start's output and errors reach the caller through the pipe that cat reads to its end.
+    const Platform::ChildProcessResult caller = RunChildProcess(
+        {"timeout", StepBoundSeconds, "sh", "-c", "{ \"$0\"; echo \"exit $?\"; } 2>&1 | cat", shell});
+    EXPECT_EQ(0, caller.exitStatus) << "the pipe stayed open: " << caller.output;
+    EXPECT_NE(std::string::npos, caller.output.find(": the running instance did not answer within 5000 ms"))
+        << caller.output;
+    EXPECT_NE(std::string::npos, caller.output.find("exit 2\n")) << caller.output;
+    // Only the test lets the box go.
+    EXPECT_TRUE(tool.WaitUntilUp()) << "no box came";
+    tool.LetGo();
 }
 
 // The system's request to end the program, as a session's end sends it.
