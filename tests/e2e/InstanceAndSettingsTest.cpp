@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
+#include "tests/support/HeldDialogTool.h"
 #include "tests/support/TestPaths.h"
 
 #include <X11/Xatom.h>
@@ -194,8 +195,8 @@ TEST_F(InstanceAndSettingsTest, ASecondStartBringsTheFirstWindowForwardAndEndsAt
 
 // Beside an editor that does not answer (stopped), a start gives up after its 5 seconds: it says so on
 // standard error and, for a user who started it from the desktop, in a box, and fails without running a
-// second editor. It ends as it gives up: the box is a process of its own, which the start does not wait
-// for.
+// second editor. It ends as it gives up, without waiting for its box; of the starts that give up
+// together one shows a box, the others say so on standard error only.
 TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWithTwo)
 {
     E2E_STEP("start and stop the first");
@@ -209,20 +210,35 @@ TEST_F(InstanceAndSettingsTest, AStartBesideAStoppedEditorSaysSoInABoxAndExitsWi
         ~Resume() { (void)kill(pid, SIGCONT); }
     } resume{pid};
 
-    E2E_STEP("start the second");
-    Platform::ChildProcess second(ProgramCommand({}, test::TestPath("TEST_EDITOR_PATH"), {}, Home()));
+    E2E_STEP("start several more at once");
+    // Every box stays up until the test lets it go.
+    test::HeldDialogTool boxes;
+    constexpr size_t Count = 8;
+    std::vector<std::unique_ptr<Platform::ChildProcess>> starts;
+    const std::string editor = test::TestPath("TEST_EDITOR_PATH");
+    for (size_t i = 0; i < Count; ++i)
+        starts.push_back(std::make_unique<Platform::ChildProcess>(ProgramCommand({}, editor, {}, Home())));
+    const auto ended = [&] {
+        return std::all_of(starts.begin(), starts.end(), [](const auto& start) { return start->Poll(); });
+    };
     // The hand-over's 5 seconds; bounded far above.
-    ASSERT_TRUE(WaitUntil([&] { return second.Poll(); }, milliseconds(20000 * SlowFactor)))
-        << "the second start still runs";
-    EXPECT_EQ(2, second.Wait().exitStatus) << Errors();
-    EXPECT_NE(std::string::npos, Errors().find("the running instance did not answer within 5000 ms")) << Errors();
-    ASSERT_TRUE(WaitForDialogs(1));
-    const std::vector<test::DialogRecord> dialogs = Dialogs();
-    EXPECT_EQ("message", dialogs[0].kind);
-    ASSERT_EQ(3u, dialogs[0].fields.size());
-    EXPECT_EQ("48", dialogs[0].fields[0]) << "a warning";
-    EXPECT_EQ("Already Running", dialogs[0].fields[1]);
-    EXPECT_NE(std::string::npos, dialogs[0].fields[2].find("does not answer")) << dialogs[0].fields[2];
+    ASSERT_TRUE(WaitUntil(ended, milliseconds(20000 * SlowFactor))) << "a start still runs";
+    for (const auto& start : starts)
+        EXPECT_EQ(2, start->Wait().exitStatus) << Errors();
+    const std::string errors = Errors();
+    const std::string said = "the running instance did not answer within 5000 ms";
+    size_t sayings = 0;
+    for (size_t at = errors.find(said); at != std::string::npos; at = errors.find(said, at + 1))
+        ++sayings;
+    EXPECT_EQ(Count, sayings) << errors;
+
+    E2E_STEP("one box, still up");
+    ASSERT_TRUE(boxes.WaitUntilUp()) << "no box came";
+    const std::vector<std::string> shown = boxes.Shown();
+    ASSERT_EQ(1u, shown.size()) << "boxes shown";
+    EXPECT_NE(std::string::npos, shown[0].find("--warning --title=Already Running --text=")) << shown[0];
+    EXPECT_NE(std::string::npos, shown[0].find("does not answer")) << shown[0];
+    boxes.LetGo();
 
     E2E_STEP("resume and close");
     ASSERT_EQ(0, kill(pid, SIGCONT));

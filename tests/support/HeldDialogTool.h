@@ -1,6 +1,6 @@
 // A stand-in for the desktop's dialog tool that keeps every box up until the test lets it go: while
 // the object lives, VQ_DIALOGS picks the tool and PATH finds this one first. A test can wait until a
-// box is up and count the boxes shown. Should a box never be let go, it closes by itself after a bound
+// box is up and read what each box was shown with. Should a box never be let go, it closes by itself after a bound
 // far above any test's step, so that a fault ends in a failed test rather than a hung one.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace VQ::test {
 
@@ -34,8 +35,8 @@ public:
             throw std::runtime_error("cannot open the dialog tool's pipes in " + m_folder.Path());
         const std::string tool = m_folder.Path() + "/zenity";
         std::ofstream(tool) << "#!/bin/sh\n"
-                               "exec timeout 300 sh -c 'echo shown >>\"$HELD_TOOL_SHOWN\"; echo up >\"$HELD_TOOL_UP\"; "
-                               "read answer <\"$HELD_TOOL_RELEASE\"'\n";
+                               "exec timeout 300 sh -c 'printf \"%s\\\\n\" \"$*\" >>\"$HELD_TOOL_SHOWN\"; "
+                               "echo up >\"$HELD_TOOL_UP\"; read answer <\"$HELD_TOOL_RELEASE\"' zenity \"$@\"\n";
         std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     }
     HeldDialogTool(const HeldDialogTool&) = delete;
@@ -55,14 +56,14 @@ public:
     }
     // Lets the box that is up go, or the next one as soon as it is up.
     void LetGo() { (void)!write(m_releaseEnd.Get(), "\n", 1); }
-    // How many boxes the tool has shown.
-    int BoxesShown() const
+    // The arguments of each box the tool has shown, joined by blanks, in order.
+    std::vector<std::string> Shown() const
     {
-        std::ifstream shown(m_shown);
-        int count = 0;
-        for (std::string line; std::getline(shown, line);)
-            ++count;
-        return count;
+        std::ifstream file(m_shown);
+        std::vector<std::string> shown;
+        for (std::string line; std::getline(file, line);)
+            shown.push_back(line);
+        return shown;
     }
 
 private:

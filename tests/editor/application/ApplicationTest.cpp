@@ -1,7 +1,7 @@
 // The editor's application object and the program's entry in one process, windows on the video
 // system's offscreen driver: the editor's start and its failures, the engine's locator, the order of
 // the end, the main window and its stored placement, the idle rule, the exit and an exception out of
-// the loop, and the entry's language and debug-trace option.
+// the loop, the entry's language and debug-trace option, and the later starts that give up.
 #include "editor/application/Application.h"
 
 #include "platform/dialogs/Dialogs.h"
@@ -768,13 +768,13 @@ TEST_F(ProgramEntryTest, AStartThatGivesUpEndsWhileItsBoxIsUpAndTheStartsAfterIt
     }
     tool.LetGo();
     ASSERT_TRUE(BoxProcessEnded(box));
-    EXPECT_EQ(1, tool.BoxesShown());
+    EXPECT_EQ(1u, tool.Shown().size());
 
     tool.LetGo();
     const int next = giveUp();
     ASSERT_GT(next, 0) << "the box answered still counts as up";
     ASSERT_TRUE(BoxProcessEnded(next));
-    EXPECT_EQ(2, tool.BoxesShown());
+    EXPECT_EQ(2u, tool.Shown().size());
 }
 
 // Only a start that finds no instance alive may take every socket it finds for a crashed one's.

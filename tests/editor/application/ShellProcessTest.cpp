@@ -1,8 +1,9 @@
 // The editor program as the user meets it, built over the fixture documents and started as a process
 // on an X server of the test's own: its window, with the video system started before the
-// application's own start and any thread; a later start handing its command line over (also to a further instance
-// that outlived the first); the ways out (Alt+F4, the window manager's close) with the placement
-// saved; and the start-up error box with exit code 1 when the program's resources cannot carry it.
+// application's own start and any thread; a later start handing its command line over (also to a
+// further instance that outlived the first); a start that gives up, ending while its box is still up;
+// the ways out (Alt+F4, the window manager's close) with the placement saved; and the start-up error
+// box with exit code 1 when the program's resources cannot carry it.
 // The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
 #include <gtest/gtest.h>
 
