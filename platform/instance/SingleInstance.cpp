@@ -678,6 +678,8 @@ public:
     }
     // Kept until the file is closed in every process that has it open: never given up by hand, as a
     // process forked to show the notice shares it.
+    bool IsOpen() const { return m_file.IsOpen(); }
+    int Descriptor() const { return m_file.Get(); }
     bool TakeNotice()
     {
         if (!m_notice)
@@ -756,6 +758,42 @@ void InstanceStart::EndStarting()
 bool InstanceStart::TakeNotice()
 {
     return m_starting->TakeNotice();
+}
+
+int InstanceStart::ShowNoticeApart(const std::function<void()>& show)
+{
+    if (!TakeNotice())
+        return 0;
+    // Nothing buffered is written twice.
+    (void)std::fflush(nullptr);
+    const pid_t copy = fork();
+    if (copy == 0) {
+        // Above the standard streams, which are replaced next.
+        const int notice = m_starting->IsOpen() ? fcntl(m_starting->Descriptor(), F_DUPFD_CLOEXEC, 3) : -1;
+        if (notice >= 0) {
+            (void)close_range(3, unsigned(notice) - 1, 0);
+            (void)close_range(unsigned(notice) + 1, ~0u, 0);
+        } else {
+            (void)close_range(3, ~0u, 0);
+        }
+        (void)setsid();
+        if (const int none = open("/dev/null", O_RDWR | O_CLOEXEC); none >= 0) {
+            for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+                (void)dup2(none, stream);
+            if (none > STDERR_FILENO)
+                (void)close(none);
+        }
+        try {
+            show();
+        } catch (...) {
+        }
+        // Nothing of the start's own end (its exit handlers, its buffers) runs twice.
+        _exit(0);
+    }
+    if (copy > 0)
+        return int(copy);
+    show();
+    return 0;
 }
 
 struct HandOverListener::State {

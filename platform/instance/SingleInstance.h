@@ -151,6 +151,14 @@ public:
     // afterwards keeps it until that process ends. False when another start's notice is up, or the
     // lock cannot be had.
     bool TakeNotice();
+    // Shows the notice of a start that gave up from a copy of this process, so that the start can end
+    // at once: a script that waits for its exit code, or reads its output, is not held up by a box that
+    // nobody may ever answer. The copy holds the notice until show returns, then ends; it leaves the
+    // caller's session and keeps none of the start's files but the notice's (not its standard streams,
+    // nor its share of the instance lock, so that it counts as no instance once the start has ended). Only while the process has one thread. The copy's process
+    // id; 0 when another start's notice is up (nothing is shown) or no copy could be made (show ran
+    // here, and the start waited for it).
+    int ShowNoticeApart(const std::function<void()>& show);
 
 private:
     // Held by the one start that goes on as an instance until its main window listens.

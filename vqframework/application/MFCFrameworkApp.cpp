@@ -12,8 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace VQ {
 
@@ -39,36 +37,6 @@ std::string FrameworkText(const LStringTable* strings, std::u16string_view id, c
     std::string utf8;
     text.ToUTF8(utf8);
     return utf8;
-}
-
-// Shows the box in a copy of this process that outlives it, so that the start can end at once: a
-// script that waits for its exit code, or reads its output, is not held up by a box that nobody may
-// ever answer. Only while the process has one thread and no video system (before Run) may it be
-// copied. The copy leaves the caller's session and lets go of its standard streams. The copy's id, or
-// 0 when the box was shown here because no copy could be made.
-int ShowBoxApart(const std::string& caption, const std::string& text)
-{
-    // Nothing buffered is written twice.
-    (void)std::fflush(nullptr);
-    const pid_t copy = fork();
-    if (copy == 0) {
-        (void)setsid();
-        const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (none >= 0) {
-            for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
-                (void)dup2(none, stream);
-            if (none > STDERR_FILENO)
-                (void)close(none);
-        }
-        (void)Platform::ShowMessageBox(caption, text, Platform::MessageBoxIconWarning);
-        // Nothing of the start's own end (its exit handlers, its buffers) runs twice.
-        _exit(0);
-    }
-    if (copy > 0)
-        return copy;
-    // The start waits for the box as it would have to anyway; only its early end is lost.
-    (void)Platform::ShowMessageBox(caption, text, Platform::MessageBoxIconWarning);
-    return 0;
 }
 
 } // namespace
@@ -197,12 +165,13 @@ void MFCFrameworkAppCore::GiveUp(Platform::HandOverResult result)
     // Said on standard error for a start from a terminal or a script, and in a box for one from the
     // desktop, where standard error goes unseen.
     std::fprintf(stderr, said, program_invocation_short_name, static_cast<long long>(m_handOverTimeout.count()));
-    // Starts that give up together show one box, not a stack of them.
-    if (!m_instance->TakeNotice())
-        return;
+    // Starts that give up together show one box, not a stack of them. The process has no other thread
+    // yet, nor the video system, so it may be copied.
     const LStringTable* strings = m_frameworkStringTable.Get();
-    m_noticeProcess =
-        ShowBoxApart(FrameworkText(strings, u"HANDOVER_CAPTION", HandOverCaption), FrameworkText(strings, id, builtIn));
+    const std::string caption = FrameworkText(strings, u"HANDOVER_CAPTION", HandOverCaption);
+    const std::string text = FrameworkText(strings, id, builtIn);
+    m_noticeProcess = m_instance->ShowNoticeApart(
+        [&] { (void)Platform::ShowMessageBox(caption, text, Platform::MessageBoxIconWarning); });
 }
 
 } // namespace VQ

@@ -1096,11 +1096,12 @@ TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
     EXPECT_EQ(1, window.acknowledged.load()) << "requests the first start's window took";
 }
 
-// One start at a time shows why it gave up: the notice is held by one start, and by a process forked
-// from it for as long as that process lives. Here the starts give up beside one still starting.
-TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndAProcessForkedFromItKeepsIt)
+// One start at a time shows why it gave up: the notice is held by one start, and by the copy of it
+// that shows the notice for as long as that copy lives; the copy holds no share of the instance lock.
+// Here the starts give up beside one still starting.
+TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTheInstanceLock)
 {
-    const std::unique_ptr<InstanceStart> starting = StartInstance("starting");
+    std::unique_ptr<InstanceStart> starting = StartInstance("starting");
     const auto givingUp = [] {
         std::unique_ptr<InstanceStart> start = StartInstance("later", 100ms);
         EXPECT_EQ(HandOverResult::StillStarting, start->Result());
@@ -1114,24 +1115,27 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndAProcessForkedFromItKe
     first.reset();
     EXPECT_TRUE(second->TakeNotice()) << "once the first start has gone";
 
-    int ends[2];
-    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Lives until the test closes its end of the pipe.
-        close(ends[1]);
+    // The copy that shows the notice lives until the test opens the pipe for writing and closes it. The
+    // pipe is opened in the copy: it keeps no file of the start's.
+    const std::string pipePath = folder.Path() + "/shown";
+    ASSERT_EQ(0, mkfifo(pipePath.c_str(), 0600));
+    const pid_t pid = second->ShowNoticeApart([&] {
+        const int shown = open(pipePath.c_str(), O_RDONLY | O_CLOEXEC);
         char done = 0;
-        (void)!read(ends[0], &done, 1);
-        _exit(0);
-    }
-    close(ends[0]);
+        (void)!read(shown, &done, 1);
+    });
     ASSERT_GT(pid, 0);
     second.reset();
-    const std::unique_ptr<InstanceStart> third = givingUp();
+    std::unique_ptr<InstanceStart> third = givingUp();
     EXPECT_FALSE(third->TakeNotice()) << "while the process forked from the holder lives";
-    close(ends[1]);
+    EXPECT_EQ(0, third->ShowNoticeApart([] { ADD_FAILURE() << "a second notice was shown"; }));
+    // The copy counts as no instance: with the starts gone, a new one is the first.
+    third.reset();
+    starting.reset();
+    EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance()) << "the notice's process holds the instance lock";
+    close(open(pipePath.c_str(), O_WRONLY | O_CLOEXEC));
     ASSERT_EQ(pid, waitpid(pid, nullptr, 0));
-    EXPECT_TRUE(third->TakeNotice()) << "once that process has ended";
+    EXPECT_TRUE(StartInstance("after")->TakeNotice()) << "once that process has ended";
 }
 
 // Without a runtime folder the files go to a folder the start makes in the cache folder, which only
