@@ -77,7 +77,11 @@ def hand_back(name, folder_fd, owner, before):
 
 def main():
     if sys.argv[1] == "list":
-        return list_held(sys.argv[2:])
+        try:
+            return list_held(sys.argv[2:])
+        except OSError as error:
+            print(f"cannot list what root holds in {error.filename}: {error.strerror}", file=sys.stderr)
+            return 1
     owner = tuple(int(part) for part in sys.argv[1].split(":"))
     before = set(sys.stdin.read().split())
     done = True
