@@ -22,7 +22,6 @@ namespace VQ {
 namespace {
 
 constexpr uint32_t ScrollBarMouseOverBit = 0x4;
-constexpr uint32_t ScrollBarCapturedBit = 0x8;
 constexpr uint32_t ScrollBarLeftDownBit = 0x10;
 constexpr uint32_t ScrollBarLeftDragBit = 0x80;
 constexpr uint32_t ScrollBarHoverBit = 0x1000;
