@@ -1,5 +1,6 @@
-# `make test` installs what is missing, builds and runs every check CI runs; `sh make.sh …` does the
-# same on a machine without make.
+# `make test` installs what is missing, builds and runs every check CI runs; `make run`, `make install`
+# and `make package` install only what building the program (and packing it) needs; `sh make.sh …` does
+# the same on a machine without make.
 
 BUILD_DIR         ?= build
 TSAN_BUILD_DIR    ?= build-tsan
@@ -10,17 +11,24 @@ FUZZ_SECONDS      ?= 60
 # Where `make install` puts the program; DESTDIR, when set, is prepended (a staging folder).
 PREFIX            ?= /usr/local
 
-# Debian packages the build, the tests, the benchmarks, the fuzzers and the Debian package need. xauth
-# lets xvfb-run start a server; DejaVu is the sans-serif family the tests expect of fontconfig; the
-# installed tree's test validates its desktop entry and metainfo; CPack finds the package's dependencies
-# through dpkg-shlibdeps (dpkg-dev) and file; openbox is the window manager of the scenarios that need one;
-# the scenarios press buttons inside the program's short waits through XTest (libxtst-dev).
-PACKAGES := make cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            python3 libicu-dev clang lld libclang-rt-14-dev libasound2-dev libsdl2-dev libpng-dev \
-            libcairo2-dev libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core \
-            libexpat1-dev libx11-dev libxtst-dev zenity xvfb xauth xdotool openbox \
-            libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 \
-            desktop-file-utils appstream dpkg-dev file
+# Debian packages. Building and running the program: the tools, the libraries it links (OpenGL, GLU and
+# EGL only compiled against, as the program loads them when a context is made), Liberation Sans, which
+# fontconfig gives for the skin's Arial, zenity for the open and save dialogs, and python3 for the hand-
+# back of `make install` (cmake/HandBack.py).
+PROGRAM_PACKAGES := make cmake ninja-build g++ ccache pkg-config python3 libasound2-dev libsdl2-dev \
+            libpng-dev libcairo2-dev libfontconfig-dev libfreetype-dev libexpat1-dev libx11-dev \
+            libegl-dev libgl-dev libglu1-mesa-dev fonts-liberation2 zenity
+# The Debian package: CPack finds its dependencies through dpkg-shlibdeps (dpkg-dev) and file.
+PACKAGING_PACKAGES := dpkg-dev file
+# What the checks add: the sanitizer trees' clang, its runtimes and LLVM's linker; GoogleTest, Google
+# Benchmark and ICU (a benchmark's yardstick); Mesa's drivers for the OpenGL renderer's tests; DejaVu,
+# the sans-serif family the tests expect of fontconfig. The scenarios run under xvfb (xauth lets
+# xvfb-run start a server), click through xdotool, press buttons inside the program's short waits
+# through XTest (libxtst-dev) and take openbox where they need a window manager; the installed tree's
+# test validates its desktop entry and metainfo, and the package's test packs it.
+CHECK_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libicu-dev clang lld libclang-rt-14-dev \
+            libegl-mesa0 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core xvfb xauth xdotool libxtst-dev \
+            openbox desktop-file-utils appstream $(PACKAGING_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -40,12 +48,16 @@ export CCACHE_DEPEND    := true
 export CCACHE_MAXSIZE   ?= 2G
 export CCACHE_STATSLOG  := $(CURDIR)/.ccache-stats.log
 CONFIGURE := cmake -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-# The optimised tree, g++: `run` and `release` configure it alike, so that they share it. It builds the
-# program, the benchmarks and the end-to-end scenarios, not the unit tests: they run under the
-# sanitizers, whose UndefinedBehaviorSanitizer reports what optimisation would turn into faults, and
-# building them a third time would take a cold CI run past its 20 minutes on two cores.
+# The optimised tree, g++. `release` builds the program, the benchmarks and the end-to-end scenarios
+# there, not the unit tests: they run under the sanitizers, whose UndefinedBehaviorSanitizer reports
+# what optimisation would turn into faults, and building them a third time would take a cold CI run
+# past its 20 minutes on two cores. `run`, `install` and `package` configure the same tree without the
+# scenarios and the benchmarks, whose packages they do not install. The program's sources compile alike
+# either way, so the two share its objects: switching costs a configure, not a build.
 RELEASE_CONFIGURE := $(CONFIGURE) -DCMAKE_CXX_COMPILER=g++ -S . -B $(RELEASE_BUILD_DIR) \
-  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=ON -DVQ_BUILD_UNIT_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_UNIT_TESTS=OFF
+CHECKED_CONFIGURE := $(RELEASE_CONFIGURE) -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCHMARKS=ON
+PROGRAM_CONFIGURE := $(RELEASE_CONFIGURE) -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCHMARKS=OFF
 
 # `make test` prints each stage's wall time at its end, so a slow stage shows in every log.
 STAGE_TIMES := $(CURDIR)/.stage-times
@@ -57,24 +69,34 @@ stage = start=$$(date +%s); status=0; { $(2); } || status=$$?; \
     >>$(STAGE_TIMES); \
   exit $$status
 
-.PHONY: setup run install package test checks build-address test-address test-thread test-release e2e bench \
-        bench-smoke release fuzz clean
+.PHONY: setup setup-program setup-package run install package test checks build-address test-address \
+        test-thread test-release e2e bench bench-smoke release fuzz clean
 
+# $(call apt_install,packages): installs those of the packages that are missing.
+apt_install = missing=""; \
+  for p in $(1); do \
+    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+  done; \
+  if [ -n "$$missing" ]; then \
+    echo "Installing:$$missing"; \
+    $(SUDO) apt-get update && \
+    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+  fi
+
+# Everything; a stage of `make test`.
 setup:
-	@$(call stage,set-up,missing=""; \
-	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  $(SUDO) apt-get update && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-	fi)
+	@$(call stage,set-up,$(call apt_install,$(PROGRAM_PACKAGES) $(CHECK_PACKAGES)))
 
-# Builds the editor alone in the optimised build (configured as `release` does, so the two share it)
-# and starts it.
-run: setup
-	@$(RELEASE_CONFIGURE) >/dev/null && \
+# What the program's build needs; it writes nothing in the checkout, which `install` relies on.
+setup-program:
+	@$(call apt_install,$(PROGRAM_PACKAGES))
+
+setup-package:
+	@$(call apt_install,$(PROGRAM_PACKAGES) $(PACKAGING_PACKAGES))
+
+# Builds the editor alone in the optimised build and starts it.
+run: setup-program
+	@$(PROGRAM_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor -j $(JOBS) && \
 	  $(RELEASE_BUILD_DIR)/bin/rkt4editor
 
@@ -83,33 +105,38 @@ run: setup
 # its record of the installed files into the build tree: what root wrote there (that record, and under
 # `sudo make install` the build itself) and the logs of this checkout go back to the owner of the
 # folder holding the tree, so that their later builds and installs can replace it. Only what root wrote
-# now: a root-owned file the tree held before stays root's, and so does one with a second link, which
-# could be a planted link to a file elsewhere; no link is followed (cmake/HandBack.py). A record root
-# left before is removed first, which the tree's owner may do. The set-up runs after the look at what
-# root held.
+# now: a root-owned file the tree held before stays root's, also in a folder only root may enter, and so
+# does one with a second link, which could be a planted link to a file elsewhere; no link is followed
+# (cmake/HandBack.py). Root lists what it held just before it first writes there: before the build when
+# make runs as root, else before the copy, so that sudo asks once at the end. A failed list stops the
+# install. A record root left before is removed first, which the tree's owner may do.
 ROOTS_HELD = $(RELEASE_BUILD_DIR) $$(ls -d $(STAGE_TIMES) $(CCACHE_STATSLOG) 2>/dev/null)
 install:
-	@status=0; as_root=""; hand_back=""; \
+	@status=0; as_root=""; hand_back=""; listed=""; \
 	owner=$$(stat -c %u:%g "$$(dirname "$(RELEASE_BUILD_DIR)")"); \
 	target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
 	[ -w "$$target" ] || as_root="$(SUDO)"; \
-	if [ "$${owner%%:*}" != 0 ] && { [ -n "$$as_root" ] || [ "$$(id -u)" = 0 ]; }; then \
-	  hand_back=yes; before=$$(find $(ROOTS_HELD) -user 0 -printf '%D:%i\n' 2>/dev/null); \
-	fi; \
-	$(MAKE) --no-print-directory setup && $(RELEASE_CONFIGURE) >/dev/null && \
-	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) || status=$$?; \
+	if [ "$${owner%%:*}" != 0 ] && { [ -n "$$as_root" ] || [ "$$(id -u)" = 0 ]; }; then hand_back=yes; fi; \
+	list_held() { \
+	  [ -z "$$hand_back" ] || \
+	    { before=$$($$as_root python3 $(CURDIR)/cmake/HandBack.py list $(ROOTS_HELD)) && listed=yes; }; \
+	}; \
+	$(MAKE) --no-print-directory setup-program && { [ -n "$$as_root" ] || list_held; } && \
+	  $(PROGRAM_CONFIGURE) >/dev/null && \
+	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) && \
+	  { [ -z "$$as_root" ] || list_held; } || status=$$?; \
 	if [ $$status = 0 ]; then \
 	  rm -f $(RELEASE_BUILD_DIR)/install_manifest.txt; \
 	  $$as_root env DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD_DIR) --prefix "$(PREFIX)" || status=$$?; \
 	fi; \
-	if [ -n "$$hand_back" ]; then \
+	if [ -n "$$listed" ]; then \
 	  printf '%s\n' "$$before" | $$as_root python3 $(CURDIR)/cmake/HandBack.py "$$owner" $(ROOTS_HELD) || status=1; \
 	fi; \
 	exit $$status
 
 # The Debian package of the same tree under /usr, in the optimised build's folder.
-package: setup
-	@$(RELEASE_CONFIGURE) >/dev/null && \
+package: setup-package
+	@$(PROGRAM_CONFIGURE) >/dev/null && \
 	  cmake --build $(RELEASE_BUILD_DIR) --target rkt4editor IniFileManager -j $(JOBS) && \
 	  cd $(RELEASE_BUILD_DIR) && cpack -G DEB
 
@@ -145,7 +172,7 @@ test-thread: setup
 
 # Optimised, warnings as errors.
 release: setup
-	@$(call stage,build release,$(RELEASE_CONFIGURE) && \
+	@$(call stage,build release,$(CHECKED_CONFIGURE) && \
 	  cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS))
 
 # The optimised editor as a user runs it (tests/e2e).

@@ -2,6 +2,7 @@
 
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/midi/ProgramMessages.h"
+#include "vqframework/midi/MidiNotificationNames.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Array.h"

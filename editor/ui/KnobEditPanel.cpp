@@ -1,7 +1,7 @@
 #include "editor/ui/KnobEditPanel.h"
 
 #include "editor/ui/MainControl.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/controls/Label.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"

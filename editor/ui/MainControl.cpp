@@ -1,8 +1,10 @@
 #include "editor/ui/MainControl.h"
 
 #include "devicecontrol/communication/DeviceCommunicationInterface.h"
+#include "devicecontrol/generatedcode/engine/src/EngineNotificationNames.h"
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 #include "editor/ui/DeviceView.h"
+#include "vqframework/services/ApplicationNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 #include "vqframework/services/MessageBoxStyles.h"
 

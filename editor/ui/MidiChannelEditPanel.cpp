@@ -2,7 +2,7 @@
 
 #include "editor/ui/MainControl.h"
 #include "vqframework/controls/ComboBox.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/objectbase/Exception.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "editor/ui/MidiNoteSelector.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/StringTable.h"
 #include "vqframework/controls/ControlParts.h"

@@ -1,10 +1,10 @@
 #include "editor/ui/PadEditPanel.h"
 
 #include "editor/ui/MainControl.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/controls/ComboBox.h"
 #include "vqframework/controls/ControlParts.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/NumericUpDown.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/objectbase/Exception.h"

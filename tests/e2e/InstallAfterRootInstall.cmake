@@ -1,9 +1,11 @@
-# `sudo make install` in a user's checkout, then that user's own installs: what root wrote in the
-# checkout goes back to the user, and the others must succeed. What root owned there before, and links
-# to root's files elsewhere planted before or during the install (a system without protected hard links
-# lets the user make them), stay root's. The checkout is the Makefile and its hand-back script beside a
-# small project of the targets it builds, owned by an unprivileged user; the Makefile builds and
-# installs whatever project its folder holds. Only root can play both parts: elsewhere it is skipped.
+# `make install` in a user's checkout, by the user getting root for the copy as sudo gives it, and by
+# root (`sudo make install`), then that user's own installs: what root wrote in the checkout goes back
+# to the user, and the others must succeed. What root owned there before, also in a folder only root
+# may enter, and links to root's files elsewhere planted before or during the install (a system without
+# protected hard links lets the user make them), stay root's. The checkout is the Makefile and its
+# hand-back script beside a small project of the targets it builds, owned by an unprivileged user; the
+# Makefile builds and installs whatever project its folder holds. Only root can play every part:
+# elsewhere it is skipped.
 #   cmake -DMAKEFILE=... -P InstallAfterRootInstall.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT MAKEFILE)
@@ -56,11 +58,16 @@ function(fail text)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-# run(who step command...): runs the command in the checkout as root or as the user.
+# run(who step command...): runs the command in the checkout as root, as the user, or as the user who
+# may take root for a command as sudo gives it (elevating: the command that does so).
+set(elevating "setpriv --reuid=0 --regid=0 --clear-groups")
 function(run who step)
   set(command ${ARGN})
   if(who STREQUAL "user")
     set(command setpriv --reuid=${user} --regid=${user} --clear-groups env HOME=${home} ${command})
+  elseif(who STREQUAL "user who may take root")
+    set(command setpriv --reuid=${user} --regid=${user} --clear-groups --inh-caps=+setuid,+setgid
+      --ambient-caps=+setuid,+setgid env HOME=${home} ${command})
   endif()
   execute_process(COMMAND ${command} WORKING_DIRECTORY ${checkout}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -69,23 +76,38 @@ function(run who step)
   endif()
 endfunction()
 
+# expect_roots(after expected...): fails unless root owns just the expected paths of the checkout and
+# of the work folder.
+function(expect_roots after)
+  execute_process(COMMAND find ${checkout} ${work}/root-file ${work}/root-file-2 ${work}/root-file-3 -user 0
+    OUTPUT_VARIABLE roots)
+  string(REPLACE "${checkout}/" "" roots "${roots}")
+  string(REPLACE "${work}/" "" roots "${roots}")
+  string(REPLACE "\n" ";" roots "${roots}")
+  list(FILTER roots EXCLUDE REGEX "^$")
+  list(SORT roots)
+  set(expected ${ARGN})
+  list(SORT expected)
+  if(NOT roots STREQUAL expected)
+    fail("after ${after}, root owns: ${roots}; expected: ${expected}")
+  endif()
+endfunction()
+
 run(user "the user's build" make release JOBS=1)
-# Root's before the install: a file, and a link to a file of root's outside the checkout.
+# Root's before the install: a file, a link to a file of root's outside the checkout, and a file in a
+# folder only root may enter.
 file(WRITE ${checkout}/build-release/root-before "root's\n")
 file(CREATE_LINK ${work}/root-file ${checkout}/build-release/linked-before)
+file(MAKE_DIRECTORY ${checkout}/build-release/root-only)
+file(CHMOD ${checkout}/build-release/root-only DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE ${checkout}/build-release/root-only/held "root's\n")
+set(held build-release/linked-before build-release/root-before build-release/root-only
+  build-release/root-only/held root-file root-file-2 root-file-3)
+run("user who may take root" "make install by the user, root copying" make install PREFIX=/usr
+  DESTDIR=${work}/system "SUDO=${elevating}")
+expect_roots("the install by the user" ${held})
 run(root "sudo make install" make install PREFIX=/usr DESTDIR=${work}/system)
-execute_process(COMMAND find ${checkout} ${work}/root-file ${work}/root-file-2 ${work}/root-file-3 -user 0
-  OUTPUT_VARIABLE roots)
-string(REPLACE "${checkout}/" "" roots "${roots}")
-string(REPLACE "${work}/" "" roots "${roots}")
-string(REPLACE "\n" ";" roots "${roots}")
-list(FILTER roots EXCLUDE REGEX "^$")
-list(SORT roots)
-set(expected build-release/linked-before build-release/linked-during-build build-release/root-before root-file
-  root-file-2 root-file-3)
-if(NOT roots STREQUAL expected)
-  fail("after the install as root, root owns: ${roots}; expected: ${expected}")
-endif()
+expect_roots("the install as root" ${held} build-release/linked-during-build)
 run(user "make install PREFIX=~/.local" make install PREFIX=${home}/.local)
 run(user "cmake --install into a DESTDIR" ${CMAKE_COMMAND} -E env DESTDIR=${home}/stage
   ${CMAKE_COMMAND} --install build-release --prefix /usr)

@@ -17,8 +17,6 @@ namespace {
 // bar; the program bank at (40, 176) of it, the pad bank at (360, 207), the knob bank at (360, 40).
 constexpr int GetProgram2X = 40 + 120 + 32, GetProgram2Y = 24 + 176 + 88 + 14;
 constexpr int Pad1NoteX = 360 + 100 + 15, Pad1NoteY = 24 + 207 + 28 + 10;
-// A knob's low field sits below its CC label (y 88, 14 high, 5 apart), right of the label (0.4 of 93).
-constexpr int Knob1LowX = 360 + 10 + 37 + 6, Knob1LowY = 24 + 40 + 88 + 14 + 5 + 7;
 constexpr int ChannelBoxX = 40 + 12 + 124, ChannelBoxY = 24 + 96 + 30 + 12;
 // The channel list opens below the box, one 20-pixel row per channel.
 constexpr int ChannelListFirstY = ChannelBoxY + 12 + 10;

@@ -5,6 +5,7 @@
 // driver for a while, so that input finds none.
 #include "platform/midi/alsa/AlsaMidiEvents.h"
 #include "vqframework/midi/MidiComm.h"
+#include "vqframework/midi/MidiNotificationNames.h"
 #include "vqframework/notification/NotificationClient.h"
 #include "tests/fuzz/FuzzCheck.h"
 

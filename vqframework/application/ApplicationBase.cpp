@@ -18,6 +18,7 @@
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/notification/NotificationQueue.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationNotificationNames.h"
 #include "vqframework/storage/VQFile.h"
 
 #include <algorithm>

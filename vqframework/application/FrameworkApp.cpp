@@ -7,6 +7,7 @@
 #include "vqframework/notification/Notification.h"
 #include "vqframework/notification/NotificationCenter.h"
 #include "vqframework/objectbase/Exception.h"
+#include "vqframework/services/ApplicationNotificationNames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/scope/ScopedValue.h"
 #include "vqframework/control/Control.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"

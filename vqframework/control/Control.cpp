@@ -2,7 +2,7 @@
 #include "vqframework/control/Control.h"
 
 #include "platform/scope/ScopedValue.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/MenuItemUpdater.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"

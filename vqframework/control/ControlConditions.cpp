@@ -1,6 +1,6 @@
 // The condition bits of a control and their change notifications.
 #include "vqframework/control/Control.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 
 #include <array>
 #include <iterator>

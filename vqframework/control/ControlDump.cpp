@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -152,8 +151,6 @@ void AfterPaint(const LRootWindow& window)
     // A debug aid that fails (memory exhausted) must not end the paint that called it; the next paint
     // tries again.
     try {
-        if (state.failing.load(std::memory_order_relaxed))
-            throw std::bad_alloc();
         const RCPtr<LControl> root = window.GetRootControl();
         std::string lines = root ? BuildLines(*root) : std::string();
         const std::lock_guard<std::mutex> guard(state.lock);
@@ -198,13 +195,7 @@ void SetFileForTesting(const std::string& path)
     state.written.clear();
     state.writeFailed = false;
     state.failureReported = false;
-    state.failing = false;
     state.enabled = !path.empty();
-}
-
-void FailForTesting(bool failing)
-{
-    State().failing = failing;
 }
 
 } // namespace VQ::ControlDump

@@ -52,8 +52,6 @@ void Forget(const LRootWindow* window);
 
 // Points the dump at another file (empty: off) and forgets every block, for tests of one process.
 void SetFileForTesting(const std::string& path);
-// Makes every dump fail as an exhausted memory would, until called with false or SetFileForTesting.
-void FailForTesting(bool failing);
 
 } // namespace ControlDump
 } // namespace VQ

@@ -1,7 +1,7 @@
 // Keyboard focus, keys and tab navigation of a control.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/services/ApplicationServices.h"
 

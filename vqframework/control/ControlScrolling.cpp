@@ -1,7 +1,7 @@
 // Scrolling of a control's content, idle ticks, tooltips, context menus and edit commands.
 #include "vqframework/control/Control.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/PopupMenuControl.h"
 #include "vqframework/control/RootWindow.h"

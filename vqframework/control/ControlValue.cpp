@@ -1,6 +1,6 @@
 // A control's value: normalized to 0..1 and mapped onto a linear or logarithmic range.
 #include "vqframework/control/Control.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 
 #include <algorithm>
 #include <cmath>

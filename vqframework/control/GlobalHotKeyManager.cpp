@@ -6,6 +6,7 @@
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/control/WindowOSServices.h"
 #include "vqframework/notification/NotificationClient.h"
+#include "vqframework/services/ApplicationNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {

@@ -10,6 +10,7 @@
 #include "vqframework/control/KeyCode.h"
 #include "vqframework/control/WindowPlacement.h"
 #include "vqframework/notification/NotificationCenter.h"
+#include "vqframework/services/ApplicationNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // siblings, and unhandled keys passed up.
 #include "vqframework/control/Panel.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/objectbase/Exception.h"

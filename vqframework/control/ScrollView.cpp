@@ -3,7 +3,7 @@
 #include "vqframework/control/ScrollView.h"
 
 #include "platform/scope/ScopedValue.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 
 #include <algorithm>
 #include <cmath>

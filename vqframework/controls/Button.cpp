@@ -3,7 +3,7 @@
 #include "vqframework/controls/Button.h"
 
 #include "vqframework/controlbase/ControlFactory.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"

@@ -6,7 +6,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBox.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 
 namespace VQ {
 

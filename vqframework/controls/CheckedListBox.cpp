@@ -2,13 +2,13 @@
 // button, and the check notifications.
 #include "vqframework/controls/CheckedListBox.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/CheckedListBoxItem.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 // The checked list box's row and its check button.
 #include "vqframework/controls/CheckedListBoxItem.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"

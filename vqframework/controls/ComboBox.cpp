@@ -2,13 +2,13 @@
 // selection kept in step with the text.
 #include "vqframework/controls/ComboBox.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlDescriptor.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/LookStates.h"
 #include "vqframework/controlbase/StringTable.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 
 #include <algorithm>

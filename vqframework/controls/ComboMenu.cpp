@@ -1,9 +1,9 @@
 #include "vqframework/controls/ComboMenu.h"
 
 #include "platform/scope/ScopedValue.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/controlbase/ControlFactory.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/PopupMenu.h"
 #include "vqframework/services/ApplicationServices.h"

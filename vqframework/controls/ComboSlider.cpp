@@ -2,7 +2,7 @@
 // and the panel placed inside the top-level control when it opens.
 #include "vqframework/controls/ComboSlider.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/Panel.h"
 #include "vqframework/controlbase/ControlFactory.h"

@@ -1,10 +1,10 @@
 #include "vqframework/controls/Dialog.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controls/ControlParts.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 
 namespace VQ {

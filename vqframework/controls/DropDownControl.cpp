@@ -1,4 +1,4 @@
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/controls/DropDownControl.h"
 
 namespace VQ {

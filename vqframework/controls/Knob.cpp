@@ -6,7 +6,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controlbase/VisualPart.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Holder.h"
 

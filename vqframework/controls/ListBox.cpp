@@ -3,7 +3,7 @@
 
 #include "platform/scope/ScopedValue.h"
 #include "vqframework/controlbase/ControlFactory.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/ListBoxItemNumber.h"
 #include "vqframework/notification/Notification.h"
 

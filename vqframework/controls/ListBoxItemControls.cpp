@@ -3,7 +3,7 @@
 #include "vqframework/controls/ListBox.h"
 
 #include "platform/scope/ScopedValue.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/controls/ListBoxItemNumber.h"

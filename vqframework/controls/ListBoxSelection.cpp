@@ -1,10 +1,10 @@
 // The list box's selection, its keys and mouse handling, and the notifications it sends.
 #include "vqframework/controls/ListBox.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/KeyCode.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/DropDownControl.h"
 #include "vqframework/controls/ListBoxItem.h"
 #include "vqframework/notification/Notification.h"

@@ -2,13 +2,13 @@
 // their notifications, and the table sorted by one column's text.
 #include "vqframework/controls/MultiColumnListBox.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/LayoutDescriptor.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/ListBox.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The popup menu's rows: building them from the menu, shortcut texts, entry states and activation.
 #include "vqframework/controls/PopupMenu.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/GlobalHotKeyManager.h"
 #include "vqframework/control/KeyCode.h"
@@ -9,7 +9,7 @@
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controlbase/Look.h"
 #include "vqframework/controls/Button.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/MainMenu.h"
 #include "vqframework/controls/MenuListBoxItem.h"
 #include "vqframework/graphics/MeasurementRenderer.h"

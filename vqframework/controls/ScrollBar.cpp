@@ -2,13 +2,13 @@
 // from the arrows, thumb drags with values held back until the release, and the navigation keys.
 #include "vqframework/controls/ScrollBar.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
 #include "vqframework/controls/ControlParts.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/graphics/RectRegion.h"
 #include "vqframework/services/ApplicationServices.h"
@@ -22,7 +22,6 @@ namespace VQ {
 namespace {
 
 constexpr uint32_t ScrollBarMouseOverBit = 0x4;
-constexpr uint32_t ScrollBarCapturedBit = 0x8;
 constexpr uint32_t ScrollBarLeftDownBit = 0x10;
 constexpr uint32_t ScrollBarLeftDragBit = 0x80;
 constexpr uint32_t ScrollBarHoverBit = 0x1000;

@@ -2,13 +2,13 @@
 // a press beside the thumb pages toward the pointer while held, and arrows and wheel step by one unit.
 #include "vqframework/controls/Slider.h"
 
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/control/RootWindow.h"
 #include "vqframework/controlbase/ControlDescriptor.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/IdleTiming.h"
 #include "vqframework/services/ApplicationServices.h"
 #include "vqframework/storage/Holder.h"

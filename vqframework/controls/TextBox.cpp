@@ -1,6 +1,6 @@
 // The text box's model (text, caret, selection, editing), its geometry from the measured text, its
 // looks, the caret's blink and drawing. Input, focus and validation are in TextBoxInput.cpp.
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 

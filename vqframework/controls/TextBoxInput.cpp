@@ -1,7 +1,7 @@
 // The text box towards the user: keys, typed characters, mouse selection, the I-beam, focus, the
 // clipboard edits with their context menu, and the validation pass an owner checks the text with.
-#include "vqframework/control/ControlNotificationNames.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/TextBox.h"
 #include "vqframework/controls/TextBoxText.h"
 

@@ -3,11 +3,11 @@
 #include "vqframework/controls/TreeView.h"
 
 #include "platform/scope/ScopedValue.h"
-#include "vqframework/control/ControlNotificationNames.h"
+#include "vqframework/control/ControlTreeNotificationNames.h"
 #include "vqframework/control/EventParams.h"
 #include "vqframework/controlbase/ControlFactory.h"
 #include "vqframework/controls/Button.h"
-#include "vqframework/controls/ControlsNotificationNames.h"
+#include "vqframework/controls/ControlsLibraryNotificationNames.h"
 #include "vqframework/controls/TreeViewItem.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "vqframework/midi/MidiComm.h"
 
+#include "vqframework/midi/MidiNotificationNames.h"
 #include "vqframework/notification/Notification.h"
 #include "vqframework/threads/Thread.h"
 

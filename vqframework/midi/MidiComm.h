@@ -26,9 +26,6 @@
 
 namespace VQ {
 
-// The notification captured input is delivered as; its payload is an LMidiCaptureNotificationData.
-inline constexpr const char16_t* MidiDataCapturedName = u"NID_MIDI_DATA_CAPTURED";
-
 // A client's filter of captured input.
 class LIMidiFilterByIncludePrefixList : public virtual LRefCountedObject {
 public:

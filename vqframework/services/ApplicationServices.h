@@ -15,9 +15,6 @@
 
 namespace VQ {
 
-// Asks the application to exit; windows, hot keys and menus post it at the application's centre.
-inline constexpr const char16_t* AppExitRequestName = u"NID_APP_EXIT_REQ";
-
 class LControl;
 class LControlFactory;
 class LFont;

@@ -6,6 +6,7 @@
 #include "tests/devicecontrol/generatedcode/engine/EngineTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/vqframework/midi/MidiTestSupport.h"
+#include "vqframework/midi/MidiNotificationNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

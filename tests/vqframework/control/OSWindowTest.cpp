@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <span>
@@ -544,10 +545,14 @@ TEST_F(OSWindowTest, APaintDrawsTheDirtyRegionOnlyUnlessTheUpdateCompletesTheWho
     }
 }
 
-// The control dump written to a file of the test's own, and off again after it.
+// The control dump written to a file of the test's own (name: its path inside the test's folder), and
+// off again after it.
 class DumpToFile {
 public:
-    DumpToFile() { ControlDump::SetFileForTesting(m_file); }
+    explicit DumpToFile(const std::string& name = "dump.txt") : m_file(m_folder.Path() + "/" + name)
+    {
+        ControlDump::SetFileForTesting(m_file);
+    }
     ~DumpToFile() { ControlDump::SetFileForTesting(std::string()); }
     DumpToFile(const DumpToFile&) = delete;
     DumpToFile& operator=(const DumpToFile&) = delete;
@@ -555,7 +560,7 @@ public:
 
 private:
     test::TemporaryFolder m_folder;
-    std::string m_file = m_folder.Path() + "/dump.txt";
+    std::string m_file;
 };
 
 // A test that reads the dump and then the window's pixels must find the frame the dump describes:
@@ -583,16 +588,15 @@ TEST_F(OSWindowTest, TheControlDumpTellsOfAFrameOnlyOnceItIsPresented)
     EXPECT_EQ("second", shown());
 }
 
-// The dump is a debug aid: when writing it fails (memory exhausted), the paint loop goes on, the failure
-// is said once, and a later paint writes what the window shows.
+// The dump is a debug aid: when writing it fails (here: its folder is not there yet), the paint loop
+// goes on, the failure is said once, and a later paint writes what the window shows.
 TEST_F(OSWindowTest, AControlDumpThatFailsLeavesThePaintLoopRunning)
 {
-    const DumpToFile dump;
+    const DumpToFile dump("later/dump.txt");
     const std::string& file = dump.File();
     RCPtr<Probe> root = RCPtrDynamicCast<Probe>(main->GetRootWindow()->GetRootControl());
     ASSERT_TRUE(root);
     root->SetText(u"unwritten");
-    ControlDump::FailForTesting(true);
     testing::internal::CaptureStderr();
     for (int paint = 0; paint < 2; ++paint) {
         main->InvalidateAll();
@@ -603,7 +607,7 @@ TEST_F(OSWindowTest, AControlDumpThatFailsLeavesThePaintLoopRunning)
     EXPECT_NE(std::string::npos, errors.find("control dump: cannot update " + file)) << errors;
     EXPECT_FALSE(main->GetWindowHandle()->IsPainting());
     EXPECT_TRUE(test::ReadControlDump(file).empty());
-    ControlDump::FailForTesting(false);
+    std::filesystem::create_directory(std::filesystem::path(file).parent_path());
     root->SetText(u"written");
     main->InvalidateAll();
     Platform::PumpEvents();

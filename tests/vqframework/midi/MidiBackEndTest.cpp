@@ -5,6 +5,7 @@
 #include "platform/midi/alsa/AlsaMidiDriver.h"
 #include "platform/midi/alsa/AlsaMidiEvents.h"
 #include "tests/platform/midi/AlsaPeerClient.h"
+#include "vqframework/midi/MidiNotificationNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "MidiTestSupport.h"
 
+#include "vqframework/midi/MidiNotificationNames.h"
 #include "vqframework/threads/Event.h"
 
 #include <gtest/gtest.h>

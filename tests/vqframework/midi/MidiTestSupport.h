@@ -4,6 +4,7 @@
 
 #include "platform/midi/virtual/VirtualMidiDriver.h"
 #include "vqframework/midi/MidiComm.h"
+#include "vqframework/midi/MidiNotificationNames.h"
 #include "vqframework/notification/NotificationClient.h"
 
 #include <gtest/gtest.h>

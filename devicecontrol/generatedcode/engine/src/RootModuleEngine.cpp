@@ -1,6 +1,7 @@
 #include "devicecontrol/generatedcode/engine/src/RootModuleEngine.h"
 
 #include "devicecontrol/communication/DeviceControlClock.h"
+#include "devicecontrol/generatedcode/engine/src/EngineNotificationNames.h"
 #include "platform/threads/ThreadScheduling.h"
 #include "vqframework/objectbase/Exception.h"
 #include "vqframework/services/ApplicationServices.h"

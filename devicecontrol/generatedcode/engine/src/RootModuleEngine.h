@@ -23,12 +23,6 @@
 
 namespace VQ {
 
-// The engine's notifications at the application's centre: the three it posts and the request it takes.
-inline constexpr const char16_t* ParamModuleStateChangeName = u"NID_PARAM_MODULE_STATE_CHANGE";
-inline constexpr const char16_t* DeviceConnectionStateChangeName = u"NID_DEVICE_CONNECTION_STATE_CHANGE";
-inline constexpr const char16_t* RemoteDeviceListChangeName = u"NID_REMOTE_DEVICE_LIST_CHANGE";
-inline constexpr const char16_t* ParamModuleChangeRequestName = u"NID_PARAM_MODULE_CHANGE_REQ";
-
 // The payload of "NID_PARAM_MODULE_STATE_CHANGE" for one value and of "NID_PARAM_MODULE_CHANGE_REQ".
 using ParamChangePair = LPair<ParamDescriptor, Variant, &ParamDescriptorToString>;
 // The payload of "NID_PARAM_MODULE_STATE_CHANGE" for more than two values.

@@ -1,5 +1,11 @@
 // The names of the notifications a control sends or takes as a request. Skins and menus name
 // notifications in their data, so a name's text never changes, misspellings included.
+// The other layers keep theirs in headers named alike:
+//   vqframework/notification/NotificationNames.h                      the notification layer
+//   vqframework/controls/ControlsLibraryNotificationNames.h           the controls library
+//   vqframework/midi/MidiNotificationNames.h                          the MIDI port layer
+//   vqframework/services/ApplicationNotificationNames.h               the application
+//   devicecontrol/generatedcode/engine/src/EngineNotificationNames.h  the parameter engine
 #pragma once
 
 namespace VQ {
