@@ -5,10 +5,14 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace VQ::Platform {
 
@@ -25,6 +29,31 @@ using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 constexpr uint32_t ActivationSource = 2;
 // The ICCCM's WM_STATE: 0 withdrawn, 1 normal, 3 iconic.
 constexpr uint32_t WithdrawnState = 0;
+
+// The parent of a process, from its status in /proc; 0 when it cannot be read.
+uint32_t ParentOf(uint32_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    // The name, in brackets, may hold anything; the state and then the parent follow its end.
+    const size_t end = text.rfind(") ");
+    if (end == std::string::npos || end + 4 >= text.size())
+        return 0;
+    uint32_t parent = 0;
+    const char* from = text.data() + end + 4;
+    return std::from_chars(from, text.data() + text.size(), parent).ec == std::errc() ? parent : 0;
+}
+
+// Whether the process is the tool or one the tool started: a tool on the path may be a wrapper that
+// runs the program showing the box.
+bool IsOfTool(uint32_t pid, int tool)
+{
+    // Bounded: a chain of wrappers is short, and a loop in it cannot be.
+    for (int depth = 0; depth < 8 && pid > 1; ++depth, pid = ParentOf(pid))
+        if (pid == uint32_t(tool))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -127,7 +156,10 @@ void ToolWindows::Close()
         holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == m_root || IsToolWindow(holder);
     if (free && IsViewable(m_blocked))
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_blocked, XCB_CURRENT_TIME);
-    xcb_flush(m_connection);
+    // Carried out before the connection closes, which the caller may do at once: the server need not
+    // read what a closed connection left unread.
+    const ReplyPtr<xcb_get_input_focus_reply_t> done(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 bool ToolWindows::BringForward()
@@ -138,9 +170,9 @@ bool ToolWindows::BringForward()
     m_managed = ManagerRuns();
     std::vector<uint32_t> boxes;
     for (const Followed& followed : m_windows) {
-        // A window manager unmaps a minimised window but keeps its state; without one, a box unmapped
-        // was shown before.
-        if (followed.tool && (followed.shown || (m_managed && IsManaged(followed.window))))
+        // A window manager unmaps a minimised window but keeps its state. Without one only the tool
+        // unmaps its windows: one it withdrew stays hidden.
+        if (followed.tool && (m_managed ? IsManaged(followed.window) : IsViewable(followed.window)))
             boxes.push_back(followed.window);
     }
     if (boxes.empty())
@@ -162,10 +194,9 @@ bool ToolWindows::BringForward()
         } else {
             const uint32_t above = XCB_STACK_MODE_ABOVE;
             xcb_configure_window(m_connection, box, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            xcb_map_window(m_connection, box);
         }
     }
-    // Mapped at once without a window manager, so it can take the focus now.
+    // Viewable already without a window manager, so it can take the focus now.
     if (!m_managed)
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, boxes.back(), XCB_CURRENT_TIME);
     xcb_flush(m_connection);
@@ -235,7 +266,7 @@ void ToolWindows::Check(Followed& followed)
     if (!pid)
         return;
     const uint32_t window = followed.window;
-    if (*pid != uint32_t(m_pid)) {
+    if (!IsOfTool(*pid, m_pid)) {
         // Another program's: nothing more is asked about it.
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &none);

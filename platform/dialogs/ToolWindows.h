@@ -44,7 +44,7 @@ public:
 private:
     struct Followed {
         uint32_t window = 0;
-        // Its _NET_WM_PID names the tool.
+        // Its _NET_WM_PID names the tool, or a process the tool started.
         bool tool = false;
         // Mapped at least once: a box, not a toolkit's hidden helper window.
         bool shown = false;

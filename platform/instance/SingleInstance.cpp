@@ -367,7 +367,12 @@ int OpenLockFile(int folder, const std::string& name, Clock::time_point deadline
     for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
         struct stat seen{};
         if (const int fd = OpenAt(folder, name, O_RDWR | O_CREAT); fd >= 0) {
-            if (fstat(fd, &seen) == 0 && IsLockFile(seen))
+            // This user's file that its owner may not read or write (made under such a umask) becomes a
+            // lock file: removed instead, each start would remove the one before's.
+            if (fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_uid == geteuid() && !IsLockFile(seen) &&
+                fchmod(fd, 0600) == 0)
+                seen.st_mode = (seen.st_mode & ~mode_t(07777)) | 0600;
+            if (IsLockFile(seen))
                 return fd;
             close(fd);
         } else {
@@ -676,14 +681,14 @@ public:
             (void)LockByte(m_file.Get(), StartingByte, F_UNLCK);
         m_held = false;
     }
-    // Kept until the file is closed in every process that has it open: never given up by hand, as a
-    // process forked to show the notice shares it.
     bool IsOpen() const { return m_file.IsOpen(); }
     int Descriptor() const { return m_file.Get(); }
+    // Kept until the file is closed in every process that has it open: never given up by hand, as a
+    // process forked to show the notice shares it. Taken too when it cannot be had at all.
     bool TakeNotice()
     {
         if (!m_notice)
-            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) == LockFile::Taken::Held;
+            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) != LockFile::Taken::Busy;
         return m_notice;
     }
 
@@ -708,10 +713,14 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
           },
           std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()))
 {
-    if (const std::string& problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem();
-        !problem.empty()) {
+    // Said once, by a start that goes on without knowing whether another instance runs.
+    const auto goOnUnsure = [](const std::string& problem) {
         std::fprintf(stderr, "%s: cannot keep to a single instance: %s; going on as an instance\n",
                      program_invocation_short_name, problem.c_str());
+    };
+    if (const std::string& problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem();
+        !problem.empty()) {
+        goOnUnsure(problem);
         return;
     }
     if (m_lock.IsBusy()) {
@@ -740,6 +749,8 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
             m_result = handOver(timeLeft());
             if (m_result != HandOverResult::NoWindow)
                 m_starting->Release();
+            else if (!m_starting->Problem().empty())
+                goOnUnsure(m_starting->Problem());
             return;
         }
         // Another start goes on as an instance and has no window yet: its window, or its end, is

@@ -148,8 +148,8 @@ public:
     // This start's main window listens, or the start ends without one: later starts stop waiting for it.
     void EndStarting();
     // Taken by the one start at a time that shows why it gave up; a process forked from this one
-    // afterwards keeps it until that process ends. False when another start's notice is up, or the
-    // lock cannot be had.
+    // afterwards keeps it until that process ends. False when another start's notice is up; true also
+    // when the lock cannot be had at all, since a start that cannot tell shows its notice.
     bool TakeNotice();
     // Shows the notice of a start that gave up from a copy of this process, so that the start can end
     // at once: a script that waits for its exit code, or reads its output, is not held up by a box that

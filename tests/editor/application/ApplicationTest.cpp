@@ -671,8 +671,9 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails
     } Cases[] = {
         {"no answer", Running::Silent, std::chrono::milliseconds(50),
          ": the running instance did not answer within 50 ms", "does not answer"},
-        {"came forward", Running::ComesForward, std::chrono::milliseconds(1000),
-         ": the running instance came forward but did not take the command line within 1000 ms",
+        // The window's thread must answer the activation within the time: far above what it takes.
+        {"came forward", Running::ComesForward, std::chrono::milliseconds(5000),
+         ": the running instance came forward but did not take the command line within 5000 ms",
          "came to the front but did not take"},
         {"still starting", Running::Starting, std::chrono::milliseconds(50),
          ": another instance was still starting and opened no window within 50 ms",

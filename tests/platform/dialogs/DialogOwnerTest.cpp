@@ -294,15 +294,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
 
 // A box of the tool over a window without a window manager, as the user meets it: transient for the
-// window, holding the keyboard once it shows; after the box was unmapped or the window raised over it
-// and given the focus, the window's BringForward shows the box above the window again with the focus;
-// a key closes it (it reaches the box with nobody pointing at it), and the window has the focus back.
-enum class Disturbance { BoxUnmapped, WindowRaised };
+// window, holding the keyboard once it shows; after the window was raised over it and given the focus,
+// the window's BringForward shows the box above the window again with the focus; a key closes it (it
+// reaches the box with nobody pointing at it), and the window has the focus back. A box the tool
+// withdrew stays hidden: BringForward leaves it, and the focus, alone.
+enum class Disturbance { WindowRaised, BoxWithdrawn };
 
 struct ToolBoxCase {
     const char* name;
     // The desktop's zenity, where it is installed; else the tests' own stand-in.
     bool realTool;
+    // The stand-in is run by a script of that name, as a wrapper on the path would run it.
+    bool wrapped;
     // A message box, else an open-file dialog (for which zenity sets no transient window itself).
     bool message;
     bool owned;
@@ -322,7 +325,14 @@ protected:
         if (GetParam().realTool && FindProgramOnPath("zenity").empty())
             GTEST_SKIP() << "zenity is not installed";
         if (!GetParam().realTool) {
-            std::filesystem::create_symlink(test::TestPath("FAKE_DIALOG_TOOL_PATH"), folder.Path() + "/zenity");
+            const std::string tool = folder.Path() + "/zenity";
+            if (GetParam().wrapped) {
+                // Not exec: the box is shown by a child of the process the program started.
+                std::ofstream(tool) << "#!/bin/sh\n'" << test::TestPath("FAKE_DIALOG_TOOL_PATH") << "' \"$@\"\nexit $?\n";
+                std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+            } else {
+                std::filesystem::create_symlink(test::TestPath("FAKE_DIALOG_TOOL_PATH"), tool);
+            }
             const char* path = std::getenv("PATH");
             toolPath.emplace("PATH", folder.Path() + ":" + (path ? path : "/usr/bin:/bin"));
         }
@@ -417,17 +427,32 @@ TEST_P(ToolBoxTest, BoxHoldsTheKeyboardAboveItsWindowAndComesForwardWithIt)
         if (seen.shown) {
             seen.transient = WaitFor([&] { return TransientFor(box) == systemId; });
             seen.focused = WaitFor([&] { return Focused() == box; });
-            if (c.disturbance == Disturbance::BoxUnmapped)
+            const bool withdrawn = c.disturbance == Disturbance::BoxWithdrawn;
+            if (withdrawn)
                 XUnmapWindow(server, box);
             else
                 XRaiseWindow(server, systemId);
             XSetInputFocus(server, systemId, RevertToParent, CurrentTime);
             XSync(server, False);
-            seen.disturbed = Focused() == systemId && (c.disturbance == Disturbance::BoxUnmapped
-                                                          ? !IsShown(box)
-                                                          : IsAbove(systemId, box));
-            seen.forward = seen.disturbed && PostToLoop([window] { window->BringForward(); }) &&
-                           WaitFor([&] { return IsShown(box) && IsAbove(box, systemId) && Focused() == box; });
+            seen.disturbed = Focused() == systemId && (withdrawn ? !IsShown(box) : IsAbove(systemId, box));
+            if (withdrawn) {
+                std::atomic<bool> broughtForward{false};
+                seen.forward = seen.disturbed && PostToLoop([window, &broughtForward] {
+                                   window->BringForward();
+                                   broughtForward = true;
+                               }) &&
+                               WaitFor([&] { return broughtForward.load(); }) && !IsShown(box) &&
+                               Focused() == systemId;
+                // Shown again by hand, so that the key closes it.
+                XMapWindow(server, box);
+                XSync(server, False);
+                WaitFor([&] { return IsShown(box); });
+                XSetInputFocus(server, box, RevertToParent, CurrentTime);
+                XSync(server, False);
+            } else {
+                seen.forward = seen.disturbed && PostToLoop([window] { window->BringForward(); }) &&
+                               WaitFor([&] { return IsShown(box) && IsAbove(box, systemId) && Focused() == box; });
+            }
             // To whichever window has the keyboard.
             RunChildProcess({"timeout", "20", "xdotool", "key", c.message ? "Return" : "Escape"});
             seen.closed = WaitFor([&] { return returned.load(); });
@@ -464,7 +489,9 @@ TEST_P(ToolBoxTest, BoxHoldsTheKeyboardAboveItsWindowAndComesForwardWithIt)
     EXPECT_TRUE(seen.transient) << "the box is not transient for the window";
     EXPECT_TRUE(seen.focused) << "the box did not take the keyboard when it showed";
     ASSERT_TRUE(seen.disturbed) << "the box could not be put behind the window";
-    EXPECT_TRUE(seen.forward) << "BringForward left the box hidden, behind the window or without the focus";
+    EXPECT_TRUE(seen.forward) << (c.disturbance == Disturbance::BoxWithdrawn
+                                      ? "BringForward showed a box its tool withdrew, or moved the focus"
+                                      : "BringForward left the box behind the window or without the focus");
     ASSERT_TRUE(seen.closed) << "the key did not close the box";
     if (c.message) {
         EXPECT_EQ(answer, MessageBoxAnswerOk);
@@ -479,11 +506,13 @@ TEST_P(ToolBoxTest, BoxHoldsTheKeyboardAboveItsWindowAndComesForwardWithIt)
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ToolBoxTest,
     ::testing::Values(
-        ToolBoxCase{"OwnedMessageUnmapped", false, true, true, Disturbance::BoxUnmapped},
-        ToolBoxCase{"OwnedFileDialogBehindItsWindow", false, false, true, Disturbance::WindowRaised},
-        ToolBoxCase{"MessageWithoutOwnerUnmapped", false, true, false, Disturbance::BoxUnmapped},
-        ToolBoxCase{"ZenityFileDialogUnmapped", true, false, true, Disturbance::BoxUnmapped},
-        ToolBoxCase{"ZenityMessageBehindItsWindow", true, true, true, Disturbance::WindowRaised}),
+        ToolBoxCase{"OwnedMessageBehindItsWindow", false, false, true, true, Disturbance::WindowRaised},
+        ToolBoxCase{"OwnedFileDialogBehindItsWindow", false, false, false, true, Disturbance::WindowRaised},
+        ToolBoxCase{"MessageWithoutOwnerBehindTheWindow", false, false, true, false, Disturbance::WindowRaised},
+        ToolBoxCase{"WrappedToolsMessageBehindItsWindow", false, true, true, true, Disturbance::WindowRaised},
+        ToolBoxCase{"WithdrawnBoxStaysHidden", false, false, true, true, Disturbance::BoxWithdrawn},
+        ToolBoxCase{"ZenityFileDialogBehindItsWindow", true, false, false, true, Disturbance::WindowRaised},
+        ToolBoxCase{"ZenityMessageBehindItsWindow", true, false, true, true, Disturbance::WindowRaised}),
     [](const ::testing::TestParamInfo<ToolBoxCase>& info) { return std::string(info.param.name); });
 
 } // namespace

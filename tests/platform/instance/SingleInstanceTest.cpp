@@ -1096,6 +1096,18 @@ TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
     EXPECT_EQ(1, window.acknowledged.load()) << "requests the first start's window took";
 }
 
+// A umask that leaves a new file's owner neither reading nor writing it makes no start lose track of
+// the others: the second start finds the first still starting instead of going on beside it.
+TEST_F(InstanceStartTest, AUmaskThatDeniesTheOwnerWritingStillKeepsOneInstance)
+{
+    const mode_t before = umask(0277);
+    std::unique_ptr<InstanceStart> first = StartInstance("first");
+    std::unique_ptr<InstanceStart> second = StartInstance("second", 100ms);
+    umask(before);
+    EXPECT_EQ(HandOverResult::NoWindow, first->Result());
+    EXPECT_EQ(HandOverResult::StillStarting, second->Result());
+}
+
 // One start at a time shows why it gave up: the notice is held by one start, and by the copy of it
 // that shows the notice for as long as that copy lives; the copy holds no share of the instance lock.
 // Here the starts give up beside one still starting.
