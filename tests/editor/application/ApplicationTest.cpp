@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -664,14 +665,14 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails
     const struct {
         const char* name;
         Running running;
-        // Far above what the listening thread needs to answer the activation.
+        // Far above what the listening window needs to answer the activation.
         std::chrono::milliseconds timeout;
         std::string error;
         const char* box;
     } Cases[] = {
         {"no answer", Running::Silent, std::chrono::milliseconds(50),
          ": the running instance did not answer within 50 ms", "does not answer"},
-        // The window's thread must answer the activation within the time: far above what it takes.
+        // The window must answer the activation within the time: far above what it takes.
         {"came forward", Running::ComesForward, std::chrono::milliseconds(5000),
          ": the running instance came forward but did not take the command line within 5000 ms",
          "came to the front but did not take"},
@@ -692,34 +693,42 @@ TEST_F(ProgramEntryTest, ALaterStartTheRunningInstanceDoesNotServeSaysSoAndFails
         } else {
             ListenWithoutAnswering(socketName);
         }
-        // Answers the activation and then reads the line without ever answering it.
-        std::thread window;
-        if (c.running == Running::ComesForward)
-            window = std::thread([listening = silent.Get()] {
+        // Answers the activation and then reads the line without ever answering it. A process, not a
+        // thread: the start copies itself to show its box, and a thread ending meanwhile could leave the
+        // copy a lock of the allocator's that nobody lets go of.
+        pid_t window = -1;
+        if (c.running == Running::ComesForward) {
+            window = fork();
+            if (window == 0) {
                 // A start first only sees whether the socket listens.
-                Platform::FileDescriptor client;
+                int client = -1;
                 uint8_t word[4];
-                do
-                    client = Platform::FileDescriptor(accept(listening, nullptr, nullptr));
-                while (client.IsOpen() && recv(client.Get(), word, sizeof(word), MSG_WAITALL) != 4);
-                if (!client.IsOpen())
-                    return;
-                const uint8_t acknowledged = 1;
-                (void)send(client.Get(), &acknowledged, 1, MSG_NOSIGNAL);
-                char buffer[256];
-                while (recv(client.Get(), buffer, sizeof(buffer), 0) > 0) {
+                do {
+                    if (client >= 0)
+                        close(client);
+                    client = accept(silent.Get(), nullptr, nullptr);
+                } while (client >= 0 && recv(client, word, sizeof(word), MSG_WAITALL) != 4);
+                if (client >= 0) {
+                    const uint8_t acknowledged = 1;
+                    (void)send(client, &acknowledged, 1, MSG_NOSIGNAL);
+                    char buffer[256];
+                    while (recv(client, buffer, sizeof(buffer), 0) > 0) {
+                    }
                 }
-            });
+                _exit(0);
+            }
+            ASSERT_GT(window, 0);
+        }
         test::DialogScript dialogs;
         RecordingProgram program(c.timeout);
         const char* argv[] = {"rkt4editor", "-open", "Song.rkt4", nullptr};
         testing::internal::CaptureStderr();
         const int exitCode = program.WinMain(3, argv, 0x0409);
         const std::string errors = testing::internal::GetCapturedStderr();
-        if (window.joinable()) {
-            // Wakes the accept should the start not have come.
-            (void)shutdown(silent.Get(), SHUT_RDWR);
-            window.join();
+        if (window > 0) {
+            // Should the start not have come, the window would wait for it for ever.
+            (void)kill(window, SIGKILL);
+            (void)waitpid(window, nullptr, 0);
         }
         EXPECT_EQ(MFCFrameworkAppCore::ExitHandOverTimedOut, exitCode);
         EXPECT_EQ(0, program.runs);
