@@ -48,7 +48,7 @@ uint32_t ParentOf(uint32_t pid)
 // runs the program showing the box.
 bool IsOfTool(uint32_t pid, int tool)
 {
-    // Bounded: a chain of wrappers is short, and a loop in it cannot be.
+    // Bounded: wrappers nest shallowly, and parents read while process ids are reused could form a loop.
     for (int depth = 0; depth < 8 && pid > 1; ++depth, pid = ParentOf(pid))
         if (pid == uint32_t(tool))
             return true;

@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -265,6 +266,28 @@ bool DeliverCopyData(uint32_t windowId, uint32_t dataId, const std::vector<uint8
     return true;
 }
 
+// Closes every descriptor above the standard streams but keep (-1 for none), also where the kernel
+// offers no close_range: one left open could hold a lock of the process it was copied from.
+void CloseAllBut(int keep)
+{
+    const auto closeRange = [](unsigned first, unsigned last) {
+        if (first > last || close_range(first, last, 0) == 0)
+            return;
+        rlimit limit{};
+        const unsigned end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                 ? unsigned(std::min<rlim_t>(limit.rlim_cur, 1u << 20))
+                                 : 1u << 16;
+        for (unsigned fd = first; fd <= last && fd < end; ++fd)
+            (void)close(int(fd));
+    };
+    if (keep < 3) {
+        closeRange(3, ~0u);
+        return;
+    }
+    closeRange(3, unsigned(keep) - 1);
+    closeRange(unsigned(keep) + 1, ~0u);
+}
+
 // How often a start that waits for another to make its window listens looks again.
 constexpr std::chrono::milliseconds StartingPollInterval{10};
 
@@ -369,8 +392,8 @@ int OpenLockFile(int folder, const std::string& name, Clock::time_point deadline
         if (const int fd = OpenAt(folder, name, O_RDWR | O_CREAT); fd >= 0) {
             // This user's file that its owner may not read or write (made under such a umask) becomes a
             // lock file: removed instead, each start would remove the one before's.
-            if (fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_uid == geteuid() && !IsLockFile(seen) &&
-                fchmod(fd, 0600) == 0)
+            if (fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_uid == geteuid() && seen.st_nlink == 1 &&
+                !IsLockFile(seen) && fchmod(fd, 0600) == 0)
                 seen.st_mode = (seen.st_mode & ~mode_t(07777)) | 0600;
             if (IsLockFile(seen))
                 return fd;
@@ -781,19 +804,13 @@ int InstanceStart::ShowNoticeApart(const std::function<void()>& show)
     if (copy == 0) {
         // Above the standard streams, which are replaced next.
         const int notice = m_starting->IsOpen() ? fcntl(m_starting->Descriptor(), F_DUPFD_CLOEXEC, 3) : -1;
-        if (notice >= 0) {
-            (void)close_range(3, unsigned(notice) - 1, 0);
-            (void)close_range(unsigned(notice) + 1, ~0u, 0);
-        } else {
-            (void)close_range(3, ~0u, 0);
-        }
+        CloseAllBut(notice);
         (void)setsid();
-        if (const int none = open("/dev/null", O_RDWR | O_CLOEXEC); none >= 0) {
-            for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
-                (void)dup2(none, stream);
-            if (none > STDERR_FILENO)
-                (void)close(none);
-        }
+        const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+            (void)(none >= 0 ? dup2(none, stream) : close(stream));
+        if (none > STDERR_FILENO)
+            (void)close(none);
         try {
             show();
         } catch (...) {

@@ -437,7 +437,10 @@ TEST_P(ToolBoxTest, BoxHoldsTheKeyboardAboveItsWindowAndComesForwardWithIt)
             seen.disturbed = Focused() == systemId && (withdrawn ? !IsShown(box) : IsAbove(systemId, box));
             if (withdrawn) {
                 std::atomic<bool> broughtForward{false};
+                // Twice: the second asks the server on the same connection, so that what the first asked
+                // of it has been carried out before the test looks.
                 seen.forward = seen.disturbed && PostToLoop([window, &broughtForward] {
+                                   window->BringForward();
                                    window->BringForward();
                                    broughtForward = true;
                                }) &&

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -41,6 +42,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1096,6 +1098,20 @@ TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
     EXPECT_EQ(1, window.acknowledged.load()) << "requests the first start's window took";
 }
 
+// A start whose notice lock cannot be had at all (its file's name taken by a folder since) still shows
+// its notice: better a second box than a start that ends without a word.
+TEST_F(InstanceStartTest, AStartWhoseNoticeLockCannotBeHadStillShowsIt)
+{
+    const std::unique_ptr<InstanceStart> starting = StartInstance("starting");
+    const std::unique_ptr<InstanceStart> start = StartInstance("later", 100ms);
+    ASSERT_EQ(HandOverResult::StillStarting, start->Result());
+    const std::string name = folder.Path() + "/" + InstanceLockName + ".starting";
+    ASSERT_EQ(0, unlink(name.c_str()));
+    ASSERT_EQ(0, mkdir(name.c_str(), 0700));
+    std::ofstream(name + "/kept") << "x";
+    EXPECT_TRUE(start->TakeNotice());
+}
+
 // A umask that leaves a new file's owner neither reading nor writing it makes no start lose track of
 // the others: the second start finds the first still starting instead of going on beside it.
 TEST_F(InstanceStartTest, AUmaskThatDeniesTheOwnerWritingStillKeepsOneInstance)
@@ -1127,16 +1143,21 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTh
     first.reset();
     EXPECT_TRUE(second->TakeNotice()) << "once the first start has gone";
 
-    // The copy that shows the notice lives until the test opens the pipe for writing and closes it. The
-    // pipe is opened in the copy: it keeps no file of the start's.
+    // The copy that shows the notice lives until the test writes to the pipe. The test holds the pipe
+    // open for writing first, so that the copy's open never waits; the copy keeps no file of the
+    // start's and opens the pipe itself.
     const std::string pipePath = folder.Path() + "/shown";
     ASSERT_EQ(0, mkfifo(pipePath.c_str(), 0600));
+    const FileDescriptor letGo(open(pipePath.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(letGo.IsOpen());
     const pid_t pid = second->ShowNoticeApart([&] {
         const int shown = open(pipePath.c_str(), O_RDONLY | O_CLOEXEC);
         char done = 0;
         (void)!read(shown, &done, 1);
     });
     ASSERT_GT(pid, 0);
+    const FileDescriptor copy(int(syscall(SYS_pidfd_open, pid, 0)));
+    ASSERT_TRUE(copy.IsOpen());
     second.reset();
     std::unique_ptr<InstanceStart> third = givingUp();
     EXPECT_FALSE(third->TakeNotice()) << "while the process forked from the holder lives";
@@ -1145,7 +1166,10 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTh
     third.reset();
     starting.reset();
     EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance()) << "the notice's process holds the instance lock";
-    close(open(pipePath.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_EQ(1, write(letGo.Get(), "\n", 1));
+    // Far above what the copy needs to end.
+    pollfd ended{copy.Get(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&ended, 1, 60000)) << "the copy did not end";
     ASSERT_EQ(pid, waitpid(pid, nullptr, 0));
     EXPECT_TRUE(StartInstance("after")->TakeNotice()) << "once that process has ended";
 }
