@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -348,7 +350,9 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenFileDialogBackWithTheFocus)
         Key("ctrl+o");
         ASSERT_TRUE(WaitUntil([&] { return (dialog = ShownToolWindow()) != 0; }, DefaultWait * 3))
             << "no open-file dialog appeared";
-        EXPECT_EQ(std::vector<unsigned long>{window}, Windows(dialog, "WM_TRANSIENT_FOR"))
+        // The editor makes it so once it has seen the tool's window, which may be after the tool mapped it.
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Windows(dialog, "WM_TRANSIENT_FOR") == std::vector<unsigned long>{window}; }))
             << "the dialog is not transient for the main window";
     }
     {
@@ -373,8 +377,14 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenFileDialogBackWithTheFocus)
     }
     {
         E2E_STEP("Escape closes the dialog; the editor takes clicks");
+        const std::vector<unsigned long> tool = Property(dialog, "_NET_WM_PID", XA_CARDINAL);
+        ASSERT_EQ(1u, tool.size()) << "the dialog names no process";
         Key("Escape");
         ASSERT_TRUE(WaitUntil([&] { return ShownToolWindow() == 0; })) << "the dialog stayed open";
+        // The editor takes input again once it has seen the tool end, which it does as it reaps it: a click
+        // while the tool is still ending would go to a window that still waits for it.
+        ASSERT_TRUE(WaitUntil([&] { return kill(pid_t(tool[0]), 0) != 0 && errno == ESRCH; }))
+            << "the tool did not end";
         Click(HelpTitleX, MenuBarY);
         EXPECT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "))
             << "a click on the Help title opened no menu";
