@@ -505,18 +505,13 @@ public:
         if (m_folder.IsOpen())
             Open();
     }
-    ~LockFile()
-    {
-        if (m_file >= 0)
-            close(m_file);
-    }
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
 
-    bool IsOpen() const { return m_file >= 0; }
-    int Get() const { return m_file; }
-    // The file's descriptor, which the caller closes from now on.
-    int Release() { return std::exchange(m_file, -1); }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    int Get() const { return m_file.Get(); }
+    // The open file, the caller's from now on.
+    FileDescriptor TakeFile() { return std::move(m_file); }
     const std::string& Problem() const { return m_problem; }
 
     // Takes the byte (F_RDLCK or F_WRLCK) without waiting, in the file the name gives now: after one
@@ -525,15 +520,15 @@ public:
     Taken TryLock(off_t byte, short type)
     {
         for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
-            if (m_file < 0)
+            if (!m_file.IsOpen())
                 return Taken::Failed;
-            if (!LockByte(m_file, byte, type)) {
+            if (!LockByte(m_file.Get(), byte, type)) {
                 if (IsBusy(errno))
                     return Taken::Busy;
                 m_problem = Trouble(m_folderPath, std::strerror(errno));
                 return Taken::Failed;
             }
-            if (IsStillNamed(m_folder.Get(), m_name, m_file))
+            if (IsStillNamed(m_folder.Get(), m_name, m_file.Get()))
                 return Taken::Held;
             Open();
         }
@@ -543,10 +538,8 @@ public:
 private:
     void Open()
     {
-        if (m_file >= 0)
-            close(m_file);
-        m_file = OpenLockFile(m_folder.Get(), m_name, m_deadline);
-        if (m_file < 0)
+        m_file.Reset(OpenLockFile(m_folder.Get(), m_name, m_deadline));
+        if (!m_file.IsOpen())
             m_problem = Trouble(m_folderPath, std::strerror(errno));
     }
 
@@ -554,7 +547,7 @@ private:
     Clock::time_point m_deadline;
     FileDescriptor m_folder;
     std::string m_folderPath;
-    int m_file = -1;
+    FileDescriptor m_file;
     std::string m_problem;
 };
 
@@ -662,19 +655,13 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
         }
     }
     if (taken == LockFile::Taken::Held) {
-        m_fd = file.Release();
+        m_file = file.TakeFile();
         return;
     }
     // A lock that cannot be had makes no instance a later one: a program that cannot tell never refuses
     // to start.
     m_first = true;
     m_problem = file.Problem();
-}
-
-InstanceLock::~InstanceLock()
-{
-    if (m_fd >= 0)
-        close(m_fd);
 }
 
 // Held by the one start that goes on as an instance, from when it decides so until its main window

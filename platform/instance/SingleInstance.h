@@ -3,6 +3,8 @@
 // command line. They live in a folder only the user can write to, named after the main window class.
 #pragma once
 
+#include "platform/posix/FileDescriptor.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +51,6 @@ public:
     // one runs whileAlone.
     explicit InstanceLock(std::string_view name, const std::function<void()>& whileAlone = {},
                           std::chrono::milliseconds timeout = HandOverTimeout);
-    // Gives the lock up.
-    ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
@@ -64,7 +64,8 @@ public:
     const std::string& Problem() const { return m_problem; }
 
 private:
-    int m_fd = -1;
+    // Closing it gives the lock up.
+    FileDescriptor m_file;
     bool m_first = true;
     bool m_busy = false;
     std::string m_problem;

@@ -7,11 +7,12 @@ namespace VQ::Platform {
 
 namespace {
 
-// In the order the boxes opened; a few at most, since each one holds its loop.
+// In the order the boxes opened; a few at most, since each one holds its loop. Never destroyed, as the
+// process's other registries.
 std::vector<IForeignBox*>& Boxes()
 {
-    static std::vector<IForeignBox*> boxes;
-    return boxes;
+    static auto* const boxes = new std::vector<IForeignBox*>;
+    return *boxes;
 }
 
 } // namespace
