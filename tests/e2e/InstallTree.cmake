@@ -47,6 +47,9 @@ set(expected
   usr/bin/rkt4editor
   usr/lib/rkt4editor/libIniFileManager.so
   usr/share/applications/${APP_ID}.desktop
+  usr/share/doc/rkt4editor/changelog.gz
+  usr/share/doc/rkt4editor/copyright
+  usr/share/man/man1/rkt4editor.1.gz
   usr/share/metainfo/${APP_ID}.metainfo.xml)
 foreach(size ${icon_sizes})
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
