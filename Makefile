@@ -18,17 +18,18 @@ PREFIX            ?= /usr/local
 PROGRAM_PACKAGES := make cmake ninja-build g++ ccache pkg-config python3 libasound2-dev libsdl2-dev \
             libpng-dev libcairo2-dev libfontconfig-dev libfreetype-dev libexpat1-dev libx11-dev \
             libegl-dev libgl-dev libglu1-mesa-dev fonts-liberation2 zenity
-# The Debian package: CPack finds its dependencies through dpkg-shlibdeps (dpkg-dev) and file.
-PACKAGING_PACKAGES := dpkg-dev file
+# The Debian package: dpkg-shlibdeps (dpkg-dev) reads its dependencies (cmake/PackageDepends.cmake).
+PACKAGING_PACKAGES := dpkg-dev
 # What the checks add: the sanitizer trees' clang, its runtimes and LLVM's linker; GoogleTest, Google
 # Benchmark and ICU (a benchmark's yardstick); Mesa's drivers for the OpenGL renderer's tests; DejaVu,
 # the sans-serif family the tests expect of fontconfig. The scenarios run under xvfb (xauth lets
 # xvfb-run start a server), click through xdotool, press buttons inside the program's short waits
-# through XTest (libxtst-dev) and take openbox where they need a window manager; the installed tree's
-# test validates its desktop entry and metainfo, and the package's test packs it.
+# through XTest (libxtst-dev) and take openbox where they need a window manager; the installed
+# tree's test validates its desktop entry and metainfo, and the package's test packs it and checks it
+# with lintian.
 CHECK_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libicu-dev clang lld libclang-rt-14-dev \
             libegl-mesa0 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core xvfb xauth xdotool libxtst-dev \
-            openbox desktop-file-utils appstream $(PACKAGING_PACKAGES)
+            openbox desktop-file-utils appstream lintian $(PACKAGING_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -2,7 +2,8 @@
 # every file where it belongs and nothing else, each icon the size its folder names, and the desktop
 # entry and metainfo as the desktop's own validators read them; the entry starts the program by name
 # there, and by its path (quoted where it must be) when installed under another prefix. With CPACK set,
-# the tree is the one the Debian package unpacks, and the package's dependencies are checked too.
+# the tree is the one the Debian package unpacks, and the package's dependencies are checked too, as
+# is the package by lintian where it is installed.
 #   cmake -DBUILD_DIR=... -DDESTDIR=... -DAPP_ID=... [-DCPACK=...] -P InstallTree.cmake
 foreach(variable BUILD_DIR DESTDIR APP_ID)
   if(NOT ${variable})
@@ -33,6 +34,17 @@ if(CPACK)
       message(FATAL_ERROR "${package} does not recommend ${recommended}; it recommends: ${recommends}")
     endif()
   endforeach()
+  # Neither an error nor a warning, whoever runs it and whatever their own settings of lintian.
+  find_program(lintian lintian)
+  if(lintian)
+    execute_process(COMMAND ${lintian} --no-cfg --ignore-lintian-env --allow-root --fail-on error,warning ${package}
+      RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "lintian finds fault with ${package} (exit code ${result}):\n${output}")
+    endif()
+  else()
+    message("lintian is not installed: the package is not checked by it")
+  endif()
 else()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DESTDIR} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
@@ -47,6 +59,9 @@ set(expected
   usr/bin/rkt4editor
   usr/lib/rkt4editor/libIniFileManager.so
   usr/share/applications/${APP_ID}.desktop
+  usr/share/doc/rkt4editor/changelog.gz
+  usr/share/doc/rkt4editor/copyright
+  usr/share/man/man1/rkt4editor.1.gz
   usr/share/metainfo/${APP_ID}.metainfo.xml)
 foreach(size ${icon_sizes})
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
