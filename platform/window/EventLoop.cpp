@@ -190,6 +190,8 @@ void DispatchButton(Window& window, const SDL_MouseButtonEvent& event)
     if (button == 0)
         return;
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (down)
+        window.TakeFocusOnPress();
     // The window is activated before it gets the click, which X11 may deliver before the focus; the
     // window that was active stops being so first, as only one is.
     if (down && !window.HasInputFocus()) {

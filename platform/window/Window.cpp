@@ -7,11 +7,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace VQ::Platform {
@@ -97,6 +102,70 @@ bool IsOnScreen(SDL_Window* window)
         return (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// Replies are the caller's to free.
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+// The window manager's presence on one X server, asked on a connection of the program's own: a check
+// window the manager made may be gone by the time it is read, and that error comes back as data there
+// rather than through Xlib's process-wide handler, which would end the program. UI thread; made on
+// first use for the video system's display and never destroyed.
+class ManagerWatch {
+public:
+    explicit ManagerWatch(const char* displayName)
+    {
+        int screen = 0;
+        m_connection = xcb_connect(displayName, &screen);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screen && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem == 0)
+            return;
+        m_root = screens.data->root;
+        constexpr const char* name = "_NET_SUPPORTING_WM_CHECK";
+        const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+        m_checkAtom = atom ? atom->atom : uint32_t(XCB_ATOM_NONE);
+    }
+
+    // A window manager names a check window on the root, which names itself; one that ended leaves a
+    // name behind for a window that is gone, or that by now may be another program's. True also when
+    // the server cannot be asked: the focus is then left alone, as under a manager.
+    bool ManagerRuns()
+    {
+        if (m_checkAtom == XCB_ATOM_NONE || xcb_connection_has_error(m_connection))
+            return true;
+        const std::optional<uint32_t> check = CheckWindowNamedBy(m_root);
+        return check && *check != 0 && CheckWindowNamedBy(*check) == check;
+    }
+
+private:
+    std::optional<uint32_t> CheckWindowNamedBy(uint32_t window)
+    {
+        const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_checkAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+            return std::nullopt;
+        uint32_t named = 0;
+        std::memcpy(&named, xcb_get_property_value(reply.get()), sizeof named);
+        return named;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    uint32_t m_root = 0;
+    uint32_t m_checkAtom = XCB_ATOM_NONE;
+};
+
+bool WindowManagerRuns(Display* display)
+{
+    // The video system keeps its one display for the process's life.
+    static ManagerWatch* watch = new ManagerWatch(DisplayString(display));
+    return watch->ManagerRuns();
 }
 
 } // namespace
@@ -338,6 +407,14 @@ void Window::SetInputFocus()
     SDL_RaiseWindow(m_window);
     // Fails on a window not mapped yet; the raise then gives the focus when it is.
     (void)SDL_SetWindowInputFocus(m_window);
+}
+
+void Window::TakeFocusOnPress()
+{
+    Display* display = nullptr;
+    ::Window id = 0;
+    if (X11WindowOf(m_window, display, id) && !WindowManagerRuns(display))
+        (void)SDL_SetWindowInputFocus(m_window);
 }
 
 void Window::BringForward()

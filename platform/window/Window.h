@@ -225,6 +225,10 @@ public:
     // one that dialog waits on in turn) the same way, and last another process's box that blocks the
     // last of them (or every window); the last of them takes the keyboard focus.
     void BringForward();
+    // A press in the window. Without a window manager nobody else gives the keyboard to the window the
+    // user clicks, so it takes it; under one, which may start or end at any time and is asked about at
+    // every press, that is the manager's to do, and this does nothing. X11 only.
+    void TakeFocusOnPress();
     // The window holds the keyboard focus (it is the active window).
     bool HasInputFocus() const { return m_hasFocus; }
     // Input and close requests to a disabled window are dropped.

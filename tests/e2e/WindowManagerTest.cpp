@@ -1,6 +1,7 @@
 // The editor under a real window manager (openbox): the main window comes back whole from minimised,
 // however it is brought back, a second start brings back the box the window has open (its own or the
-// dialog tool's) with the focus, and each window's frame offers only what the window allows.
+// dialog tool's) with the focus, each window's frame offers only what the window allows, and once the
+// window manager has ended a click gives the window the keyboard.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/E2EHarness.h"
@@ -29,6 +30,8 @@ constexpr int HelpTitleX = 60, MenuBarY = 12;
 // A point of the main window's client area where no control lies.
 constexpr int GroundX = 8, GroundY = 300;
 constexpr int AboutRowX = 80, AboutRowY = 37;
+// K1's CC field, from the skin: 35 x 14 at (37, 88) of the knob bank at (360, 40) below the menu bar.
+constexpr int Knob1CcX = 360 + 37 + 17, Knob1CcY = 24 + 40 + 88 + 7;
 constexpr const char* PackageSettings = "/etc/xdg/openbox/rc.xml";
 
 class WindowManagerTest : public EditorTest {
@@ -38,6 +41,10 @@ protected:
         EditorTest::SetUpTestSuite();
         if (!display->IsRunning() || Platform::FindProgramOnPath("openbox").empty())
             return;
+        StartManager();
+    }
+    static void StartManager()
+    {
         std::vector<std::string> command = {"openbox", "--sm-disable"};
         // The package's own settings, whatever the user running the tests has set.
         if (std::filesystem::exists(PackageSettings))
@@ -457,6 +464,57 @@ TEST_F(WindowManagerTest, TheMainWindowOffersMinimiseAndCloseAndTheAboutBoxClose
         EXPECT_TRUE(WaitUntil([&] { return !WindowMapped(about); })) << "the About window stayed";
         EXPECT_EQ(0, CloseEditor());
     }
+}
+
+// Once the window manager has ended nobody else gives the editor's window the keyboard: a click in it
+// does, so that a number typed into the field clicked reaches the field, and Ctrl+O opens the open
+// dialog.
+TEST_F(WindowManagerTest, AfterTheWindowManagerEndsAClickGivesTheWindowTheKeyboard)
+{
+    ASSERT_TRUE(StartManaged());
+    // Started again for the scenarios after this one, however this one ends.
+    struct Restart {
+        ~Restart()
+        {
+            delete manager;
+            StartManager();
+        }
+    } restart;
+    {
+        E2E_STEP("end the window manager");
+        ASSERT_EQ(0, kill(pid_t(manager->Pid()), SIGTERM));
+        ASSERT_TRUE(WaitUntil([] { return manager->Poll(); })) << "openbox did not end";
+        // It hands its windows back to the root as it goes.
+        ASSERT_TRUE(WaitUntil([&] {
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(server, window, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            return parent == root && WindowMapped(window);
+        })) << "the main window is not back on the root";
+        KeepPicture("manager ended");
+    }
+    {
+        E2E_STEP("click K1's CC, type 77");
+        Click(Knob1CcX, Knob1CcY);
+        Key("End BackSpace");
+        Type("77");
+        Key("Tab");
+        EXPECT_TRUE(WaitForShown({"knob1", "ccNumericUpDown"}, "77")) << DumpText();
+        KeepPicture("typed");
+    }
+    {
+        E2E_STEP("Ctrl+O");
+        const size_t before = Dialogs().size();
+        Key("ctrl+o");
+        ASSERT_TRUE(WaitForDialogs(before + 1)) << "no open dialog came";
+        EXPECT_EQ("open", Dialogs().at(before).kind);
+    }
+    EXPECT_TRUE(EditorRuns());
+    EXPECT_EQ(0, CloseEditor());
 }
 
 } // namespace

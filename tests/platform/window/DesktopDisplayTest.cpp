@@ -1,5 +1,6 @@
 // The desktop services on an X server of the test's own: the work area the window manager reserves,
-// keys and buttons pressed by xdotool, the pointer moved and read back, and the cursors by id.
+// keys and buttons pressed by xdotool, the pointer moved and read back, the keyboard focus a click gives
+// without a window manager, and the cursors by id.
 // The test framework comes before X11's headers, whose macros (Bool, None) would rewrite its names.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -71,8 +73,16 @@ class DesktopEvents : public test::IgnoringWindowEvents {
 public:
     void OnFocusGained() override { focused = true; }
     void OnFocusLost() override { focused = false; }
+    void OnButton(const ButtonInput& input) override { presses += input.down ? 1 : 0; }
+    void OnKey(const KeyInput& input) override
+    {
+        if (input.down)
+            keys.push_back(input.virtualKey);
+    }
 
     bool focused = false;
+    int presses = 0;
+    std::vector<uint32_t> keys;
 };
 
 class DesktopDisplayTest : public ::testing::Test {
@@ -281,6 +291,109 @@ TEST_F(DesktopDisplayTest, AWindowBroughtForwardGivesTheFocusToTheLastDialogItWa
         // Dialogs before their owners.
         while (!chain.empty())
             chain.pop_back();
+    }
+}
+
+// Without a window manager nobody gives the keyboard to the window the user clicks: the click does, when
+// another program's window held the focus, so that the keys typed next reach the window wherever the
+// pointer is. Under a window manager the focus is the manager's to give. Whether one runs is asked at
+// each click: one may start or end at any time, and one that ended leaves the root naming its check
+// window, which is gone or by now another program's.
+TEST_F(DesktopDisplayTest, AClickGivesTheWindowTheKeyboardOnlyWhenNoWindowManagerRuns)
+{
+    ::Display* server = XOpenDisplay(test::GetTestDisplay()->Name().c_str());
+    ASSERT_NE(nullptr, server);
+    const std::unique_ptr<::Display, int (*)(::Display*)> closeServer(server, XCloseDisplay);
+    const ::Window root = DefaultRootWindow(server);
+    const Atom checkAtom = XInternAtom(server, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto name = [&](::Window on, ::Window check) {
+        // Xlib takes 32-bit items as longs.
+        const unsigned long item = check;
+        XChangeProperty(server, on, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&item), 1);
+    };
+    const auto focused = [server] {
+        ::Window holder = 0;
+        int revert = 0;
+        XGetInputFocus(server, &holder, &revert);
+        return holder;
+    };
+    // However the test ends, the root names no window manager for the tests after it.
+    struct Unmark {
+        ::Display* server;
+        Atom checkAtom;
+        ~Unmark()
+        {
+            XDeleteProperty(server, DefaultRootWindow(server), checkAtom);
+            XSync(server, False);
+        }
+    } unmark{server, checkAtom};
+    // Another program's window, away from the test's window.
+    const ::Window other = XCreateSimpleWindow(server, root, 600, 400, 100, 100, 0, 0, 0);
+    XMapWindow(server, other);
+    XSync(server, False);
+    ASSERT_NO_FATAL_FAILURE(OpenFocusedWindow());
+    const ::Window ours = ::Window(window->GetSystemWindowId());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->GetNativeWindow(), &info)) << SDL_GetError();
+    ::Display* const videoServer = info.info.x11.display;
+
+    const struct {
+        const char* manager;
+        // Marks the root as the case has it; the check window still to destroy, 0 for none.
+        std::function<::Window()> mark;
+        bool takesFocus;
+    } Cases[] = {
+        {"none runs", [] { return ::Window(0); }, true},
+        {"one runs: its check window names itself",
+         [&] {
+             const ::Window check = XCreateSimpleWindow(server, root, -100, -100, 1, 1, 0, 0, 0);
+             name(check, check);
+             name(root, check);
+             return check;
+         },
+         false},
+        {"one ended: its check window is gone",
+         [&] {
+             const ::Window check = XCreateSimpleWindow(server, root, -100, -100, 1, 1, 0, 0, 0);
+             name(check, check);
+             name(root, check);
+             XDestroyWindow(server, check);
+             return ::Window(0);
+         },
+         true},
+        {"one ended: the window named is another program's, naming none",
+         [&] {
+             name(root, other);
+             return ::Window(0);
+         },
+         true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.manager);
+        XDeleteProperty(server, root, checkAtom);
+        const ::Window check = c.mark();
+        XSetInputFocus(server, other, RevertToParent, CurrentTime);
+        XSync(server, False);
+        ASSERT_EQ(other, focused());
+
+        const int presses = events.presses;
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(ours), "30", "40", "click", "1"}));
+        ASSERT_TRUE(PumpUntil([&] { return events.presses > presses; })) << "the click never arrived";
+        // What handling the press asked of the server has reached it.
+        XSync(videoServer, False);
+        if (check)
+            XDestroyWindow(server, check);
+        if (!c.takesFocus) {
+            EXPECT_EQ(other, focused());
+            continue;
+        }
+        EXPECT_EQ(ours, focused()) << "the focus is on " << focused();
+        events.keys.clear();
+        ASSERT_TRUE(Xdotool({"mousemove", "650", "450", "key", "a"}));
+        EXPECT_TRUE(PumpUntil([&] { return !events.keys.empty(); })) << "the key never arrived";
+        EXPECT_EQ(std::vector<uint32_t>{'A'}, events.keys);
     }
 }
 

@@ -295,7 +295,9 @@ TEST_F(OSWindowDisplayTest, TheFirstClickAfterABoxClicksWhereverThePressHeldWhen
 
         received.presses.clear();
         button->releases = 0;
-        xdotool({"mousemove", "--window", id, "30", "40", "click", "1"});
+        // Far beyond the double-click radius from the press held, however soon it follows: a first click
+        // whatever clicks came before, as the video system compares a press with the last one only.
+        xdotool({"mousemove", "--window", id, "150", "70", "click", "1"});
         ASSERT_TRUE(PumpUntil([&] { return button->releases != 0; }));
         EXPECT_EQ(std::vector<int32_t>{1}, received.presses) << "the click's press reached the control";
         EXPECT_EQ(std::vector<std::string>{"c:NID_LEFT_CLICK"}, clicks);
