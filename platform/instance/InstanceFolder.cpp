@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 
 namespace VQ::Platform {
@@ -30,6 +29,21 @@ std::string RuntimeFolder()
 std::string FolderTrouble(const std::string& folder, const char* cause)
 {
     return (folder.empty() ? std::string("no folder") : folder) + ": " + cause;
+}
+
+// Makes the folder and those above it that are missing, as `mkdir -p` does; empty when they all are
+// there now, else the trouble with the first that could not be made (under a read-only home or a file,
+// the cache folder itself).
+std::string MakeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        // One that is there already is looked at by whoever opens the folder.
+        if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return FolderTrouble(folder, std::strerror(errno));
+        if (slash == std::string::npos)
+            return {};
+    }
 }
 
 } // namespace
@@ -69,8 +83,8 @@ OpenedFolder OpenInstanceFolder()
     }
     // The user's own folder in the cache folder, which only the user may write to: a folder others can
     // write to would let them plant the files.
-    std::error_code ignored;
-    std::filesystem::create_directories(GetUserCacheFolder(), ignored);
+    if (opened.problem = MakeFolders(GetUserCacheFolder()); !opened.problem.empty())
+        return opened;
     if (mkdir(opened.path.c_str(), 0700) != 0 && errno != EEXIST) {
         opened.problem = FolderTrouble(opened.path, std::strerror(errno));
         return opened;

@@ -23,7 +23,8 @@ std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 struct OpenedFolder {
     std::string path;
     FileDescriptor fd;
-    // Why it cannot be used, when it cannot: the folder and the cause; empty when fd is open.
+    // Why it cannot be used, when it cannot: the folder that could not be opened or made, and the
+    // cause; empty when fd is open.
     std::string problem;
 };
 

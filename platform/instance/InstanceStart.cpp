@@ -4,7 +4,6 @@
 #include "platform/instance/LockFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -99,16 +98,8 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
           },
           std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()))
 {
-    // Said once, by a start that goes on without knowing whether another instance runs.
-    const auto goOnUnsure = [](const std::string& problem) {
-        std::fprintf(stderr, "%s: cannot keep to a single instance: %s; going on as an instance\n",
-                     program_invocation_short_name, problem.c_str());
-    };
-    if (const std::string& problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem();
-        !problem.empty()) {
-        goOnUnsure(problem);
+    if (m_problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem(); !m_problem.empty())
         return;
-    }
     if (m_lock.IsBusy()) {
         m_result = HandOverResult::StillStarting;
         return;
@@ -135,8 +126,8 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
             m_result = handOver(timeLeft());
             if (m_result != HandOverResult::NoWindow)
                 m_starting->Release();
-            else if (!m_starting->Problem().empty())
-                goOnUnsure(m_starting->Problem());
+            else
+                m_problem = m_starting->Problem();
             return;
         }
         // Another start goes on as an instance and has no window yet: its window, or its end, is

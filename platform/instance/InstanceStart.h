@@ -22,7 +22,7 @@ namespace VQ::Platform {
 // gives up as StillStarting, as beside a window that does not answer: that instance may hang, and one
 // beside it would contend for the controller and the settings. Every wait ends within the timeout.
 // Where the service's files cannot be kept at all (no folder, a read-only or full one), the start goes
-// on as an instance and says why in one line on standard error.
+// on as an instance and Problem says why; nothing here writes to standard error.
 class InstanceStart {
 public:
     InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
@@ -34,6 +34,9 @@ public:
     // NoWindow: this start goes on as an instance (and holds the starting lock until EndStarting);
     // HandedOver: it ends; TimedOut, NotTaken or StillStarting: it gives up.
     HandOverResult Result() const { return m_result; }
+    // Why this start goes on without knowing whether another instance runs: the folder and the cause,
+    // as "<folder>: <cause>"; empty when it knows.
+    const std::string& Problem() const { return m_problem; }
     // This start's main window listens, or the start ends without one: later starts stop waiting for it.
     void EndStarting();
     // Taken by the one start at a time that shows why it gave up; a process forked from this one
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<StartingLock> m_starting;
     InstanceLock m_lock;
     HandOverResult m_result = HandOverResult::NoWindow;
+    std::string m_problem;
 };
 
 } // namespace VQ::Platform

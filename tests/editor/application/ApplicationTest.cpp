@@ -651,6 +651,25 @@ TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
     EXPECT_EQ(1, program.runs);
 }
 
+// Where the files that keep the program to one instance cannot be kept at all, the start runs as an
+// instance, as a program that cannot tell never refuses to start, and says why in one line on standard
+// error: the folder and the cause.
+TEST_F(ProgramEntryTest, AStartThatCannotKeepToOneInstanceSaysWhyInOneLineAndRuns)
+{
+    const std::string missing = runtime.Path() + "/missing";
+    test::ScopedEnvironmentVariable missingRuntime{"XDG_RUNTIME_DIR", missing};
+    RecordingProgram program;
+    const char* argv[] = {"rkt4editor", nullptr};
+    testing::internal::CaptureStderr();
+    const int exitCode = program.WinMain(1, argv, 0x0409);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, exitCode);
+    EXPECT_EQ(1, program.runs);
+    EXPECT_EQ(std::string(program_invocation_short_name) + ": cannot keep to a single instance: " + missing + ": " +
+                  std::strerror(ENOENT) + "; going on as an instance\n",
+              errors);
+}
+
 // A running instance that does not take the command line in time, or one still starting without its
 // window: the start says so, on standard error and in a box of its own (no window owns it), and fails,
 // running no further instance beside it. The texts tell a window that never answered from one that

@@ -1192,8 +1192,9 @@ TEST(InstanceFolderTest, WithoutARuntimeFolderTheFilesGoToAFolderOnlyTheUserCanW
 }
 
 // Where the files cannot be kept at all, the start goes on as an instance, as a program that cannot
-// tell never refuses to start, and says why in one line on standard error: the folder and the cause.
-TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
+// tell never refuses to start, and tells why: the folder that could not be opened or made, and the
+// cause. It writes nothing itself: the program says it.
+TEST(InstanceStartWithoutFilesTest, GoesOnAndTellsWhy)
 {
     const bool root = geteuid() == 0;
     test::TemporaryFolder scratch;
@@ -1203,6 +1204,9 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
     ASSERT_TRUE(FileDescriptor(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)).IsOpen());
     const std::string closed = scratch.Path() + "/closed";
     ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    // Nobody but root may make anything in it; root runs that case as another user.
+    const std::string readOnly = scratch.Path() + "/read-only";
+    ASSERT_EQ(0, mkdir(readOnly.c_str(), 0555));
     const std::string writable = scratch.Path() + "/writable";
     ASSERT_EQ(0, mkdir(writable.c_str(), 0700));
     ASSERT_EQ(0, mkdir((writable + "/rkt4editor").c_str(), 0700));
@@ -1219,23 +1223,29 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
     const struct {
         const char* name;
         std::string runtime; // empty: unset
-        std::string cache;
+        std::string cache;   // empty: unset, so the cache folder lies in the home folder
+        std::string home;    // empty: left as it is
         std::string folder;
         std::string cause;
         // Runs as another user, who cannot write where root could.
         bool asOtherUser;
         bool needsRoot;
     } Cases[] = {
-        {"a runtime folder that is missing", scratch.Path() + "/missing", "", scratch.Path() + "/missing",
+        {"a runtime folder that is missing", scratch.Path() + "/missing", "", "", scratch.Path() + "/missing",
          std::strerror(ENOENT), false, false},
-        {"a runtime folder that is a file", file, "", file, std::strerror(ENOTDIR), false, false},
-        {"a runtime folder the user cannot write to", closed, "", closed, std::strerror(EACCES), true, true},
-        {"a folder of the user's own that others can write to", "", writable, writable + "/rkt4editor", notPrivate,
+        {"a runtime folder that is a file", file, "", "", file, std::strerror(ENOTDIR), false, false},
+        {"a runtime folder the user cannot write to", closed, "", "", closed, std::strerror(EACCES), true, true},
+        {"a folder of the user's own that others can write to", "", writable, "", writable + "/rkt4editor",
+         notPrivate, false, false},
+        {"a folder of the user's own that is another user's", "", others, "", others + "/rkt4editor", notPrivate,
+         false, true},
+        {"a folder of the user's own that is a link", "", linked, "", linked + "/rkt4editor", std::strerror(ENOTDIR),
          false, false},
-        {"a folder of the user's own that is another user's", "", others, others + "/rkt4editor", notPrivate, false,
-         true},
-        {"a folder of the user's own that is a link", "", linked, linked + "/rkt4editor", std::strerror(ENOTDIR),
-         false, false},
+        // The cache folder itself cannot be made: that folder is named, not the one that would lie in it.
+        {"a home folder where a file stands", "", "", file + "/home", file + "/home", std::strerror(ENOTDIR), false,
+         false},
+        {"a home folder the user cannot write to", "", "", readOnly, readOnly + "/.cache", std::strerror(EACCES), root,
+         false},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -1243,33 +1253,47 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
             std::printf("skipped without root: %s\n", c.name);
             continue;
         }
-        int ends[2];
-        ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+        int told[2];
+        int said[2];
+        ASSERT_EQ(0, pipe2(told, O_CLOEXEC));
+        ASSERT_EQ(0, pipe2(said, O_CLOEXEC));
         const pid_t pid = fork();
         if (pid == 0) {
-            if (dup2(ends[1], STDERR_FILENO) < 0 || (c.asOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)))
+            if (dup2(said[1], STDERR_FILENO) < 0 || (c.asOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)))
                 _exit(100);
             if (c.runtime.empty())
                 unsetenv("XDG_RUNTIME_DIR");
             else
                 setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
-            setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
-            _exit(int(InstanceStart(InstanceLockName, "NoFilesClass", "editor", 5s).Result()));
+            if (c.cache.empty())
+                unsetenv("XDG_CACHE_HOME");
+            else
+                setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
+            if (!c.home.empty())
+                setenv("HOME", c.home.c_str(), 1);
+            const InstanceStart start(InstanceLockName, "NoFilesClass", "editor", 5s);
+            (void)!write(told[1], start.Problem().data(), start.Problem().size());
+            _exit(int(start.Result()));
         }
-        close(ends[1]);
+        close(told[1]);
+        close(said[1]);
         ASSERT_GT(pid, 0);
-        std::string said;
-        char buffer[256];
-        for (ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;)
-            said.append(buffer, size_t(n));
-        close(ends[0]);
+        const auto readAll = [](int fd) {
+            std::string text;
+            char buffer[256];
+            for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
+                text.append(buffer, size_t(n));
+            close(fd);
+            return text;
+        };
+        const std::string problem = readAll(told[0]);
+        const std::string written = readAll(said[0]);
         int status = 0;
         ASSERT_EQ(pid, waitpid(pid, &status, 0));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(int(HandOverResult::NoWindow), WEXITSTATUS(status)) << "the start did not go on";
-        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
-        EXPECT_EQ('\n', said.empty() ? 0 : said.back()) << said;
-        EXPECT_NE(std::string::npos, said.find(c.folder + ": " + c.cause)) << said;
+        EXPECT_EQ(c.folder + ": " + c.cause, problem);
+        EXPECT_EQ("", written) << "the platform wrote to standard error";
     }
 }
 
