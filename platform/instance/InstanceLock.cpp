@@ -41,6 +41,13 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
         m_file = file.TakeFile();
         return;
     }
+    // The folder was held for the whole time, as a start holds it while it makes or mends the file: as
+    // busy as a lock held alone.
+    if (taken == LockFile::Taken::Blocked) {
+        m_first = false;
+        m_busy = true;
+        return;
+    }
     // A lock that cannot be had makes no instance a later one: a program that cannot tell never refuses
     // to start.
     m_first = true;

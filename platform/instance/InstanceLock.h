@@ -34,8 +34,8 @@ public:
     // No other process held the lock, or the lock file could not be opened or locked at all (a program
     // that cannot tell never refuses to start).
     bool IsFirstInstance() const { return m_first; }
-    // Another start held the lock alone for the whole timeout: this one holds nothing and is no
-    // instance yet.
+    // Another start held the lock alone, or the folder while it made or mended the lock file, for the
+    // whole timeout: this one holds nothing and is no instance yet.
     bool IsBusy() const { return m_busy; }
     // Why the lock could not be had at all: the folder and the cause; empty when it could.
     const std::string& Problem() const { return m_problem; }

@@ -51,11 +51,14 @@ public:
     // Why the lock cannot be had at all; empty when it can.
     const std::string& Problem() const { return m_file.Problem(); }
     // Takes it without waiting; true when this start holds it now, or when it cannot be had at all (a
-    // program that cannot tell never waits).
+    // program that cannot tell never waits). False while its file could not be put in place in time, as
+    // another start held the folder: that one may be starting.
     bool TryTake()
     {
-        if (!m_held)
-            m_held = m_file.TryLock(StartingByte, F_WRLCK) != LockFile::Taken::Busy;
+        if (!m_held) {
+            const LockFile::Taken taken = m_file.TryLock(StartingByte, F_WRLCK);
+            m_held = taken == LockFile::Taken::Held || taken == LockFile::Taken::Failed;
+        }
         return m_held;
     }
     bool IsHeld() const { return m_held; }
@@ -69,7 +72,8 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
     int Descriptor() const { return m_file.Get(); }
     // Kept until the file is closed in every process that has it open: never given up by hand, as a
-    // process forked to show the notice shares it. Taken too when it cannot be had at all.
+    // process forked to show the notice shares it. Taken too when it cannot be had at all, or its file
+    // could not be put in place in time: a start that cannot tell shows its notice.
     bool TakeNotice()
     {
         if (!m_notice)
@@ -110,11 +114,12 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
         return HandOverToRunningInstance(className, commandLine, left);
     };
     const auto timeLeft = [&] { return std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()); };
-    for (bool waited = false;; waited = true) {
-        // Looked at once, so that a start whose time ran out while it waited for another gives up as it
-        // waited, never as if a window had not answered.
+    for (;;) {
+        // Looked at first, so that a start whose time ran out while it waited for another start (for its
+        // window, or for the folder while it made or mended a lock file) gives up as still starting,
+        // never as if a window had not answered.
         const std::chrono::milliseconds left = timeLeft();
-        if (waited && left <= std::chrono::milliseconds::zero()) {
+        if (left <= std::chrono::milliseconds::zero()) {
             m_result = HandOverResult::StillStarting;
             return;
         }

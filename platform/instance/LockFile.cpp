@@ -3,6 +3,7 @@
 #include "platform/instance/InstanceFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,14 @@ using Clock = std::chrono::steady_clock;
 
 // How often a start opens a lock file again whose entry keeps changing under it.
 constexpr int LockFileAttempts = 8;
+
+std::atomic<LockFilePause> g_lockFilePause{nullptr};
+
+void PauseAt(LockFileMoment moment)
+{
+    if (const LockFilePause pause = g_lockFilePause.load())
+        pause(moment);
+}
 
 // Another open file holds a conflicting lock.
 bool IsLockConflict(int error)
@@ -44,75 +53,99 @@ int OpenAt(int folder, const std::string& name, int flags)
     return fd;
 }
 
-// Removes the entry of that name, unless it is no longer the one seen or is a lock file by now (a
-// number may come back for a new file): under a lock of the folder, so that no start removes a file
-// another start made and locked since. A start then makes the file anew, and only one start makes it,
-// however many try at once. 0 or the errno.
-int RemoveEntry(int folder, const std::string& name, const struct stat& seen, Clock::time_point deadline)
+// A lock file made, or why none was.
+struct MadeLockFile {
+    int fd = -1;
+    // 0 with no file: a lock file stands at the name by now, to be opened as any other.
+    int error = 0;
+    // The folder's lock was held by another until the deadline.
+    bool blocked = false;
+};
+
+// Puts a lock file at the name: whatever else stands there (a link, a folder, a file that is no lock
+// file) goes first. All of it under a lock of the folder, so that starts that come together never
+// interleave it: none removes a file another made since, nor one it is still making its owner's to
+// read and write (a umask may leave it otherwise), and only one of them makes the file.
+MadeLockFile MakeLockFile(int folder, const std::string& name, Clock::time_point deadline)
 {
     const FileDescriptor exclusive(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!exclusive.IsOpen())
-        return errno;
+        return {-1, errno};
     while (flock(exclusive.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return errno;
+            return {-1, errno};
         if (Clock::now() >= deadline)
-            return EWOULDBLOCK;
+            return {-1, EWOULDBLOCK, true};
         PauseUntil(deadline);
     }
     struct stat now{};
-    if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != seen.st_dev ||
-        now.st_ino != seen.st_ino || IsLockFile(now))
-        return 0;
-    // Only an empty folder goes.
-    return unlinkat(folder, name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
+    if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (IsLockFile(now))
+            return {};
+        PauseAt(LockFileMoment::Removing);
+        // Only an empty folder goes.
+        if (unlinkat(folder, name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+            return {-1, errno};
+    } else if (errno != ENOENT) {
+        return {-1, errno};
+    }
+    const int fd = OpenAt(folder, name, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0)
+        return {-1, errno == EEXIST ? 0 : errno};
+    PauseAt(LockFileMoment::Made);
+    struct stat made{};
+    // Not this user's (a file system that maps owners) is no lock file whatever its mode.
+    int error = EPERM;
+    if (fstat(fd, &made) != 0) {
+        error = errno;
+    } else if (!IsLockFile(made) && made.st_uid == geteuid()) {
+        if (fchmod(fd, 0600) == 0)
+            made.st_mode = (made.st_mode & ~mode_t(07777)) | 0600;
+        else
+            error = errno;
+    }
+    if (IsLockFile(made))
+        return {fd};
+    (void)unlinkat(folder, name.c_str(), 0);
+    close(fd);
+    return {-1, error};
 }
 
-// This user's regular file of that name in the folder, opened to lock its bytes, made when missing;
-// any other entry of the name is removed first. -1 with errno when none can be had.
-int OpenLockFile(int folder, const std::string& name, Clock::time_point deadline)
+// This user's regular file of that name in the folder, opened to lock its bytes, made when missing or
+// put in place of what stands there. -1 with errno when none can be had; EWOULDBLOCK and blocked when
+// the folder's lock was held until the deadline.
+int OpenLockFile(int folder, const std::string& name, Clock::time_point deadline, bool& blocked)
 {
-    int error = EAGAIN;
-    // What a failed open left to see: the entry it met may have been replaced or removed since. Nothing,
-    // or a lock file that cannot be opened, counts once two failed opens in a row find it.
-    bool looked = false;
-    bool missingBefore = false;
-    struct stat before{};
+    blocked = false;
+    // The folder's lock was had since the last open: no start was making the file then.
+    bool settled = false;
     for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
         struct stat seen{};
-        if (const int fd = OpenAt(folder, name, O_RDWR | O_CREAT); fd >= 0) {
-            // This user's file that its owner may not read or write (made under such a umask) becomes a
-            // lock file: removed instead, each start would remove the one before's.
-            if (fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_uid == geteuid() && seen.st_nlink == 1 &&
-                !IsLockFile(seen) && fchmod(fd, 0600) == 0)
-                seen.st_mode = (seen.st_mode & ~mode_t(07777)) | 0600;
-            if (IsLockFile(seen))
+        if (const int fd = OpenAt(folder, name, O_RDWR); fd >= 0) {
+            if (fstat(fd, &seen) == 0 && IsLockFile(seen))
                 return fd;
             close(fd);
-        } else {
-            error = errno;
-            const bool missing = fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0;
-            if (missing || IsLockFile(seen)) {
-                const bool settled = looked && missing == missingBefore &&
-                                     (missing || (seen.st_dev == before.st_dev && seen.st_ino == before.st_ino));
-                looked = true;
-                missingBefore = missing;
-                before = seen;
-                // The folder takes no file, or the file cannot be opened for writing (a read-only folder).
-                if (settled) {
-                    errno = error;
-                    return -1;
-                }
-                continue;
-            }
-        }
-        if (error = RemoveEntry(folder, name, seen, deadline); error != 0) {
+        } else if (const int error = errno; settled && error != ENOENT &&
+                                            fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                            IsLockFile(seen)) {
+            // A lock file that cannot be opened for writing (a read-only folder, no descriptors left):
+            // putting another in its place would not help.
             errno = error;
             return -1;
         }
-        error = EAGAIN;
+        // Also when the open failed on a lock file: one that another start was still making its owner's
+        // when the open came is opened again once the folder's lock was had.
+        const MadeLockFile made = MakeLockFile(folder, name, deadline);
+        if (made.fd >= 0)
+            return made.fd;
+        if (made.error != 0) {
+            blocked = made.blocked;
+            errno = made.error;
+            return -1;
+        }
+        settled = true;
     }
-    errno = error;
+    errno = EAGAIN;
     return -1;
 }
 
@@ -148,6 +181,11 @@ bool LockByte(int fd, off_t byte, short type)
     return result == 0;
 }
 
+void SetLockFilePause(LockFilePause pause)
+{
+    g_lockFilePause.store(pause);
+}
+
 LockFile::LockFile(std::string_view name, std::string_view suffix, Clock::time_point deadline)
     : m_name(std::string(name) + std::string(suffix)), m_deadline(deadline)
 {
@@ -163,7 +201,7 @@ LockFile::Taken LockFile::TryLock(off_t byte, short type)
 {
     for (int attempt = 0; attempt < LockFileAttempts; ++attempt) {
         if (!m_file.IsOpen())
-            return Taken::Failed;
+            return m_blocked ? Taken::Blocked : Taken::Failed;
         if (!LockByte(m_file.Get(), byte, type)) {
             if (IsLockConflict(errno))
                 return Taken::Busy;
@@ -179,10 +217,10 @@ LockFile::Taken LockFile::TryLock(off_t byte, short type)
 
 void LockFile::Open()
 {
-    const int fd = OpenLockFile(m_folder.Get(), m_name, m_deadline);
+    const int fd = OpenLockFile(m_folder.Get(), m_name, m_deadline, m_blocked);
     const int error = errno;
     m_file.Reset(fd);
-    if (!m_file.IsOpen())
+    if (!m_file.IsOpen() && !m_blocked)
         m_problem = m_folderPath + ": " + std::strerror(error);
 }
 

@@ -1,6 +1,6 @@
 // The service's lock files: regular files of the user's in the instance folder, whose bytes are locks
-// of their own. Every start must lock the same file of a name, so whatever else stands at its name is
-// removed only under a lock of the folder.
+// of their own. Every start must lock the same file of a name, so a file is made, and whatever else
+// stands at its name is removed, only under a lock of the folder.
 #pragma once
 
 #include "platform/posix/FileDescriptor.h"
@@ -38,6 +38,8 @@ public:
         Held,
         // Another open file holds the byte, or the name keeps changing.
         Busy,
+        // The file could not be made or put in place before the deadline: another held the folder's lock.
+        Blocked,
         // The file cannot be had at all; Problem says why.
         Failed,
     };
@@ -67,7 +69,17 @@ private:
     FileDescriptor m_folder;
     std::string m_folderPath;
     FileDescriptor m_file;
+    bool m_blocked = false;
     std::string m_problem;
 };
+
+// The moments of a lock file's making and of a removal at its name that a test may widen, to show that
+// starts cannot interleave them: a file made, not yet made its owner's to read and write; an entry
+// found to be no lock file, not yet removed.
+enum class LockFileMoment { Made, Removing };
+using LockFilePause = void (*)(LockFileMoment);
+// For tests: called at each such moment, on the thread that reaches it; null (the default) for none.
+// Set before the starts begin; a process forked afterwards keeps it.
+void SetLockFilePause(LockFilePause pause);
 
 } // namespace VQ::Platform
