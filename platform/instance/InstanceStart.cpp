@@ -165,6 +165,9 @@ int InstanceStart::ShowNoticeApart(const std::function<void()>& show)
         const int notice = m_starting->IsOpen() ? fcntl(m_starting->Descriptor(), F_DUPFD_CLOEXEC, 3) : -1;
         CloseAllBut(notice);
         (void)setsid();
+        // Out of the folder it was started from, which would stay busy (a stick that cannot be taken
+        // out) until the box is answered.
+        (void)!chdir("/");
         const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
         for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
             (void)(none >= 0 ? dup2(none, stream) : close(stream));

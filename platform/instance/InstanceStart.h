@@ -47,8 +47,9 @@ public:
     // Shows the notice of a start that gave up from a copy of this process, so that the start can end
     // at once: a script that waits for its exit code, or reads its output, is not held up by a box that
     // nobody may ever answer. The copy holds the notice until show returns, then ends; it leaves the
-    // caller's session and keeps none of the start's files but the notice's (not its standard streams,
-    // nor its share of the instance lock, so that it counts as no instance once the start has ended).
+    // caller's session and working folder (the folder it was started from may be a stick the user wants
+    // to take out) and keeps none of the start's files but the notice's (not its standard streams, nor
+    // its share of the instance lock, so that it counts as no instance once the start has ended).
     // For a process whose other threads, if any, take no lock while it runs: the copy has none of them
     // to let such a lock go (a start has no other thread yet). The copy's process id; 0 when another
     // start's notice is up (nothing is shown) or no copy could be made (show ran here, and the start

@@ -1257,6 +1257,28 @@ TEST(InstanceStartsTogetherTest, UnderAUmaskThatDeniesTheOwnerOneGoesOn)
     }
 }
 
+// The process works in the folder while the object lives, then where it worked before.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path)
+        : m_before(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)), m_set(m_before.IsOpen() && chdir(path.c_str()) == 0)
+    {
+    }
+    ~WorkingFolder()
+    {
+        if (m_set)
+            (void)!fchdir(m_before.Get());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    bool IsSet() const { return m_set; }
+
+private:
+    FileDescriptor m_before;
+    bool m_set;
+};
+
 // One start at a time shows why it gave up: the notice is held by one start, and by the copy of it
 // that shows the notice for as long as that copy lives; the copy holds no share of the instance lock.
 // Here the starts give up beside one still starting.
@@ -1283,11 +1305,20 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTh
     ASSERT_EQ(0, mkfifo(pipePath.c_str(), 0600));
     const FileDescriptor letGo(open(pipePath.c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(letGo.IsOpen());
-    const pid_t pid = second->ShowNoticeApart([&] {
-        const int shown = open(pipePath.c_str(), O_RDONLY | O_CLOEXEC);
-        char done = 0;
-        (void)!read(shown, &done, 1);
-    });
+    // The start runs from a folder of its own (a stick, say), which the copy must not keep busy; the copy
+    // writes down where it works.
+    const std::string working = folder.Path() + "/working";
+    pid_t pid = 0;
+    {
+        const WorkingFolder startedFrom(folder.Path());
+        ASSERT_TRUE(startedFrom.IsSet());
+        pid = second->ShowNoticeApart([&] {
+            std::ofstream(working) << std::filesystem::current_path().string();
+            const int shown = open(pipePath.c_str(), O_RDONLY | O_CLOEXEC);
+            char done = 0;
+            (void)!read(shown, &done, 1);
+        });
+    }
     ASSERT_GT(pid, 0);
     const FileDescriptor copy(int(syscall(SYS_pidfd_open, pid, 0)));
     ASSERT_TRUE(copy.IsOpen());
@@ -1305,6 +1336,9 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTh
     ASSERT_EQ(1, poll(&ended, 1, 60000)) << "the copy did not end";
     ASSERT_EQ(pid, waitpid(pid, nullptr, 0));
     EXPECT_TRUE(StartInstance("after")->TakeNotice()) << "once that process has ended";
+    std::string workedIn;
+    std::getline(std::ifstream(working), workedIn);
+    EXPECT_EQ("/", workedIn) << "the folder the copy showed its notice from";
 }
 
 // Without a runtime folder the files go to a folder the start makes in the cache folder, which only
