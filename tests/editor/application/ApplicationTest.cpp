@@ -38,6 +38,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -467,15 +468,24 @@ public:
     int runs = 0;
 };
 
-// Waits for the process that shows a start's box to end; true when it exited with code 0.
+// Waits for the process that shows a start's box to end, far longer than it takes once its box is
+// answered; true when it exited with code 0. One that is still there then is killed.
 bool BoxProcessEnded(int process)
 {
-    int status = 0;
-    pid_t ended = 0;
+    const Platform::FileDescriptor box(int(syscall(SYS_pidfd_open, process, 0)));
+    pollfd ended{box.Get(), POLLIN, 0};
+    int ready = 0;
     do
-        ended = waitpid(process, &status, 0);
-    while (ended < 0 && errno == EINTR);
-    return ended == process && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ready = box.IsOpen() ? poll(&ended, 1, 60000) : -1;
+    while (ready < 0 && errno == EINTR);
+    if (ready != 1)
+        (void)kill(process, SIGKILL);
+    int status = 0;
+    pid_t reaped = 0;
+    do
+        reaped = waitpid(process, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    return ready == 1 && reaped == process && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The application the entry runs, which stops at its start with the language it answers then.
