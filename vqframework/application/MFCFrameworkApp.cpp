@@ -93,6 +93,10 @@ bool MFCFrameworkAppCore::InitApplication()
             Platform::InstanceLockName, Platform::Window::MainWindowClassName, m_commandLine, m_handOverTimeout);
         switch (m_instance->Result()) {
         case Platform::HandOverResult::NoWindow:
+            // Said for a start that goes on without knowing whether another instance runs.
+            if (!m_instance->Problem().empty())
+                std::fprintf(stderr, "%s: cannot keep to a single instance: %s; going on as an instance\n",
+                             program_invocation_short_name, m_instance->Problem().c_str());
             return true;
         case Platform::HandOverResult::HandedOver:
             return false;

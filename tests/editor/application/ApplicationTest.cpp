@@ -38,6 +38,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -467,15 +468,24 @@ public:
     int runs = 0;
 };
 
-// Waits for the process that shows a start's box to end; true when it exited with code 0.
+// Waits for the process that shows a start's box to end, far longer than it takes once its box is
+// answered; true when it exited with code 0. One that is still there then is killed.
 bool BoxProcessEnded(int process)
 {
-    int status = 0;
-    pid_t ended = 0;
+    const Platform::FileDescriptor box(int(syscall(SYS_pidfd_open, process, 0)));
+    pollfd ended{box.Get(), POLLIN, 0};
+    int ready = 0;
     do
-        ended = waitpid(process, &status, 0);
-    while (ended < 0 && errno == EINTR);
-    return ended == process && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ready = box.IsOpen() ? poll(&ended, 1, 60000) : -1;
+    while (ready < 0 && errno == EINTR);
+    if (ready != 1)
+        (void)kill(process, SIGKILL);
+    int status = 0;
+    pid_t reaped = 0;
+    do
+        reaped = waitpid(process, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    return ready == 1 && reaped == process && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The application the entry runs, which stops at its start with the language it answers then.
@@ -649,6 +659,25 @@ TEST_F(ProgramEntryTest, ALaterStartWithoutARunningWindowRunsAsAFurtherInstance)
     const char* argv[] = {"rkt4editor", nullptr};
     EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, program.WinMain(1, argv, 0x0409));
     EXPECT_EQ(1, program.runs);
+}
+
+// Where the files that keep the program to one instance cannot be kept at all, the start runs as an
+// instance, as a program that cannot tell never refuses to start, and says why in one line on standard
+// error: the folder and the cause.
+TEST_F(ProgramEntryTest, AStartThatCannotKeepToOneInstanceSaysWhyInOneLineAndRuns)
+{
+    const std::string missing = runtime.Path() + "/missing";
+    test::ScopedEnvironmentVariable missingRuntime{"XDG_RUNTIME_DIR", missing};
+    RecordingProgram program;
+    const char* argv[] = {"rkt4editor", nullptr};
+    testing::internal::CaptureStderr();
+    const int exitCode = program.WinMain(1, argv, 0x0409);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MFCFrameworkAppCore::ExitNormal, exitCode);
+    EXPECT_EQ(1, program.runs);
+    EXPECT_EQ(std::string(program_invocation_short_name) + ": cannot keep to a single instance: " + missing + ": " +
+                  std::strerror(ENOENT) + "; going on as an instance\n",
+              errors);
 }
 
 // A running instance that does not take the command line in time, or one still starting without its

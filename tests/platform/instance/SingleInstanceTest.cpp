@@ -3,6 +3,7 @@
 #include "platform/instance/SingleInstance.h"
 
 #include "platform/dialogs/ChildProcess.h"
+#include "platform/instance/LockFile.h"
 #include "platform/posix/FileDescriptor.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
@@ -1124,6 +1125,160 @@ TEST_F(InstanceStartTest, AUmaskThatDeniesTheOwnerWritingStillKeepsOneInstance)
     EXPECT_EQ(HandOverResult::StillStarting, second->Result());
 }
 
+// A lock file is made, and what stands at its name removed, only under the folder's lock. A start that
+// cannot have that lock in time gives up as beside a start still starting, never going on as a second
+// instance, whichever file it has to make or put in place.
+TEST_F(InstanceStartTest, AStartThatCannotHaveTheFoldersLockInTimeGivesUpAsStillStarting)
+{
+    const std::string target = folder.Path() + "/target";
+    ASSERT_TRUE(FileDescriptor(open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)).IsOpen());
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool linked;
+    } Cases[] = {
+        {"a link at the lock file's name", ".lock", true},
+        {"a link at the starting lock's name", ".starting", true},
+        {"no lock file yet", ".lock", false},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {".lock", ".starting"})
+            std::filesystem::remove(InstanceFilePath(InstanceLockName, suffix));
+        // Both files in place but the one of the case, as the starts before left them.
+        for (const char* suffix : {".lock", ".starting"}) {
+            const std::string path = InstanceFilePath(InstanceLockName, suffix);
+            if (std::string_view(suffix) != c.suffix)
+                ASSERT_TRUE(FileDescriptor(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)).IsOpen());
+            else if (c.linked)
+                ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+        }
+        {
+            // As `flock -x` on the folder holds it.
+            const FileDescriptor held(open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(0, flock(held.Get(), LOCK_EX));
+            const std::unique_ptr<InstanceStart> start = StartInstance("later", 200ms);
+            EXPECT_EQ(HandOverResult::StillStarting, start->Result());
+            EXPECT_EQ("", start->Problem());
+        }
+        // Once the folder is let go, a start puts the file in place and goes on.
+        const std::unique_ptr<InstanceStart> start = StartInstance("after");
+        EXPECT_EQ(HandOverResult::NoWindow, start->Result());
+        EXPECT_EQ("", start->Problem());
+        struct stat now{};
+        ASSERT_EQ(0, lstat(InstanceFilePath(InstanceLockName, c.suffix).c_str(), &now));
+        EXPECT_TRUE(S_ISREG(now.st_mode)) << "what stands at the name now";
+    }
+}
+
+// Widens the moments in which starts that come together could meet each other's lock files half made.
+void WidenLockFileMoments(LockFileMoment moment)
+{
+    std::this_thread::sleep_for(moment == LockFileMoment::Made ? 5ms : 30ms);
+}
+
+// Starts that come together, under a umask that leaves a new file's owner neither reading nor writing
+// it, as processes of a user whom a file's mode binds (root is not: it runs them as another user). A
+// start that met a lock file another was still making its owner's took it for a planted one; removed
+// after its maker had locked it, the file made in its place let a second start go on as an instance. The
+// moments of making and removing are widened. In every round one start goes on and the others give up
+// beside it, as it stays without a window.
+TEST(InstanceStartsTogetherTest, UnderAUmaskThatDeniesTheOwnerOneGoesOn)
+{
+    const bool root = geteuid() == 0;
+    constexpr int Starts = 16;
+    constexpr int Rounds = 10;
+    SetLockFilePause(&WidenLockFileMoments);
+    struct Unwiden {
+        ~Unwiden() { SetLockFilePause(nullptr); }
+    } unwiden;
+    for (int round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        test::TemporaryFolder scratch;
+        ASSERT_EQ(0, chmod(scratch.Path().c_str(), 0755));
+        const std::string runtime = scratch.Path() + "/run";
+        ASSERT_EQ(0, mkdir(runtime.c_str(), 0700));
+        if (root)
+            ASSERT_EQ(0, chown(runtime.c_str(), 65534, 65534));
+        const test::ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", runtime);
+        int go[2];
+        int results[2];
+        int release[2];
+        ASSERT_EQ(0, pipe2(go, O_CLOEXEC));
+        ASSERT_EQ(0, pipe2(results, O_CLOEXEC));
+        ASSERT_EQ(0, pipe2(release, O_CLOEXEC));
+        std::vector<pid_t> starts;
+        for (int i = 0; i < Starts; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                close(results[0]);
+                close(release[1]);
+                if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(100);
+                umask(0277);
+                char word = 0;
+                // All begin once the pipe ends.
+                (void)!read(go[0], &word, 1);
+                // Far longer than the starts take to meet each other's files, however loaded the machine;
+                // whatever it is, no more than one start goes on.
+                const InstanceStart start(InstanceLockName, "StartsTogetherClass", "", 500ms);
+                const uint8_t result = uint8_t(start.Result());
+                (void)!write(results[1], &result, 1);
+                // One that goes on stays starting, so that the others give up beside it, until all have told.
+                if (start.Result() == HandOverResult::NoWindow)
+                    (void)!read(release[0], &word, 1);
+                _exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            starts.push_back(pid);
+        }
+        close(go[0]);
+        close(results[1]);
+        close(release[0]);
+        close(go[1]);
+        std::vector<int> counts(size_t(HandOverResult::StillStarting) + 1, 0);
+        for (int i = 0; i < Starts; ++i) {
+            // Far above what the starts take.
+            pollfd ready{results[0], POLLIN, 0};
+            uint8_t result = 0;
+            if (poll(&ready, 1, 60000) != 1 || read(results[0], &result, 1) != 1 || result >= counts.size()) {
+                ADD_FAILURE() << "a start told nothing";
+                break;
+            }
+            ++counts[result];
+        }
+        close(results[0]);
+        close(release[1]);
+        for (const pid_t pid : starts)
+            EXPECT_TRUE(WaitForChild(pid, 60s)) << "a start did not end";
+        EXPECT_EQ(1, counts[size_t(HandOverResult::NoWindow)]) << "starts that went on as instances";
+        EXPECT_EQ(Starts - 1, counts[size_t(HandOverResult::StillStarting)]) << "starts that gave up";
+    }
+}
+
+// The process works in the folder while the object lives, then where it worked before.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path)
+        : m_before(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)), m_set(m_before.IsOpen() && chdir(path.c_str()) == 0)
+    {
+    }
+    ~WorkingFolder()
+    {
+        if (m_set)
+            (void)!fchdir(m_before.Get());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    bool IsSet() const { return m_set; }
+
+private:
+    FileDescriptor m_before;
+    bool m_set;
+};
+
 // One start at a time shows why it gave up: the notice is held by one start, and by the copy of it
 // that shows the notice for as long as that copy lives; the copy holds no share of the instance lock.
 // Here the starts give up beside one still starting.
@@ -1150,11 +1305,20 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTh
     ASSERT_EQ(0, mkfifo(pipePath.c_str(), 0600));
     const FileDescriptor letGo(open(pipePath.c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(letGo.IsOpen());
-    const pid_t pid = second->ShowNoticeApart([&] {
-        const int shown = open(pipePath.c_str(), O_RDONLY | O_CLOEXEC);
-        char done = 0;
-        (void)!read(shown, &done, 1);
-    });
+    // The start runs from a folder of its own (a stick, say), which the copy must not keep busy; the copy
+    // writes down where it works.
+    const std::string working = folder.Path() + "/working";
+    pid_t pid = 0;
+    {
+        const WorkingFolder startedFrom(folder.Path());
+        ASSERT_TRUE(startedFrom.IsSet());
+        pid = second->ShowNoticeApart([&] {
+            std::ofstream(working) << std::filesystem::current_path().string();
+            const int shown = open(pipePath.c_str(), O_RDONLY | O_CLOEXEC);
+            char done = 0;
+            (void)!read(shown, &done, 1);
+        });
+    }
     ASSERT_GT(pid, 0);
     const FileDescriptor copy(int(syscall(SYS_pidfd_open, pid, 0)));
     ASSERT_TRUE(copy.IsOpen());
@@ -1172,6 +1336,9 @@ TEST_F(InstanceStartTest, OneStartAtATimeHoldsTheNoticeAndItsCopyKeepsItButNotTh
     ASSERT_EQ(1, poll(&ended, 1, 60000)) << "the copy did not end";
     ASSERT_EQ(pid, waitpid(pid, nullptr, 0));
     EXPECT_TRUE(StartInstance("after")->TakeNotice()) << "once that process has ended";
+    std::string workedIn;
+    std::getline(std::ifstream(working), workedIn);
+    EXPECT_EQ("/", workedIn) << "the folder the copy showed its notice from";
 }
 
 // Without a runtime folder the files go to a folder the start makes in the cache folder, which only
@@ -1192,8 +1359,9 @@ TEST(InstanceFolderTest, WithoutARuntimeFolderTheFilesGoToAFolderOnlyTheUserCanW
 }
 
 // Where the files cannot be kept at all, the start goes on as an instance, as a program that cannot
-// tell never refuses to start, and says why in one line on standard error: the folder and the cause.
-TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
+// tell never refuses to start, and tells why: the folder that could not be opened or made, and the
+// cause. It writes nothing itself: the program says it.
+TEST(InstanceStartWithoutFilesTest, GoesOnAndTellsWhy)
 {
     const bool root = geteuid() == 0;
     test::TemporaryFolder scratch;
@@ -1203,6 +1371,9 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
     ASSERT_TRUE(FileDescriptor(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)).IsOpen());
     const std::string closed = scratch.Path() + "/closed";
     ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    // Nobody but root may make anything in it; root runs that case as another user.
+    const std::string readOnly = scratch.Path() + "/read-only";
+    ASSERT_EQ(0, mkdir(readOnly.c_str(), 0555));
     const std::string writable = scratch.Path() + "/writable";
     ASSERT_EQ(0, mkdir(writable.c_str(), 0700));
     ASSERT_EQ(0, mkdir((writable + "/rkt4editor").c_str(), 0700));
@@ -1219,23 +1390,29 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
     const struct {
         const char* name;
         std::string runtime; // empty: unset
-        std::string cache;
+        std::string cache;   // empty: unset, so the cache folder lies in the home folder
+        std::string home;    // empty: left as it is
         std::string folder;
         std::string cause;
         // Runs as another user, who cannot write where root could.
         bool asOtherUser;
         bool needsRoot;
     } Cases[] = {
-        {"a runtime folder that is missing", scratch.Path() + "/missing", "", scratch.Path() + "/missing",
+        {"a runtime folder that is missing", scratch.Path() + "/missing", "", "", scratch.Path() + "/missing",
          std::strerror(ENOENT), false, false},
-        {"a runtime folder that is a file", file, "", file, std::strerror(ENOTDIR), false, false},
-        {"a runtime folder the user cannot write to", closed, "", closed, std::strerror(EACCES), true, true},
-        {"a folder of the user's own that others can write to", "", writable, writable + "/rkt4editor", notPrivate,
+        {"a runtime folder that is a file", file, "", "", file, std::strerror(ENOTDIR), false, false},
+        {"a runtime folder the user cannot write to", closed, "", "", closed, std::strerror(EACCES), true, true},
+        {"a folder of the user's own that others can write to", "", writable, "", writable + "/rkt4editor",
+         notPrivate, false, false},
+        {"a folder of the user's own that is another user's", "", others, "", others + "/rkt4editor", notPrivate,
+         false, true},
+        {"a folder of the user's own that is a link", "", linked, "", linked + "/rkt4editor", std::strerror(ENOTDIR),
          false, false},
-        {"a folder of the user's own that is another user's", "", others, others + "/rkt4editor", notPrivate, false,
-         true},
-        {"a folder of the user's own that is a link", "", linked, linked + "/rkt4editor", std::strerror(ENOTDIR),
-         false, false},
+        // The cache folder itself cannot be made: that folder is named, not the one that would lie in it.
+        {"a home folder where a file stands", "", "", file + "/home", file + "/home", std::strerror(ENOTDIR), false,
+         false},
+        {"a home folder the user cannot write to", "", "", readOnly, readOnly + "/.cache", std::strerror(EACCES), root,
+         false},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -1243,33 +1420,47 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndSaysWhyInOneLine)
             std::printf("skipped without root: %s\n", c.name);
             continue;
         }
-        int ends[2];
-        ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+        int told[2];
+        int said[2];
+        ASSERT_EQ(0, pipe2(told, O_CLOEXEC));
+        ASSERT_EQ(0, pipe2(said, O_CLOEXEC));
         const pid_t pid = fork();
         if (pid == 0) {
-            if (dup2(ends[1], STDERR_FILENO) < 0 || (c.asOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)))
+            if (dup2(said[1], STDERR_FILENO) < 0 || (c.asOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)))
                 _exit(100);
             if (c.runtime.empty())
                 unsetenv("XDG_RUNTIME_DIR");
             else
                 setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
-            setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
-            _exit(int(InstanceStart(InstanceLockName, "NoFilesClass", "editor", 5s).Result()));
+            if (c.cache.empty())
+                unsetenv("XDG_CACHE_HOME");
+            else
+                setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
+            if (!c.home.empty())
+                setenv("HOME", c.home.c_str(), 1);
+            const InstanceStart start(InstanceLockName, "NoFilesClass", "editor", 5s);
+            (void)!write(told[1], start.Problem().data(), start.Problem().size());
+            _exit(int(start.Result()));
         }
-        close(ends[1]);
+        close(told[1]);
+        close(said[1]);
         ASSERT_GT(pid, 0);
-        std::string said;
-        char buffer[256];
-        for (ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;)
-            said.append(buffer, size_t(n));
-        close(ends[0]);
+        const auto readAll = [](int fd) {
+            std::string text;
+            char buffer[256];
+            for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
+                text.append(buffer, size_t(n));
+            close(fd);
+            return text;
+        };
+        const std::string problem = readAll(told[0]);
+        const std::string written = readAll(said[0]);
         int status = 0;
         ASSERT_EQ(pid, waitpid(pid, &status, 0));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(int(HandOverResult::NoWindow), WEXITSTATUS(status)) << "the start did not go on";
-        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
-        EXPECT_EQ('\n', said.empty() ? 0 : said.back()) << said;
-        EXPECT_NE(std::string::npos, said.find(c.folder + ": " + c.cause)) << said;
+        EXPECT_EQ(c.folder + ": " + c.cause, problem);
+        EXPECT_EQ("", written) << "the platform wrote to standard error";
     }
 }
 
