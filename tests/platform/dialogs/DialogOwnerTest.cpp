@@ -2,7 +2,9 @@
 // dialog tool holds the box open, the window repaints what the server exposes and takes no input;
 // the box is made transient for the window; a quit, the system's request to end and the owner's
 // destruction close the box. Without a window manager the tool's box takes the keyboard when it shows
-// and gives it back when it closes, and the window's BringForward brings the box forward.
+// and gives it back when it closes (to the window that had it, when the box blocks none), and the
+// window's BringForward brings the box forward. Input made once the box has gone, while the tool still
+// ends, reaches the window after the dialog.
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/posix/FileDescriptor.h"
