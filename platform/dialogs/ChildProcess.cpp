@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +20,18 @@ namespace VQ::Platform {
 
 namespace {
 
-// How long the runner waits on the pipes before it looks whether the program has exited: a daemon
-// the program started may hold the pipes open long after.
-constexpr int ExitCheckMs = 50;
+// A descriptor that turns readable when the process ends; none where the kernel has no such thing
+// (before 5.3). The process is our child and not yet reaped, so its id cannot name another meanwhile.
+int OpenProcessDescriptor(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    // Closed on exec already.
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
 // Both ends lie above the standard streams, so the child's dup2 onto them always makes a copy that
 // survives the exec; the originals close on exec.
@@ -124,23 +134,27 @@ struct ChildProcess::State {
     bool exited = true;
     FileDescriptor outputRead;
     FileDescriptor errorsRead;
+    FileDescriptor process;
 
-    // Reads the pipes, waiting up to timeoutMs for them, and reaps the program once it has exited:
-    // blocking when both pipes are at their end and a wait is allowed, since nothing else is left to
-    // wait for then.
+    // Reads the pipes, waiting up to timeoutMs for them or the program's end, and reaps the program
+    // once it has exited: blocking when both pipes are at their end and a wait is allowed, since
+    // nothing else is left to wait for then.
     bool Step(int timeoutMs)
     {
         if (exited)
             return true;
         FileDescriptor* pipes[] = {&outputRead, &errorsRead};
         std::string* targets[] = {&result.output, &result.errors};
-        pollfd ready[2];
+        pollfd ready[3];
         nfds_t count = 0;
         for (FileDescriptor* pipe : pipes) {
             if (pipe->IsOpen())
                 ready[count++] = pollfd{pipe->Get(), POLLIN, 0};
         }
-        if (count > 0 && poll(ready, count, timeoutMs) < 0 && errno != EINTR) {
+        const bool pipesWatched = count > 0;
+        if (pipesWatched && process.IsOpen())
+            ready[count++] = pollfd{process.Get(), POLLIN, 0};
+        if (pipesWatched && poll(ready, count, timeoutMs) < 0 && errno != EINTR) {
             // poll itself failed: the program is still waited for, so it is not left behind
             // unreaped. The pipes are closed first: a program blocked writing to a full one would
             // otherwise never end.
@@ -173,6 +187,7 @@ struct ChildProcess::State {
         exited = true;
         outputRead.Close();
         errorsRead.Close();
+        process.Close();
     }
 };
 
@@ -195,6 +210,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments) : m_state(
     if (posix_spawnp(&pid, argv[0], settings.Actions(), settings.Attributes(), argv.data(), environ) != 0)
         return;
     state.pid = pid;
+    state.process.Reset(OpenProcessDescriptor(pid));
     state.result.started = true;
     state.exited = false;
 }
@@ -211,7 +227,8 @@ bool ChildProcess::Poll()
 
 const ChildProcessResult& ChildProcess::Wait()
 {
-    while (!m_state->Step(ExitCheckMs)) {
+    const int timeoutMs = m_state->process.IsOpen() ? -1 : ChildProcessCheckMs;
+    while (!m_state->Step(timeoutMs)) {
     }
     return m_state->result;
 }
@@ -240,6 +257,20 @@ const ChildProcessResult& ChildProcess::Result() const
 int ChildProcess::Pid() const
 {
     return m_state->pid;
+}
+
+std::vector<int> ChildProcess::Descriptors() const
+{
+    std::vector<int> descriptors;
+    for (const FileDescriptor* open : {&m_state->outputRead, &m_state->errorsRead, &m_state->process})
+        if (open->IsOpen())
+            descriptors.push_back(open->Get());
+    return descriptors;
+}
+
+bool ChildProcess::EndWakes() const
+{
+    return m_state->process.IsOpen();
 }
 
 ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments)

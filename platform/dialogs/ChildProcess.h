@@ -18,9 +18,13 @@ struct ChildProcessResult {
     std::string errors;
 };
 
-// A program that runs while its caller goes on: the caller looks in now and then (a dialog's owner
-// does so from its loop) or waits. What the program still writes to inherited pipes after its exit
-// (a daemon it started) is not waited for.
+// Where the kernel cannot tell of a program's end through a descriptor, how often a waiting caller
+// looks whether it has ended.
+inline constexpr int ChildProcessCheckMs = 50;
+
+// A program that runs while its caller goes on: the caller looks in when the program's descriptors
+// turn readable (a dialog's owner does so from its loop) or waits. What the program still writes to
+// inherited pipes after its exit (a daemon it started) is not waited for.
 class ChildProcess {
 public:
     // arguments[0] names the program, looked up on PATH when it holds no '/'.
@@ -41,6 +45,13 @@ public:
     const ChildProcessResult& Result() const;
     // The program's process id, also after its end; -1 when it could not be started.
     int Pid() const;
+    // What turns readable when the program writes or ends: the pipes it still writes to and, where the
+    // kernel has one, a descriptor of the process that turns readable at its end. Empty once it has
+    // exited. Closed by Poll as they reach their end, so another thread polls copies of its own.
+    std::vector<int> Descriptors() const;
+    // The program's end turns a descriptor readable; where not, a caller that waits also looks every
+    // ChildProcessCheckMs.
+    bool EndWakes() const;
 
 private:
     struct State;

@@ -1,4 +1,5 @@
 #include "platform/dialogs/ChildProcess.h"
+#include "platform/dialogs/DescriptorWatch.h"
 #include "platform/dialogs/DialogArguments.h"
 #include "platform/dialogs/DialogBackEnds.h"
 #include "platform/dialogs/ToolWindows.h"
@@ -6,12 +7,13 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowRegistry.h"
 
+#include <poll.h>
+
+#include <vector>
+
 namespace VQ::Platform {
 
 namespace {
-
-// How long a tool run off the loop waits for its windows' news before it looks whether the tool ended.
-constexpr int ToolCheckMs = 50;
 
 struct ToolCommands {
     std::vector<std::string> (*message)(std::string_view caption, std::string_view text, uint32_t style);
@@ -61,7 +63,8 @@ public:
 private:
     // Runs the tool to its end, on the loop's thread with the loop running meanwhile. False when a
     // quit or the owner's end closed the dialog first: the tool is ended, and so is every later
-    // dialog of this back end (the owner may be gone).
+    // dialog of this back end (the owner may be gone). Whichever thread waits sleeps until the tool
+    // writes or ends or its windows change.
     bool Run(const std::vector<std::string>& arguments, ChildProcessResult& ending)
     {
         if (m_closed)
@@ -73,20 +76,37 @@ private:
                             onLoop);
         ChildProcess tool(m_commands.attached(arguments, m_owner && onLoop ? m_owner->GetSystemWindowId() : 0));
         windows.Follow(tool.Pid());
+        const int tickMs = tool.EndWakes() ? -1 : ChildProcessCheckMs;
         if (onLoop) {
+            std::vector<int> descriptors = tool.Descriptors();
+            descriptors.push_back(windows.Descriptor());
+            DescriptorWatch watch(descriptors, WakeLoop, tickMs);
             const auto finished = [&] {
                 windows.Poll();
-                return tool.Poll();
+                if (tool.Poll())
+                    return true;
+                watch.Taken();
+                return false;
             };
-            if (!tool.Poll() && RunDialogLoop(m_owner, finished) != DialogLoopEnd::Finished) {
+            if (!tool.Poll() &&
+                RunDialogLoop(m_owner, finished, DialogInput::None, -1, &windows) != DialogLoopEnd::Finished) {
                 tool.Stop();
                 m_closed = true;
                 m_owner = nullptr;
                 return false;
             }
         } else {
-            while (!tool.Poll())
-                windows.Wait(ToolCheckMs);
+            for (;;) {
+                windows.Poll();
+                if (tool.Poll())
+                    break;
+                std::vector<pollfd> ready;
+                for (const int descriptor : tool.Descriptors())
+                    ready.push_back(pollfd{descriptor, POLLIN, 0});
+                if (windows.Descriptor() >= 0)
+                    ready.push_back(pollfd{windows.Descriptor(), POLLIN, 0});
+                (void)poll(ready.data(), nfds_t(ready.size()), tickMs);
+            }
         }
         ending = tool.Wait();
         windows.Close();

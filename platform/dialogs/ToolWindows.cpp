@@ -2,8 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -29,6 +27,12 @@ using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 constexpr uint32_t ActivationSource = 2;
 // The ICCCM's WM_STATE: 0 withdrawn, 1 normal, 3 iconic.
 constexpr uint32_t WithdrawnState = 0;
+
+// Nobody's window holds the focus: the keyboard goes nowhere, or to whatever lies under the pointer.
+bool IsNobodys(uint32_t holder, uint32_t root)
+{
+    return holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == root;
+}
 
 // The parent of a process, from its status in /proc; 0 when it cannot be read.
 uint32_t ParentOf(uint32_t pid)
@@ -113,29 +117,18 @@ void ToolWindows::Follow(int pid)
         if (m_windows.size() == count)
             ++i;
     }
-    xcb_flush(m_connection);
+    TakeEvents();
 }
 
 void ToolWindows::Poll()
 {
-    if (!m_connection)
-        return;
-    TakeEvents();
-    xcb_flush(m_connection);
+    if (m_connection)
+        TakeEvents();
 }
 
-void ToolWindows::Wait(int timeoutMs)
+int ToolWindows::Descriptor() const
 {
-    if (!m_connection) {
-        (void)poll(nullptr, 0, timeoutMs);
-        return;
-    }
-    // Taken first: an event already read from the connection would not wake the wait.
-    TakeEvents();
-    xcb_flush(m_connection);
-    pollfd ready{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-    (void)poll(&ready, 1, timeoutMs);
-    Poll();
+    return m_connection ? xcb_get_file_descriptor(m_connection) : -1;
 }
 
 void ToolWindows::Close()
@@ -144,22 +137,28 @@ void ToolWindows::Close()
         return;
     m_closed = true;
     TakeEvents();
-    if (m_managed || m_blocked == 0) {
-        xcb_flush(m_connection);
+    if (m_managed)
         return;
-    }
     // The server may not yet have heard that the tool ended: its box may still hold the focus.
-    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    const uint32_t holder = focus ? focus->focus : XCB_NONE;
-    const bool free =
-        holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == m_root || IsToolWindow(holder);
-    if (free && IsViewable(m_blocked))
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_blocked, XCB_CURRENT_TIME);
+    HandFocusBack();
     // Carried out before the connection closes, which the caller may do at once: the server need not
     // read what a closed connection left unread.
     const ReplyPtr<xcb_get_input_focus_reply_t> done(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+uint32_t ToolWindows::GoneSince()
+{
+    if (!m_connection)
+        return 0;
+    // Its reply comes after every event the server sent before it.
+    const ReplyPtr<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    TakeEvents();
+    const uint32_t since = AllGone() ? m_shows : 0;
+    // What came while the window manager's state was read.
+    TakeEvents();
+    return since;
 }
 
 bool ToolWindows::BringForward()
@@ -199,16 +198,27 @@ bool ToolWindows::BringForward()
     // Viewable already without a window manager, so it can take the focus now.
     if (!m_managed)
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, boxes.back(), XCB_CURRENT_TIME);
-    xcb_flush(m_connection);
+    // Events the replies brought along.
+    TakeEvents();
     return true;
 }
 
 void ToolWindows::TakeEvents()
 {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        const ReplyPtr<xcb_generic_event_t> owned(event);
-        Take(event);
+    // xcb keeps the events that come with a reply: they are taken in here, or nothing would wake a
+    // caller that waits on the connection for them. The focus is handed back here too, whose asking
+    // may bring more.
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const ReplyPtr<xcb_generic_event_t> owned(event);
+            Take(event);
+        }
+        if (m_managed || m_handedBack || !AllGone())
+            break;
+        m_handedBack = true;
+        HandFocusBack();
     }
+    xcb_flush(m_connection);
 }
 
 void ToolWindows::Take(const void* received)
@@ -234,7 +244,14 @@ void ToolWindows::Take(const void* received)
         // Heard both from the root and from the window itself.
         const auto* mapped = static_cast<const xcb_map_notify_event_t*>(received);
         if (Followed* followed = Find(mapped->window); followed && followed->tool && !mapped->override_redirect)
-            Shown(mapped->window);
+            Mapped(mapped->window);
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        // A tool that withdraws its box tells the root so itself as well.
+        const auto* unmapped = static_cast<const xcb_unmap_notify_event_t*>(received);
+        if (Followed* followed = Find(unmapped->window))
+            followed->mapped = false;
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -277,7 +294,7 @@ void ToolWindows::Check(Followed& followed)
     MakeTransient(window);
     // Mapped before its process was known: its map came and went unheeded.
     if (IsViewable(window))
-        Shown(window);
+        Mapped(window);
 }
 
 void ToolWindows::MakeTransient(uint32_t window)
@@ -288,15 +305,59 @@ void ToolWindows::MakeTransient(uint32_t window)
                         1, &m_blocked);
 }
 
-void ToolWindows::Shown(uint32_t window)
+void ToolWindows::Mapped(uint32_t window)
 {
     Followed* followed = Find(window);
-    if (!followed || followed->shown)
+    if (!followed || followed->mapped)
+        return;
+    followed->mapped = true;
+    ++m_shows;
+    m_handedBack = false;
+    if (followed->shown)
         return;
     followed->shown = true;
+    if (m_managed || !IsViewable(window))
+        return;
+    if (m_blocked == 0 && m_previousFocus == 0) {
+        const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        if (focus && !IsNobodys(focus->focus, m_root) && !IsToolWindow(focus->focus)) {
+            m_previousFocus = focus->focus;
+            m_previousRevert = focus->revert_to;
+        }
+    }
     // Nobody else gives it the focus: without it, keys would go on reaching the window that had them.
-    if (!m_managed && IsViewable(window))
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+}
+
+bool ToolWindows::AllGone()
+{
+    if (m_shows == 0)
+        return false;
+    for (const Followed& followed : m_windows) {
+        if (!followed.tool || !followed.shown)
+            continue;
+        // A window manager unmaps the boxes it minimises, and withdraws those their tool unmapped.
+        if (followed.mapped || (m_managed && IsManaged(followed.window)))
+            return false;
+    }
+    return true;
+}
+
+void ToolWindows::HandFocusBack()
+{
+    const uint32_t target = m_blocked != 0 ? m_blocked : m_previousFocus;
+    if (m_managed || target == 0)
+        return;
+    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    const uint32_t holder = focus ? focus->focus : XCB_NONE;
+    // The user may have given it to another window meanwhile.
+    if (!IsNobodys(holder, m_root) && !IsToolWindow(holder))
+        return;
+    if (IsViewable(target))
+        xcb_set_input_focus(m_connection, m_blocked != 0 ? uint8_t(XCB_INPUT_FOCUS_PARENT) : m_previousRevert, target,
+                            XCB_CURRENT_TIME);
 }
 
 ToolWindows::Followed* ToolWindows::Find(uint32_t window)

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -74,6 +75,45 @@ int32_t g_lastMotionX = INT32_MIN;
 int32_t g_lastMotionY = INT32_MIN;
 // Set while a dialog loop lets the pointer's moves reach the windows it disabled.
 bool g_disabledFollowPointer = false;
+
+// Marks the place of input a dialog loop holds (HeldInput); its index travels in the code, its holder
+// in the first data pointer.
+uint32_t HeldEventType()
+{
+    return Video().firstEvent + 5;
+}
+
+// Input a dialog loop holds for the windows it disabled: what the video system handed over once the
+// dialog's boxes had gone. Each waits in the loop's list while a marker keeps its place in the queue;
+// when the loop ends, the input takes the markers' places.
+struct HeldInput {
+    IDialogBoxes& boxes;
+    const std::vector<uint32_t>& disabled;
+    struct Entry {
+        SDL_Event event;
+        // A box showed after it came: it went to no box.
+        bool dropped = false;
+        // Dropped before the loop passed its marker by, and followed there.
+        bool followed = false;
+    };
+    std::vector<Entry> entries;
+    // What the boxes answered when the entries not dropped came.
+    uint32_t since = 0;
+
+    void DropAll()
+    {
+        for (Entry& entry : entries)
+            entry.dropped = true;
+    }
+};
+
+// The running dialog loops' held input, innermost last; null for a loop without boxes. Only the
+// innermost loop holds input: under it, the outer ones' boxes are not what the user sees last.
+std::vector<HeldInput*>& Holds()
+{
+    static std::vector<HeldInput*>* holds = new std::vector<HeldInput*>();
+    return *holds;
+}
 
 uint32_t ButtonsFromSdl(uint32_t mask)
 {
@@ -348,6 +388,40 @@ uint32_t WindowIdOf(const SDL_Event& event)
     }
 }
 
+// Sends the event to another window; 0 for none.
+void Readdress(SDL_Event& event, uint32_t windowId)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: event.key.windowID = windowId; break;
+    case SDL_TEXTINPUT: event.text.windowID = windowId; break;
+    case SDL_MOUSEMOTION: event.motion.windowID = windowId; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: event.button.windowID = windowId; break;
+    case SDL_MOUSEWHEEL: event.wheel.windowID = windowId; break;
+    case SDL_WINDOWEVENT: event.window.windowID = windowId; break;
+    default: break;
+    }
+}
+
+// The loop passes the marker of held input by: the input stays held, unless it was dropped since; then
+// it is returned, to be followed in its place as dropped input is.
+std::optional<SDL_Event> PassHeld(const SDL_Event& marker)
+{
+    for (HeldInput* held : Holds()) {
+        if (!held || held != marker.user.data1 || size_t(marker.user.code) >= held->entries.size())
+            continue;
+        HeldInput::Entry& entry = held->entries[size_t(marker.user.code)];
+        if (!entry.dropped)
+            return std::nullopt;
+        entry.followed = true;
+        SDL_Event event = entry.event;
+        Readdress(event, 0);
+        return event;
+    }
+    return std::nullopt;
+}
+
 // Which window took the press of each key (by scancode) and button still held, by id; 0 for none. A
 // disabled window still gets the release of a press it took, or what the press began there never ends
 // (a drag would follow the pointer with no button held). It clicks nothing: disabling the window ended
@@ -415,6 +489,11 @@ Dispatched Dispatch(const SDL_Event& event, const LoopClient* client, int32_t& q
         // Cleared before the idle pass that follows, so that a post during that pass wakes again.
         g_wakePending.store(false);
         return Dispatched::ResetsIdle;
+    }
+    if (event.type == HeldEventType()) {
+        if (const std::optional<SDL_Event> dropped = PassHeld(event))
+            return Dispatch(*dropped, client, quitCode);
+        return Dispatched::Idle;
     }
     if (event.type == TaskEventType()) {
         // Owned from here, so a task that throws is freed too.
@@ -566,7 +645,7 @@ bool StartVideo(std::string* error)
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver && std::string_view(driver) == "x11")
             TolerateWakeUpsOfClosedWindows();
-        const uint32_t first = SDL_RegisterEvents(5);
+        const uint32_t first = SDL_RegisterEvents(6);
         if (first == uint32_t(-1)) {
             video.problem = "no event types left for the window layer";
             return;
@@ -769,24 +848,85 @@ void DropQueuedInput(const std::vector<uint32_t>& disabled)
                 return 1;
             // Kept in its place but addressed to no window: the loop still follows the keys and buttons
             // held in the order they came, and delivers nothing.
-            if (event->type == SDL_WINDOWEVENT)
-                event->window.windowID = 0;
-            else if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP)
-                event->key.windowID = 0;
-            else if (event->type == SDL_TEXTINPUT)
-                event->text.windowID = 0;
-            else if (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP)
-                event->button.windowID = 0;
-            else if (event->type == SDL_MOUSEWHEEL)
-                event->wheel.windowID = 0;
+            Readdress(*event, 0);
             return 1;
         },
         &walk);
 }
 
+// Judges each input for the windows the innermost dialog loop disabled as the video system queues it:
+// once the dialog's boxes have gone it is held, a marker taking its place in the queue. Called on the
+// thread that queues an event, with the event about to be queued; it relies on SDL handing it that
+// event itself, not a copy.
+int SDLCALL HoldInputOnceBoxesGone(void* data, SDL_Event* event)
+{
+    if (!IsLoopThread() || !IsInputEvent(event->type))
+        return 0;
+    HeldInput& held = *static_cast<HeldInput*>(data);
+    if (Holds().empty() || Holds().back() != &held ||
+        std::find(held.disabled.begin(), held.disabled.end(), WindowIdOf(*event)) == held.disabled.end())
+        return 0;
+    const uint32_t since = held.boxes.GoneSince();
+    if (since != held.since) {
+        held.DropAll();
+        held.since = since;
+    }
+    // A box is up, or none has shown yet: the loop drops it.
+    if (since == 0)
+        return 0;
+    held.entries.push_back({*event, false, false});
+    SDL_Event marker{};
+    marker.type = HeldEventType();
+    marker.user.timestamp = event->common.timestamp;
+    marker.user.code = int32_t(held.entries.size() - 1);
+    marker.user.data1 = &held;
+    *event = marker;
+    return 0;
+}
+
+// As the loop ends, puts its held input in the queue in the markers' places, or, where the loop passed
+// a marker by, ahead of everything still queued. Dropped input goes to no window; so does all of it
+// when a box showed again after it came.
+void ReleaseHeld(HeldInput& held)
+{
+    if (held.entries.empty())
+        return;
+    if (held.since != 0 && held.boxes.GoneSince() != held.since)
+        held.DropAll();
+    // One more than counted: SDL takes out its marks of a round of polling too, which it does not count,
+    // only when it has room for another event. Left in, one would end the next round before the input.
+    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::vector<SDL_Event> events(size_t(std::max(queued, 0)) + 1);
+    const int taken = SDL_PeepEvents(events.data(), int(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    events.resize(size_t(std::max(taken, 0)));
+    const auto marks = [&held](const SDL_Event& event) {
+        return event.type == HeldEventType() && event.user.data1 == &held &&
+               size_t(event.user.code) < held.entries.size();
+    };
+    const auto release = [](const HeldInput::Entry& entry) {
+        SDL_Event event = entry.event;
+        if (entry.dropped)
+            Readdress(event, 0);
+        return event;
+    };
+    std::vector<bool> marked(held.entries.size(), false);
+    for (const SDL_Event& event : events)
+        if (marks(event))
+            marked[size_t(event.user.code)] = true;
+    std::vector<SDL_Event> requeued;
+    for (size_t i = 0; i < held.entries.size(); ++i)
+        if (!marked[i] && !held.entries[i].followed)
+            requeued.push_back(release(held.entries[i]));
+    for (const SDL_Event& event : events)
+        requeued.push_back(marks(event) ? release(held.entries[size_t(event.user.code)]) : event);
+    if (!requeued.empty())
+        (void)SDL_PeepEvents(requeued.data(), int(requeued.size()), SDL_ADDEVENT, 0, 0);
+}
+
 } // namespace
 
-DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input, int32_t limitMs)
+DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished, DialogInput input, int32_t limitMs,
+                            IDialogBoxes* boxes)
 {
     // A dialog nested in this one sets its own, and the outer one's comes back with it.
     const ScopedValue followPointer(g_disabledFollowPointer, input == DialogInput::PointerMoves);
@@ -794,18 +934,31 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
     // even by the handler that hears it was disabled.
     std::vector<uint32_t> disabled;
     const uint32_t ownerId = owner ? owner->GetId() : 0;
+    std::optional<HeldInput> held;
+    if (boxes)
+        held.emplace(HeldInput{*boxes, disabled, {}, 0});
     // However the loop ends, a handler's exception included, the windows take input again, but none
-    // that came while they could not.
+    // that came while they could not; what came once the dialog's boxes had gone follows.
     struct Enable {
         const std::vector<uint32_t>& ids;
+        HeldInput* held;
         ~Enable()
         {
             DropQueuedInput(ids);
+            Holds().pop_back();
+            if (held) {
+                SDL_DelEventWatch(&HoldInputOnceBoxesGone, held);
+                ReleaseHeld(*held);
+            }
             for (const uint32_t id : ids)
                 if (Window* window = FindWindow(id))
                     window->SetEnabled(true);
         }
-    } enable{disabled};
+    };
+    Holds().push_back(held ? &*held : nullptr);
+    if (held)
+        SDL_AddEventWatch(&HoldInputOnceBoxesGone, &*held);
+    const Enable enable{disabled, held ? &*held : nullptr};
     std::vector<uint32_t> windows;
     for (Window* window : owner ? std::vector<Window*>{owner} : AllWindows())
         windows.push_back(window->GetId());
@@ -830,10 +983,9 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
         return limitReached;
     };
     client.exitRequested = [&exitRequested] { exitRequested = true; };
-    if (limitMs >= 0) {
-        client.ticking = [] { return false; };
+    client.ticking = [] { return false; };
+    if (limitMs >= 0)
         client.idleDue = [limitAt] { return std::max<int32_t>(0, int32_t(limitAt - SDL_GetTicks())); };
-    }
     int32_t quitCode = 0;
     if (RunEventLoop(client, &quitCode)) {
         PostQuit(quitCode);

@@ -1,6 +1,7 @@
 // The UI thread's message loop over the video system: it waits for events up to the next 33 ms tick,
 // hands them to the windows' handlers, paints the windows with pending updates once the queue is
-// drained, and runs idle passes in between. Modal windows run the same loop nested.
+// drained, and runs idle passes in between. Modal windows run the same loop nested; so do dialogs that
+// another process or thread shows, without the tick.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct LoopClient {
     std::function<void()> exitRequested;
     // Asked before each wait: true while the client needs the tick (idle work to repeat, notifications
     // still queued). False lets the loop wait for the next event without a time-out. Without it the
-    // loop always ticks (a dialog's tool is polled at every tick).
+    // loop always ticks.
     std::function<bool()> ticking;
     // Asked before a wait without ticks: milliseconds until the client next needs an idle pass (0 when
     // it is due), or -1 when only an event needs one. The wait ends then and idle passes restart.
@@ -104,16 +105,32 @@ enum class DialogInput {
     PointerMoves,
 };
 
+// The boxes of a dialog that another process shows, as the dialog's loop asks about them.
+class IDialogBoxes {
+public:
+    // Loop thread. 0 while a box is up or none has shown yet; once every box has gone, a number that
+    // stays the same until another box shows.
+    virtual uint32_t GoneSince() = 0;
+
+protected:
+    ~IDialogBoxes() = default;
+};
+
 // Runs the loop for a dialog that another process or thread shows, until finished() says it has
-// ended (asked after every event and at every tick). The owner's input is disabled meanwhile (every
-// window's when there is no owner), as with a modal window of ours, and all the windows keep
-// repainting and answering the window manager. A disabled window still gets the release of a key or
-// button whose press it took, which clicks nothing: disabling the window ended the press. Input and
-// close requests for the disabled windows still queued when the loop ends are dropped too (those
-// releases and pointer moves aside). Loop thread only.
-// With a limit (limitMs >= 0) the loop does not tick: it sleeps until an event or the limit, so
-// whatever makes finished() true from another thread calls WakeLoop().
+// ended (asked after every event). The loop does not tick: it sleeps until an event or the limit
+// (limitMs >= 0), so whatever makes finished() true from another thread calls WakeLoop(). The owner's
+// input is disabled meanwhile (every window's when there is no owner), as with a modal window of
+// ours, and all the windows keep repainting and answering the window manager. A disabled window still
+// gets the release of a key or button whose press it took, which clicks nothing: disabling the window
+// ended the press. Input and close requests for the disabled windows still queued when the loop ends
+// are dropped too (those releases and pointer moves aside). Loop thread only.
+// Given the dialog's boxes, input for the disabled windows that the video system hands over once the
+// boxes have gone (the user acts while the dialog's process is still ending) is held instead, in its
+// place among the other events, and reaches the windows once the loop has returned: not while the
+// dialog's caller still waits on the stack for the dialog's answer. Should a box show again, what was
+// held is dropped, as input that came while a box was up is.
 DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished,
-                            DialogInput input = DialogInput::None, int32_t limitMs = -1);
+                            DialogInput input = DialogInput::None, int32_t limitMs = -1,
+                            IDialogBoxes* boxes = nullptr);
 
 } // namespace VQ::Platform

@@ -12,8 +12,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -333,8 +331,8 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenAboutBoxBackWithTheFocus)
 }
 
 // The same with the dialog tool's open-file dialog, another program's window: it is transient for the
-// main window, both come back from minimised with the focus on the dialog, and once Escape has closed
-// it the editor takes clicks again.
+// main window, both come back from minimised with the focus on the dialog, and a click made as soon as
+// Escape has closed it reaches the editor.
 TEST_F(WindowManagerTest, ASecondStartBringsTheOpenFileDialogBackWithTheFocus)
 {
     if (Platform::FindProgramOnPath("zenity").empty()) {
@@ -384,14 +382,9 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenFileDialogBackWithTheFocus)
     }
     {
         E2E_STEP("Escape closes the dialog; the editor takes clicks");
-        const std::vector<unsigned long> tool = Property(dialog, "_NET_WM_PID", XA_CARDINAL);
-        ASSERT_EQ(1u, tool.size()) << "the dialog names no process";
         Key("Escape");
         ASSERT_TRUE(WaitUntil([&] { return ShownToolWindow() == 0; })) << "the dialog stayed open";
-        // The editor takes input again once it has seen the tool end, which it does as it reaps it: a click
-        // while the tool is still ending would go to a window that still waits for it.
-        ASSERT_TRUE(WaitUntil([&] { return kill(pid_t(tool[0]), 0) != 0 && errno == ESRCH; }))
-            << "the tool did not end";
+        // At once, while the tool may still be ending: the click follows once the dialog has returned.
         Click(HelpTitleX, MenuBarY);
         EXPECT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "))
             << "a click on the Help title opened no menu";

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace VQ::Platform {
 namespace {
@@ -105,6 +106,34 @@ TEST(ChildProcessTest, DoesNotWaitForADaemonThatKeepsThePipesOpen)
     ASSERT_GT(daemon, 0);
     // Still running: the runner came back while the daemon held the pipes.
     EXPECT_EQ(kill(daemon, SIGKILL), 0);
+}
+
+// A caller that waits on the program's descriptors instead of looking in on a timer learns of its end,
+// also while a daemon it started holds the pipes, and of what it writes; once it has exited and been
+// reaped there is nothing left to wait on.
+TEST(ChildProcessTest, ItsDescriptorsWakeACallerForWhatItWritesAndForItsEnd)
+{
+    ChildProcess child({"sh", "-c", "sleep 300 & echo $!; exit 5"});
+    if (!child.EndWakes())
+        GTEST_SKIP() << "the kernel tells of no process's end through a descriptor";
+    const auto waitForNews = [&child] {
+        std::vector<pollfd> ready;
+        for (const int descriptor : child.Descriptors())
+            ready.push_back(pollfd{descriptor, POLLIN, 0});
+        return !ready.empty() && poll(ready.data(), nfds_t(ready.size()), 60000) > 0;
+    };
+    // The daemon's id, then the shell's end; a wake for each, however the output is split.
+    int wakes = 0;
+    while (!child.Poll() && wakes < 100) {
+        ASSERT_TRUE(waitForNews()) << "no news within a minute";
+        ++wakes;
+    }
+    ASSERT_TRUE(child.HasExited());
+    EXPECT_EQ(child.Result().exitStatus, 5);
+    EXPECT_TRUE(child.Descriptors().empty());
+    const pid_t daemon = std::atoi(child.Result().output.c_str());
+    ASSERT_GT(daemon, 0) << child.Result().output;
+    EXPECT_EQ(kill(daemon, SIGKILL), 0) << "the daemon had ended";
 }
 
 // Polls until the condition holds; false when a generous time passed first.

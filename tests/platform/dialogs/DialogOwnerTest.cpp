@@ -2,10 +2,14 @@
 // dialog tool holds the box open, the window repaints what the server exposes and takes no input;
 // the box is made transient for the window; a quit, the system's request to end and the owner's
 // destruction close the box. Without a window manager the tool's box takes the keyboard when it shows
-// and gives it back when it closes, and the window's BringForward brings the box forward.
+// and gives it back when it closes (to the window that had it, when the box blocks none), and the
+// window's BringForward brings the box forward. Input made once the box has gone, while the tool still
+// ends, reaches the window after the dialog.
 #include "platform/dialogs/ChildProcess.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/posix/FileDescriptor.h"
 #include "platform/window/EventLoop.h"
+#include "platform/window/InputTranslation.h"
 #include "platform/window/Window.h"
 
 #include "tests/support/IgnoringWindowEvents.h"
@@ -29,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,7 +42,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace VQ::Platform {
@@ -83,10 +90,27 @@ public:
         ++paints;
     }
     void OnClosePosted() override { window.reset(); }
+    void OnButton(const ButtonInput& button) override
+    {
+        Note("button " + std::to_string(button.button) + (button.down ? " down at " : " up at ") +
+             std::to_string(button.x) + "," + std::to_string(button.y));
+    }
+    // Return is left out: its release goes wherever the keyboard is when the box it closed has gone.
+    void OnKey(const KeyInput& key) override
+    {
+        if (key.virtualKey != VirtualKey::Return)
+            Note("key " + std::to_string(key.virtualKey) + (key.down ? " down" : " up"));
+    }
 
     std::unique_ptr<Window> window;
     std::atomic<int> paints{0};
     std::atomic<bool> enabledAtLastPaint{true};
+    // Loop thread: the clicks and keys the window took, and whether the dialog had returned then.
+    std::vector<std::string> input;
+    bool dialogReturned = false;
+
+private:
+    void Note(const std::string& what) { input.push_back(dialogReturned ? what : "during the dialog: " + what); }
 };
 
 enum class DialogKind { Message, Save };
@@ -317,16 +341,19 @@ void PrintTo(const ToolBoxCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ToolBoxTest : public ::testing::TestWithParam<ToolBoxCase> {
+// A window of the process on the test's display without a window manager, with the keyboard, and the
+// dialog tool the test asks for.
+class ToolBoxFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Called from the SetUp of a test that derives from this.
+    void SetUpTool(bool realTool, bool wrapped)
     {
         VQ_USE_TEST_DISPLAY(true, "xdotool", "timeout");
-        if (GetParam().realTool && FindProgramOnPath("zenity").empty())
+        if (realTool && FindProgramOnPath("zenity").empty())
             GTEST_SKIP() << "zenity is not installed";
-        if (!GetParam().realTool) {
+        if (!realTool) {
             const std::string tool = folder.Path() + "/zenity";
-            if (GetParam().wrapped) {
+            if (wrapped) {
                 // Not exec: the box is shown by a child of the process the program started.
                 std::ofstream(tool) << "#!/bin/sh\n'" << test::TestPath("FAKE_DIALOG_TOOL_PATH") << "' \"$@\"\nexit $?\n";
                 std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
@@ -357,6 +384,15 @@ protected:
             PumpEvents();
         if (server)
             XCloseDisplay(server);
+    }
+
+    // The loop's thread has taken in what the server sent it so far: xdotool's input reached the
+    // server before xdotool ended, and the video system reads it before the loop takes a task queued
+    // after it.
+    static bool LoopCaughtUp()
+    {
+        std::atomic<bool> ran{false};
+        return PostToLoop([&ran] { ran = true; }) && WaitFor([&] { return ran.load(); });
     }
 
     ::Window Focused() const
@@ -403,6 +439,11 @@ protected:
     ::Display* server = nullptr;
     OwnerEvents events;
     uint64_t systemId = 0;
+};
+
+class ToolBoxTest : public ToolBoxFixture, public ::testing::WithParamInterface<ToolBoxCase> {
+protected:
+    void SetUp() override { SetUpTool(GetParam().realTool, GetParam().wrapped); }
 };
 
 TEST_P(ToolBoxTest, BoxHoldsTheKeyboardAboveItsWindowAndComesForwardWithIt)
@@ -517,6 +558,202 @@ INSTANTIATE_TEST_SUITE_P(
         ToolBoxCase{"ZenityFileDialogBehindItsWindow", true, false, false, true, Disturbance::WindowRaised},
         ToolBoxCase{"ZenityMessageBehindItsWindow", true, false, true, true, Disturbance::WindowRaised}),
     [](const ::testing::TestParamInfo<ToolBoxCase>& info) { return std::string(info.param.name); });
+
+// Counts the releases the video system queues for a window, other than Return's, as it queues them.
+// Added before a dialog's loop adds its own watch, it sees each event first; once the loop's thread
+// has gone on to a later task, the loop has judged the input too.
+class QueuedReleases {
+public:
+    explicit QueuedReleases(uint32_t windowId) : m_windowId(windowId) { SDL_AddEventWatch(&Seen, this); }
+    ~QueuedReleases() { SDL_DelEventWatch(&Seen, this); }
+    QueuedReleases(const QueuedReleases&) = delete;
+    QueuedReleases& operator=(const QueuedReleases&) = delete;
+
+    int Count() const { return m_count; }
+
+private:
+    static int Seen(void* self, SDL_Event* event)
+    {
+        auto* watch = static_cast<QueuedReleases*>(self);
+        if ((event->type == SDL_MOUSEBUTTONUP && event->button.windowID == watch->m_windowId) ||
+            (event->type == SDL_KEYUP && event->key.windowID == watch->m_windowId &&
+             event->key.keysym.sym != SDLK_RETURN))
+            ++watch->m_count;
+        return 1;
+    }
+
+    const uint32_t m_windowId;
+    std::atomic<int> m_count{0};
+};
+
+// The tool's box goes some time before the tool ends (as zenity's does): a click made once the box has
+// gone is the user's next step, and reaches the window, after the dialog has returned, as does a key,
+// since the window has the keyboard back as soon as the box has gone; a click beside the box while it
+// was up does not.
+struct GoneCase {
+    const char* name;
+    // The stand-in unmaps its box, else destroys it.
+    bool unmaps;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BoxGoneTest : public ToolBoxFixture, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    void SetUp() override
+    {
+        SetUpTool(false, false);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetParam().unmaps)
+            unmaps.emplace("FAKE_TOOL_LINGER_UNMAPS", "1");
+        // Open at both ends: the tool reads its line from the test's end, or the end of the pipe.
+        ASSERT_EQ(0, mkfifo(lingerPath.c_str(), 0600));
+        lingerEnd.Reset(open(lingerPath.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(lingerEnd.IsOpen());
+    }
+
+    // Without a window manager the top-level windows are the root's children.
+    bool IsTopLevel(::Window which) const
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(server, DefaultRootWindow(server), &root, &parent, &children, &count))
+            return false;
+        const bool found = std::find(children, children + count, which) != children + count;
+        XFree(children);
+        return found;
+    }
+
+    const std::string lingerPath = folder.Path() + "/linger";
+    ScopedEnvironmentVariable linger{"FAKE_TOOL_LINGER", lingerPath};
+    std::optional<ScopedEnvironmentVariable> unmaps;
+    FileDescriptor lingerEnd;
+};
+
+TEST_P(BoxGoneTest, InputOnceTheBoxHasGoneReachesTheWindowAfterTheDialog)
+{
+    const std::string title = "VQ Gone Box";
+    const std::string window = std::to_string(systemId);
+    const QueuedReleases releases(events.window->GetId());
+    std::atomic<bool> returned{false};
+    struct Seen {
+        bool shown = false;
+        bool focused = false;
+        bool firstTaken = false;
+        bool gone = false;
+        bool keyboardBack = false;
+        ::Window focusAfterGone = 0;
+        bool laterTaken = false;
+        bool toolStillRan = false;
+        bool closed = false;
+    };
+    std::future<Seen> user = std::async(std::launch::async, [&] {
+        Seen seen;
+        const ::Window box = windows->WaitFor(title, std::chrono::steady_clock::now() + LongWait);
+        seen.shown = box != 0;
+        if (seen.shown) {
+            seen.focused = WaitFor([&] { return Focused() == box; });
+            RunChildProcess({"timeout", "20", "xdotool", "mousemove", "--window", window, "10", "10", "click", "1"});
+            seen.firstTaken = WaitFor([&] { return releases.Count() >= 1; }) && LoopCaughtUp();
+            // Return closes the box, which has the keyboard.
+            RunChildProcess({"timeout", "20", "xdotool", "key", "Return"});
+            seen.gone = WaitFor([&] { return !IsTopLevel(box) || !IsShown(box); });
+            seen.keyboardBack = seen.gone && WaitFor([&] { return Focused() == systemId; });
+            seen.focusAfterGone = Focused();
+            RunChildProcess(
+                {"timeout", "20", "xdotool", "mousemove", "--window", window, "60", "70", "click", "3", "key", "x"});
+            seen.laterTaken = WaitFor([&] { return releases.Count() >= 3; }) && LoopCaughtUp();
+            seen.toolStillRan = !returned;
+        }
+        // Lets the tool end; one that showed nothing ends on a quit.
+        (void)!write(lingerEnd.Get(), "\n", 1);
+        if (!seen.shown)
+            PostQuit(0);
+        seen.closed = WaitFor([&] { return returned.load(); });
+        return seen;
+    });
+
+    const int32_t answer = ShowMessageBox(title, "The file is damaged.", MessageBoxIconError, events.window.get());
+    returned = true;
+    events.dialogReturned = true;
+    const Seen seen = user.get();
+
+    ASSERT_TRUE(seen.shown) << "no box appeared";
+    EXPECT_TRUE(seen.focused) << "the box did not take the keyboard";
+    EXPECT_TRUE(seen.firstTaken) << "the click beside the box never reached the program";
+    ASSERT_TRUE(seen.gone) << "Return did not close the box";
+    EXPECT_TRUE(seen.keyboardBack) << "the focus is on " << seen.focusAfterGone << ", not back on the window "
+                                   << systemId;
+    EXPECT_TRUE(seen.laterTaken) << "the click and key after the box never reached the program";
+    EXPECT_TRUE(seen.toolStillRan) << "the dialog returned before the tool ended";
+    ASSERT_TRUE(seen.closed);
+    EXPECT_EQ(answer, MessageBoxAnswerOk);
+    const std::vector<std::string> expected = {"button 4 down at 60,70", "button 4 up at 60,70", "key 88 down",
+                                               "key 88 up"};
+    EXPECT_TRUE(PumpUntil([&] { return events.input.size() >= expected.size(); }));
+    EXPECT_EQ(expected, events.input);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxGoneTest,
+                         ::testing::Values(GoneCase{"Destroyed", false}, GoneCase{"Unmapped", true}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+// A box that blocks no window of the process (a start that gave up shows its notice so, from a copy of
+// itself without windows) takes the keyboard without a window manager, and gives it back when it closes
+// to the window that had it before, another program's.
+class FocusBackTest : public ToolBoxFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { SetUpTool(GetParam(), false); }
+};
+
+TEST_P(FocusBackTest, ABoxThatBlocksNoWindowGivesTheKeyboardBackToTheWindowThatHadIt)
+{
+    const std::string title = "VQ Notice Box";
+    const ::Window other = XCreateSimpleWindow(server, DefaultRootWindow(server), 420, 320, 200, 100, 0, 0, 0);
+    XMapWindow(server, other);
+    XSync(server, False);
+    ASSERT_TRUE(WaitFor([&] { return IsShown(other); }));
+    XSetInputFocus(server, other, RevertToParent, CurrentTime);
+    XSync(server, False);
+    ASSERT_EQ(Focused(), other);
+
+    // Off the loop's thread, as in a process without a loop.
+    std::future<int32_t> answer = std::async(std::launch::async, [&] {
+        return ShowMessageBox(title, "The program is already running.", MessageBoxIconWarning);
+    });
+    const ::Window box = windows->WaitFor(title, std::chrono::steady_clock::now() + LongWait);
+    bool focused = false;
+    if (box != 0) {
+        focused = WaitFor([&] { return Focused() == box; });
+        RunChildProcess({"timeout", "20", "xdotool", "key", "Return"});
+    }
+    // A tool that showed nothing, or kept its box, is ended: it is this process's child.
+    const auto endTool = [] { RunChildProcess({"pkill", "-KILL", "-P", std::to_string(getpid()), "-x", "zenity"}); };
+    if (box == 0)
+        endTool();
+    const bool closed = answer.wait_for(LongWait) == std::future_status::ready;
+    if (!closed)
+        endTool();
+    const ::Window holder = box != 0 && closed ? (WaitFor([&] { return Focused() == other; }), Focused()) : 0;
+    XDestroyWindow(server, other);
+    XSync(server, False);
+
+    ASSERT_NE(box, 0u) << "no box appeared";
+    EXPECT_TRUE(focused) << "the box did not take the keyboard";
+    ASSERT_TRUE(closed) << "Return did not close the box";
+    EXPECT_EQ(answer.get(), MessageBoxAnswerOk);
+    EXPECT_EQ(holder, other) << "the keyboard is not back on the window that had it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, FocusBackTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Zenity" : "StandIn");
+                         });
 
 } // namespace
 } // namespace VQ::Platform

@@ -1,11 +1,14 @@
 // Stands in for the desktop's dialog tool on the test's X server, with zenity's command line: shows one
 // box titled by --title, beside a hidden leader window as toolkits make, both naming the process in
 // _NET_WM_PID. Like zenity it makes its message boxes transient for the --attach window and its file
-// dialog not. Return answers OK (exit 0), Escape cancels (exit 1).
+// dialog not. Return answers OK (exit 0), Escape cancels (exit 1). With FAKE_TOOL_LINGER naming a pipe,
+// the box goes first (destroyed, or unmapped when FAKE_TOOL_LINGER_UNMAPS is set) and the tool ends
+// only once a line or the pipe's end can be read there, as a tool may go on a while after its box.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,9 +59,20 @@ int main(int argc, char** argv)
         if (event.type != KeyPress)
             continue;
         const KeySym key = XLookupKeysym(&event.xkey, 0);
-        if (key == XK_Return || key == XK_Escape) {
-            XCloseDisplay(display);
-            return key == XK_Return ? 0 : 1;
+        if (key != XK_Return && key != XK_Escape)
+            continue;
+        if (const char* linger = std::getenv("FAKE_TOOL_LINGER")) {
+            if (std::getenv("FAKE_TOOL_LINGER_UNMAPS"))
+                XUnmapWindow(display, box);
+            else
+                XDestroyWindow(display, box);
+            XSync(display, False);
+            const int pipe = open(linger, O_RDONLY | O_CLOEXEC);
+            char line = 0;
+            if (pipe >= 0)
+                (void)!read(pipe, &line, 1);
         }
+        XCloseDisplay(display);
+        return key == XK_Return ? 0 : 1;
     }
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -449,6 +450,113 @@ TEST_F(WindowTest, ADialogLoopPassesOnlyTheReleasesOfPressesTheWindowTook)
         PumpEvents();
         ASSERT_EQ(2u, events.buttons.size());
     }
+}
+
+// The boxes of a dialog another process shows, as a test sets them.
+class SetDialogBoxes : public IDialogBoxes {
+public:
+    uint32_t GoneSince() override { return since; }
+    uint32_t since = 0;
+};
+
+// The input a window takes and the tasks that run, in the order they come.
+class InputLog : public test::IgnoringWindowEvents {
+public:
+    void OnKey(const KeyInput& input) override { log.push_back(std::string("key ") + (input.down ? "down" : "up")); }
+    void OnButton(const ButtonInput& input) override
+    {
+        log.push_back("button " + std::to_string(input.button) + (input.down ? " down" : " up"));
+    }
+    std::vector<std::string> log;
+};
+
+// Given the dialog's boxes, a dialog loop drops the input that comes while a box is up and holds what
+// comes once they have gone: held input reaches the window only after the loop has returned, in its
+// place among the events, whether the loop passed its place by or found it still queued at its end.
+// A box that shows again drops what was held, also when it shows after the last input.
+TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
+{
+    InputLog input;
+    window->SetEventHandler(&input);
+    const uint32_t id = window->GetId();
+    SetDialogBoxes boxes;
+    const auto click = [id](uint8_t button) {
+        PushButton(id, button);
+        PushButton(id, button, false);
+    };
+    const auto type = [id] {
+        PushKey(id);
+        PushKey(id, false);
+    };
+    const struct {
+        const char* what;
+        // Runs at the loop's first ask, on its thread; true ends the loop at once.
+        std::function<bool()> act;
+        std::vector<std::string> after;
+    } Cases[] = {
+        {"passed by while the loop runs",
+         [&] {
+             click(SDL_BUTTON_LEFT);
+             boxes.since = 1;
+             click(SDL_BUTTON_RIGHT);
+             type();
+             return false;
+         },
+         {"button 4 down", "button 4 up", "key down", "key up"}},
+        {"still queued when the loop ends",
+         [&] {
+             boxes.since = 1;
+             click(SDL_BUTTON_RIGHT);
+             EXPECT_TRUE(PostToLoop([&input] { input.log.push_back("task"); }));
+             return true;
+         },
+         {"button 4 down", "button 4 up", "task"}},
+        {"a box shows again, then goes",
+         [&] {
+             boxes.since = 1;
+             click(SDL_BUTTON_LEFT);
+             boxes.since = 0;
+             type();
+             boxes.since = 2;
+             click(SDL_BUTTON_RIGHT);
+             return false;
+         },
+         {"button 4 down", "button 4 up"}},
+        {"a box shows again after the last input",
+         [&] {
+             boxes.since = 1;
+             click(SDL_BUTTON_RIGHT);
+             boxes.since = 2;
+             return false;
+         },
+         {}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.what);
+        boxes.since = 0;
+        input.log.clear();
+        bool acted = false;
+        bool drained = false;
+        const auto finished = [&] {
+            if (acted)
+                return drained;
+            acted = true;
+            if (c.act())
+                return true;
+            EXPECT_TRUE(PostToLoop([&drained] { drained = true; }));
+            return false;
+        };
+        EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), finished, DialogInput::None, -1, &boxes));
+        EXPECT_TRUE(input.log.empty()) << "input reached the window during the loop";
+        EXPECT_TRUE(window->IsEnabled());
+        // Input that comes after the loop follows what was held.
+        click(SDL_BUTTON_MIDDLE);
+        PumpEvents();
+        std::vector<std::string> expected = c.after;
+        expected.insert(expected.end(), {"button 2 down", "button 2 up"});
+        EXPECT_EQ(expected, input.log);
+    }
+    window->SetEventHandler(&events);
 }
 
 // A control dragging when a dialog loop begins, the pointer still followed, stops when the button
