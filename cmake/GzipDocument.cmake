@@ -9,6 +9,11 @@ foreach(variable GZIP INPUT OUTPUT)
   endif()
 endforeach()
 
+# The filled-in changelog is written beside the output, under its name without ".gz".
+if(NOT OUTPUT MATCHES "\\.gz$")
+  message(FATAL_ERROR "OUTPUT ${OUTPUT} does not end in .gz")
+endif()
+
 set(source ${INPUT})
 if(VERSION)
   # The format of RFC 5322 dates, in English whatever the locale.

@@ -43,7 +43,7 @@ if(CPACK)
       message(FATAL_ERROR "lintian finds fault with ${package} (exit code ${result}):\n${output}")
     endif()
   else()
-    message("lintian is not installed: the package is not checked by it")
+    message(FATAL_ERROR "lintian is not installed (make setup installs it with the other test tools)")
   endif()
 else()
   execute_process(
