@@ -25,14 +25,8 @@ std::string RuntimeFolder()
     return folder;
 }
 
-// Why the folder cannot be used: the folder and the cause.
-std::string FolderTrouble(const std::string& folder, const char* cause)
-{
-    return (folder.empty() ? std::string("no folder") : folder) + ": " + cause;
-}
-
 // Makes the folder and those above it that are missing, as `mkdir -p` does; empty when they all are
-// there now, else the trouble with the first that could not be made (under a read-only home or a file,
+// there now, else the problem with the first that could not be made (under a read-only home or a file,
 // the cache folder itself).
 std::string MakeFolders(const std::string& path)
 {
@@ -40,13 +34,18 @@ std::string MakeFolders(const std::string& path)
         const std::string folder = path.substr(0, slash);
         // One that is there already is looked at by whoever opens the folder.
         if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-            return FolderTrouble(folder, std::strerror(errno));
+            return FolderProblem(folder, std::strerror(errno));
         if (slash == std::string::npos)
             return {};
     }
 }
 
 } // namespace
+
+std::string FolderProblem(const std::string& folder, const char* cause)
+{
+    return (folder.empty() ? std::string("no folder") : folder) + ": " + cause;
+}
 
 std::string InstanceFolder()
 {
@@ -72,13 +71,13 @@ OpenedFolder OpenInstanceFolder()
 {
     OpenedFolder opened{InstanceFolder(), FileDescriptor(), std::string()};
     if (opened.path.empty()) {
-        opened.problem = FolderTrouble(opened.path, "the user has no runtime folder and no home folder");
+        opened.problem = FolderProblem(opened.path, "the user has no runtime folder and no home folder");
         return opened;
     }
     if (!RuntimeFolder().empty()) {
         opened.fd.Reset(open(opened.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!opened.fd.IsOpen())
-            opened.problem = FolderTrouble(opened.path, std::strerror(errno));
+            opened.problem = FolderProblem(opened.path, std::strerror(errno));
         return opened;
     }
     // The user's own folder in the cache folder, which only the user may write to: a folder others can
@@ -86,16 +85,16 @@ OpenedFolder OpenInstanceFolder()
     if (opened.problem = MakeFolders(GetUserCacheFolder()); !opened.problem.empty())
         return opened;
     if (mkdir(opened.path.c_str(), 0700) != 0 && errno != EEXIST) {
-        opened.problem = FolderTrouble(opened.path, std::strerror(errno));
+        opened.problem = FolderProblem(opened.path, std::strerror(errno));
         return opened;
     }
     opened.fd.Reset(open(opened.path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat folder{};
     if (!opened.fd.IsOpen() || fstat(opened.fd.Get(), &folder) != 0) {
-        opened.problem = FolderTrouble(opened.path, std::strerror(errno));
+        opened.problem = FolderProblem(opened.path, std::strerror(errno));
         opened.fd.Close();
     } else if (!S_ISDIR(folder.st_mode) || folder.st_uid != geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH))) {
-        opened.problem = FolderTrouble(opened.path, "not a folder only this user can write to");
+        opened.problem = FolderProblem(opened.path, "not a folder only this user can write to");
         opened.fd.Close();
     }
     return opened;

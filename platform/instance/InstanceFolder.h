@@ -18,6 +18,9 @@ std::string InstanceFolder();
 // The path of a file of this service: <InstanceFolder>/<name><suffix>; empty without a folder.
 std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 
+// Why something of the service's in the folder cannot be had: "<folder>: <cause>".
+std::string FolderProblem(const std::string& folder, const char* cause);
+
 // The folder of the service's files, opened so that its files are found by name however the folder's
 // path changes.
 struct OpenedFolder {

@@ -77,7 +77,7 @@ public:
     bool TakeNotice()
     {
         if (!m_notice)
-            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) != LockFile::Taken::Busy;
+            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) != LockFile::Taken::Contended;
         return m_notice;
     }
 
@@ -104,7 +104,7 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
 {
     if (m_problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem(); !m_problem.empty())
         return;
-    if (m_lock.IsBusy()) {
+    if (m_lock.GaveUp()) {
         m_result = HandOverResult::StillStarting;
         return;
     }

@@ -37,7 +37,7 @@ public:
         // This open file holds the byte.
         Held,
         // Another open file holds the byte, or the name keeps changing.
-        Busy,
+        Contended,
         // The file could not be made or put in place before the deadline: another held the folder's lock.
         Blocked,
         // The file cannot be had at all; Problem says why.
@@ -77,9 +77,9 @@ private:
 // starts cannot interleave them: a file made, not yet made its owner's to read and write; an entry
 // found to be no lock file, not yet removed.
 enum class LockFileMoment { Made, Removing };
-using LockFilePause = void (*)(LockFileMoment);
+using LockFileHook = void (*)(LockFileMoment);
 // For tests: called at each such moment, on the thread that reaches it; null (the default) for none.
 // Set before the starts begin; a process forked afterwards keeps it.
-void SetLockFilePause(LockFilePause pause);
+void SetLockFileHook(LockFileHook hook);
 
 } // namespace VQ::Platform

@@ -100,9 +100,9 @@ TEST(InstanceStartsTogetherTest, UnderAUmaskThatDeniesTheOwnerOneGoesOn)
     const bool root = geteuid() == 0;
     constexpr int Starts = 16;
     constexpr int Rounds = 10;
-    SetLockFilePause(&WidenLockFileMoments);
+    SetLockFileHook(&WidenLockFileMoments);
     struct Unwiden {
-        ~Unwiden() { SetLockFilePause(nullptr); }
+        ~Unwiden() { SetLockFileHook(nullptr); }
     } unwiden;
     for (int round = 1; round <= Rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
