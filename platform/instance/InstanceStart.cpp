@@ -127,8 +127,11 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
         if (m_result != HandOverResult::NoWindow)
             return;
         if (m_starting->TryTake()) {
-            // A start that went on before may have made its window listen and let go since the look.
-            m_result = handOver(timeLeft());
+            // A start that went on before may have made its window listen and let go since the look. One
+            // whose time ran out before it could look again gives up as still starting, as at the top of
+            // the loop: it waited on no window.
+            const std::chrono::milliseconds rest = timeLeft();
+            m_result = rest > std::chrono::milliseconds::zero() ? handOver(rest) : HandOverResult::StillStarting;
             if (m_result != HandOverResult::NoWindow)
                 m_starting->Release();
             else

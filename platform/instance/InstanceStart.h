@@ -19,9 +19,10 @@ namespace VQ::Platform {
 // as an instance without its window yet. If one is, it waits within the timeout for that window, or for
 // that start to end or die, and looks again: however many starts come at once, one goes on and the
 // others hand over to its window. When the time runs out while an instance is still starting, or while
-// another holds the folder as it makes or mends a lock file, the start gives up as StillStarting, as
-// beside a window that does not answer: that instance may hang, and one beside it would contend for the
-// controller and the settings. Every wait ends within the timeout. Where the service's files cannot be
+// another holds the folder as it makes or mends a lock file, or before the start could look once more
+// for a window once it had the starting lock, the start gives up as StillStarting, as beside a window
+// that does not answer: that instance may hang, and one beside it would contend for the controller and
+// the settings. Every wait ends within the timeout. Where the service's files cannot be
 // kept at all (no folder, a read-only or full one), the start goes on as an instance and Problem says
 // why; nothing here writes to standard error.
 class InstanceStart {

@@ -74,9 +74,12 @@ MadeLockFile MakeLockFile(int folder, const std::string& name, Clock::time_point
     while (flock(exclusive.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             return {-1, errno};
+        PauseUntil(deadline);
+        AtMoment(LockFileMoment::FolderWaited);
+        // Looked at after the pause, which may end at the deadline: the folder is never had after it, so
+        // no file is made once the time has run out.
         if (Clock::now() >= deadline)
             return {-1, EWOULDBLOCK, true};
-        PauseUntil(deadline);
     }
     struct stat now{};
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {

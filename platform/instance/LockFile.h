@@ -73,10 +73,11 @@ private:
     std::string m_problem;
 };
 
-// The moments of a lock file's making and of a removal at its name that a test may widen, to show that
-// starts cannot interleave them: a file made, not yet made its owner's to read and write; an entry
-// found to be no lock file, not yet removed.
-enum class LockFileMoment { Made, Removing };
+// Moments of a lock file's making and of a removal at its name, at which a test may wait, to show that
+// starts cannot interleave them, or act: a file made, not yet made its owner's to read and write; an
+// entry found to be no lock file, not yet removed; a pause for the folder's lock over, the time not yet
+// looked at again.
+enum class LockFileMoment { Made, Removing, FolderWaited };
 using LockFileHook = void (*)(LockFileMoment);
 // For tests: called at each such moment, on the thread that reaches it; null (the default) for none.
 // Set before the starts begin; a process forked afterwards keeps it.

@@ -2,10 +2,13 @@
 // the one that runs or is starting, alone and among starts that come at once.
 #include "tests/platform/instance/InstanceTestSupport.h"
 
+#include "platform/instance/LockFile.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -194,6 +197,38 @@ TEST_F(InstanceStartTest, AStartThatTakesTheStartingLockLooksAgainForAWindow)
         EXPECT_EQ(HandOverResult::HandedOver, StartInstance("")->Result());
     }
     EXPECT_EQ(1, window.acknowledged.load()) << "requests the first start's window took";
+}
+
+// How long the start in AStartWhoseTimeRanOutBeforeItLookedAgainGivesUpAsStillStarting may take: far
+// above what its first look at the windows takes.
+constexpr std::chrono::milliseconds LookAgainTimeout = 1s;
+
+// Makes the start's time run out while it makes its starting lock's file.
+void OutlastTheStart(LockFileMoment moment)
+{
+    if (moment == LockFileMoment::Made)
+        std::this_thread::sleep_for(LookAgainTimeout);
+}
+
+// A start that took the starting lock when its time had run out cannot look again for a window: it gives
+// up as still starting and lets the lock go, never as if a window had not answered. Here its lock's
+// file was removed (as a cleaner of the folder does) while the start first looked, so that it makes the
+// file anew as it takes the lock, and the making outlasts the start's time.
+TEST_F(InstanceStartTest, AStartWhoseTimeRanOutBeforeItLookedAgainGivesUpAsStillStarting)
+{
+    const std::string starting = InstanceFilePath(InstanceLockName, ".starting");
+    ASSERT_TRUE(FileDescriptor(open(starting.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)).IsOpen());
+    // An instance that is ending: it has no window and is not starting.
+    const InstanceLock running(InstanceLockName);
+    const ClosingWindow closing(SocketPath(1, 1), 1, [&] { EXPECT_EQ(0, unlink(starting.c_str())); }, false);
+    SetLockFileHook(&OutlastTheStart);
+    struct Unhook {
+        ~Unhook() { SetLockFileHook(nullptr); }
+    } unhook;
+    const std::unique_ptr<InstanceStart> start = StartInstance("later", LookAgainTimeout);
+    EXPECT_EQ(HandOverResult::StillStarting, start->Result());
+    EXPECT_EQ("", start->Problem());
+    EXPECT_TRUE(LockedByte(starting, StartingByte).IsOpen()) << "the start kept the starting lock";
 }
 
 // Starts at once, each on a thread of its own, as processes would be. The one that goes on opens its

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -86,7 +88,8 @@ TEST_F(InstanceStartTest, AStartThatCannotHaveTheFoldersLockInTimeGivesUpAsStill
 // Widens the moments in which starts that come together could meet each other's lock files half made.
 void WidenLockFileMoments(LockFileMoment moment)
 {
-    std::this_thread::sleep_for(moment == LockFileMoment::Made ? 5ms : 30ms);
+    if (moment != LockFileMoment::FolderWaited)
+        std::this_thread::sleep_for(moment == LockFileMoment::Made ? 5ms : 30ms);
 }
 
 // Starts that come together, under a umask that leaves a new file's owner neither reading nor writing
@@ -167,6 +170,38 @@ TEST(InstanceStartsTogetherTest, UnderAUmaskThatDeniesTheOwnerOneGoesOn)
         EXPECT_EQ(1, counts[size_t(HandOverResult::NoWindow)]) << "starts that went on as instances";
         EXPECT_EQ(Starts - 1, counts[size_t(HandOverResult::StillStarting)]) << "starts that gave up";
     }
+}
+
+using LockFileTest = RuntimeFolderTest;
+
+// The folder's lock, held here as another start holds it while it makes or mends a lock file, and let
+// go at the first moment the start looks again once its time has run out.
+std::atomic<int> g_heldFolder{-1};
+std::atomic<std::chrono::steady_clock::time_point> g_deadline{};
+
+void LetTheFolderGoOnceTheTimeRanOut(LockFileMoment moment)
+{
+    if (moment == LockFileMoment::FolderWaited && std::chrono::steady_clock::now() >= g_deadline.load())
+        (void)flock(g_heldFolder.load(), LOCK_UN);
+}
+
+// A start that waited for the folder's lock until its time ran out has given up: it makes no file
+// afterwards, even when the folder is let go just then, so that it never goes on with no time left.
+TEST_F(LockFileTest, NoFileIsMadeOnceTheTimeRanOutWaitingForTheFolder)
+{
+    const FileDescriptor held(open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(0, flock(held.Get(), LOCK_EX));
+    g_heldFolder = held.Get();
+    g_deadline = std::chrono::steady_clock::now() + 50ms;
+    SetLockFileHook(&LetTheFolderGoOnceTheTimeRanOut);
+    struct Unhook {
+        ~Unhook() { SetLockFileHook(nullptr); }
+    } unhook;
+    LockFile file("Waited", ".lock", g_deadline.load());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(LockFile::Taken::Blocked, file.TryLock(0, F_WRLCK));
+    EXPECT_EQ("", file.Problem());
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Waited.lock")) << "made after the time ran out";
 }
 
 } // namespace
