@@ -22,7 +22,7 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
         }
         // Shared from now on, as every later instance holds it too; the change is one step, so no later
         // start finds the lock free in between.
-        if (!LockByte(file.Get(), InstanceByte, F_RDLCK))
+        if (!file.ChangeLock(InstanceByte, F_RDLCK))
             taken = LockFile::Taken::Failed;
     } else if (taken == LockFile::Taken::Contended) {
         // Held as long as this instance lives, so that a start after the first has ended still finds it
@@ -48,8 +48,8 @@ InstanceLock::InstanceLock(std::string_view name, const std::function<void()>& w
         m_gaveUp = true;
         return;
     }
-    // A lock that cannot be had makes no instance a later one: a program that cannot tell never refuses
-    // to start.
+    // A lock that cannot be had, or not kept shared, makes no instance a later one: a program that cannot
+    // tell never refuses to start. Problem says why.
     m_first = true;
     m_problem = file.Problem();
 }

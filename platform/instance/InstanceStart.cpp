@@ -102,14 +102,19 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
           },
           std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()))
 {
-    if (m_problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem(); !m_problem.empty())
+    // Without the instance lock the start cannot tell whether another instance runs, and goes on. Without
+    // the starting lock alone it can: it still hands its command line to a window that listens, and says
+    // why once it goes on.
+    if (m_problem = m_lock.Problem(); !m_problem.empty())
         return;
     if (m_lock.GaveUp()) {
         m_result = HandOverResult::StillStarting;
         return;
     }
-    if (m_lock.IsFirstInstance() && m_starting->IsHeld())
+    if (m_lock.IsFirstInstance() && m_starting->IsHeld()) {
+        m_problem = m_starting->Problem();
         return;
+    }
     const auto handOver = [&](std::chrono::milliseconds left) {
         return HandOverToRunningInstance(className, commandLine, left);
     };

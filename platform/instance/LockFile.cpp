@@ -218,6 +218,14 @@ LockFile::Taken LockFile::TryLock(off_t byte, short type)
     return Taken::Contended;
 }
 
+bool LockFile::ChangeLock(off_t byte, short type)
+{
+    if (LockByte(m_file.Get(), byte, type))
+        return true;
+    m_problem = FolderProblem(m_folderPath, std::strerror(errno));
+    return false;
+}
+
 void LockFile::Open()
 {
     const int fd = OpenLockFile(m_folder.Get(), m_name, m_deadline, m_blocked);

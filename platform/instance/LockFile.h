@@ -60,6 +60,9 @@ public:
     // removed or replaced since it was opened, the name's file is opened and locked instead, and what
     // the old one held goes.
     Taken TryLock(off_t byte, short type);
+    // Changes the lock this open file holds on the byte in one step, so that no other open file takes
+    // it in between; false when it cannot, and Problem says why.
+    bool ChangeLock(off_t byte, short type);
 
 private:
     void Open();

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +110,27 @@ TEST_F(InstanceLockTest, ALockFileThatCannotBeOpenedNeverRefusesTheStart)
     const InstanceLock first(InstanceLockName);
     EXPECT_TRUE(first.IsFirstInstance());
     EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance());
+}
+
+// A first instance whose lock cannot be made shared once it has cleared what ended instances left
+// holds no lock: it goes on as the first, as a program that cannot tell does, and says why. Here the
+// clearing puts a descriptor that locks nothing in place of the lock file's.
+TEST_F(InstanceLockTest, ALockThatCannotBeMadeSharedGoesOnAsTheFirstAndSaysWhy)
+{
+    const std::string path = folder.Path() + "/RKT4EditorMainWindowClassPrevent.lock";
+    const auto replaceLockFile = [&] {
+        const FileDescriptor locksNothing(open(folder.Path().c_str(), O_PATH | O_CLOEXEC));
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error) == path) {
+                EXPECT_LE(0, dup3(locksNothing.Get(), std::stoi(entry.path().filename()), O_CLOEXEC));
+            }
+        }
+    };
+    const InstanceLock lock(InstanceLockName, replaceLockFile);
+    EXPECT_TRUE(lock.IsFirstInstance());
+    EXPECT_EQ(folder.Path() + ": " + std::strerror(EBADF), lock.Problem());
+    EXPECT_TRUE(InstanceLock(InstanceLockName).IsFirstInstance()) << "the first start still holds a lock";
 }
 
 // In a folder others can write to, another local user can hold a lock file of the program's name.

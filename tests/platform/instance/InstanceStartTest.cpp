@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -50,10 +53,11 @@ public:
                            recv(client.Get(), std::vector<char>(header[1]).data(), header[1], MSG_WAITALL) !=
                                ssize_t(header[1])))
                           break;
+                      // Counted before the answer, so that the start that has it finds the request counted.
+                      ++acknowledged;
                       const uint8_t acknowledgement = 1;
                       if (send(client.Get(), &acknowledgement, 1, MSG_NOSIGNAL) != 1)
                           break;
-                      ++acknowledged;
                   }
               }
           })
@@ -229,6 +233,40 @@ TEST_F(InstanceStartTest, AStartWhoseTimeRanOutBeforeItLookedAgainGivesUpAsStill
     EXPECT_EQ(HandOverResult::StillStarting, start->Result());
     EXPECT_EQ("", start->Problem());
     EXPECT_TRUE(LockedByte(starting, StartingByte).IsOpen()) << "the start kept the starting lock";
+}
+
+// A start that cannot have the starting lock (its file's name is taken by a folder that is not empty, as
+// by a full folder) but holds the instance lock still knows whether an instance runs: it hands its
+// command line to a window that listens, and goes on, saying why, only when none does.
+TEST_F(InstanceStartTest, AStartWithoutTheStartingLockStillHandsOverToAWindow)
+{
+    const std::string starting = InstanceFilePath(InstanceLockName, ".starting");
+    ASSERT_EQ(0, mkdir(starting.c_str(), 0700));
+    std::ofstream(starting + "/kept") << "x";
+    const std::string problem = folder.Path() + ": " + std::strerror(ENOTEMPTY);
+    const struct {
+        const char* name;
+        bool instance;
+        bool window;
+        HandOverResult expected;
+        std::string problem;
+    } Cases[] = {
+        {"alone", false, false, HandOverResult::NoWindow, problem},
+        {"beside an instance without a window", true, false, HandOverResult::NoWindow, problem},
+        {"beside an instance whose window listens", true, true, HandOverResult::HandedOver, ""},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<InstanceLock> running;
+        if (c.instance)
+            running.emplace(InstanceLockName);
+        std::optional<AnsweringWindow> window;
+        if (c.window)
+            window.emplace(SocketPath(1, 9));
+        const std::unique_ptr<InstanceStart> start = StartInstance("editor");
+        EXPECT_EQ(c.expected, start->Result());
+        EXPECT_EQ(c.problem, start->Problem());
+    }
 }
 
 // Starts at once, each on a thread of its own, as processes would be. The one that goes on opens its
