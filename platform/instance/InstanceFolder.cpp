@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VQ::Platform {
 
@@ -25,15 +26,33 @@ std::string RuntimeFolder()
     return folder;
 }
 
-// Makes the folder and those above it that are missing, as `mkdir -p` does; empty when they all are
-// there now, else the problem with the first that could not be made (under a read-only home or a file,
-// the cache folder itself).
+// Makes a folder only the user may use; true when this start made it, false with errno otherwise
+// (EEXIST: it was there, and keeps its mode). A umask that takes the owner's reading, writing or
+// searching away would leave a folder nothing can be made in, so the owner is given them back, on the
+// folder this start made: the name is looked at without following a link, and only the user's folder
+// is changed.
+bool MakePrivateFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) != 0)
+        return false;
+    const FileDescriptor made(open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now{};
+    // A descriptor that only names the folder cannot change its mode itself; its entry in /proc can.
+    if (made.IsOpen() && fstat(made.Get(), &now) == 0 && now.st_uid == geteuid() &&
+        (now.st_mode & S_IRWXU) != S_IRWXU)
+        (void)chmod(("/proc/self/fd/" + std::to_string(made.Get())).c_str(), (now.st_mode & 07777) | S_IRWXU);
+    return true;
+}
+
+// Makes the folder and those above it that are missing, as `mkdir -p` does but each the user's alone;
+// empty when they all are there now, else the problem with the first that could not be made (under a
+// read-only home or a file, the cache folder itself).
 std::string MakeFolders(const std::string& path)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         // One that is there already is looked at by whoever opens the folder.
-        if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        if (!folder.empty() && folder.back() != '/' && !MakePrivateFolder(folder) && errno != EEXIST)
             return FolderProblem(folder, std::strerror(errno));
         if (slash == std::string::npos)
             return {};
@@ -84,7 +103,7 @@ OpenedFolder OpenInstanceFolder()
     // write to would let them plant the files.
     if (opened.problem = MakeFolders(GetUserCacheFolder()); !opened.problem.empty())
         return opened;
-    if (mkdir(opened.path.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!MakePrivateFolder(opened.path) && errno != EEXIST) {
         opened.problem = FolderProblem(opened.path, std::strerror(errno));
         return opened;
     }

@@ -31,7 +31,9 @@ struct OpenedFolder {
     std::string problem;
 };
 
-// Opens the folder, making the one in the cache folder (and the cache folder) when they are missing.
+// Opens the folder, making the one in the cache folder (and the cache folder) when they are missing:
+// each folder it makes is the user's alone to read, write and search (0700) whatever the umask; one
+// that was there keeps its mode.
 OpenedFolder OpenInstanceFolder();
 
 } // namespace VQ::Platform

@@ -64,6 +64,44 @@ TEST(InstanceFolderTest, WithoutARuntimeFolderTheFilesGoToAFolderOnlyTheUserCanW
     EXPECT_TRUE(std::filesystem::exists(home.Path() + "/cache/rkt4editor/RKT4EditorMainWindowClassPrevent.lock"));
 }
 
+// A umask that leaves a new folder's owner neither writing to it nor searching it keeps no start from
+// its files: the folders a start makes are the user's to use; one that was there keeps its mode.
+TEST(InstanceFolderTest, FoldersAStartMakesAreTheUsersWhateverTheUmask)
+{
+    const struct {
+        const char* name;
+        bool cacheThere;
+    } Cases[] = {{"the cache folder and the one above it made too", false}, {"the cache folder there", true}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder home;
+        const std::string above = home.Path() + "/above";
+        const std::string cache = above + "/cache";
+        if (c.cacheThere) {
+            ASSERT_EQ(0, mkdir(above.c_str(), 0700));
+            ASSERT_EQ(0, mkdir(cache.c_str(), 0700));
+            ASSERT_EQ(0, chmod(cache.c_str(), 0751));
+        }
+        test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", nullptr);
+        test::ScopedEnvironmentVariable cacheFolder("XDG_CACHE_HOME", cache);
+        const mode_t before = umask(0277);
+        const InstanceLock lock(InstanceLockName);
+        umask(before);
+        EXPECT_TRUE(lock.IsFirstInstance());
+        EXPECT_EQ("", lock.Problem());
+        const struct {
+            std::string folder;
+            mode_t mode;
+        } Folders[] = {{above, 0700}, {cache, c.cacheThere ? 0751u : 0700u}, {cache + "/rkt4editor", 0700}};
+        for (const auto& f : Folders) {
+            struct stat made{};
+            ASSERT_EQ(0, lstat(f.folder.c_str(), &made)) << f.folder;
+            EXPECT_EQ(f.mode, made.st_mode & 07777) << f.folder;
+        }
+        EXPECT_TRUE(std::filesystem::exists(cache + "/rkt4editor/RKT4EditorMainWindowClassPrevent.lock"));
+    }
+}
+
 // Where the files cannot be kept at all, the start goes on as an instance, as a program that cannot
 // tell never refuses to start, and tells why: the folder that could not be opened or made, and the
 // cause. It writes nothing itself: the program says it.
