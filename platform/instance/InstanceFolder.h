@@ -18,6 +18,9 @@ std::string InstanceFolder();
 // The path of a file of this service: <InstanceFolder>/<name><suffix>; empty without a folder.
 std::string InstanceFilePath(std::string_view name, std::string_view suffix);
 
+// Why something of the service's in the folder cannot be had: "<folder>: <cause>".
+std::string FolderProblem(const std::string& folder, const char* cause);
+
 // The folder of the service's files, opened so that its files are found by name however the folder's
 // path changes.
 struct OpenedFolder {
@@ -28,7 +31,9 @@ struct OpenedFolder {
     std::string problem;
 };
 
-// Opens the folder, making the one in the cache folder (and the cache folder) when they are missing.
+// Opens the folder, making the one in the cache folder (and the cache folder) when they are missing:
+// each folder it makes is the user's alone to read, write and search (0700) whatever the umask; one
+// that was there keeps its mode.
 OpenedFolder OpenInstanceFolder();
 
 } // namespace VQ::Platform

@@ -35,8 +35,8 @@ public:
     // that cannot tell never refuses to start).
     bool IsFirstInstance() const { return m_first; }
     // Another start held the lock alone, or the folder while it made or mended the lock file, for the
-    // whole timeout: this one holds nothing and is no instance yet.
-    bool IsBusy() const { return m_busy; }
+    // whole timeout: this one gave up, holds nothing and is no instance yet.
+    bool GaveUp() const { return m_gaveUp; }
     // Why the lock could not be had at all: the folder and the cause; empty when it could.
     const std::string& Problem() const { return m_problem; }
 
@@ -44,7 +44,7 @@ private:
     // Closing it gives the lock up.
     FileDescriptor m_file;
     bool m_first = true;
-    bool m_busy = false;
+    bool m_gaveUp = false;
     std::string m_problem;
 };
 

@@ -77,7 +77,7 @@ public:
     bool TakeNotice()
     {
         if (!m_notice)
-            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) != LockFile::Taken::Busy;
+            m_notice = m_file.TryLock(NoticeByte, F_WRLCK) != LockFile::Taken::Contended;
         return m_notice;
     }
 
@@ -102,14 +102,19 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
           },
           std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()))
 {
-    if (m_problem = m_lock.Problem().empty() ? m_starting->Problem() : m_lock.Problem(); !m_problem.empty())
+    // Without the instance lock the start cannot tell whether another instance runs, and goes on. Without
+    // the starting lock alone it can: it still hands its command line to a window that listens, and says
+    // why once it goes on.
+    if (m_problem = m_lock.Problem(); !m_problem.empty())
         return;
-    if (m_lock.IsBusy()) {
+    if (m_lock.GaveUp()) {
         m_result = HandOverResult::StillStarting;
         return;
     }
-    if (m_lock.IsFirstInstance() && m_starting->IsHeld())
+    if (m_lock.IsFirstInstance() && m_starting->IsHeld()) {
+        m_problem = m_starting->Problem();
         return;
+    }
     const auto handOver = [&](std::chrono::milliseconds left) {
         return HandOverToRunningInstance(className, commandLine, left);
     };
@@ -127,8 +132,11 @@ InstanceStart::InstanceStart(std::string_view lockName, std::string_view classNa
         if (m_result != HandOverResult::NoWindow)
             return;
         if (m_starting->TryTake()) {
-            // A start that went on before may have made its window listen and let go since the look.
-            m_result = handOver(timeLeft());
+            // A start that went on before may have made its window listen and let go since the look. One
+            // whose time ran out before it could look again gives up as still starting, as at the top of
+            // the loop: it waited on no window.
+            const std::chrono::milliseconds rest = timeLeft();
+            m_result = rest > std::chrono::milliseconds::zero() ? handOver(rest) : HandOverResult::StillStarting;
             if (m_result != HandOverResult::NoWindow)
                 m_starting->Release();
             else

@@ -19,11 +19,13 @@ namespace VQ::Platform {
 // as an instance without its window yet. If one is, it waits within the timeout for that window, or for
 // that start to end or die, and looks again: however many starts come at once, one goes on and the
 // others hand over to its window. When the time runs out while an instance is still starting, or while
-// another holds the folder as it makes or mends a lock file, the start gives up as StillStarting, as
-// beside a window that does not answer: that instance may hang, and one beside it would contend for the
-// controller and the settings. Every wait ends within the timeout. Where the service's files cannot be
-// kept at all (no folder, a read-only or full one), the start goes on as an instance and Problem says
-// why; nothing here writes to standard error.
+// another holds the folder as it makes or mends a lock file, or before the start could look once more
+// for a window once it had the starting lock, the start gives up as StillStarting, as beside a window
+// that does not answer: that instance may hang, and one beside it would contend for the controller and
+// the settings. Every wait ends within the timeout. Where the instance lock cannot be had at all (no
+// folder, a read-only or full one), the start goes on as an instance and Problem says why; where only
+// the starting lock cannot, it still hands its command line to a window that listens, and goes on,
+// saying why, only when none takes it. Nothing here writes to standard error.
 class InstanceStart {
 public:
     InstanceStart(std::string_view lockName, std::string_view className, std::string_view commandLine,
@@ -35,8 +37,8 @@ public:
     // NoWindow: this start goes on as an instance (and holds the starting lock until EndStarting);
     // HandedOver: it ends; TimedOut, NotTaken or StillStarting: it gives up.
     HandOverResult Result() const { return m_result; }
-    // Why this start goes on without knowing whether another instance runs: the folder and the cause,
-    // as "<folder>: <cause>"; empty when it knows.
+    // Why this start goes on without knowing whether another instance runs or starts: the folder and
+    // the cause, as "<folder>: <cause>"; empty when it knows.
     const std::string& Problem() const { return m_problem; }
     // This start's main window listens, or the start ends without one: later starts stop waiting for it.
     void EndStarting();

@@ -21,12 +21,12 @@ using Clock = std::chrono::steady_clock;
 // How often a start opens a lock file again whose entry keeps changing under it.
 constexpr int LockFileAttempts = 8;
 
-std::atomic<LockFilePause> g_lockFilePause{nullptr};
+std::atomic<LockFileHook> g_lockFileHook{nullptr};
 
-void PauseAt(LockFileMoment moment)
+void AtMoment(LockFileMoment moment)
 {
-    if (const LockFilePause pause = g_lockFilePause.load())
-        pause(moment);
+    if (const LockFileHook hook = g_lockFileHook.load())
+        hook(moment);
 }
 
 // Another open file holds a conflicting lock.
@@ -74,15 +74,18 @@ MadeLockFile MakeLockFile(int folder, const std::string& name, Clock::time_point
     while (flock(exclusive.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             return {-1, errno};
+        PauseUntil(deadline);
+        AtMoment(LockFileMoment::FolderWaited);
+        // Looked at after the pause, which may end at the deadline: the folder is never had after it, so
+        // no file is made once the time has run out.
         if (Clock::now() >= deadline)
             return {-1, EWOULDBLOCK, true};
-        PauseUntil(deadline);
     }
     struct stat now{};
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
         if (IsLockFile(now))
             return {};
-        PauseAt(LockFileMoment::Removing);
+        AtMoment(LockFileMoment::Removing);
         // Only an empty folder goes.
         if (unlinkat(folder, name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
             return {-1, errno};
@@ -92,7 +95,7 @@ MadeLockFile MakeLockFile(int folder, const std::string& name, Clock::time_point
     const int fd = OpenAt(folder, name, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0)
         return {-1, errno == EEXIST ? 0 : errno};
-    PauseAt(LockFileMoment::Made);
+    AtMoment(LockFileMoment::Made);
     struct stat made{};
     // Not this user's (a file system that maps owners) is no lock file whatever its mode.
     int error = EPERM;
@@ -181,9 +184,9 @@ bool LockByte(int fd, off_t byte, short type)
     return result == 0;
 }
 
-void SetLockFilePause(LockFilePause pause)
+void SetLockFileHook(LockFileHook hook)
 {
-    g_lockFilePause.store(pause);
+    g_lockFileHook.store(hook);
 }
 
 LockFile::LockFile(std::string_view name, std::string_view suffix, Clock::time_point deadline)
@@ -204,15 +207,23 @@ LockFile::Taken LockFile::TryLock(off_t byte, short type)
             return m_blocked ? Taken::Blocked : Taken::Failed;
         if (!LockByte(m_file.Get(), byte, type)) {
             if (IsLockConflict(errno))
-                return Taken::Busy;
-            m_problem = m_folderPath + ": " + std::strerror(errno);
+                return Taken::Contended;
+            m_problem = FolderProblem(m_folderPath, std::strerror(errno));
             return Taken::Failed;
         }
         if (IsStillNamed(m_folder.Get(), m_name, m_file.Get()))
             return Taken::Held;
         Open();
     }
-    return Taken::Busy;
+    return Taken::Contended;
+}
+
+bool LockFile::ChangeLock(off_t byte, short type)
+{
+    if (LockByte(m_file.Get(), byte, type))
+        return true;
+    m_problem = FolderProblem(m_folderPath, std::strerror(errno));
+    return false;
 }
 
 void LockFile::Open()
@@ -221,7 +232,7 @@ void LockFile::Open()
     const int error = errno;
     m_file.Reset(fd);
     if (!m_file.IsOpen() && !m_blocked)
-        m_problem = m_folderPath + ": " + std::strerror(error);
+        m_problem = FolderProblem(m_folderPath, std::strerror(error));
 }
 
 } // namespace VQ::Platform

@@ -37,7 +37,7 @@ public:
         // This open file holds the byte.
         Held,
         // Another open file holds the byte, or the name keeps changing.
-        Busy,
+        Contended,
         // The file could not be made or put in place before the deadline: another held the folder's lock.
         Blocked,
         // The file cannot be had at all; Problem says why.
@@ -60,6 +60,9 @@ public:
     // removed or replaced since it was opened, the name's file is opened and locked instead, and what
     // the old one held goes.
     Taken TryLock(off_t byte, short type);
+    // Changes the lock this open file holds on the byte in one step, so that no other open file takes
+    // it in between; false when it cannot, and Problem says why.
+    bool ChangeLock(off_t byte, short type);
 
 private:
     void Open();
@@ -73,13 +76,14 @@ private:
     std::string m_problem;
 };
 
-// The moments of a lock file's making and of a removal at its name that a test may widen, to show that
-// starts cannot interleave them: a file made, not yet made its owner's to read and write; an entry
-// found to be no lock file, not yet removed.
-enum class LockFileMoment { Made, Removing };
-using LockFilePause = void (*)(LockFileMoment);
+// Moments of a lock file's making and of a removal at its name, at which a test may wait, to show that
+// starts cannot interleave them, or act: a file made, not yet made its owner's to read and write; an
+// entry found to be no lock file, not yet removed; a pause for the folder's lock over, the time not yet
+// looked at again.
+enum class LockFileMoment { Made, Removing, FolderWaited };
+using LockFileHook = void (*)(LockFileMoment);
 // For tests: called at each such moment, on the thread that reaches it; null (the default) for none.
 // Set before the starts begin; a process forked afterwards keeps it.
-void SetLockFilePause(LockFilePause pause);
+void SetLockFileHook(LockFileHook hook);
 
 } // namespace VQ::Platform
