@@ -125,8 +125,9 @@ TEST(InstanceStartWithoutFilesTest, GoesOnAndTellsWhy)
     const std::string others = scratch.Path() + "/others";
     ASSERT_EQ(0, mkdir(others.c_str(), 0700));
     ASSERT_EQ(0, mkdir((others + "/rkt4editor").c_str(), 0700));
-    if (root)
+    if (root) {
         ASSERT_EQ(0, chown((others + "/rkt4editor").c_str(), 65534, 65534));
+    }
     const std::string linked = scratch.Path() + "/linked";
     ASSERT_EQ(0, mkdir(linked.c_str(), 0700));
     ASSERT_EQ(0, symlink(closed.c_str(), (linked + "/rkt4editor").c_str()));

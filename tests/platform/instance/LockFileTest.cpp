@@ -62,10 +62,11 @@ TEST_F(InstanceStartTest, AStartThatCannotHaveTheFoldersLockInTimeGivesUpAsStill
         // Both files in place but the one of the case, as the starts before left them.
         for (const char* suffix : {".lock", ".starting"}) {
             const std::string path = InstanceFilePath(InstanceLockName, suffix);
-            if (std::string_view(suffix) != c.suffix)
+            if (std::string_view(suffix) != c.suffix) {
                 ASSERT_TRUE(FileDescriptor(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)).IsOpen());
-            else if (c.linked)
+            } else if (c.linked) {
                 ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+            }
         }
         {
             // As `flock -x` on the folder holds it.
@@ -113,8 +114,9 @@ TEST(InstanceStartsTogetherTest, UnderAUmaskThatDeniesTheOwnerOneGoesOn)
         ASSERT_EQ(0, chmod(scratch.Path().c_str(), 0755));
         const std::string runtime = scratch.Path() + "/run";
         ASSERT_EQ(0, mkdir(runtime.c_str(), 0700));
-        if (root)
+        if (root) {
             ASSERT_EQ(0, chown(runtime.c_str(), 65534, 65534));
+        }
         const test::ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", runtime);
         int go[2];
         int results[2];
