@@ -38,7 +38,7 @@ void PushWindowEvent(uint32_t type, uint32_t windowId)
     SDL_Event event{};
     event.type = type;
     event.user.windowID = windowId;
-    (void)SDL_PushEvent(&event);
+    (void)PushToLoop(event);
 }
 
 // Below this a first copy costs less than starting a thread.
