@@ -15,8 +15,9 @@ namespace VQ::Platform {
 
 namespace {
 
-// How often the waiter is woken when the watch cannot do without a timer.
-constexpr int FallbackTickMs = 50;
+// How often the waiter is woken when the watch cannot do without a timer: much sooner would wake a
+// sleeping program many times a second for as long as it waits, much later would show.
+constexpr int FallbackTickMs = 500;
 
 } // namespace
 
@@ -32,7 +33,7 @@ DescriptorWatch::DescriptorWatch(const std::vector<int>& descriptors, std::funct
         if (copy.IsOpen())
             m_watched.push_back(std::move(copy));
     }
-    // What cannot be watched is looked at on a timer, as the waiter did before it had the watch.
+    // What cannot be watched is looked at on a timer, or the waiter would sleep through its news.
     if (!complete && (m_tickMs < 0 || m_tickMs > FallbackTickMs))
         m_tickMs = FallbackTickMs;
     m_thread = std::thread([this] { Run(); });

@@ -19,7 +19,7 @@ class DescriptorWatch {
 public:
     // Watches copies of the descriptors, so that their owner may close them meanwhile; negative ones
     // are left out. wake runs on the watch's thread. With tickMs >= 0 it also wakes after tickMs
-    // without news; so it does, every 50 ms, when it cannot watch every descriptor (out of them).
+    // without news; so it does at least every 500 ms when it cannot watch every descriptor (out of them).
     DescriptorWatch(const std::vector<int>& descriptors, std::function<void()> wake, int tickMs = -1);
     // Stops the thread and waits for it.
     ~DescriptorWatch();

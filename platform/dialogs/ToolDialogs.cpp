@@ -15,6 +15,11 @@ namespace VQ::Platform {
 
 namespace {
 
+// Where the tool's end wakes no descriptor, how often the loop looks whether it has ended: its pipes'
+// end tells of a normal end, so the look only finds a tool whose pipes a process it started still holds
+// open, and each one wakes the whole loop.
+constexpr int LoopToolCheckMs = 500;
+
 struct ToolCommands {
     std::vector<std::string> (*message)(std::string_view caption, std::string_view text, uint32_t style);
     std::vector<std::string> (*question)(std::string_view title, std::string_view text);
@@ -76,11 +81,10 @@ private:
                             onLoop);
         ChildProcess tool(m_commands.attached(arguments, m_owner && onLoop ? m_owner->GetSystemWindowId() : 0));
         windows.Follow(tool.Pid());
-        const int tickMs = tool.EndWakes() ? -1 : ChildProcessCheckMs;
         if (onLoop) {
             std::vector<int> descriptors = tool.Descriptors();
             descriptors.push_back(windows.Descriptor());
-            DescriptorWatch watch(descriptors, WakeLoop, tickMs);
+            DescriptorWatch watch(descriptors, WakeLoop, tool.EndWakes() ? -1 : LoopToolCheckMs);
             const auto finished = [&] {
                 windows.Poll();
                 if (tool.Poll())
@@ -105,7 +109,7 @@ private:
                     ready.push_back(pollfd{descriptor, POLLIN, 0});
                 if (windows.Descriptor() >= 0)
                     ready.push_back(pollfd{windows.Descriptor(), POLLIN, 0});
-                (void)poll(ready.data(), nfds_t(ready.size()), tickMs);
+                (void)poll(ready.data(), nfds_t(ready.size()), tool.EndWakes() ? -1 : ChildProcessCheckMs);
             }
         }
         ending = tool.Wait();

@@ -1,27 +1,19 @@
 #include "platform/dialogs/ToolWindows.h"
 
+#include "platform/window/XcbQueries.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace VQ::Platform {
 
 namespace {
-
-// Replies and events are the caller's to free.
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
 // Source 2 is a pager's, which window managers obey at once; an application's may be held back.
 constexpr uint32_t ActivationSource = 2;
@@ -64,31 +56,26 @@ bool IsOfTool(uint32_t pid, int tool)
 ToolWindows::ToolWindows(uint64_t blocked, uint32_t blockedId, bool onLoop)
     : m_blocked(uint32_t(blocked)), m_blockedId(blockedId)
 {
-    int screen = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    m_connection = ConnectXcb(nullptr, m_root);
+    if (!m_connection)
         return;
-    }
-    m_connection = connection;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data->root;
     // Every top-level window made, mapped or destroyed from now on.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
     const char* const names[] = {"_NET_WM_PID", "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_STATE"};
     uint32_t* const atoms[] = {&m_pidAtom, &m_checkAtom, &m_activeAtom, &m_stateAtom};
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (size_t i = 0; i < std::size(names); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
     // The replies come after the server took the selection: the tool, started next, is seen whole.
-    for (size_t i = 0; i < std::size(names); ++i) {
-        const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        *atoms[i] = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-    }
+    InternAtoms(m_connection, names, atoms);
     m_managed = ManagerRuns();
+    // Read before the tool starts: a tool may give its box the focus itself as soon as it shows.
+    if (m_blocked == 0 && !m_managed) {
+        const XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        if (focus && !IsNobodys(focus->focus, m_root)) {
+            m_previousFocus = focus->focus;
+            m_previousRevert = focus->revert_to;
+        }
+    }
     if (onLoop) {
         AddForeignBox(this);
         m_registered = true;
@@ -128,7 +115,8 @@ void ToolWindows::Poll()
 
 int ToolWindows::Descriptor() const
 {
-    return m_connection ? xcb_get_file_descriptor(m_connection) : -1;
+    // xcb reads no more from a broken connection: what is left there keeps its descriptor readable.
+    return m_connection && !xcb_connection_has_error(m_connection) ? xcb_get_file_descriptor(m_connection) : -1;
 }
 
 void ToolWindows::Close()
@@ -143,7 +131,7 @@ void ToolWindows::Close()
     HandFocusBack();
     // Carried out before the connection closes, which the caller may do at once: the server need not
     // read what a closed connection left unread.
-    const ReplyPtr<xcb_get_input_focus_reply_t> done(
+    const XcbReply<xcb_get_input_focus_reply_t> done(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
@@ -152,7 +140,7 @@ uint32_t ToolWindows::GoneSince()
     if (!m_connection)
         return 0;
     // Its reply comes after every event the server sent before it.
-    const ReplyPtr<xcb_get_input_focus_reply_t> sync(
+    const XcbReply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     TakeEvents();
     const uint32_t since = AllGone() ? m_shows : 0;
@@ -210,7 +198,7 @@ void ToolWindows::TakeEvents()
     // may bring more.
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            const ReplyPtr<xcb_generic_event_t> owned(event);
+            const XcbReply<xcb_generic_event_t> owned(event);
             Take(event);
         }
         if (m_managed || m_handedBack || !AllGone())
@@ -279,7 +267,7 @@ void ToolWindows::Check(Followed& followed)
 {
     if (m_pid <= 0)
         return;
-    const std::optional<uint32_t> pid = ReadProperty(followed.window, m_pidAtom, XCB_ATOM_CARDINAL);
+    const std::optional<uint32_t> pid = ReadProperty32(m_connection, followed.window, m_pidAtom, XCB_ATOM_CARDINAL);
     if (!pid)
         return;
     const uint32_t window = followed.window;
@@ -299,7 +287,8 @@ void ToolWindows::Check(Followed& followed)
 
 void ToolWindows::MakeTransient(uint32_t window)
 {
-    if (m_blocked == 0 || ReadProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).value_or(0) != 0)
+    if (m_blocked == 0 ||
+        ReadProperty32(m_connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).value_or(0) != 0)
         return;
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
                         1, &m_blocked);
@@ -318,8 +307,9 @@ void ToolWindows::Mapped(uint32_t window)
     followed->shown = true;
     if (m_managed || !IsViewable(window))
         return;
-    if (m_blocked == 0 && m_previousFocus == 0) {
-        const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+    if (m_blocked == 0) {
+        // The user may have moved the focus on while the tool started.
+        const XcbReply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         if (focus && !IsNobodys(focus->focus, m_root) && !IsToolWindow(focus->focus)) {
             m_previousFocus = focus->focus;
@@ -349,7 +339,7 @@ void ToolWindows::HandFocusBack()
     const uint32_t target = m_blocked != 0 ? m_blocked : m_previousFocus;
     if (m_managed || target == 0)
         return;
-    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     const uint32_t holder = focus ? focus->focus : XCB_NONE;
     // The user may have given it to another window meanwhile.
@@ -373,7 +363,7 @@ bool ToolWindows::IsToolWindow(uint32_t window)
     while (window != XCB_NONE && window != m_root) {
         if (const Followed* followed = Find(window); followed && followed->tool)
             return true;
-        const ReplyPtr<xcb_query_tree_reply_t> tree(
+        const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!tree)
             return false;
@@ -382,36 +372,24 @@ bool ToolWindows::IsToolWindow(uint32_t window)
     return false;
 }
 
-// A window manager names a check window on the root, which names itself.
+// False when the server cannot be asked: its other requests fail then too, so what this steers does
+// nothing either way.
 bool ToolWindows::ManagerRuns()
 {
-    const std::optional<uint32_t> check = ReadProperty(m_root, m_checkAtom, XCB_ATOM_WINDOW);
-    return check && *check != 0 && ReadProperty(*check, m_checkAtom, XCB_ATOM_WINDOW) == check;
+    return WindowManagerRuns(m_connection, m_root, m_checkAtom).value_or(false);
 }
 
 bool ToolWindows::IsViewable(uint32_t window)
 {
-    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 bool ToolWindows::IsManaged(uint32_t window)
 {
-    const std::optional<uint32_t> state = ReadProperty(window, m_stateAtom, m_stateAtom);
+    const std::optional<uint32_t> state = ReadProperty32(m_connection, window, m_stateAtom, m_stateAtom);
     return state && *state != WithdrawnState;
-}
-
-// The first item of a 32-bit property; none when the window has no such property (or is gone).
-std::optional<uint32_t> ToolWindows::ReadProperty(uint32_t window, uint32_t property, uint32_t type)
-{
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    uint32_t value = 0;
-    std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
-    return value;
 }
 
 } // namespace VQ::Platform

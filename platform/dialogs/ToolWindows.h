@@ -12,7 +12,6 @@
 #include "platform/window/ForeignBoxes.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -78,7 +77,6 @@ private:
     bool ManagerRuns();
     bool IsViewable(uint32_t window);
     bool IsManaged(uint32_t window);
-    std::optional<uint32_t> ReadProperty(uint32_t window, uint32_t property, uint32_t type);
 
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_root = 0;

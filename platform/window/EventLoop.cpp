@@ -62,6 +62,15 @@ std::vector<Window*>& Registry()
     return *windows;
 }
 
+// Held by every push of the window layer and by the loop while it takes the queue apart and puts it
+// back together (ReleaseHeld): nothing another thread posts lands in between, ahead of what it posted
+// before. Immortal: objects that outlive main may post.
+std::mutex& PushLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
 // Set from the push of a wake event until the loop takes it, so that a burst of posts pushes one.
 std::atomic<bool> g_wakePending{false};
 
@@ -75,45 +84,6 @@ int32_t g_lastMotionX = INT32_MIN;
 int32_t g_lastMotionY = INT32_MIN;
 // Set while a dialog loop lets the pointer's moves reach the windows it disabled.
 bool g_disabledFollowPointer = false;
-
-// Marks the place of input a dialog loop holds (HeldInput); its index travels in the code, its holder
-// in the first data pointer.
-uint32_t HeldEventType()
-{
-    return Video().firstEvent + 5;
-}
-
-// Input a dialog loop holds for the windows it disabled: what the video system handed over once the
-// dialog's boxes had gone. Each waits in the loop's list while a marker keeps its place in the queue;
-// when the loop ends, the input takes the markers' places.
-struct HeldInput {
-    IDialogBoxes& boxes;
-    const std::vector<uint32_t>& disabled;
-    struct Entry {
-        SDL_Event event;
-        // A box showed after it came: it went to no box.
-        bool dropped = false;
-        // Dropped before the loop passed its marker by, and followed there.
-        bool followed = false;
-    };
-    std::vector<Entry> entries;
-    // What the boxes answered when the entries not dropped came.
-    uint32_t since = 0;
-
-    void DropAll()
-    {
-        for (Entry& entry : entries)
-            entry.dropped = true;
-    }
-};
-
-// The running dialog loops' held input, innermost last; null for a loop without boxes. Only the
-// innermost loop holds input: under it, the outer ones' boxes are not what the user sees last.
-std::vector<HeldInput*>& Holds()
-{
-    static std::vector<HeldInput*>* holds = new std::vector<HeldInput*>();
-    return *holds;
-}
 
 uint32_t ButtonsFromSdl(uint32_t mask)
 {
@@ -404,24 +374,6 @@ void Readdress(SDL_Event& event, uint32_t windowId)
     }
 }
 
-// The loop passes the marker of held input by: the input stays held, unless it was dropped since; then
-// it is returned, to be followed in its place as dropped input is.
-std::optional<SDL_Event> PassHeld(const SDL_Event& marker)
-{
-    for (HeldInput* held : Holds()) {
-        if (!held || held != marker.user.data1 || size_t(marker.user.code) >= held->entries.size())
-            continue;
-        HeldInput::Entry& entry = held->entries[size_t(marker.user.code)];
-        if (!entry.dropped)
-            return std::nullopt;
-        entry.followed = true;
-        SDL_Event event = entry.event;
-        Readdress(event, 0);
-        return event;
-    }
-    return std::nullopt;
-}
-
 // Which window took the press of each key (by scancode) and button still held, by id; 0 for none. A
 // disabled window still gets the release of a press it took, or what the press began there never ends
 // (a drag would follow the pointer with no button held). It clicks nothing: disabling the window ended
@@ -473,6 +425,82 @@ struct PressTakers {
 };
 
 PressTakers g_pressTakers;
+
+// Marks the place of input a dialog loop holds (HeldInput); its index travels in the code, its holder
+// in the first data pointer.
+uint32_t HeldEventType()
+{
+    return Video().firstEvent + 5;
+}
+
+// Input a dialog loop holds for the windows it disabled: what the video system handed over once the
+// dialog's boxes had gone. Each waits in the loop's list while a marker keeps its place in the queue;
+// when the loop ends, the input takes the markers' places.
+struct HeldInput {
+    IDialogBoxes& boxes;
+    const std::vector<uint32_t>& disabled;
+    struct Entry {
+        SDL_Event event;
+        // A box showed after it came: it went to no box.
+        bool dropped = false;
+        // Dropped before the loop passed its marker by, and followed there.
+        bool followed = false;
+    };
+    std::vector<Entry> entries;
+    // What the boxes answered when the entries not dropped came.
+    uint32_t since = 0;
+    // For each key and button, the window the loop already let the release of its press through to.
+    PressTakers released{};
+
+    void DropAll()
+    {
+        for (Entry& entry : entries)
+            entry.dropped = true;
+    }
+
+    // The release of a press the window took before the loop, the first to come: not held, the loop
+    // passes it on as it would without boxes; held, it could be dropped, should a box show again, and
+    // the window would never hear the press end. A release already let through may still be queued,
+    // the press not yet ended by it: a later one is the end of a press the window did not take.
+    bool IsOwedRelease(const SDL_Event& event)
+    {
+        if (event.type != SDL_KEYUP && event.type != SDL_MOUSEBUTTONUP)
+            return false;
+        uint32_t* const taker = g_pressTakers.Of(event);
+        uint32_t* const passed = released.Of(event);
+        const uint32_t window = WindowIdOf(event);
+        if (!taker || *taker != window || *passed == window)
+            return false;
+        *passed = window;
+        return true;
+    }
+};
+
+// The running dialog loops' held input, innermost last; null for a loop without boxes. Only the
+// innermost loop holds input: under it, the outer ones' boxes are not what the user sees last.
+std::vector<HeldInput*>& Holds()
+{
+    static std::vector<HeldInput*>* holds = new std::vector<HeldInput*>();
+    return *holds;
+}
+
+// The loop passes the marker of held input by: the input stays held, unless it was dropped since; then
+// it is returned, to be followed in its place as dropped input is.
+std::optional<SDL_Event> PassHeld(const SDL_Event& marker)
+{
+    for (HeldInput* held : Holds()) {
+        if (!held || held != marker.user.data1 || size_t(marker.user.code) >= held->entries.size())
+            continue;
+        HeldInput::Entry& entry = held->entries[size_t(marker.user.code)];
+        if (!entry.dropped)
+            return std::nullopt;
+        entry.followed = true;
+        SDL_Event event = entry.event;
+        Readdress(event, 0);
+        return event;
+    }
+    return std::nullopt;
+}
 
 enum class Dispatched { Idle, ResetsIdle, Quit };
 
@@ -701,6 +729,12 @@ uint32_t TaskEventType()
     return Video().firstEvent + 4;
 }
 
+int PushToLoop(SDL_Event& event)
+{
+    const std::lock_guard<std::mutex> lock(PushLock());
+    return SDL_PushEvent(&event);
+}
+
 bool PostToLoop(std::function<void()> task)
 {
     if (!Video().started)
@@ -709,7 +743,7 @@ bool PostToLoop(std::function<void()> task)
     SDL_Event event{};
     event.type = TaskEventType();
     event.user.data1 = owned.get();
-    if (SDL_PushEvent(&event) != 1)
+    if (PushToLoop(event) != 1)
         return false;
     // The loop owns it now.
     (void)owned.release();
@@ -725,7 +759,7 @@ void WakeLoop()
     SDL_Event event{};
     event.type = WakeEventType();
     // A full queue wakes the loop as well; the next post tries again.
-    if (SDL_PushEvent(&event) != 1)
+    if (PushToLoop(event) != 1)
         g_wakePending.store(false);
 }
 
@@ -797,7 +831,7 @@ void PostQuit(int32_t code)
     SDL_Event event{};
     event.type = QuitEventType();
     event.user.code = code;
-    (void)SDL_PushEvent(&event);
+    (void)PushToLoop(event);
 }
 
 void PaintPendingWindows()
@@ -857,14 +891,16 @@ void DropQueuedInput(const std::vector<uint32_t>& disabled)
 // Judges each input for the windows the innermost dialog loop disabled as the video system queues it:
 // once the dialog's boxes have gone it is held, a marker taking its place in the queue. Called on the
 // thread that queues an event, with the event about to be queued; it relies on SDL handing it that
-// event itself, not a copy.
+// event itself, not a copy. Pointer moves are not held: each judgement asks the X server, and a move
+// only changes what the pointer hovers over, which the next move after the dialog brings up to date.
 int SDLCALL HoldInputOnceBoxesGone(void* data, SDL_Event* event)
 {
-    if (!IsLoopThread() || !IsInputEvent(event->type))
+    if (!IsLoopThread() || !IsInputEvent(event->type) || event->type == SDL_MOUSEMOTION)
         return 0;
     HeldInput& held = *static_cast<HeldInput*>(data);
     if (Holds().empty() || Holds().back() != &held ||
-        std::find(held.disabled.begin(), held.disabled.end(), WindowIdOf(*event)) == held.disabled.end())
+        std::find(held.disabled.begin(), held.disabled.end(), WindowIdOf(*event)) == held.disabled.end() ||
+        held.IsOwedRelease(*event))
         return 0;
     const uint32_t since = held.boxes.GoneSince();
     if (since != held.since) {
@@ -886,19 +922,28 @@ int SDLCALL HoldInputOnceBoxesGone(void* data, SDL_Event* event)
 
 // As the loop ends, puts its held input in the queue in the markers' places, or, where the loop passed
 // a marker by, ahead of everything still queued. Dropped input goes to no window; so does all of it
-// when a box showed again after it came.
+// when a box showed again after it came. The queue is taken apart and put back together under the push
+// lock, so nothing lands in between out of its order: other threads queue only through PushToLoop, and
+// the video system only while this thread pumps.
 void ReleaseHeld(HeldInput& held)
 {
     if (held.entries.empty())
         return;
     if (held.since != 0 && held.boxes.GoneSince() != held.since)
         held.DropAll();
-    // One more than counted: SDL takes out its marks of a round of polling too, which it does not count,
-    // only when it has room for another event. Left in, one would end the next round before the input.
-    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    std::vector<SDL_Event> events(size_t(std::max(queued, 0)) + 1);
-    const int taken = SDL_PeepEvents(events.data(), int(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    events.resize(size_t(std::max(taken, 0)));
+    const std::lock_guard<std::mutex> lock(PushLock());
+    // All of it, until the queue is empty: SDL takes out its marks of a round of polling too, which it
+    // does not count, and one left in would end the next round before the input.
+    std::vector<SDL_Event> events;
+    for (;;) {
+        constexpr size_t Batch = 64;
+        const size_t had = events.size();
+        events.resize(had + Batch);
+        const int taken = SDL_PeepEvents(events.data() + had, int(Batch), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        events.resize(had + size_t(std::max(taken, 0)));
+        if (taken <= 0)
+            break;
+    }
     const auto marks = [&held](const SDL_Event& event) {
         return event.type == HeldEventType() && event.user.data1 == &held &&
                size_t(event.user.code) < held.entries.size();
@@ -936,7 +981,7 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
     const uint32_t ownerId = owner ? owner->GetId() : 0;
     std::optional<HeldInput> held;
     if (boxes)
-        held.emplace(HeldInput{*boxes, disabled, {}, 0});
+        held.emplace(HeldInput{*boxes, disabled, {}, 0, {}});
     // However the loop ends, a handler's exception included, the windows take input again, but none
     // that came while they could not; what came once the dialog's boxes had gone follows.
     struct Enable {
@@ -994,7 +1039,7 @@ DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished
     if (exitRequested) {
         SDL_Event event{};
         event.type = SDL_QUIT;
-        (void)SDL_PushEvent(&event);
+        (void)PushToLoop(event);
         return DialogLoopEnd::Quit;
     }
     if (ownerGone)
@@ -1006,6 +1051,9 @@ int32_t PumpEvents()
 {
     int32_t handled = 0;
     int32_t quitCode = 0;
+    // A loop that returned within a round of polling left SDL's mark of the round's end in the queue:
+    // the first poll would stop there, before what was queued after it.
+    SDL_FlushEvent(SDL_POLLSENTINEL);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ++handled;

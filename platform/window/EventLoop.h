@@ -128,7 +128,8 @@ protected:
 // boxes have gone (the user acts while the dialog's process is still ending) is held instead, in its
 // place among the other events, and reaches the windows once the loop has returned: not while the
 // dialog's caller still waits on the stack for the dialog's answer. Should a box show again, what was
-// held is dropped, as input that came while a box was up is.
+// held is dropped, as input that came while a box was up is. Pointer moves and the releases of presses
+// the windows took are not held: they are passed on or dropped as without boxes.
 DialogLoopEnd RunDialogLoop(Window* owner, const std::function<bool()>& finished,
                             DialogInput input = DialogInput::None, int32_t limitMs = -1,
                             IDialogBoxes* boxes = nullptr);

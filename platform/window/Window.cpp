@@ -3,6 +3,7 @@
 #include "platform/window/EventLoop.h"
 #include "platform/window/ForeignBoxes.h"
 #include "platform/window/WindowRegistry.h"
+#include "platform/window/XcbQueries.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -13,10 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <system_error>
 
 namespace VQ::Platform {
@@ -38,7 +35,7 @@ void PushWindowEvent(uint32_t type, uint32_t windowId)
     SDL_Event event{};
     event.type = type;
     event.user.windowID = windowId;
-    (void)SDL_PushEvent(&event);
+    (void)PushToLoop(event);
 }
 
 // Below this a first copy costs less than starting a thread.
@@ -104,11 +101,6 @@ bool IsOnScreen(SDL_Window* window)
     return XGetWindowAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
-// Replies are the caller's to free.
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
 // The window manager's presence on one X server, asked on a connection of the program's own: a check
 // window the manager made may be gone by the time it is read, and that error comes back as data there
 // rather than through Xlib's process-wide handler, which would end the program. UI thread; made on
@@ -117,45 +109,18 @@ class ManagerWatch {
 public:
     explicit ManagerWatch(const char* displayName)
     {
-        int screen = 0;
-        m_connection = xcb_connect(displayName, &screen);
-        if (xcb_connection_has_error(m_connection))
+        m_connection = ConnectXcb(displayName, m_root);
+        if (!m_connection)
             return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screen && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem == 0)
-            return;
-        m_root = screens.data->root;
-        constexpr const char* name = "_NET_SUPPORTING_WM_CHECK";
-        const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-        m_checkAtom = atom ? atom->atom : uint32_t(XCB_ATOM_NONE);
+        const char* const names[] = {"_NET_SUPPORTING_WM_CHECK"};
+        uint32_t* const atoms[] = {&m_checkAtom};
+        InternAtoms(m_connection, names, atoms);
     }
 
-    // A window manager names a check window on the root, which names itself; one that ended leaves a
-    // name behind for a window that is gone, or that by now may be another program's. True also when
-    // the server cannot be asked: the focus is then left alone, as under a manager.
-    bool ManagerRuns()
-    {
-        if (m_checkAtom == XCB_ATOM_NONE || xcb_connection_has_error(m_connection))
-            return true;
-        const std::optional<uint32_t> check = CheckWindowNamedBy(m_root);
-        return check && *check != 0 && CheckWindowNamedBy(*check) == check;
-    }
+    // True also when the server cannot be asked: the focus is then left alone, as under a manager.
+    bool ManagerRuns() { return WindowManagerRuns(m_connection, m_root, m_checkAtom).value_or(true); }
 
 private:
-    std::optional<uint32_t> CheckWindowNamedBy(uint32_t window)
-    {
-        const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_checkAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-            return std::nullopt;
-        uint32_t named = 0;
-        std::memcpy(&named, xcb_get_property_value(reply.get()), sizeof named);
-        return named;
-    }
-
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_root = 0;
     uint32_t m_checkAtom = XCB_ATOM_NONE;

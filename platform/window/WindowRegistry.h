@@ -1,9 +1,12 @@
 // The windows alive in the process by their video-system id, and the event types the window layer
-// posts to its own loop. UI thread only, except the event types, which are fixed once video starts.
+// posts to its own loop. UI thread only, except the event types, which are fixed once video starts, and
+// PushToLoop.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+union SDL_Event;
 
 namespace VQ::Platform {
 
@@ -28,5 +31,9 @@ uint32_t QuitEventType();
 uint32_t WakeEventType();
 // A task posted to the loop (PostToLoop); it travels in the event's first data pointer.
 uint32_t TaskEventType();
+
+// Queues one of the events above for the loop; any thread. SDL_PushEvent's result. What one thread
+// queues so stays in its order, however the loop rearranges the queue.
+int PushToLoop(SDL_Event& event);
 
 } // namespace VQ::Platform

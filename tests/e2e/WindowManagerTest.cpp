@@ -189,6 +189,11 @@ protected:
         return 0;
     }
 
+    // The program counts a box of the tool gone only once it is unmapped and the window manager has
+    // withdrawn it (a minimised box is unmapped too), or once it is destroyed: only then does input
+    // reach the program's windows again.
+    bool ToolWindowGone(::Window box) const { return !WindowMapped(box) && WmState(box) == WithdrawnState; }
+
     ::Window Focused() const
     {
         ::Window holder = 0;
@@ -384,7 +389,8 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheOpenFileDialogBackWithTheFocus)
     {
         E2E_STEP("Escape closes the dialog; the editor takes clicks");
         Key("Escape");
-        ASSERT_TRUE(WaitUntil([&] { return ShownToolWindow() == 0; })) << "the dialog stayed open";
+        ASSERT_TRUE(WaitUntil([&] { return ShownToolWindow() == 0 && ToolWindowGone(dialog); }))
+            << "the dialog stayed open";
         // At once, while the tool may still be ending: the click follows once the dialog has returned.
         Click(HelpTitleX, MenuBarY);
         EXPECT_TRUE(WaitForShown({"Help", "popupMenu", "ItemControl1"}, "About RKT4 Editor "))

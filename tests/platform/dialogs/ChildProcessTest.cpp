@@ -114,6 +114,16 @@ TEST(ChildProcessTest, DoesNotWaitForADaemonThatKeepsThePipesOpen)
 TEST(ChildProcessTest, ItsDescriptorsWakeACallerForWhatItWritesAndForItsEnd)
 {
     ChildProcess child({"sh", "-c", "sleep 300 & echo $!; exit 5"});
+    // However the test ends, the daemon ends with it: its id is the first thing the program writes.
+    struct EndDaemon {
+        ChildProcess& child;
+        ~EndDaemon()
+        {
+            child.Stop();
+            if (const pid_t daemon = std::atoi(child.Result().output.c_str()); daemon > 0)
+                kill(daemon, SIGKILL);
+        }
+    } endDaemon{child};
     if (!child.EndWakes())
         GTEST_SKIP() << "the kernel tells of no process's end through a descriptor";
     const auto waitForNews = [&child] {
@@ -133,7 +143,7 @@ TEST(ChildProcessTest, ItsDescriptorsWakeACallerForWhatItWritesAndForItsEnd)
     EXPECT_TRUE(child.Descriptors().empty());
     const pid_t daemon = std::atoi(child.Result().output.c_str());
     ASSERT_GT(daemon, 0) << child.Result().output;
-    EXPECT_EQ(kill(daemon, SIGKILL), 0) << "the daemon had ended";
+    EXPECT_EQ(kill(daemon, 0), 0) << "the daemon had ended";
 }
 
 // Polls until the condition holds; false when a generous time passed first.

@@ -345,7 +345,7 @@ void PrintTo(const ToolBoxCase& c, std::ostream* out)
 // dialog tool the test asks for.
 class ToolBoxFixture : public ::testing::Test {
 protected:
-    // Called from the SetUp of a test that derives from this.
+    // Not SetUp: the tool is one of the test's parameters, which only the derived class holds.
     void SetUpTool(bool realTool, bool wrapped)
     {
         VQ_USE_TEST_DISPLAY(true, "xdotool", "timeout");
@@ -413,15 +413,20 @@ protected:
         return XGetWindowAttributes(server, which, &attributes) && attributes.map_state == IsViewable;
     }
     // Without a window manager the top-level windows are the root's children, bottom first.
-    bool IsAbove(::Window upper, ::Window lower) const
+    std::vector<::Window> TopLevelWindows() const
     {
         ::Window root = 0, parent = 0;
         ::Window* children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(server, DefaultRootWindow(server), &root, &parent, &children, &count))
-            return false;
+            return {};
         const std::vector<::Window> stack(children, children + count);
         XFree(children);
+        return stack;
+    }
+    bool IsAbove(::Window upper, ::Window lower) const
+    {
+        const std::vector<::Window> stack = TopLevelWindows();
         const auto at = [&](::Window which) { return std::find(stack.begin(), stack.end(), which); };
         return at(upper) != stack.end() && at(lower) != stack.end() && at(upper) > at(lower);
     }
@@ -616,19 +621,6 @@ protected:
         ASSERT_TRUE(lingerEnd.IsOpen());
     }
 
-    // Without a window manager the top-level windows are the root's children.
-    bool IsTopLevel(::Window which) const
-    {
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(server, DefaultRootWindow(server), &root, &parent, &children, &count))
-            return false;
-        const bool found = std::find(children, children + count, which) != children + count;
-        XFree(children);
-        return found;
-    }
-
     const std::string lingerPath = folder.Path() + "/linger";
     ScopedEnvironmentVariable linger{"FAKE_TOOL_LINGER", lingerPath};
     std::optional<ScopedEnvironmentVariable> unmaps;
@@ -662,7 +654,10 @@ TEST_P(BoxGoneTest, InputOnceTheBoxHasGoneReachesTheWindowAfterTheDialog)
             seen.firstTaken = WaitFor([&] { return releases.Count() >= 1; }) && LoopCaughtUp();
             // Return closes the box, which has the keyboard.
             RunChildProcess({"timeout", "20", "xdotool", "key", "Return"});
-            seen.gone = WaitFor([&] { return !IsTopLevel(box) || !IsShown(box); });
+            seen.gone = WaitFor([&] {
+                const std::vector<::Window> stack = TopLevelWindows();
+                return std::find(stack.begin(), stack.end(), box) == stack.end() || !IsShown(box);
+            });
             seen.keyboardBack = seen.gone && WaitFor([&] { return Focused() == systemId; });
             seen.focusAfterGone = Focused();
             RunChildProcess(
@@ -705,10 +700,29 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoxGoneTest,
 
 // A box that blocks no window of the process (a start that gave up shows its notice so, from a copy of
 // itself without windows) takes the keyboard without a window manager, and gives it back when it closes
-// to the window that had it before, another program's.
-class FocusBackTest : public ToolBoxFixture, public ::testing::WithParamInterface<bool> {
+// to the window that had it before, another program's; also when the tool gave its box the keyboard
+// itself as it showed it.
+struct FocusBackCase {
+    const char* name;
+    bool realTool;
+    bool toolTakesFocus;
+};
+
+void PrintTo(const FocusBackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusBackTest : public ToolBoxFixture, public ::testing::WithParamInterface<FocusBackCase> {
 protected:
-    void SetUp() override { SetUpTool(GetParam(), false); }
+    void SetUp() override
+    {
+        SetUpTool(GetParam().realTool, false);
+        if (GetParam().toolTakesFocus)
+            takesFocus.emplace("FAKE_TOOL_TAKES_FOCUS", "1");
+    }
+
+    std::optional<ScopedEnvironmentVariable> takesFocus;
 };
 
 TEST_P(FocusBackTest, ABoxThatBlocksNoWindowGivesTheKeyboardBackToTheWindowThatHadIt)
@@ -750,9 +764,12 @@ TEST_P(FocusBackTest, ABoxThatBlocksNoWindowGivesTheKeyboardBackToTheWindowThatH
     EXPECT_EQ(holder, other) << "the keyboard is not back on the window that had it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, FocusBackTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Zenity" : "StandIn");
+INSTANTIATE_TEST_SUITE_P(Tools, FocusBackTest,
+                         ::testing::Values(FocusBackCase{"StandIn", false, false},
+                                           FocusBackCase{"StandInFocusingItsBox", false, true},
+                                           FocusBackCase{"Zenity", true, false}),
+                         [](const ::testing::TestParamInfo<FocusBackCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

@@ -4,6 +4,8 @@
 // dialog not. Return answers OK (exit 0), Escape cancels (exit 1). With FAKE_TOOL_LINGER naming a pipe,
 // the box goes first (destroyed, or unmapped when FAKE_TOOL_LINGER_UNMAPS is set) and the tool ends
 // only once a line or the pipe's end can be read there, as a tool may go on a while after its box.
+// With FAKE_TOOL_TAKES_FOCUS set it gives its box the keyboard focus itself as it shows it, before any
+// other program can ask where the focus is.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -52,7 +54,15 @@ int main(int argc, char** argv)
     if (attach && !fileDialog)
         XSetTransientForHint(display, box, attach);
     XSelectInput(display, box, KeyPressMask);
+    const bool takesFocus = std::getenv("FAKE_TOOL_TAKES_FOCUS") != nullptr;
+    // No other client's request is carried out in between.
+    if (takesFocus)
+        XGrabServer(display);
     XMapWindow(display, box);
+    if (takesFocus) {
+        XSetInputFocus(display, box, RevertToParent, CurrentTime);
+        XUngrabServer(display);
+    }
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);

@@ -473,7 +473,9 @@ public:
 // Given the dialog's boxes, a dialog loop drops the input that comes while a box is up and holds what
 // comes once they have gone: held input reaches the window only after the loop has returned, in its
 // place among the events, whether the loop passed its place by or found it still queued at its end.
-// A box that shows again drops what was held, also when it shows after the last input.
+// A box that shows again drops what was held, also when it shows after the last input. The release of
+// a press the window took before the loop is not held but passed on as without boxes, so that a box
+// showing again cannot drop it; a later press and release are held.
 TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
 {
     InputLog input;
@@ -490,11 +492,15 @@ TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
     };
     const struct {
         const char* what;
+        // The window takes a press of the left button before the loop.
+        bool pressTaken;
         // Runs at the loop's first ask, on its thread; true ends the loop at once.
         std::function<bool()> act;
+        // What reaches the window while the loop runs, and after it.
+        std::vector<std::string> during;
         std::vector<std::string> after;
     } Cases[] = {
-        {"passed by while the loop runs",
+        {"passed by while the loop runs", false,
          [&] {
              click(SDL_BUTTON_LEFT);
              boxes.since = 1;
@@ -502,16 +508,18 @@ TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
              type();
              return false;
          },
+         {},
          {"button 4 down", "button 4 up", "key down", "key up"}},
-        {"still queued when the loop ends",
+        {"still queued when the loop ends", false,
          [&] {
              boxes.since = 1;
              click(SDL_BUTTON_RIGHT);
              EXPECT_TRUE(PostToLoop([&input] { input.log.push_back("task"); }));
              return true;
          },
+         {},
          {"button 4 down", "button 4 up", "task"}},
-        {"a box shows again, then goes",
+        {"a box shows again, then goes", false,
          [&] {
              boxes.since = 1;
              click(SDL_BUTTON_LEFT);
@@ -521,19 +529,52 @@ TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
              click(SDL_BUTTON_RIGHT);
              return false;
          },
+         {},
          {"button 4 down", "button 4 up"}},
-        {"a box shows again after the last input",
+        {"a box shows again after the last input", false,
          [&] {
              boxes.since = 1;
              click(SDL_BUTTON_RIGHT);
              boxes.since = 2;
              return false;
          },
+         {},
          {}},
+        {"a taken press released once the box has gone, then a box shows again", true,
+         [&] {
+             boxes.since = 1;
+             PushButton(id, SDL_BUTTON_LEFT, false);
+             boxes.since = 2;
+             return false;
+         },
+         {"button 1 up"},
+         {}},
+        {"a taken press released once the box has gone, still queued as a box shows again", true,
+         [&] {
+             boxes.since = 1;
+             PushButton(id, SDL_BUTTON_LEFT, false);
+             boxes.since = 2;
+             return true;
+         },
+         {},
+         {"button 1 up"}},
+        {"a taken press released, pressed and released again before the loop takes any", true,
+         [&] {
+             boxes.since = 1;
+             PushButton(id, SDL_BUTTON_LEFT, false);
+             click(SDL_BUTTON_LEFT);
+             return false;
+         },
+         {"button 1 up"},
+         {"button 1 down", "button 1 up"}},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.what);
         boxes.since = 0;
+        if (c.pressTaken) {
+            PushButton(id, SDL_BUTTON_LEFT);
+            PumpEvents();
+        }
         input.log.clear();
         bool acted = false;
         bool drained = false;
@@ -547,8 +588,9 @@ TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
             return false;
         };
         EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), finished, DialogInput::None, -1, &boxes));
-        EXPECT_TRUE(input.log.empty()) << "input reached the window during the loop";
+        EXPECT_EQ(c.during, input.log) << "what reached the window during the loop";
         EXPECT_TRUE(window->IsEnabled());
+        input.log.clear();
         // Input that comes after the loop follows what was held.
         click(SDL_BUTTON_MIDDLE);
         PumpEvents();
@@ -557,6 +599,64 @@ TEST_F(WindowTest, ADialogLoopHoldsTheInputThatComesOnceTheDialogsBoxesHaveGone)
         EXPECT_EQ(expected, input.log);
     }
     window->SetEventHandler(&events);
+}
+
+// A dialog loop that ends with held input puts it back in the queue in its place; tasks another thread
+// posts meanwhile still run in the order they were posted.
+TEST_F(WindowTest, TasksPostedWhileADialogLoopReleasesHeldInputKeepTheirOrder)
+{
+    const uint32_t id = window->GetId();
+    SetDialogBoxes boxes;
+    std::mutex mutex;
+    std::condition_variable ranOne;
+    // Guarded by mutex: what the poster has posted and the loop has yet to run, so that the queue
+    // never fills; and whether the poster is to stop.
+    int32_t outstanding = 0;
+    bool stop = false;
+    // Loop thread.
+    std::vector<int32_t> ran;
+    std::atomic<int32_t> posted{0};
+    std::thread poster([&] {
+        for (int32_t i = 0;; ++i) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ranOne.wait(lock, [&] { return stop || outstanding < 32; });
+            if (stop)
+                return;
+            ++outstanding;
+            lock.unlock();
+            EXPECT_TRUE(PostToLoop([&, i] {
+                ran.push_back(i);
+                const std::lock_guard<std::mutex> ranLock(mutex);
+                --outstanding;
+                ranOne.notify_all();
+            }));
+            posted = i + 1;
+        }
+    });
+    for (int32_t round = 0; round < 300; ++round) {
+        boxes.since = 0;
+        // Ends at once, the click held: the loop's end finds it still queued among the tasks.
+        const auto finished = [&] {
+            boxes.since = 1;
+            PushButton(id, SDL_BUTTON_RIGHT);
+            PushButton(id, SDL_BUTTON_RIGHT, false);
+            return true;
+        };
+        EXPECT_EQ(DialogLoopEnd::Finished, RunDialogLoop(window.get(), finished, DialogInput::None, -1, &boxes));
+        PumpEvents();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        ranOne.notify_all();
+    }
+    poster.join();
+    LoopClient client;
+    client.ticking = [] { return false; };
+    client.done = [&] { return int32_t(ran.size()) == posted; };
+    EXPECT_FALSE(RunEventLoop(client));
+    EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end())) << "a task ran before one posted earlier";
+    EXPECT_EQ(size_t(posted), ran.size());
 }
 
 // A control dragging when a dialog loop begins, the pointer still followed, stops when the button
