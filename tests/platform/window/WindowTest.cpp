@@ -624,12 +624,16 @@ TEST_F(WindowTest, TasksPostedWhileADialogLoopReleasesHeldInputKeepTheirOrder)
                 return;
             ++outstanding;
             lock.unlock();
-            EXPECT_TRUE(PostToLoop([&, i] {
+            const bool queued = PostToLoop([&, i] {
                 ran.push_back(i);
                 const std::lock_guard<std::mutex> ranLock(mutex);
                 --outstanding;
                 ranOne.notify_all();
-            }));
+            });
+            EXPECT_TRUE(queued);
+            // A task that was dropped never runs: the loop at the end must not wait for it.
+            if (!queued)
+                return;
             posted = i + 1;
         }
     });
